@@ -1,0 +1,14 @@
+#pragma once
+
+// The language texts that are format strings, with the arguments their callers pass: one
+// letter per argument, d an int, s a text, f a double, c a character. A test checks every
+// language file against this table, so keep it in step with the callers.
+struct LangFormatKey {
+    const char* key;
+    const char* args;
+};
+
+inline constexpr LangFormatKey kLangFormatKeys[] = {
+    {"IDS_SysParam_3", "ddd"}, // port, baud, station
+    {"IDS_SysParam_4", "d"},   // port
+};

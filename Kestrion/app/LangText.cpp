@@ -1,0 +1,32 @@
+#include "LangText.h"
+
+#include "CLogFile.h"
+#include "CVeltraneApp.h"
+
+#include "platform/IniProfile.h"
+
+std::string UnescapeLangText(std::string text) {
+    static const std::pair<const char*, char> escapes[] = {{"\\t", '\t'}, {"\\r", '\r'}, {"\\n", '\n'}};
+    for (const auto& [from, to] : escapes) {
+        size_t pos = 0;
+        while ((pos = text.find(from, pos)) != std::string::npos) {
+            text.replace(pos, 2, 1, to);
+            ++pos;
+        }
+    }
+    return text;
+}
+
+std::string ReadLangText(const std::string& section, const std::string& key) {
+    const CVeltraneApp* app = CVeltraneApp::Instance();
+    const std::string file = app ? app->GetLangFile() : std::string();
+    return UnescapeLangText(platform::iniGetString(file, section, key, "Not found", kLangTextMaxChars));
+}
+
+std::string LoadLangString(const std::string& key) { return ReadLangText("String", key); }
+
+std::string LoadMenuText(const std::string& key) { return ReadLangText("MENU", key); }
+
+void ReportBadFormat(const std::string& format, const char* reason) {
+    theSysLog.Write("Language text does not fit its arguments (%s): %s", reason, format.c_str());
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// INI profile access with the semantics settings files have always had:
+// - section and key names compare case-insensitively; the first match wins;
+// - values are trimmed of surrounding blanks and of one pair of surrounding quotes;
+// - a missing file, section or key gives the default;
+// - a read returns at most maxChars characters (the caller's buffer less its terminator);
+// - files are UTF-8, or GB18030 when an earlier installation wrote them in that code page.
+// Every call sees the file as it is on disk now (parsed files are cached by identity, size
+// and modification time only).
+std::string iniGetString(const std::string& file, const std::string& section, const std::string& key,
+                         const std::string& def, size_t maxChars);
+
+// An optional sign and the leading decimal digits of the value (no digits: 0); the default
+// when the key is missing.
+int iniGetInt(const std::string& file, const std::string& section, const std::string& key, int def);
+
+// Writes key=value into the section, creating the file and the section when missing and
+// replacing the key in place; every other line, comment and the line endings are kept. The
+// file is replaced in one step, never left half-written. False when it cannot be written.
+bool iniWriteString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
+
+// Parses the integer part of a profile value as iniGetInt does.
+int parseProfileInt(const std::string& text);
+
+} // namespace platform

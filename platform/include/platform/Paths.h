@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Joins two path pieces with exactly one '/' between them.
+std::string joinPath(const std::string& a, const std::string& b);
+
+// The path of name inside folder. Files stored by Windows installations came from a
+// case-insensitive file system, so when no entry has exactly that name, an entry whose name
+// matches it case-insensitively is taken; with neither, the exact path is returned.
+std::string resolveInFolder(const std::string& folder, const std::string& name);
+
+// Case-insensitive comparison of ASCII letters; other bytes compare exactly.
+bool equalsNoCase(const std::string& a, const std::string& b);
+
+bool fileExists(const std::string& path);
+
+} // namespace platform

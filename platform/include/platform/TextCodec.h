@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True when the bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// Text from a file: UTF-8 as it stands (a leading byte-order mark is dropped); anything else
+// was written by an earlier installation in the Chinese code page and is decoded as GB18030.
+std::string decodeLegacyText(std::string_view bytes);
+
+// UTF-8 text to GB18030, for peers that still expect the old code page.
+std::string encodeGb18030(std::string_view utf8);
+
+// Number of characters (code points) in UTF-8 text.
+size_t utf8Length(std::string_view utf8);
+
+// The first maxChars characters of UTF-8 text; never splits a character.
+std::string utf8Left(std::string_view utf8, size_t maxChars);
+
+// Reads a whole text file through decodeLegacyText. False when it cannot be read.
+bool readTextFile(const std::string& path, std::string& utf8);
+
+} // namespace platform

@@ -1,0 +1,138 @@
+#include "TempProgramDir.h"
+
+#include "CSysParam.h"
+
+#include "platform/AppLocale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LocaleGuard {
+    int saved = platform::appLocale();
+    explicit LocaleGuard(int locale) { platform::setAppLocale(locale); }
+    ~LocaleGuard() { platform::setAppLocale(saved); }
+};
+
+void pointAtProgramFolder(CSysParam& sys) {
+    sys.m_strDataDir = CSysParam::GetAppDir() + "data/";
+    sys.m_Config.SetPath((CSysParam::GetAppDir() + "config.ini").c_str());
+}
+
+TEST(Config, DefaultsWithoutAFileAndTheWholeFileWrittenAtExit) {
+    TempProgramDir program;
+    LocaleGuard locale(platform::kLocaleChineseSimplified);
+    setenv("HOME", "/home/operator", 1);
+    {
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        EXPECT_EQ(sys.LoadConfig(), 1);
+        EXPECT_EQ(sys.m_nComNum, 1);
+        EXPECT_EQ(sys.m_nBaud, 57600);
+        EXPECT_EQ(sys.m_nStation, 1);
+        EXPECT_EQ(sys.m_strProtocol, "8-N-2");
+        EXPECT_EQ(sys.m_strRecipePath, "/home/operator/");
+        EXPECT_EQ(sys.m_strLoginUser, "tirvu");
+        EXPECT_EQ(sys.m_strLoginPsw, "tirvu");
+        EXPECT_EQ(sys.m_strLoginDriveUser, "moskel");
+        EXPECT_EQ(sys.m_bAutoClose, 0);
+        EXPECT_EQ(sys.m_strDbFile, "");
+        sys.m_strDbFile = "KX520A_Params.mdb";
+        sys.m_strLinkDb[0] = "KX520A_Params.mdb";
+    }
+    EXPECT_EQ(program.read("config.ini"), "[SerialPort]\n"
+                                          "ComNum=1\n"
+                                          "ComBaud=57600\n"
+                                          "ModAddr=1\n"
+                                          "Protocol=8-N-2\n"
+                                          "\n"
+                                          "[Database]\n"
+                                          "DSN=KX520A_Params.mdb\n"
+                                          "User=\n"
+                                          "Psw=\n"
+                                          "\n"
+                                          "[LinkDatabase]\n"
+                                          "KX520A=KX520A_Params.mdb\n"
+                                          "KX520B=\n"
+                                          "KX520D=\n"
+                                          "KX590A=\n"
+                                          "KX590B=\n"
+                                          "KX330B=\n"
+                                          "KX210A=\n"
+                                          "KX620B2=\n"
+                                          "KX620B3=\n"
+                                          "KX620B4=\n"
+                                          "KX620B5=\n"
+                                          "KX620B6=\n"
+                                          "KX670B6=\n"
+                                          "\n"
+                                          "[Path]\n"
+                                          "RecipePath=/home/operator/\n"
+                                          "\n"
+                                          "[UserManage]\n"
+                                          "LoginUser=tirvu\n"
+                                          "LoginPsw=tirvu\n"
+                                          "\n"
+                                          "[Dialog]\n"
+                                          "Close1s=0\n");
+}
+
+TEST(Config, ReadsHandEditedFileAndKeepsItsOtherLines) {
+    TempProgramDir program;
+    LocaleGuard locale(platform::kLocaleEnglishUS);
+    program.write("config.ini", "; bench PC\r\n[SerialPort]\r\nComNum=4\r\nModAddr=300\r\nProtocol=8-E-1\r\n"
+                                "Comment=kept\r\n[UserManage]\r\nLoginServoUser=fitter\r\n"
+                                "[Database]\r\nDSN=zh.mdb\r\n[DatabaseE]\r\nDSN=en.mdb\r\nUser=admin\r\n"
+                                "[LinkDatabase]\r\nkx620b4=KX620B4_Params.mdb\r\n[Dialog]\r\nClose1s=1\r\n");
+    {
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        sys.m_bAdminLogin = 1;
+        sys.LoadConfig();
+        EXPECT_EQ(sys.m_nComNum, 4);
+        EXPECT_EQ(sys.m_nStation, 44); // 300 modulo 256
+        EXPECT_EQ(sys.m_strProtocol, "8-E-1");
+        EXPECT_EQ(sys.m_strDbFile, "en.mdb");
+        EXPECT_EQ(sys.m_strDbUser, "admin");
+        EXPECT_EQ(sys.m_strLinkDb[9], "KX620B4_Params.mdb");
+        EXPECT_EQ(sys.m_strLoginDriveUser, "fitter");
+        EXPECT_EQ(sys.m_bAutoClose, 1);
+        EXPECT_EQ(sys.m_bAdminLogin, 0);
+        sys.m_nComNum = 2;
+    }
+    const std::string written = program.read("config.ini");
+    EXPECT_NE(written.find("; bench PC\r\n[SerialPort]\r\nComNum=2\r\n"), std::string::npos);
+    EXPECT_NE(written.find("ModAddr=44\r\n"), std::string::npos);
+    EXPECT_NE(written.find("Comment=kept\r\n"), std::string::npos);
+    EXPECT_NE(written.find("LoginServoUser=fitter\r\n"), std::string::npos); // never written, still there
+    EXPECT_NE(written.find("[Database]\r\nDSN=zh.mdb\r\n"), std::string::npos);
+    EXPECT_NE(written.find("[DatabaseE]\r\nDSN=en.mdb\r\nUser=admin\r\nPsw=\r\n"), std::string::npos);
+}
+
+TEST(Config, DatabaseSectionFollowsTheLanguage) {
+    TempProgramDir program;
+    program.write("config.ini", "[Database]\nDSN=s.mdb\n[DatabaseT]\nDSN=t.mdb\n[DatabaseE]\nDSN=e.mdb\n");
+    const std::pair<int, const char*> cases[] = {
+        {platform::kLocaleChineseSimplified, "s.mdb"},
+        {platform::kLocaleChineseTraditional, "t.mdb"},
+        {platform::kLocaleEnglishUS, "e.mdb"},
+        {1031, ""}, // any other language: no database section at all
+    };
+    for (const auto& [id, expected] : cases) {
+        LocaleGuard locale(id);
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        sys.LoadConfig();
+        EXPECT_EQ(sys.m_strDbFile, expected) << id;
+        sys.m_Config.SetPath(""); // nothing written back
+    }
+    LocaleGuard other(1031);
+    {
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        sys.m_strDbFile = "never.mdb";
+    }
+    EXPECT_EQ(program.read("config.ini").find("never.mdb"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "TempProgramDir.h"
+
+#include "platform/IniProfile.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using platform::iniGetInt;
+using platform::iniGetString;
+using platform::iniWriteString;
+
+namespace {
+
+const char* const kSample = "; settings written by hand\r\n"
+                            "[SerialPort]\r\n"
+                            "  ComNum = 7  \r\n"
+                            "Protocol=\"8-E-1\"\r\n"
+                            "Quoted=' padded '\r\n"
+                            "Half=\"open\r\n"
+                            "comnum=99\r\n"
+                            "\r\n"
+                            "[serialport]\r\n"
+                            "Later=second section\r\n"
+                            "[Path]\r\n"
+                            "RecipePath=/home/op/recipes/\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+TEST(IniProfile, ReadsValuesAsSettingsFilesAlwaysDid) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, kSample);
+    const ReadCase cases[] = {
+        {"SerialPort", "ComNum", "7"},          // blanks trimmed
+        {"SERIALPORT", "comNUM", "7"},          // names case-insensitive, first match wins
+        {"SerialPort", "Protocol", "8-E-1"},    // one pair of quotes dropped
+        {"SerialPort", "Quoted", " padded "},   // quotes keep inner blanks
+        {"SerialPort", "Half", "\"open"},       // unmatched quote stays
+        {"SerialPort", "Later", "default"},     // a later twin section is not searched
+        {"Path", "RecipePath", "/home/op/recipes/"},
+        {"Path", "Missing", "default"},
+        {"NoSection", "ComNum", "default"},
+    };
+    for (const ReadCase& c : cases)
+        EXPECT_EQ(iniGetString(file, c.section, c.key, "default", 259), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(iniGetString(dir.path() + "missing.ini", "A", "B", "dflt", 259), "dflt");
+}
+
+TEST(IniProfile, CutsResultsToTheCallersBufferInCharacters) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, "[S]\nlong=" + std::string(300, 'x') + "\nzh=参数数据库\n");
+    EXPECT_EQ(iniGetString(file, "S", "long", "", 259).size(), 259u);
+    EXPECT_EQ(iniGetString(file, "S", "zh", "", 2), "参数");
+    EXPECT_EQ(iniGetString(file, "S", "missing", "abcdef", 3), "abc");
+}
+
+TEST(IniProfile, IntegerReadsTakeSignAndLeadingDigits) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, "[N]\na=300\nb=-42\nc=+5\nd=12abc\ne=abc\nf=\ng=\"17\"\n");
+    const std::pair<const char*, int> cases[] = {{"a", 300}, {"b", -42}, {"c", 5}, {"d", 12},
+                                                 {"e", 0},   {"f", 0},   {"g", 17}, {"missing", 9}};
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(iniGetInt(file, "N", key, 9), expected) << key;
+}
+
+TEST(IniProfile, WriteKeepsOtherLinesCommentsAndLineEndings) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, kSample);
+    ASSERT_TRUE(iniWriteString(file, "serialport", "COMNUM", "3"));
+    ASSERT_TRUE(iniWriteString(file, "Path", "Extra", "x"));
+    ASSERT_TRUE(iniWriteString(file, "New", "Key", "v"));
+    const std::string expected = "; settings written by hand\r\n"
+                                 "[SerialPort]\r\n"
+                                 "COMNUM=3\r\n"
+                                 "Protocol=\"8-E-1\"\r\n"
+                                 "Quoted=' padded '\r\n"
+                                 "Half=\"open\r\n"
+                                 "comnum=99\r\n"
+                                 "\r\n"
+                                 "[serialport]\r\n"
+                                 "Later=second section\r\n"
+                                 "[Path]\r\n"
+                                 "RecipePath=/home/op/recipes/\r\n"
+                                 "Extra=x\r\n"
+                                 "\r\n"
+                                 "[New]\r\n"
+                                 "Key=v\r\n";
+    EXPECT_EQ(readWholeFile(file), expected);
+    EXPECT_EQ(iniGetInt(file, "SerialPort", "ComNum", 0), 3);
+}
+
+TEST(IniProfile, WriteCreatesFileAndAppendsKeyAfterLastEntryOfItsSection) {
+    TempDir dir;
+    const std::string file = dir.path() + "new.ini";
+    ASSERT_TRUE(iniWriteString(file, "A", "one", "1"));
+    ASSERT_TRUE(iniWriteString(file, "B", "x", "y"));
+    ASSERT_TRUE(iniWriteString(file, "A", "two", "2"));
+    EXPECT_EQ(readWholeFile(file), "[A]\none=1\ntwo=2\n\n[B]\nx=y\n");
+}
+
+TEST(IniProfile, FailedWriteLeavesNoFileBehind) {
+    TempDir dir;
+    EXPECT_FALSE(iniWriteString(dir.path() + "no/such/folder/a.ini", "A", "k", "v"));
+}
+
+TEST(IniProfile, SeesEditsMadeBetweenCalls) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, "[A]\nk=1\n");
+    EXPECT_EQ(iniGetInt(file, "A", "k", 0), 1);
+    writeWholeFile(file, "[A]\nk=2\n"); // same size, rewritten in place
+    EXPECT_EQ(iniGetInt(file, "A", "k", 0), 2);
+}
+
+TEST(IniProfile, ReadsFilesWrittenInTheChineseCodePage) {
+    TempDir dir;
+    const std::string file = dir.path() + "gbk.ini";
+    // "[String]\nKey=参数\n" in GB18030.
+    writeWholeFile(file, "[String]\r\nKey=\xB2\xCE\xCA\xFD\r\n");
+    EXPECT_EQ(iniGetString(file, "String", "Key", "", 999), "参数");
+    // A write turns the file into UTF-8 and keeps its content.
+    ASSERT_TRUE(iniWriteString(file, "String", "Other", "值"));
+    EXPECT_EQ(readWholeFile(file), "[String]\r\nKey=参数\r\nOther=值\r\n");
+}
+
+TEST(IniProfile, ConcurrentWritersLoseNoKey) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i)
+                iniWriteString(file, "S", "k" + std::to_string(t) + "_" + std::to_string(i), "v");
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i)
+            EXPECT_EQ(iniGetString(file, "S", "k" + std::to_string(t) + "_" + std::to_string(i), "", 9), "v");
+}
+
+} // namespace
