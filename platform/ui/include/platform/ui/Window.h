@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/ui/WindowText.h"
+#include "platform/ui/WindowThread.h"
+
+#include <QBasicTimer>
+#include <QTimerEvent>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::ui {
+
+// Private window messages are numbered from here, as they always were.
+constexpr unsigned WM_USER = 0x0400;
+
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+
+// What every dialog, form view and frame of the program expects of its window:
+// - controls registered under their numeric ids, in template order, with helpers to find,
+//   show, hide, enable and get or set the text of a control by id;
+// - numbered timers (SetTimer replaces a running timer of the same id; OnTimer receives the
+//   id); other windows may start and stop them; they fire inside modal loops too;
+// - private messages: SendMessage runs OnMessage at once on the window's thread (a worker
+//   waits for it), PostMessage queues it.
+template <class Base>
+class Window : public Base {
+public:
+    using Base::Base;
+
+    // Controls ---------------------------------------------------------------------------
+    template <class W>
+    W* AddControl(int id, W* control) {
+        m_controls.emplace_back(id, control);
+        return control;
+    }
+    QWidget* GetDlgItem(int id) const {
+        for (const auto& [cid, w] : m_controls)
+            if (cid == id)
+                return w;
+        return nullptr;
+    }
+    template <class W>
+    W* Control(int id) const {
+        return qobject_cast<W*>(GetDlgItem(id));
+    }
+    const std::vector<std::pair<int, QWidget*>>& Controls() const { return m_controls; }
+
+    std::string GetDlgItemText(int id) const { return windowText(GetDlgItem(id)); }
+    void SetDlgItemText(int id, const std::string& text) { setWindowText(GetDlgItem(id), text); }
+    void ShowDlgItem(int id, bool show) {
+        if (QWidget* w = GetDlgItem(id))
+            w->setVisible(show);
+    }
+    void EnableDlgItem(int id, bool enable) {
+        if (QWidget* w = GetDlgItem(id))
+            w->setEnabled(enable);
+    }
+
+    // Timers -----------------------------------------------------------------------------
+    void SetTimer(int id, int ms) {
+        runOnThreadOf(this, [&] { m_timers[id].start(ms, this); });
+    }
+    void KillTimer(int id) {
+        runOnThreadOf(this, [&] { m_timers.erase(id); });
+    }
+    bool IsTimerRunning(int id) const {
+        auto it = m_timers.find(id);
+        return it != m_timers.end() && it->second.isActive();
+    }
+
+    // Messages ---------------------------------------------------------------------------
+    LRESULT SendMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        LRESULT result = 0;
+        runOnThreadOf(this, [&] { result = OnMessage(msg, wParam, lParam); });
+        return result;
+    }
+    void PostMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+        postToThreadOf(this, [this, msg, wParam, lParam] { OnMessage(msg, wParam, lParam); });
+    }
+
+protected:
+    virtual void OnTimer(int /*id*/) {}
+    virtual LRESULT OnMessage(unsigned /*msg*/, WPARAM, LPARAM) { return 0; }
+
+    void timerEvent(QTimerEvent* event) override {
+        for (auto& [id, timer] : m_timers) {
+            if (timer.timerId() == event->timerId()) {
+                OnTimer(id);
+                return;
+            }
+        }
+        Base::timerEvent(event);
+    }
+
+private:
+    std::vector<std::pair<int, QWidget*>> m_controls;
+    std::map<int, QBasicTimer> m_timers;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,130 @@
+#include "platform/ui/QtUserInterface.h"
+
+#include "platform/ui/WindowThread.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace platform::ui {
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Information:
+        return QMessageBox::Information;
+    case MsgIcon::Warning:
+        return QMessageBox::Warning;
+    case MsgIcon::Error:
+        return QMessageBox::Critical;
+    case MsgIcon::Question:
+        return QMessageBox::Question;
+    case MsgIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons toQtButtons(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+MsgAnswer fromQt(int button, MsgButtons asked) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return MsgAnswer::Ok;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    case QMessageBox::Retry:
+        return MsgAnswer::Retry;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    default:
+        return defaultAnswer(asked); // closed by the window manager
+    }
+}
+
+QWidget* ownerOf(void* owner) { return static_cast<QWidget*>(owner); }
+
+// Shows a chooser on the user-interface thread. Filters match names without regard to case,
+// since files copied from Windows installations carry any mix of cases.
+std::string runFileDialog(const FileDialogRequest& request, bool save) {
+    std::string chosen;
+    runOnThreadOf(qApp, [&] {
+        QFileDialog dialog(ownerOf(request.owner), QString::fromStdString(request.title),
+                           QString::fromStdString(request.folder));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+        const QStringList filters = toQtNameFilters(request.filter);
+        if (!filters.isEmpty())
+            dialog.setNameFilters(filters);
+        if (!request.defaultExt.empty())
+            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+        if (!request.fileName.empty())
+            dialog.selectFile(QString::fromStdString(request.fileName));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().first().toStdString();
+    });
+    return chosen;
+}
+
+} // namespace
+
+QStringList toQtNameFilters(const std::string& filter) {
+    QStringList result;
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(';', ' ');
+        if (!description.contains('('))
+            description += " (" + patterns + ")";
+        else if (!description.contains(patterns))
+            description = description.left(description.indexOf('(')).trimmed() + " (" + patterns + ")";
+        result << description;
+    }
+    return result;
+}
+
+MsgAnswer QtUserInterface::messageBox(const MessageBoxRequest& request) {
+    MsgAnswer answer = defaultAnswer(request.buttons);
+    runOnThreadOf(qApp, [&] {
+        QMessageBox box(toQtIcon(request.icon),
+                        QString::fromStdString(request.caption.empty() ? kDefaultCaption : request.caption),
+                        QString::fromStdString(request.text), toQtButtons(request.buttons), ownerOf(request.owner));
+        answer = fromQt(box.exec(), request.buttons);
+    });
+    return answer;
+}
+
+std::string QtUserInterface::openFile(const FileDialogRequest& request) { return runFileDialog(request, false); }
+
+std::string QtUserInterface::saveFile(const FileDialogRequest& request) { return runFileDialog(request, true); }
+
+bool QtUserInterface::shellOpen(const std::string& target) {
+    const QString text = QString::fromStdString(target);
+    const QUrl url = QFileInfo::exists(text) ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,74 @@
+#include "platform/ui/WindowText.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace platform::ui {
+
+std::string windowText(const QWidget* w) {
+    if (!w)
+        return {};
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    else if (auto* group = qobject_cast<const QGroupBox*>(w))
+        text = group->title();
+    else if (auto* edit = qobject_cast<const QLineEdit*>(w))
+        text = edit->text();
+    else if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        text = plain->toPlainText();
+    else if (auto* rich = qobject_cast<const QTextEdit*>(w))
+        text = rich->toPlainText();
+    else if (auto* combo = qobject_cast<const QComboBox*>(w))
+        text = combo->currentText();
+    else
+        text = w->windowTitle();
+    return text.toStdString();
+}
+
+void setWindowText(QWidget* w, const std::string& utf8) {
+    if (!w)
+        return;
+    const QString text = QString::fromStdString(utf8);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        group->setTitle(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(w))
+        edit->setText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        plain->setPlainText(text);
+    else if (auto* rich = qobject_cast<QTextEdit*>(w))
+        rich->setPlainText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text));
+    } else
+        w->setWindowTitle(text);
+}
+
+bool renderToPng(QWidget* w, const std::string& path) {
+    if (!w)
+        return false;
+    w->ensurePolished();
+    if (w->layout())
+        w->layout()->activate();
+    if (!w->testAttribute(Qt::WA_Resized))
+        w->resize(w->sizeHint().expandedTo(w->minimumSizeHint()));
+    return w->grab().save(QString::fromStdString(path), "PNG");
+}
+
+} // namespace platform::ui

@@ -1,0 +1,108 @@
+#include "platform/ui/QtUserInterface.h"
+#include "platform/ui/WindowText.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace platform;
+using namespace platform::ui;
+
+namespace {
+
+// Answers the next modal box by pressing the button with the given role.
+void pressWhenShown(QMessageBox::StandardButton button, QString* seenCaption = nullptr, QString* seenText = nullptr) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (seenCaption)
+                *seenCaption = box->windowTitle();
+            if (seenText)
+                *seenText = box->text();
+            box->button(button)->click();
+            poll->deleteLater();
+        }
+    });
+    poll->start(5);
+}
+
+TEST(QtUserInterface, MessageBoxReturnsTheButtonPressedAndDefaultsTheCaption) {
+    QtUserInterface ui;
+    QString caption, text;
+    pressWhenShown(QMessageBox::Retry, &caption, &text);
+    EXPECT_EQ(ui.messageBox({"读取驱动器类型失败,是否继续读取？", "", MsgButtons::RetryCancel, MsgIcon::Question}),
+              MsgAnswer::Retry);
+    EXPECT_EQ(caption, "Kestrion");
+    EXPECT_EQ(text, "读取驱动器类型失败,是否继续读取？");
+}
+
+TEST(QtUserInterface, ABoxAskedForByAWorkerIsAnsweredOnTheUiThread) {
+    QtUserInterface ui;
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = static_cast<int>(ui.messageBox({"?", "提示", MsgButtons::YesNo})); });
+    pressWhenShown(QMessageBox::No);
+    while (answer < 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, static_cast<int>(MsgAnswer::No));
+}
+
+TEST(QtUserInterface, FileFiltersConvertAndMatchWithoutRegardToCase) {
+    EXPECT_EQ(toQtNameFilters("Databases (*.mdb)|*.mdb|All files (*.*)|*.*"),
+              (QStringList{"Databases (*.mdb)", "All files (*.*)"}));
+    EXPECT_EQ(toQtNameFilters("Recipe|*.txt;*.rcp"), (QStringList{"Recipe (*.txt *.rcp)"}));
+
+    const auto dir = std::filesystem::temp_directory_path() / "kestrion-filter-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "KX520A_PARAMS.MDB") << "x";
+    std::ofstream(dir / "notes.txt") << "x";
+    QtUserInterface ui;
+    QStringList shown;
+    // The folder is listed in the background: once it is, note which files the filter lets
+    // through and pick one.
+    auto* poll = new QTimer(qApp);
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(poll, &QTimer::timeout, [&, poll] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
+        if (!model)
+            return;
+        const QModelIndex folder = model->index(QString::fromStdString(dir.string()));
+        if (model->rowCount(folder) == 0 && started.elapsed() < 5000)
+            return;
+        for (int row = 0; row < model->rowCount(folder); ++row) {
+            const QModelIndex item = model->index(row, 0, folder);
+            if (model->flags(item) & Qt::ItemIsEnabled)
+                shown << model->fileName(item);
+        }
+        dialog->selectFile("KX520A_PARAMS.MDB");
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); }); // refused: give up
+        poll->deleteLater();
+    });
+    poll->start(20);
+    const std::string chosen = ui.openFile({"Open", dir.string(), "", "Databases (*.mdb)|*.mdb", "", nullptr});
+    EXPECT_EQ(chosen, (dir / "KX520A_PARAMS.MDB").string());
+    EXPECT_EQ(shown, QStringList{"KX520A_PARAMS.MDB"});
+    std::filesystem::remove_all(dir);
+}
+
+TEST(WindowText, RendersAWindowToPng) {
+    QMessageBox box(QMessageBox::Information, "Kestrion", "串口搜索");
+    const std::string path = (std::filesystem::temp_directory_path() / "kestrion-render-test.png").string();
+    ASSERT_TRUE(renderToPng(&box, path));
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    std::filesystem::remove(path);
+}
+
+} // namespace
