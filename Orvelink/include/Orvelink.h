@@ -1,0 +1,135 @@
+#pragma once
+
+// Orvelink: the serial port and the Modbus RTU master that the program talks to the drive with.
+// Standard C++ and POSIX only. No threads, locks or retries inside: callers serialise the use of
+// a port and repeat failed requests themselves.
+
+#include <array>
+
+#define ORVELINK_API __attribute__((visibility("default")))
+
+// Result codes of CModbusRTU besides Modbus exception codes and the drive's own error codes.
+enum : unsigned long {
+    ERR_NO_REPLY = 4096,      // no reply, or a reply shorter than expected
+    ERR_WRITE_FAILED = 4097,  // the request was not written completely
+    ERR_CRC = 4098,           // nothing read, a wrong CRC, or a reply to another request
+    ERR_SAMPLE_SUM = 4099,    // byte sum of a sampling block wrong
+    ERR_SAMPLE_HEADER = 4100, // header of a sampling block wrong
+    ERR_BAD_LENGTH = 4101,    // reply of an unexpected length or form, or a refused argument
+};
+
+// One serial port, named by its COM number (the COM map of the platform layer gives the device).
+// The input is kept in a 12288-byte queue of the port's own, filled from the device on every
+// query and read, so that a whole stream of sampling frames fits between two reads.
+class ORVELINK_API CSeriesPort {
+public:
+    // Result codes of Open, returned by GetLastErrorCode.
+    enum : unsigned long {
+        kOpenOk = 0,
+        kOpenNoPort = 1,    // no such device, or the COM number is not mapped
+        kOpenInUse = 2,     // another program holds the port
+        kOpenFailed = 3,    // any other failure to open, lack of permission included
+        kOpenBadConfig = 4, // opened, but the line settings were refused; closed again
+    };
+    static constexpr int kQueueSize = 12288;
+
+    CSeriesPort();
+    virtual ~CSeriesPort();
+    // Two objects on one descriptor would close it twice.
+    CSeriesPort(const CSeriesPort&) = delete;
+    CSeriesPort& operator=(const CSeriesPort&) = delete;
+
+    // Parity code: 0 none, 1 odd, 2 even, 3 mark, 4 space, others none. Stop-bit code: 0 one,
+    // any other two. An open port keeps its settings and Open returns 1.
+    int Open(int port, int baud, int dataBits, int parity, int stopBits);
+    int Close();
+    // Discards all pending input, then sends the bytes; the length when all were sent, else 0.
+    int WriteData(unsigned char* const data, int length);
+    // Moves what is queued, at most maximum bytes, into the buffer; never waits.
+    int ReadData(unsigned char* const buffer, int maximum);
+    // Bytes queued for reading, or -1 when the port is closed or the device failed.
+    int QueryBuffer();
+    // Milliseconds allowed for a frame of byteCount bytes at baud.
+    int CalcDelayTime(int baud, int byteCount);
+    unsigned long GetLastErrorCode();
+
+    int m_bIoOk = 0;   // 1 after Open and after each completed write
+    int m_bOpened = 0; // 1 while the port is open
+    int m_nPort = 0;
+    int m_nBaud = 0;
+    int m_nDataBits = 0;
+    int m_nParity = 0;
+    int m_nStopBits = 0;
+    int m_hComm = -1; // the device's descriptor, -1 while closed
+    unsigned long m_dwLastError = 0;
+
+private:
+    // Moves everything the device has pending into the queue; false when the device failed.
+    bool PullInput();
+    void ClearQueue();
+
+    std::array<unsigned char, kQueueSize> m_queue{};
+    int m_queueHead = 0;
+    int m_queueCount = 0;
+};
+
+// The Modbus RTU master. Every request takes the open port, the station address and the register;
+// it returns 1 on success or 0 with the reason kept for GetLastErrorCode: a Modbus exception code,
+// the drive's own error code, or one of the ERR_ codes.
+class ORVELINK_API CModbusRTU {
+public:
+    CModbusRTU();
+    virtual ~CModbusRTU();
+
+    unsigned long GetLastErrorCode();
+
+    // 32-bit values: word order not 0 puts the low word in the lower-numbered register.
+    int ReadSingleRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long* value);
+    int ReadAxisRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long* value);
+    int ReadDoubleRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long* value,
+                           int wordOrder);
+    int ReadMultipleRegisters(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int count,
+                              unsigned long* values);
+    int ReadSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                     unsigned long* value, bool useSubAddress, unsigned int subIndex);
+    int ReadDoubleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                     unsigned long* value, int wordOrder, bool useSubAddress,
+                                     unsigned int subIndex);
+    int WriteSingleRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long value);
+    int WriteAxisNumRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long value);
+    int WriteDoubleRegister(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned long value,
+                            int wordOrder);
+    int WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                      unsigned long value, int wordOrder, bool useSubAddress,
+                                      unsigned int subIndex);
+    int WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                      unsigned long value, bool useSubAddress, unsigned int subIndex);
+
+    // One 128-byte block of a finished single-shot capture (vendor request 0x7B 0xAD).
+    int SingleSampling128(CSeriesPort& port, unsigned char station, unsigned short blockIndex,
+                          unsigned char* const out);
+    // Moves up to maximum bytes of a running stream from the input queue; sends nothing.
+    unsigned long ContinuousSampling(CSeriesPort& port, unsigned char station, unsigned char* const buffer,
+                                     int maximum);
+    // Writes count raw bytes (0 to 94) to one register in a lengthened 0x06 frame.
+    int DumpSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned char* const data,
+                        int count);
+    // One block of drive-recorded data (40, 80 or 120 bytes) by its index; out holds 120 bytes.
+    int AggrSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, int blockIndex,
+                        unsigned char* const out, int& dataLength);
+
+    // CRC-16/MODBUS (initial 0xFFFF, reflected polynomial 0xA001); sent low byte first.
+    static unsigned short CalcCrc16(const unsigned char* data, int length);
+    // A frame is good when the CRC over all of it, its own CRC bytes included, is 0.
+    static bool CheckCrc(const unsigned char* frame, int length);
+
+    unsigned long m_dwLastError = 0;
+
+private:
+    int ReadRegisters(CSeriesPort& port, unsigned char station, unsigned char function, unsigned int reg,
+                      unsigned int count, unsigned long* value, int wordOrder);
+    int WriteRegister(CSeriesPort& port, unsigned char station, unsigned char function, unsigned int reg,
+                      unsigned long value);
+    int ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
+                   unsigned long* value);
+};

@@ -1,0 +1,612 @@
+#include "Orvelink.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kBufferSize = 100;
+constexpr int kMultiBufferSize = 255;
+constexpr int kRegisterWindowMs = 100;
+constexpr int kSamplingWindowMs = 200;
+// Extra time on top of a reply's own wire time, for the drive's turnaround and the host.
+constexpr int kWindowMarginMs = 20;
+
+constexpr unsigned char kReadHolding = 0x03;
+constexpr unsigned char kWriteSingle = 0x06;
+constexpr unsigned char kWriteMultiple = 0x10;
+constexpr unsigned char kReadAxis = 0x73;
+constexpr unsigned char kWriteAxis = 0x76;
+constexpr unsigned char kReadObject = 0xA3;
+constexpr unsigned char kObjectException = 0x23; // 0xA3 with bit 7 cleared
+constexpr unsigned char kWriteObject = 0xA6;
+constexpr unsigned char kSampling = 0x7B;
+constexpr unsigned char kSamplingBlock = 0xAD;
+constexpr unsigned char kSamplingError = 0xFB;
+constexpr int kObjectReplyMax = 9;
+constexpr int kSampleReplyLength = 137;
+constexpr int kSampleErrorLength = 10;
+constexpr int kSampleDataLength = 128;
+constexpr int kMaxRawBytes = 94;
+constexpr int kBlockWaitMs = 2000;
+constexpr int kBlockPollMs = 5;
+constexpr int kBlockIdleMs = 30; // a reply that stops growing this long has ended
+constexpr int kBlockReplyMax = 126;
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        std::uint16_t crc = static_cast<std::uint16_t>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<std::uint16_t>(crc >> 1);
+        table[i] = crc;
+    }
+    return table;
+}();
+
+void appendCrc(unsigned char* frame, int length) {
+    const unsigned short crc = CModbusRTU::CalcCrc16(frame, length);
+    frame[length] = static_cast<unsigned char>(crc & 0xFF);
+    frame[length + 1] = static_cast<unsigned char>(crc >> 8);
+}
+
+void putWord(unsigned char* at, unsigned long word) {
+    at[0] = static_cast<unsigned char>((word >> 8) & 0xFF);
+    at[1] = static_cast<unsigned char>(word & 0xFF);
+}
+
+unsigned long word(const unsigned char* at) {
+    return static_cast<unsigned long>(at[0]) << 8 | at[1];
+}
+
+// Waits until count bytes are queued, the port fails or the deadline passes. It sleeps in ppoll on
+// the device, so it wakes as soon as bytes arrive. False when the port failed.
+bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
+    for (;;) {
+        const int queued = port.QueryBuffer();
+        if (queued < 0)
+            return false;
+        if (queued >= count)
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                               static_cast<long>(left.count() % 1000000000)};
+        pollfd p{port.m_hComm, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+        if (ready > 0 && !(p.revents & POLLIN))
+            std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+    }
+}
+
+// How long the frame that starts with these bytes is, or fallback while that cannot be told yet.
+using FrameLength = int (*)(const unsigned char* reply, int length, int fallback);
+
+// A drive error frame answering a one-register read is 8 bytes, one more than the value reply.
+int singleReadLength(const unsigned char* reply, int length, int fallback) {
+    return length >= 4 && reply[2] == 0x80 && reply[3] == 0x01 ? 8 : fallback;
+}
+
+// An object reply is 7 or 9 bytes by its byte count; its exception form is 5.
+int objectReplyLength(const unsigned char* reply, int length, int fallback) {
+    if (length >= 2 && reply[1] == kObjectException)
+        return 5;
+    return length >= 3 ? 5 + reply[2] : fallback;
+}
+
+struct Exchange {
+    unsigned char* request;
+    int requestLength;
+    bool quarterDelay; // sleep a quarter of the frame delay before waiting
+    int waitBytes;     // the wait ends when this many bytes are queued
+    int replyBytes;    // the longest reply expected, for the window
+    int windowMs;      // the fixed window
+    FrameLength frameLength = nullptr;
+};
+
+// Sends the request and collects the reply into reply (capacity bytes). The wait for the reply
+// lasts the fixed window, or longer when the reply's own wire time at this baud needs it (a
+// 137-byte block takes 628 ms at 2400 baud). With a frame length, the wait goes on within the
+// same window until the frame that started to arrive is whole. Returns the bytes read, or -1 when
+// the request was not written.
+int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity) {
+    if (port.WriteData(x.request, x.requestLength) != x.requestLength)
+        return -1;
+    if (x.quarterDelay)
+        std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
+    const int window = std::max(x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs);
+    const auto deadline = Clock::now() + milliseconds(window);
+    bool alive = waitForBytes(port, x.waitBytes, deadline);
+    int n = port.ReadData(reply, capacity);
+    if (!x.frameLength)
+        return n;
+    for (;;) {
+        const int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
+        if (n >= whole || !alive || Clock::now() >= deadline)
+            return n;
+        alive = waitForBytes(port, whole - n, deadline);
+        n += port.ReadData(reply + n, capacity - n);
+    }
+}
+
+// A late reply to an earlier request must not pass for this one. Odd-length replies are checked
+// for the station and the function (or its exception form); even-length ones are taken one byte
+// later and carry no usable header.
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
+    if (length % 2 == 0)
+        return true;
+    const unsigned char f = reply[1];
+    return reply[0] == station &&
+           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
+}
+
+bool isDriveError(const unsigned char* reply) {
+    return reply[2] == 0x80 && reply[3] == 0x01;
+}
+
+unsigned long driveErrorCode(const unsigned char* reply) {
+    return word(reply + 4);
+}
+
+} // namespace
+
+unsigned short CModbusRTU::CalcCrc16(const unsigned char* data, int length) {
+    std::uint16_t crc = 0xFFFF;
+    for (int i = 0; i < length; ++i)
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+bool CModbusRTU::CheckCrc(const unsigned char* frame, int length) {
+    return length > 0 && CalcCrc16(frame, length) == 0;
+}
+
+CModbusRTU::CModbusRTU() = default;
+
+CModbusRTU::~CModbusRTU() = default;
+
+unsigned long CModbusRTU::GetLastErrorCode() {
+    return m_dwLastError;
+}
+
+int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned char function,
+                              unsigned int reg, unsigned int count, unsigned long* value, int wordOrder) {
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = function;
+    putWord(request + 2, reg);
+    putWord(request + 4, count);
+    appendCrc(request, 6);
+    const int expected = static_cast<int>(2 * count + 5);
+    const Exchange x{
+        request, 8, true, expected, expected, kRegisterWindowMs, count == 1 ? singleReadLength : nullptr};
+    const int n = exchange(port, x, reply, kBufferSize);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, function)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (isDriveError(reply)) {
+        m_dwLastError = driveErrorCode(reply);
+        return 0;
+    }
+    if (reply[1] & 0x80) {
+        m_dwLastError = reply[2];
+        return 0;
+    }
+    // An even-length reply that passed the CRC is read one byte later.
+    const int k = n % 2 == 0 ? 1 : 0;
+    if (n < expected + k) { // too short to hold the value it stands for
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    const unsigned char* data = reply + 3 + k;
+    if (count == 1)
+        *value = word(data);
+    else if (wordOrder != 0)
+        *value = word(data + 2) << 16 | word(data);
+    else
+        *value = word(data) << 16 | word(data + 2);
+    return 1;
+}
+
+int CModbusRTU::WriteRegister(CSeriesPort& port, unsigned char station, unsigned char function,
+                              unsigned int reg, unsigned long value) {
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = function;
+    putWord(request + 2, reg);
+    putWord(request + 4, value);
+    appendCrc(request, 6);
+    const Exchange x{request, 8, true, 8, 8, kRegisterWindowMs};
+    const int n = exchange(port, x, reply, kBufferSize);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, function)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    // The echo first: a write of 0x8001 to any register, or to register 0x8001, echoes bytes that
+    // look like a drive error frame.
+    if (n == 8 && std::memcmp(reply, request, 6) == 0)
+        return 1;
+    if (isDriveError(reply)) {
+        m_dwLastError = driveErrorCode(reply);
+        return 0;
+    }
+    if (reply[1] & 0x80) {
+        m_dwLastError = reply[2];
+        return 0;
+    }
+    return 1;
+}
+
+int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
+                           unsigned long* value) {
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = kReadObject;
+    putWord(request + 2, reg);
+    putWord(request + 4, subIndex);
+    appendCrc(request, 6);
+    const Exchange x{request, 8, true, 4, kObjectReplyMax, kRegisterWindowMs, objectReplyLength};
+    const int n = exchange(port, x, reply, kBufferSize);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kReadObject)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (reply[1] == kObjectException) {
+        m_dwLastError = reply[2];
+        return 0;
+    }
+    const bool shortValue = reply[2] == 2;
+    if (n < (shortValue ? 7 : 9)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    // 32-bit objects come low word first, whatever the caller's word order.
+    *value = shortValue ? word(reply + 3) : word(reply + 5) << 16 | word(reply + 3);
+    return 1;
+}
+
+int CModbusRTU::ReadSingleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                   unsigned long* value) {
+    return ReadRegisters(port, station, kReadHolding, reg, 1, value, 0);
+}
+
+int CModbusRTU::ReadAxisRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                 unsigned long* value) {
+    return ReadRegisters(port, station, kReadAxis, reg, 1, value, 0);
+}
+
+int CModbusRTU::ReadDoubleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                   unsigned long* value, int wordOrder) {
+    return ReadRegisters(port, station, kReadHolding, reg, 2, value, wordOrder);
+}
+
+int CModbusRTU::ReadMultipleRegisters(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                      unsigned int count, unsigned long* values) {
+    m_dwLastError = 0;
+    unsigned char request[kMultiBufferSize] = {};
+    unsigned char reply[kMultiBufferSize] = {};
+    request[0] = station;
+    request[1] = kReadHolding;
+    putWord(request + 2, reg);
+    putWord(request + 4, count);
+    appendCrc(request, 6);
+    const long long expected = 2LL * count + 5;
+    const int waitBytes = static_cast<int>(std::min<long long>(expected, kMultiBufferSize));
+    const Exchange x{request, 8, true, waitBytes, waitBytes, kRegisterWindowMs};
+    const int n = exchange(port, x, reply, kMultiBufferSize);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kReadHolding)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (reply[1] & 0x80) {
+        m_dwLastError = reply[2];
+        return 0;
+    }
+    // A byte count other than asked for fails without a code.
+    if (reply[2] != 2LL * count || n < expected)
+        return 0;
+    for (unsigned int i = 0; i < count; ++i)
+        values[i] = word(reply + 3 + 2 * i);
+    return 1;
+}
+
+int CModbusRTU::ReadSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                             unsigned long* value, bool useSubAddress,
+                                             unsigned int subIndex) {
+    if (!useSubAddress)
+        return ReadSingleRegister(port, station, reg, value);
+    return ReadObject(port, station, reg, subIndex, value);
+}
+
+int CModbusRTU::ReadDoubleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                             unsigned long* value, int wordOrder, bool useSubAddress,
+                                             unsigned int subIndex) {
+    if (!useSubAddress)
+        return ReadDoubleRegister(port, station, reg, value, wordOrder);
+    return ReadObject(port, station, reg, subIndex, value);
+}
+
+int CModbusRTU::WriteSingleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                    unsigned long value) {
+    return WriteRegister(port, station, kWriteSingle, reg, value);
+}
+
+int CModbusRTU::WriteAxisNumRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                     unsigned long value) {
+    return WriteRegister(port, station, kWriteAxis, reg, value);
+}
+
+int CModbusRTU::WriteDoubleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                    unsigned long value, int wordOrder) {
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = kWriteMultiple;
+    putWord(request + 2, reg);
+    putWord(request + 4, 2);
+    request[6] = 4;
+    const unsigned long high = (value >> 16) & 0xFFFF;
+    const unsigned long low = value & 0xFFFF;
+    putWord(request + 7, wordOrder != 0 ? low : high);
+    putWord(request + 9, wordOrder != 0 ? high : low);
+    appendCrc(request, 11);
+    const Exchange x{request, 13, true, 8, 8, kRegisterWindowMs};
+    const int n = exchange(port, x, reply, kBufferSize);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kWriteMultiple)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (n == 8 && std::memcmp(reply, request, 6) == 0)
+        return 1;
+    if (isDriveError(reply)) {
+        m_dwLastError = driveErrorCode(reply);
+        return 0;
+    }
+    if (reply[1] & 0x80) {
+        m_dwLastError = reply[2];
+        return 0;
+    }
+    return 1;
+}
+
+int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                              unsigned long value, int wordOrder, bool useSubAddress,
+                                              unsigned int subIndex) {
+    if (!useSubAddress)
+        return WriteDoubleRegister(port, station, reg, value, wordOrder);
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = kWriteObject;
+    putWord(request + 2, reg);
+    putWord(request + 4, subIndex);
+    const unsigned long high = (value >> 16) & 0xFFFF;
+    const unsigned long low = value & 0xFFFF;
+    putWord(request + 6, wordOrder != 0 ? low : high);
+    putWord(request + 8, wordOrder != 0 ? high : low);
+    appendCrc(request, 10);
+    const Exchange x{request, 12, true, 12, 12, kRegisterWindowMs};
+    if (exchange(port, x, reply, kBufferSize) < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    // The drive answers an object write with the request itself; anything else fails without a code.
+    return std::memcmp(reply, request, 12) == 0 ? 1 : 0;
+}
+
+int CModbusRTU::WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                              unsigned long value, bool useSubAddress,
+                                              unsigned int subIndex) {
+    if (!useSubAddress)
+        return WriteSingleRegister(port, station, reg, value);
+    return WriteDoubleRegisterSubAddress(port, station, reg, value, 1, true, subIndex);
+}
+
+int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsigned short blockIndex,
+                                  unsigned char* const out) {
+    m_dwLastError = 0;
+    unsigned char request[8] = {};
+    unsigned char reply[200] = {};
+    request[0] = station;
+    request[1] = kSampling;
+    request[2] = kSamplingBlock;
+    request[3] = static_cast<unsigned char>(blockIndex & 0xFF); // the block index goes low byte first
+    request[4] = static_cast<unsigned char>(blockIndex >> 8);
+    request[5] = 0x40;
+    appendCrc(request, 6);
+    const Exchange x{request, 8, false, kSampleReplyLength, kSampleReplyLength, kSamplingWindowMs};
+    const int n = exchange(port, x, reply, kSampleReplyLength);
+    if (n < 0) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    if (n < kSampleErrorLength) {
+        m_dwLastError = ERR_NO_REPLY;
+        return 0;
+    }
+    if (n == kSampleErrorLength) {
+        m_dwLastError =
+            reply[1] == kSamplingError ? word(reply + 6) : static_cast<unsigned long>(ERR_BAD_LENGTH);
+        return 0;
+    }
+    if (n != kSampleReplyLength) {
+        m_dwLastError = ERR_BAD_LENGTH;
+        return 0;
+    }
+    unsigned sum = 0;
+    for (int i = 0; i < kSampleReplyLength - 2; ++i)
+        sum += reply[i];
+    if ((sum & 0xFFFF) != (static_cast<unsigned>(reply[136]) << 8 | reply[135])) {
+        m_dwLastError = ERR_SAMPLE_SUM;
+        return 0;
+    }
+    static constexpr unsigned char kHeader[4] = {0xAA, 0x0F, 0x55, 0xF0};
+    if (std::memcmp(reply + 2, kHeader, sizeof kHeader) != 0) {
+        m_dwLastError = ERR_SAMPLE_HEADER;
+        return 0;
+    }
+    std::memcpy(out, reply + 7, kSampleDataLength);
+    return 1;
+}
+
+unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*station*/,
+                                             unsigned char* const buffer, int maximum) {
+    // A failed query reads nothing: it must not turn into "everything queued".
+    const int queued = port.QueryBuffer();
+    if (queued <= 0 || maximum <= 0)
+        return 0;
+    return static_cast<unsigned long>(port.ReadData(buffer, std::min(queued, maximum)));
+}
+
+int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg,
+                                unsigned char* const data, int count) {
+    m_dwLastError = 0;
+    if (count < 0 || count > kMaxRawBytes || (count > 0 && !data)) {
+        m_dwLastError = ERR_BAD_LENGTH;
+        return 0;
+    }
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[kBufferSize] = {};
+    request[0] = station;
+    request[1] = kWriteSingle;
+    putWord(request + 2, reg);
+    if (count > 0)
+        std::memcpy(request + 4, data, static_cast<size_t>(count));
+    appendCrc(request, count + 4);
+    const int length = count + 6;
+    if (port.WriteData(request, length) != length) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + 32));
+    const int n = port.ReadData(reply, kBufferSize);
+    if (n < length) {
+        m_dwLastError = ERR_NO_REPLY;
+        return 0;
+    }
+    if (!CheckCrc(reply, n)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (isDriveError(reply)) {
+        m_dwLastError = driveErrorCode(reply);
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+bool isBlockReplyLength(int n) {
+    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
+}
+
+} // namespace
+
+int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, int blockIndex,
+                                unsigned char* const out, int& dataLength) {
+    m_dwLastError = 0;
+    unsigned char request[kBufferSize] = {};
+    unsigned char reply[200] = {};
+    request[0] = station;
+    request[1] = kReadHolding;
+    putWord(request + 2, reg);
+    putWord(request + 4, static_cast<unsigned long>(blockIndex)); // the count field carries the block index
+    appendCrc(request, 6);
+    if (port.WriteData(request, 8) != 8) {
+        m_dwLastError = ERR_WRITE_FAILED;
+        return 0;
+    }
+    std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, 8) + 30));
+
+    // Poll until the bytes that arrived make up one of the reply lengths. A longer reply passes
+    // the shorter lengths on its way in, so a candidate whose CRC fails is only final once
+    // nothing more arrives for a while.
+    const auto start = Clock::now();
+    auto lastGrowth = start;
+    int n = 0;
+    int lastTotal = -1;
+    bool candidateFailed = false;
+    for (;;) {
+        const int queued = std::max(port.QueryBuffer(), 0);
+        const int total = n + queued;
+        const auto now = Clock::now();
+        if (total != lastTotal)
+            lastGrowth = now;
+        else if (candidateFailed && now - lastGrowth >= milliseconds(kBlockIdleMs))
+            break;
+        lastTotal = total;
+        if (total != n && isBlockReplyLength(total)) {
+            n += port.ReadData(reply + n, std::min(queued, kBlockReplyMax - n));
+            if (CheckCrc(reply, n) || n >= kBlockReplyMax)
+                break;
+            candidateFailed = true;
+        }
+        if (now - start >= milliseconds(kBlockWaitMs))
+            break;
+        std::this_thread::sleep_for(milliseconds(kBlockPollMs));
+    }
+    n += port.ReadData(reply + n, kBlockReplyMax - n);
+
+    if (!isBlockReplyLength(n)) {
+        m_dwLastError = ERR_NO_REPLY;
+        return 0;
+    }
+    if (!CheckCrc(reply, n)) {
+        m_dwLastError = ERR_CRC;
+        return 0;
+    }
+    if (n == 8) {
+        m_dwLastError =
+            isDriveError(reply) ? driveErrorCode(reply) : static_cast<unsigned long>(ERR_BAD_LENGTH);
+        return 0;
+    }
+    if (n == 5) {
+        m_dwLastError =
+            reply[1] == (kReadHolding | 0x80) ? reply[2] : static_cast<unsigned long>(ERR_BAD_LENGTH);
+        return 0;
+    }
+    dataLength = n - 6;
+    std::memcpy(out, reply + 4, static_cast<size_t>(n - 6));
+    return 1;
+}

@@ -1,0 +1,222 @@
+// The simulated drive: its identity per model, its registers and its rules of answering.
+
+#include "SimLink.h"
+
+#include <chrono>
+#include <thread>
+
+using drivesim::Config;
+using drivesim::DriveSim;
+using drivesim::Fault;
+using namespace std::chrono_literals;
+
+namespace {
+
+Config model(const char* name, int axes = 6) {
+    Config c;
+    c.model = name;
+    c.axes = axes;
+    return c;
+}
+
+// One register read; -1 on failure, minus the error code.
+long readReg(SimLink& l, unsigned reg) {
+    unsigned long v = 0;
+    return l.rtu.ReadSingleRegister(l.port, l.station(), reg, &v)
+               ? static_cast<long>(v)
+               : -static_cast<long>(l.rtu.GetLastErrorCode());
+}
+
+// One register write; 0 on success, else the error code.
+unsigned long writeReg(SimLink& l, unsigned reg, unsigned long value) {
+    return l.rtu.WriteSingleRegister(l.port, l.station(), reg, value) ? 0 : l.rtu.GetLastErrorCode();
+}
+
+struct ModelCase {
+    const char* model;
+    int axes;
+    long typeCode;
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.model << " with " << c.axes << " axes";
+}
+
+class DriveModelIdentity : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(DriveModelIdentity, ReportsItsTypeCodeAndVariant) {
+    const ModelCase& c = GetParam();
+    SimLink link(model(c.model, c.axes));
+    EXPECT_EQ(readReg(link, 0x3D06), c.typeCode);
+    if ((c.typeCode >> 4) >= 6) {
+        // The function-code version of a multi-axis drive tells its variant in the thousands.
+        EXPECT_EQ(readReg(link, 0x8C26) / 1000, 6 - (c.typeCode & 0xF));
+    } else {
+        EXPECT_GT(readReg(link, 0x1826), 0);
+        EXPECT_EQ(readReg(link, 0x0001), 0); // not a linear-motor drive
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, DriveModelIdentity,
+                         testing::Values(ModelCase{"KX520A", 6, 0x00}, ModelCase{"KX520B", 6, 0x02},
+                                         ModelCase{"KX520D", 6, 0x03}, ModelCase{"KX590A", 6, 0x10},
+                                         ModelCase{"KX590B", 6, 0x12}, ModelCase{"KX210A", 6, 0x20},
+                                         ModelCase{"KX330B", 6, 0x30}, ModelCase{"KX620B", 2, 0x64},
+                                         ModelCase{"KX620B", 4, 0x62}, ModelCase{"KX620B", 6, 0x60},
+                                         ModelCase{"KX670B", 6, 0x70}),
+                         [](const testing::TestParamInfo<ModelCase>& info) {
+                             return std::string(info.param.model) + "_" + std::to_string(info.param.axes);
+                         });
+
+TEST(DriveSim, UnknownModelDoesNotStart) {
+    DriveSim drive(model("KX999Z"));
+    std::string error;
+    EXPECT_FALSE(drive.start(&error));
+    EXPECT_NE(error.find("KX999Z"), std::string::npos);
+}
+
+TEST(DriveSim, AnswersOnlyAtItsOwnBaudAndStation) {
+    SimLink link({}, false);
+    ASSERT_EQ(link.port.Open(SimLink::kCom, 9600, 8, 0, 0), 1);
+    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
+    link.port.Close();
+    ASSERT_EQ(link.port.Open(SimLink::kCom, 57600, 8, 2, 0), 1); // parity cannot be seen on a pty
+    unsigned long v = 0;
+    EXPECT_EQ(link.rtu.ReadSingleRegister(link.port, 2, 0x3D06, &v), 0);
+    EXPECT_EQ(readReg(link, 0x3D06), 0x02);
+    EXPECT_EQ(link.drive.requests().size(), 3u); // all three reached it
+}
+
+TEST(DriveSim, SoftResetSilencesTheDriveForAWhile) {
+    Config c;
+    c.softResetMs = 300;
+    SimLink link(c);
+    const auto reset = std::chrono::steady_clock::now();
+    EXPECT_EQ(writeReg(link, 0x170E, 8), 0u);
+    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
+    std::this_thread::sleep_until(reset + 350ms);
+    EXPECT_EQ(readReg(link, 0x3D06), 0x02);
+}
+
+TEST(DriveSim, SingleAxisFaultAndReset) {
+    SimLink link;
+    link.drive.raiseFault(12);
+    EXPECT_EQ(readReg(link, 0x3782), 12);
+    EXPECT_EQ(readReg(link, 0x1800), 3);
+    EXPECT_EQ(writeReg(link, 0x1701, 1), 0u);
+    EXPECT_EQ(readReg(link, 0x3782), 0);
+    EXPECT_EQ(readReg(link, 0x1800), 1);
+}
+
+TEST(DriveSim, MultiAxisFaultsSitAtTheAxisRegisters) {
+    SimLink link(model("KX620B", 6));
+    link.drive.raiseFault(5, 2);
+    EXPECT_NE(readReg(link, 0x2F80), 0);
+    EXPECT_EQ(readReg(link, 0x2F83), 5);
+    EXPECT_EQ(readReg(link, 0x2F81), 0);
+    EXPECT_EQ(readReg(link, 0x8C00 + (2 << 12)), 3);
+    EXPECT_EQ(readReg(link, 0x8C00), 1);
+    EXPECT_EQ(writeReg(link, 0x8B01 + (2 << 12), 1), 0u);
+    EXPECT_EQ(readReg(link, 0x2F80), 0);
+    EXPECT_EQ(readReg(link, 0x8C00 + (2 << 12)), 1);
+}
+
+TEST(DriveSim, FaultHistoryFollowsTheIndexRegister) {
+    SimLink link;
+    drivesim::FaultRecord older;
+    older.code = 7;
+    older.value = 123456;
+    older.speed = -300;
+    older.voltage = 3105;
+    link.drive.setFaultHistory(0, {drivesim::FaultRecord{}, older});
+    EXPECT_EQ(writeReg(link, 0x1829, 1), 0u);
+    unsigned long r[8] = {};
+    ASSERT_EQ(link.rtu.ReadMultipleRegisters(link.port, link.station(), 0x182A, 8, r), 1);
+    EXPECT_EQ(r[0], 7u);
+    EXPECT_EQ(r[2] << 16 | r[1], 123456u); // low word first
+    EXPECT_EQ(r[3], 0x10000u - 300);
+    EXPECT_EQ(r[5], 3105u);
+    EXPECT_EQ(writeReg(link, 0x1829, 10), 3u); // ten records, 0 to 9
+}
+
+TEST(DriveSim, LockedParametersNeedThePassword) {
+    Config c;
+    c.password = 1234;
+    SimLink link(c);
+    link.drive.setWriteLock(true);
+    EXPECT_EQ(readReg(link, 0x3D16), 1);
+    EXPECT_EQ(writeReg(link, 0x2000, 1), 25u);
+    EXPECT_EQ(writeReg(link, 0x0C07, 1), 25u);
+    EXPECT_EQ(writeReg(link, 0x0C07, 2), 25u);
+    EXPECT_EQ(writeReg(link, 0x0C07, 3), 26u); // the third wrong one
+    EXPECT_EQ(writeReg(link, 0x0C07, 1234), 0u);
+    EXPECT_EQ(writeReg(link, 0x2000, 1), 0u);
+}
+
+TEST(DriveSim, DriveWithoutWriteLockAnswersError16) {
+    Config c;
+    c.writeLockSupported = false;
+    SimLink link(c);
+    EXPECT_EQ(readReg(link, 0x3D16), -16);
+}
+
+TEST(DriveSim, HiddenParametersNeedTheAccessCode) {
+    SimLink link;
+    link.drive.defineParameter(0x2150, 16, 0, 1000, 42, true);
+    EXPECT_EQ(readReg(link, 0x2150), -2);
+    EXPECT_EQ(writeReg(link, 0x1500, 1), 29u);
+    EXPECT_EQ(writeReg(link, 0x1500, 0x0B63), 0u);
+    EXPECT_EQ(readReg(link, 0x2150), 42);
+}
+
+TEST(DriveSim, ParameterWritesOutsideTheLimitsAreRefused) {
+    SimLink link;
+    link.drive.defineParameter(0x0300, 16, -100, 100, 5);
+    link.drive.defineParameter(0x0310, 32, 0, 100000, 0);
+    EXPECT_EQ(writeReg(link, 0x0300, 101), 3u);
+    EXPECT_EQ(writeReg(link, 0x0300, 0xFF9C), 0u); // -100
+    EXPECT_EQ(readReg(link, 0x0300), 0xFF9C);
+    EXPECT_EQ(link.rtu.WriteDoubleRegister(link.port, link.station(), 0x0310, 100000, 1), 1);
+    EXPECT_EQ(link.rtu.WriteDoubleRegister(link.port, link.station(), 0x0310, 100001, 1), 0);
+    EXPECT_EQ(link.rtu.GetLastErrorCode(), 3u);
+    EXPECT_EQ(link.drive.reg(0x0310), 100000 & 0xFFFF);
+}
+
+TEST(DriveSim, EmergencyStopTakesTheDriveOutOfReady) {
+    SimLink link;
+    EXPECT_EQ(writeReg(link, 0x3D50, 0x5001), 0u);
+    EXPECT_EQ(readReg(link, 0x1800), 0);
+    EXPECT_EQ(writeReg(link, 0x3D50, 0), 0u);
+    EXPECT_EQ(readReg(link, 0x1800), 1);
+    EXPECT_EQ(writeReg(link, 0x3D50, 5), 3u);
+}
+
+TEST(DriveSim, SamplingControlStartsACaptureOrAStream) {
+    SimLink link;
+    EXPECT_EQ(writeReg(link, 0x1614, 0), 0u); // single-shot layout
+    EXPECT_EQ(writeReg(link, 0x161E, 1), 0u);
+    long status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while ((status = readReg(link, 0x161F)) != 2 && std::chrono::steady_clock::now() < deadline)
+        EXPECT_TRUE(status == 1 || status == 2) << status;
+    EXPECT_EQ(status, 2);
+
+    EXPECT_EQ(writeReg(link, 0x1614, 5), 0u); // stream layout
+    writeReg(link, 0x161E, 1);                // the echo may come mixed with the first frame
+    EXPECT_TRUE(link.drive.streaming());
+    // The stop competes with the frames on the line; the program repeats it as any request.
+    for (int attempt = 0; attempt < 10 && link.drive.streaming(); ++attempt)
+        writeReg(link, 0x161E, 2);
+    EXPECT_FALSE(link.drive.streaming());
+}
+
+TEST(DriveSim, ScriptedSequenceAnswersThenFails) {
+    SimLink link;
+    link.drive.injectFault(Fault::silence(), 2, DriveSim::kForever);
+    EXPECT_EQ(readReg(link, 0x3D06), 2);
+    EXPECT_EQ(readReg(link, 0x3D06), 2);
+    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
+    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
+}
+
+} // namespace

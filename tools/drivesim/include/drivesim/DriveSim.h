@@ -1,0 +1,193 @@
+#pragma once
+
+// A simulated servo drive on a pseudo-terminal: test infrastructure, not part of the program.
+//
+// The drive serves the master side of a pty; a client opens the slave side like a serial port.
+// It answers Modbus RTU at its station and baud, reading the baud the client set on the slave.
+// Parity and stop bits cannot be seen through a pty, so any format is accepted. Replies leave
+// at the pace of a real line: the request's and the reply's wire time (11 bits a byte) and a
+// turnaround, the reply's bytes released as they would arrive.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace drivesim {
+
+struct Config {
+    std::string model = "KX520B"; // KX520A KX520B KX520D KX590A KX590B KX210A KX330B KX620B KX670B
+    int axes = 6;                 // multi-axis models: 2 to 6
+    int station = 1;
+    int baud = 57600;
+    double turnaroundMs = 1.0;
+    int softResetMs = 3000;         // silence after a soft reset
+    int captureMs = 20;             // a single-shot capture reports ready after this time
+    unsigned password = 0;          // the value the password register accepts
+    bool writeLockSupported = true; // false: reading the write lock answers drive error 16
+    std::string linkPath;           // when set, start() makes this symlink to the slave side
+};
+
+// One record of the fault history, as the history registers present it.
+struct FaultRecord {
+    std::uint16_t code = 0; // bits 12-15 axis number minus 1, bits 0-11 the fault code
+    std::uint32_t value = 0;
+    std::int16_t speed = 0;    // rpm
+    std::uint16_t current = 0; // 0.01 A
+    std::uint16_t voltage = 0; // 0.1 V
+    std::uint16_t statusWord1 = 0;
+    std::uint16_t statusWord2 = 0;
+};
+
+// A fault applied to the reply of a request.
+struct Fault {
+    enum Kind {
+        Silence,
+        BadCrc,
+        Exception,
+        DriveError,
+        Truncate,
+        Split,
+        Late,
+        WrongStation,
+        StrayByte,
+        Reply
+    };
+    Kind kind = Silence;
+    int code = 0;                    // Exception, DriveError: the code sent instead of the reply
+    int bytes = 0;                   // Truncate: bytes of the reply sent; Split: bytes of the first piece
+    int delayMs = 0;                 // Split: pause before the rest; Late: extra delay before the reply
+    std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
+                                     // when appendCrc is set
+    bool appendCrc = true;
+
+    static Fault silence() { return make(Silence); }
+    static Fault badCrc() { return make(BadCrc); }
+    static Fault exception(int code) { return make(Exception, code); }
+    static Fault driveError(int code) { return make(DriveError, code); } // 0x7B requests: the 10-byte form
+    static Fault truncate(int bytes) { return make(Truncate, 0, bytes); }
+    static Fault split(int firstBytes, int gapMs) { return make(Split, 0, firstBytes, gapMs); }
+    static Fault late(int delayMs) { return make(Late, 0, 0, delayMs); }
+    static Fault wrongStation() { return make(WrongStation); }
+    static Fault strayByte() { return make(StrayByte); } // one byte of line noise before the reply
+    static Fault reply(std::vector<std::uint8_t> frame, bool appendCrc = true) {
+        Fault f = make(Reply);
+        f.frame = std::move(frame);
+        f.appendCrc = appendCrc;
+        return f;
+    }
+
+private:
+    static Fault make(Kind kind, int code = 0, int bytes = 0, int delayMs = 0) {
+        Fault f;
+        f.kind = kind;
+        f.code = code;
+        f.bytes = bytes;
+        f.delayMs = delayMs;
+        return f;
+    }
+};
+
+class DriveModel;
+
+class DriveSim {
+public:
+    static constexpr int kForever = -1;
+
+    explicit DriveSim(Config config = {});
+    ~DriveSim();
+    DriveSim(const DriveSim&) = delete;
+    DriveSim& operator=(const DriveSim&) = delete;
+
+    // Opens the pty and starts serving it. False with a reason for an unknown model or a pty
+    // that cannot be had.
+    bool start(std::string* error = nullptr);
+    void stop();
+    const std::string& slavePath() const { return m_slavePath; }
+    const Config& config() const { return m_config; }
+    int typeCode() const;
+
+    // Drive state, for a known model before or after start(). Unknown holding registers read 0
+    // and keep what is written.
+    std::uint16_t reg(unsigned address) const;
+    void setReg(unsigned address, std::uint16_t value);
+    void setReg32(unsigned address, std::uint32_t value); // low word at address
+    // A parameter register with limits: writes outside them answer exception 3. A hidden one
+    // answers exception 2 until the access code was written.
+    void defineParameter(unsigned address, int width, long long min, long long max, long long value,
+                         bool hidden = false);
+    void defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value);
+    std::uint32_t object(unsigned index, unsigned subIndex) const;
+    int currentAxis() const;
+    void raiseFault(int code, int axis = 0); // sets the fault registers and adds a history record
+    void setRunState(int state, int axis = 0);
+    void setFaultHistory(int axis, std::vector<FaultRecord> records); // most recent first
+    void setWriteLock(bool locked);
+    void setCaptureData(std::vector<std::uint8_t> bytes);   // single-shot blocks and stream payloads
+    void setRecordingData(std::vector<std::uint8_t> bytes); // the recorded blocks, ready at once
+    std::vector<std::uint8_t> recordingSetup() const;       // the last raw write to 0x6000
+    void startStream(int intervalMs = 0); // 137-byte frames, back to back when the interval is 0
+    void stopStream();
+    bool streaming() const;
+
+    // Faults: the rule applies to `times` requests (kForever: all) after the next
+    // `afterRequests` ones were answered normally. Rules are taken in the order given.
+    void injectFault(const Fault& fault, int afterRequests = 0, int times = 1);
+    void clearFaults();
+
+    // Traffic: every frame with a good CRC that reached the drive, in order (the last few
+    // thousand).
+    std::vector<std::vector<std::uint8_t>> requests() const;
+    void clearRequests();
+
+    // One line per request and reply, for the command's --verbose.
+    void setTrace(bool on) { m_trace = on; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Rule {
+        Fault fault;
+        int skip;
+        int times;
+    };
+
+    void serve();
+    void takeFrames(Clock::time_point lastByte, bool lineIdle);
+    void answer(const std::vector<std::uint8_t>& frame, Clock::time_point lastByte);
+    bool pickFault(Fault& fault);
+    void transmit(const std::vector<std::uint8_t>& bytes, Clock::time_point firstDue, std::size_t splitAt = 0,
+                  int gapMs = 0);
+    void sendStreamFrame();
+    bool sleepUntil(Clock::time_point when);
+    void wake();
+    double byteMs() const;
+
+    Config m_config;
+    std::unique_ptr<DriveModel> m_model;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::deque<Rule> m_rules;
+    std::vector<std::vector<std::uint8_t>> m_requests;
+    std::vector<std::uint8_t> m_rx;
+    bool m_stopping = false;
+    std::atomic<bool> m_trace{false};
+    Clock::time_point m_silentUntil{};
+    Clock::time_point m_nextStreamFrame{};
+
+    int m_master = -1;
+    int m_slaveHold = -1; // keeps the slave side alive between clients
+    int m_wakeFd = -1;
+    std::string m_slavePath;
+    std::thread m_thread;
+};
+
+// The type code a model reports at 0x3D06, or -1 for an unknown model or axis count.
+int typeCodeOf(const std::string& model, int axes);
+
+} // namespace drivesim

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "drivesim/DriveSim.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace drivesim {
+
+// Registers of a single-axis drive, and the per-axis bases of a multi-axis one (a per-axis
+// register is its base plus the axis number shifted left by 12).
+inline constexpr unsigned kRegLinearMotor = 0x0001;
+inline constexpr unsigned kRegBaudIndex = 0x0901;
+inline constexpr unsigned kRegPassword = 0x0C07;
+inline constexpr unsigned kRegAccess = 0x1500;
+inline constexpr unsigned kRegSampleRate = 0x1613;
+inline constexpr unsigned kRegScopeBlock = 0x1614; // word 0 the layout kind, word 10 the control
+inline constexpr unsigned kRegScopeControl = 0x161E;
+inline constexpr unsigned kRegScopeStatus = 0x161F;
+inline constexpr unsigned kRegAxis = 0x1700; // current axis, vendor functions 0x73 / 0x76
+inline constexpr unsigned kRegFaultReset = 0x1701;
+inline constexpr unsigned kRegSoftReset = 0x170E;
+inline constexpr unsigned kRegRunState = 0x1800;
+inline constexpr unsigned kRegVersion = 0x1826;
+inline constexpr unsigned kRegFpgaVersion = 0x1828;
+inline constexpr unsigned kRegHistoryIndex = 0x1829; // the record follows at +1 .. +8
+inline constexpr unsigned kRegNonStdNo = 0x1832;
+inline constexpr unsigned kRegFaultSummary = 0x2F80; // multi-axis; axis n's code at 0x2F80 + n
+inline constexpr unsigned kRegFaultCode = 0x3782;
+inline constexpr unsigned kRegDriveType = 0x3D06;
+inline constexpr unsigned kRegWriteLock = 0x3D16;
+inline constexpr unsigned kRegEmergencyStop = 0x3D50;
+inline constexpr unsigned kRegRecordSetup = 0x6000; // lengthened 0x06 raw write
+inline constexpr unsigned kRegRecordBlock = 0x6001; // 0x03 with the block index as count
+inline constexpr unsigned kRegRecordStart = 0x6002;
+inline constexpr unsigned kRegRecordDone = 0x6003;
+
+inline constexpr unsigned kMultiBaudIndex = 0x8601;
+inline constexpr unsigned kMultiPassword = 0x8707;
+inline constexpr unsigned kMultiAccess = 0x8900;
+inline constexpr unsigned kMultiSampleRate = 0x8A13;
+inline constexpr unsigned kMultiScopeBlock = 0x8A14;
+inline constexpr unsigned kMultiScopeControl = 0x8A1E;
+inline constexpr unsigned kMultiScopeStatus = 0x8A1F;
+inline constexpr unsigned kMultiFaultReset = 0x8B01;
+inline constexpr unsigned kMultiSoftReset = 0x8B0E;
+inline constexpr unsigned kMultiRunState = 0x8C00;
+inline constexpr unsigned kMultiVersion = 0x8C26;
+inline constexpr unsigned kMultiFpgaVersion = 0x8C28;
+inline constexpr unsigned kMultiHistoryIndex = 0x8C29;
+inline constexpr unsigned kMultiNonStdNo = 0x8C32;
+
+inline constexpr std::uint16_t kAccessCode = 0x0B63;
+inline constexpr std::uint16_t kSoftResetCommand = 8;
+inline constexpr std::uint16_t kEmergencyStopOn = 0x5001;
+inline constexpr int kRecordBlocks = 50;
+inline constexpr int kRecordBlockBytesPerChannel = 40;
+inline constexpr int kSampleBlockBytes = 128;
+inline constexpr int kHistoryRecords = 10;
+
+// Drive error codes.
+inline constexpr int kErrNoWriteLock = 16;    // the drive has no write lock register
+inline constexpr int kErrPassword = 25;       // wrong password, or a parameter write while locked
+inline constexpr int kErrPasswordLocked = 26; // too many wrong passwords
+inline constexpr int kErrAccess = 29;         // wrong access code
+inline constexpr int kErrNotReady = 256;      // a recorded block asked for before the recording
+
+// The drive's registers, objects and sampling buffers, and what it does with one request. Not
+// thread-safe: DriveSim serialises all use.
+class DriveModel {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Frame = std::vector<std::uint8_t>;
+
+    DriveModel(const Config& config, int typeCode);
+
+    struct Response {
+        Frame frame;            // with its CRC; empty: no reply
+        bool softReset = false; // the drive goes silent after this reply
+    };
+    // One request with a good CRC, addressed to this drive.
+    Response handle(const Frame& request, Clock::time_point now);
+    // The exception and drive error forms of a reply to this request.
+    Frame exceptionReply(const Frame& request, int code) const;
+    Frame driveErrorReply(const Frame& request, int code) const;
+
+    int typeCode() const { return m_typeCode; }
+    bool multiAxis() const { return m_multiAxis; }
+    std::uint16_t reg(unsigned address) const { return m_regs[address & 0xFFFF]; }
+    void setReg(unsigned address, std::uint16_t value) { m_regs[address & 0xFFFF] = value; }
+    void defineParameter(unsigned address, int width, long long min, long long max, long long value,
+                         bool hidden);
+    void defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value);
+    std::uint32_t object(unsigned index, unsigned subIndex) const;
+    int currentAxis() const { return m_axis; }
+    void raiseFault(int code, int axis);
+    void setRunState(int state, int axis);
+    void setFaultHistory(int axis, std::vector<FaultRecord> records);
+    void setWriteLock(bool locked);
+    void setCaptureData(std::vector<std::uint8_t> bytes) { m_capture = std::move(bytes); }
+    void setRecordingData(std::vector<std::uint8_t> bytes);
+    std::vector<std::uint8_t> recordingSetup() const { return m_recordSetup; }
+    void resetAfterSoftReset();
+
+    void startStream(int intervalMs);
+    void stopStream() { m_streaming = false; }
+    bool streaming() const { return m_streaming; }
+    int streamIntervalMs() const { return m_streamIntervalMs; }
+    Frame nextStreamFrame();
+
+private:
+    struct Parameter {
+        int width;
+        long long min, max;
+        bool hidden;
+    };
+    struct Object {
+        int width;
+        std::uint32_t value;
+    };
+    struct Failure {
+        bool exception; // else a drive error frame
+        int code;
+    };
+    using Result = std::optional<Failure>;
+
+    Frame readRegisters(const Frame& request, Clock::time_point now);
+    Frame readRecordedBlock(const Frame& request, Clock::time_point now);
+    Response writeSingle(const Frame& request, Clock::time_point now);
+    Response writeMultiple(const Frame& request, Clock::time_point now);
+    Frame readObject(const Frame& request);
+    Frame writeObject(const Frame& request);
+    Frame samplingBlock(const Frame& request);
+    Result readWord(unsigned address, Clock::time_point now, std::uint16_t& value) const;
+    Result writeWord(unsigned address, std::uint16_t value, Clock::time_point now, bool& softReset);
+    // The limits of the parameters that words written from first on touch.
+    Result checkParameters(unsigned first, const std::vector<std::uint16_t>& words) const;
+    bool perAxis(unsigned address, unsigned& base, int& axis) const;
+    int historyAxis(unsigned address, unsigned& offset) const;
+    void updateFaultSummary();
+    unsigned runStateRegister(int axis) const;
+    bool locked() const { return m_regs[kRegWriteLock] == 1 && !m_unlocked; }
+    Frame finish(Frame body) const;
+
+    int m_typeCode;
+    bool m_multiAxis;
+    int m_axes;
+    const Config m_config;
+    std::array<std::uint16_t, 0x10000> m_regs{};
+    std::map<unsigned, Parameter> m_parameters;
+    std::map<std::uint32_t, Object> m_objects;
+    std::vector<std::vector<FaultRecord>> m_history; // per axis, most recent first
+    int m_axis = 0;
+    bool m_unlocked = false;
+    int m_wrongPasswords = 0;
+    bool m_hiddenAccess = false;
+    bool m_emergencyStop = false;
+
+    std::vector<std::uint8_t> m_capture;
+    bool m_capturing = false;
+    unsigned m_captureStatusRegister = kRegScopeStatus;
+    Clock::time_point m_captureReady{};
+    bool m_streaming = false;
+    int m_streamIntervalMs = 0;
+    std::uint8_t m_streamSequence = 0;
+    std::size_t m_streamOffset = 0;
+
+    std::vector<std::uint8_t> m_recordSetup;
+    std::vector<std::uint8_t> m_recording;
+    bool m_recordingReady = false;
+};
+
+} // namespace drivesim

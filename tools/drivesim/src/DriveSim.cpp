@@ -1,0 +1,526 @@
+#include "drivesim/DriveSim.h"
+
+#include "DriveModel.h"
+#include "LineSpeed.h"
+#include "Orvelink.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace drivesim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Frame = std::vector<std::uint8_t>;
+
+Clock::duration fromMs(double ms) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms));
+}
+
+// Bytes a request with this beginning needs: -1 while that cannot be told yet, 0 for a request
+// that ends where the line goes quiet (the lengthened raw write, unknown functions).
+int requestLength(const Frame& rx) {
+    if (rx.size() < 2)
+        return -1;
+    switch (rx[1]) {
+    case 0x03:
+    case 0x73:
+    case 0x76:
+    case 0xA3:
+    case 0x7B:
+        return 8;
+    case 0x06:
+        if (rx.size() < 4)
+            return -1;
+        return (static_cast<unsigned>(rx[2]) << 8 | rx[3]) == kRegRecordSetup ? 0 : 8;
+    case 0x10:
+        return rx.size() < 7 ? -1 : 9 + rx[6];
+    case 0xA6:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+std::string hex(const Frame& f) {
+    std::string s;
+    char b[4];
+    for (std::uint8_t c : f) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        s += b;
+    }
+    return s;
+}
+
+void fixCrc(Frame& f) {
+    if (f.size() < 2)
+        return;
+    const unsigned short crc = CModbusRTU::CalcCrc16(f.data(), static_cast<int>(f.size() - 2));
+    f[f.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+    f[f.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+}
+
+} // namespace
+
+int typeCodeOf(const std::string& model, int axes) {
+    std::string name = model;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, int> singleAxis[] = {
+        {"KX520A", 0x00}, {"KX520B", 0x02}, {"KX520D", 0x03}, {"KX590A", 0x10},
+        {"KX590B", 0x12}, {"KX210A", 0x20}, {"KX330B", 0x30}};
+    for (const auto& [n, code] : singleAxis)
+        if (name == n)
+            return code;
+    // Multi-axis drives: the low nibble is 6 minus the number of axes.
+    if ((name == "KX620B" || name == "KX670B") && axes >= 2 && axes <= 6)
+        return (name == "KX620B" ? 0x60 : 0x70) + 6 - axes;
+    return -1;
+}
+
+DriveSim::DriveSim(Config config) : m_config(std::move(config)) {
+    const int type = typeCodeOf(m_config.model, m_config.axes);
+    if (type >= 0)
+        m_model = std::make_unique<DriveModel>(m_config, type);
+}
+
+DriveSim::~DriveSim() {
+    stop();
+}
+
+bool DriveSim::start(std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        stop();
+        return false;
+    };
+    if (!m_model)
+        return fail("unknown drive model or axis count: " + m_config.model);
+    if (m_config.baud <= 0 || m_config.station < 1 || m_config.station > 247)
+        return fail("baud or station out of range");
+
+    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+        ptsname_r(m_master, name, sizeof name) != 0)
+        return fail(std::string("no pseudo-terminal: ") + std::strerror(errno));
+    m_slavePath = name;
+    // Holding the slave open keeps the pty alive while no client has it open.
+    m_slaveHold = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (m_slaveHold < 0 || tcgetattr(m_slaveHold, &tio) != 0)
+        return fail(std::string("cannot open the slave side: ") + std::strerror(errno));
+    cfmakeraw(&tio); // no echo of the drive's replies back into it before a client sets its mode
+    tio.c_cflag |= CREAD | CLOCAL;
+    cfsetispeed(&tio, B9600);
+    cfsetospeed(&tio, B9600);
+    tcsetattr(m_slaveHold, TCSANOW, &tio);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0)
+        return fail("no eventfd");
+
+    if (!m_config.linkPath.empty()) {
+        struct stat st {};
+        if (lstat(m_config.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            ::unlink(m_config.linkPath.c_str());
+        if (symlink(name, m_config.linkPath.c_str()) != 0)
+            return fail("cannot make the link " + m_config.linkPath + ": " + std::strerror(errno));
+    }
+    m_stopping = false;
+    m_thread = std::thread(&DriveSim::serve, this);
+    return true;
+}
+
+void DriveSim::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    wake();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (!m_config.linkPath.empty() && !m_slavePath.empty()) {
+        char target[256] = {};
+        if (readlink(m_config.linkPath.c_str(), target, sizeof target - 1) > 0 && m_slavePath == target)
+            ::unlink(m_config.linkPath.c_str());
+    }
+    for (int* fd : {&m_master, &m_slaveHold, &m_wakeFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void DriveSim::wake() {
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+double DriveSim::byteMs() const {
+    return 11000.0 / m_config.baud;
+}
+
+bool DriveSim::sleepUntil(Clock::time_point when) {
+    std::unique_lock lock(m_mutex);
+    return !m_changed.wait_until(lock, when, [&] { return m_stopping; });
+}
+
+void DriveSim::serve() {
+    Clock::time_point lastByte{};
+    // The line counts as quiet after 3.5 characters, and never sooner than 2 ms on a pty.
+    const auto gap = fromMs(std::max(3.5 * byteMs(), 2.0));
+    for (;;) {
+        bool streaming = false;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            streaming = m_model->streaming();
+        }
+        const auto now = Clock::now();
+        Clock::time_point wakeAt = Clock::time_point::max();
+        if (!m_rx.empty())
+            wakeAt = lastByte + gap;
+        if (streaming)
+            wakeAt = std::min(wakeAt, std::max(m_nextStreamFrame, now));
+        int timeoutMs = -1;
+        if (wakeAt != Clock::time_point::max())
+            timeoutMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(std::max(wakeAt - now, Clock::duration::zero()))
+                    .count());
+
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        ::poll(fds, 2, timeoutMs);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t n = 0;
+            [[maybe_unused]] const ssize_t r = ::read(m_wakeFd, &n, sizeof n);
+        }
+        if (fds[0].revents & POLLIN) {
+            std::uint8_t buf[512];
+            ssize_t n;
+            while ((n = ::read(m_master, buf, sizeof buf)) > 0)
+                m_rx.insert(m_rx.end(), buf, buf + n);
+            lastByte = Clock::now();
+        }
+        takeFrames(lastByte, !m_rx.empty() && Clock::now() - lastByte >= gap);
+        {
+            std::lock_guard lock(m_mutex);
+            streaming = m_model->streaming();
+        }
+        if (streaming && m_rx.empty() && Clock::now() >= m_nextStreamFrame)
+            sendStreamFrame();
+    }
+}
+
+void DriveSim::takeFrames(Clock::time_point lastByte, bool lineIdle) {
+    while (!m_rx.empty()) {
+        const int need = requestLength(m_rx);
+        Frame frame;
+        if (need == 0) {
+            if (!lineIdle)
+                return;
+            frame.swap(m_rx);
+        } else if (need < 0 || m_rx.size() < static_cast<std::size_t>(need)) {
+            if (lineIdle)
+                m_rx.clear(); // a fragment followed by silence is noise
+            return;
+        } else {
+            frame.assign(m_rx.begin(), m_rx.begin() + need);
+            m_rx.erase(m_rx.begin(), m_rx.begin() + need);
+        }
+        if (!CModbusRTU::CheckCrc(frame.data(), static_cast<int>(frame.size()))) {
+            // Out of step with the line: drop everything and start again after the next gap.
+            if (m_trace)
+                std::fprintf(stderr, "-> %s(bad CRC, dropped)\n", hex(frame).c_str());
+            m_rx.clear();
+            return;
+        }
+        answer(frame, lastByte);
+    }
+}
+
+bool DriveSim::pickFault(Fault& fault) {
+    bool picked = false;
+    for (Rule& rule : m_rules) {
+        if (rule.skip > 0) {
+            --rule.skip;
+        } else if (!picked && rule.times != 0) {
+            fault = rule.fault;
+            picked = true;
+            if (rule.times > 0)
+                --rule.times;
+        }
+    }
+    m_rules.erase(std::remove_if(m_rules.begin(), m_rules.end(), [](const Rule& r) { return r.times == 0; }),
+                  m_rules.end());
+    return picked;
+}
+
+void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
+    const auto now = Clock::now();
+    Frame reply;
+    Fault fault;
+    bool faulty = false;
+    bool softReset = false;
+    {
+        std::lock_guard lock(m_mutex);
+        constexpr std::size_t kKeptRequests = 4096;
+        if (m_requests.size() >= 2 * kKeptRequests)
+            m_requests.erase(m_requests.begin(), m_requests.begin() + kKeptRequests);
+        m_requests.push_back(frame);
+        if (m_trace)
+            std::fprintf(stderr, "-> %s\n", hex(frame).c_str());
+        const int baud = lineSpeed(m_master);
+        if (baud != m_config.baud || frame[0] != m_config.station || now < m_silentUntil) {
+            if (m_trace)
+                std::fprintf(stderr, "   (not answered: %d baud, station %d)\n", baud, frame[0]);
+            return;
+        }
+        faulty = pickFault(fault);
+        if (faulty && fault.kind == Fault::Silence)
+            return;
+        if (faulty && fault.kind == Fault::Reply) {
+            reply = fault.frame;
+            if (fault.appendCrc) {
+                reply.resize(reply.size() + 2);
+                fixCrc(reply);
+            }
+        } else if (faulty && fault.kind == Fault::Exception) {
+            reply = m_model->exceptionReply(frame, fault.code);
+        } else if (faulty && fault.kind == Fault::DriveError) {
+            reply = m_model->driveErrorReply(frame, fault.code);
+        } else {
+            DriveModel::Response r = m_model->handle(frame, now);
+            reply = std::move(r.frame);
+            softReset = r.softReset;
+        }
+    }
+    if (reply.empty())
+        return;
+
+    std::size_t splitAt = 0;
+    int gapMs = 0;
+    double delayMs = 0;
+    if (faulty) {
+        switch (fault.kind) {
+        case Fault::BadCrc:
+            reply.back() ^= 0x5A;
+            break;
+        case Fault::Truncate:
+            reply.resize(std::min(reply.size(), static_cast<std::size_t>(std::max(fault.bytes, 0))));
+            break;
+        case Fault::WrongStation:
+            reply[0] = static_cast<std::uint8_t>(m_config.station % 247 + 1);
+            fixCrc(reply);
+            break;
+        case Fault::StrayByte:
+            reply.insert(reply.begin(), 0x00);
+            break;
+        case Fault::Split:
+            splitAt = static_cast<std::size_t>(std::max(fault.bytes, 0));
+            gapMs = fault.delayMs;
+            break;
+        case Fault::Late:
+            delayMs = fault.delayMs;
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_trace)
+        std::fprintf(stderr, "<- %s\n", hex(reply).c_str());
+    // The request took its wire time to arrive on a real line; the reply starts a turnaround later.
+    const double startMs = static_cast<double>(frame.size()) * byteMs() + m_config.turnaroundMs + delayMs;
+    transmit(reply, lastByte + fromMs(startMs + byteMs()), splitAt, gapMs);
+    if (softReset) {
+        std::lock_guard lock(m_mutex);
+        m_silentUntil = Clock::now() + std::chrono::milliseconds(m_config.softResetMs);
+        m_model->resetAfterSoftReset();
+    }
+}
+
+void DriveSim::sendStreamFrame() {
+    Frame frame;
+    int intervalMs = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        frame = m_model->nextStreamFrame();
+        intervalMs = m_model->streamIntervalMs();
+    }
+    // Keep frames back to back when the loop is a little late, so the rate is the line's.
+    const auto now = Clock::now();
+    const auto start = now - m_nextStreamFrame < std::chrono::milliseconds(5) ? m_nextStreamFrame : now;
+    const double frameMs = std::max<double>(intervalMs, static_cast<double>(frame.size()) * byteMs());
+    m_nextStreamFrame = start + fromMs(frameMs);
+    transmit(frame, start + fromMs(byteMs()));
+}
+
+void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::size_t splitAt, int gapMs) {
+    const std::size_t n = bytes.size();
+    // Byte i is on the wire at its due time; a split reply pauses before byte splitAt.
+    const auto due = [&](std::size_t i) {
+        const double pause = splitAt > 0 && i >= splitAt ? gapMs : 0;
+        return firstDue + fromMs(static_cast<double>(i) * byteMs() + pause);
+    };
+    std::size_t sent = 0;
+    while (sent < n) {
+        const auto now = Clock::now();
+        std::size_t upTo = sent;
+        while (upTo < n && due(upTo) <= now)
+            ++upTo;
+        if (upTo > sent) {
+            // Bytes nobody reads are lost, as on a line without a listener.
+            std::size_t off = sent;
+            while (off < upTo) {
+                const ssize_t w = ::write(m_master, bytes.data() + off, upTo - off);
+                if (w > 0) {
+                    off += static_cast<std::size_t>(w);
+                } else if (w < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    pollfd p{m_master, POLLOUT, 0};
+                    if (::poll(&p, 1, 20) <= 0)
+                        break;
+                }
+            }
+            sent = upTo;
+            continue;
+        }
+        // Release at least a millisecond of bytes at a time, the last byte on time.
+        const auto next = std::min(std::max(due(sent), now + std::chrono::milliseconds(1)), due(n - 1));
+        if (!sleepUntil(next))
+            return;
+    }
+}
+
+int DriveSim::typeCode() const {
+    return typeCodeOf(m_config.model, m_config.axes);
+}
+
+std::uint16_t DriveSim::reg(unsigned address) const {
+    std::lock_guard lock(m_mutex);
+    return m_model->reg(address);
+}
+
+void DriveSim::setReg(unsigned address, std::uint16_t value) {
+    std::lock_guard lock(m_mutex);
+    m_model->setReg(address, value);
+}
+
+void DriveSim::setReg32(unsigned address, std::uint32_t value) {
+    std::lock_guard lock(m_mutex);
+    m_model->setReg(address, static_cast<std::uint16_t>(value & 0xFFFF));
+    m_model->setReg(address + 1, static_cast<std::uint16_t>(value >> 16));
+}
+
+void DriveSim::defineParameter(unsigned address, int width, long long min, long long max, long long value,
+                               bool hidden) {
+    std::lock_guard lock(m_mutex);
+    m_model->defineParameter(address, width, min, max, value, hidden);
+}
+
+void DriveSim::defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value) {
+    std::lock_guard lock(m_mutex);
+    m_model->defineObject(index, subIndex, width, value);
+}
+
+std::uint32_t DriveSim::object(unsigned index, unsigned subIndex) const {
+    std::lock_guard lock(m_mutex);
+    return m_model->object(index, subIndex);
+}
+
+int DriveSim::currentAxis() const {
+    std::lock_guard lock(m_mutex);
+    return m_model->currentAxis();
+}
+
+void DriveSim::raiseFault(int code, int axis) {
+    std::lock_guard lock(m_mutex);
+    m_model->raiseFault(code, axis);
+}
+
+void DriveSim::setRunState(int state, int axis) {
+    std::lock_guard lock(m_mutex);
+    m_model->setRunState(state, axis);
+}
+
+void DriveSim::setFaultHistory(int axis, std::vector<FaultRecord> records) {
+    std::lock_guard lock(m_mutex);
+    m_model->setFaultHistory(axis, std::move(records));
+}
+
+void DriveSim::setWriteLock(bool locked) {
+    std::lock_guard lock(m_mutex);
+    m_model->setWriteLock(locked);
+}
+
+void DriveSim::setCaptureData(std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    m_model->setCaptureData(std::move(bytes));
+}
+
+void DriveSim::setRecordingData(std::vector<std::uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    m_model->setRecordingData(std::move(bytes));
+}
+
+std::vector<std::uint8_t> DriveSim::recordingSetup() const {
+    std::lock_guard lock(m_mutex);
+    return m_model->recordingSetup();
+}
+
+void DriveSim::startStream(int intervalMs) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_model->startStream(intervalMs);
+    }
+    wake();
+}
+
+void DriveSim::stopStream() {
+    std::lock_guard lock(m_mutex);
+    m_model->stopStream();
+}
+
+bool DriveSim::streaming() const {
+    std::lock_guard lock(m_mutex);
+    return m_model->streaming();
+}
+
+void DriveSim::injectFault(const Fault& fault, int afterRequests, int times) {
+    std::lock_guard lock(m_mutex);
+    m_rules.push_back({fault, std::max(afterRequests, 0), times});
+}
+
+void DriveSim::clearFaults() {
+    std::lock_guard lock(m_mutex);
+    m_rules.clear();
+}
+
+std::vector<std::vector<std::uint8_t>> DriveSim::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+void DriveSim::clearRequests() {
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+} // namespace drivesim

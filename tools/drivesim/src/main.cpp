@@ -1,0 +1,162 @@
+// kx-drivesim: a simulated servo drive on a pseudo-terminal, for trying Kestrion without a drive.
+
+#include "drivesim/DriveSim.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kHelp[] = R"(Usage: kx-drivesim [options]
+
+Simulates one servo drive on a pseudo-terminal. The drive answers Modbus RTU on the slave side
+of the pty, which a program opens like a serial port; the slave's path is printed on start and
+can be given a fixed name with --link. Point a COM number at it through the COM map, e.g.
+    [SerialComm]
+    COM1=/tmp/kx-drive
+in the file named by $KESTRION_COMMAP. The drive runs until it is interrupted (Ctrl+C or SIGTERM).
+
+The drive answers only at its own station and baud: it reads the baud the program set on the
+slave side. Parity and stop bits cannot be seen through a pty, so every format is accepted.
+Replies are paced like a real line: request and reply wire time (11 bits a byte) plus the
+turnaround.
+
+Options:
+  --model NAME        drive model: KX520A KX520B KX520D KX590A KX590B KX210A KX330B
+                      (single-axis) or KX620B KX670B (multi-axis); default KX520B
+  --axes N            axes of a multi-axis model, 2 to 6; default 6
+  --station N         Modbus station address, 1 to 247; default 1
+  --baud N            line speed in bit/s; default 57600
+  --link PATH         make PATH a symbolic link to the slave side (removed on exit)
+  --turnaround MS     pause between request and reply in ms; default 1
+  --reset-time MS     silence after a soft reset (8 written to the soft-reset register);
+                      default 3000
+  --capture-time MS   time a single-shot capture takes before it reports ready; default 20
+  --password N        the drive password that unlocks parameter writes; default 0
+  --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
+  --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
+  --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
+  --verbose           print every request and reply in hex on stderr
+  --help              show this text
+)";
+
+bool number(const char* text, long long min, long long max, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "kx-drivesim: %s\nTry 'kx-drivesim --help'.\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    drivesim::Config config;
+    bool writeLock = false;
+    bool verbose = false;
+    int faultCode = 0;
+    int faultAxis = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](long long min, long long max, long long& out) {
+            return i + 1 < argc && number(argv[++i], min, max, out);
+        };
+        long long v = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--model" && i + 1 < argc) {
+            config.model = argv[++i];
+        } else if (arg == "--link" && i + 1 < argc) {
+            config.linkPath = argv[++i];
+        } else if (arg == "--axes") {
+            if (!value(2, 6, v))
+                return usageError("--axes takes 2 to 6");
+            config.axes = static_cast<int>(v);
+        } else if (arg == "--station") {
+            if (!value(1, 247, v))
+                return usageError("--station takes 1 to 247");
+            config.station = static_cast<int>(v);
+        } else if (arg == "--baud") {
+            if (!value(50, 4000000, v))
+                return usageError("--baud takes a line speed in bit/s");
+            config.baud = static_cast<int>(v);
+        } else if (arg == "--turnaround") {
+            if (!value(0, 10000, v))
+                return usageError("--turnaround takes milliseconds");
+            config.turnaroundMs = static_cast<double>(v);
+        } else if (arg == "--reset-time") {
+            if (!value(0, 600000, v))
+                return usageError("--reset-time takes milliseconds");
+            config.softResetMs = static_cast<int>(v);
+        } else if (arg == "--capture-time") {
+            if (!value(0, 600000, v))
+                return usageError("--capture-time takes milliseconds");
+            config.captureMs = static_cast<int>(v);
+        } else if (arg == "--password") {
+            if (!value(0, 0xFFFF, v))
+                return usageError("--password takes 0 to 65535");
+            config.password = static_cast<unsigned>(v);
+        } else if (arg == "--write-lock") {
+            writeLock = true;
+        } else if (arg == "--no-write-lock") {
+            config.writeLockSupported = false;
+        } else if (arg == "--fault" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            const auto colon = text.find(':');
+            long long code = 0;
+            long long axis = 1;
+            if (!number(text.substr(0, colon).c_str(), 1, 0xFFFF, code) ||
+                (colon != std::string::npos && !number(text.substr(colon + 1).c_str(), 1, 6, axis)))
+                return usageError("--fault takes CODE or CODE:AXIS");
+            faultCode = static_cast<int>(code);
+            faultAxis = static_cast<int>(axis) - 1;
+        } else if (arg == "--verbose") {
+            verbose = true;
+        } else {
+            return usageError("unknown option or missing value: " + arg);
+        }
+    }
+
+    // Signals are taken by sigwait below, not by handlers, so the drive's thread never sees them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    drivesim::DriveSim drive(config);
+    drive.setTrace(verbose);
+    std::string error;
+    if (!drive.start(&error)) {
+        std::fprintf(stderr, "kx-drivesim: %s\n", error.c_str());
+        return 1;
+    }
+    if (writeLock)
+        drive.setWriteLock(true);
+    if (faultCode != 0)
+        drive.raiseFault(faultCode, faultAxis);
+
+    std::printf("kx-drivesim: %s (type code 0x%02X) at station %d, %d baud, on %s", config.model.c_str(),
+                drive.typeCode(), config.station, config.baud, drive.slavePath().c_str());
+    if (!config.linkPath.empty())
+        std::printf(" (link %s)", config.linkPath.c_str());
+    std::printf("\n");
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    drive.stop();
+    return 0;
+}
