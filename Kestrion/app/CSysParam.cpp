@@ -39,7 +39,12 @@ std::mutex g_operationLogMutex;
 
 CSysParam::CSysParam() = default;
 
-CSysParam::~CSysParam() { SaveConfig(); }
+CSysParam::~CSysParam() {
+    // Let go of the database file before the settings are written back.
+    m_Recordset.Close();
+    m_Database.Close();
+    SaveConfig();
+}
 
 std::string CSysParam::GetAppDir() { return platform::programDir(); }
 

@@ -1,6 +1,10 @@
 -- Tables of a parameter database. Jet compared text without regard to case, so the text keys
--- are declared COLLATE NOCASE. Column order matters: the editors insert rows without a column
--- list.
+-- are declared COLLATE NOCASE. Column order matters: the editors insert rows of parameter,
+-- GROUPS and CUSTOMS without a column list, so these tables have exactly the columns listed,
+-- in this order. (The loader also reads an optional column Rw of parameter, non-zero for codes
+-- never written to the drive; a table with it cannot take the editor's inserts, so the
+-- delivered files do without.)
+-- CurValue, DefaultValue, Max and Min hold values from -2147483648 to 4294967295.
 CREATE TABLE parameter (
     NUM TEXT COLLATE NOCASE,
     GroupNO TEXT COLLATE NOCASE,
@@ -13,8 +17,7 @@ CREATE TABLE parameter (
     Unit TEXT,
     Sign INTEGER,
     Width INTEGER,
-    Input INTEGER,
-    Rw INTEGER DEFAULT 0
+    Input INTEGER
 );
 CREATE TABLE ObjParameter (
     NUM TEXT COLLATE NOCASE,
@@ -32,6 +35,8 @@ CREATE TABLE ObjParameter (
     SubAddress INTEGER
 );
 CREATE TABLE selects (NUM TEXT COLLATE NOCASE, VALUE INTEGER, DESCRIPTION TEXT);
+-- The loader asks for the options of every enumerated code by its NUM.
+CREATE INDEX selects_num ON selects (NUM);
 CREATE TABLE GROUPS (GroupNO TEXT COLLATE NOCASE, GroupName TEXT);
 CREATE TABLE ObjGroups (GroupNO TEXT COLLATE NOCASE, GroupName TEXT);
 CREATE TABLE CUSTOMS (NUM TEXT COLLATE NOCASE);

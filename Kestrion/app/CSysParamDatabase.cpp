@@ -1,0 +1,445 @@
+// The parameter database half of CSysParam: opening the file, loading its tables into the
+// record lists, statements, look-ups, range checks, the choice of the file and its restore.
+
+#include "CSysParam.h"
+
+#include "LangText.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/UserInterface.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kDatabaseFilter = "数据库文件(*.mdb)|*.mdb||";
+
+// Group shown only to the administrator on single-axis drives, and the group number hidden on
+// every axis of multi-axis drives.
+constexpr const char* kHiddenSingleAxisGroup = "F21";
+constexpr const char* kHiddenAxisGroupNumber = "09";
+
+// Database files of this family carry groups for six axes; the axes a drive lacks are hidden.
+constexpr const char* kAxisCountedFilePrefix = "KX620";
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The groups only the administrator sees: F21 on single-axis drives; on multi-axis drives the
+// group whose number after the axis letter is 09, on every axis.
+bool isAdminGroup(const std::string& group, bool multiAxis) {
+    if (!multiAxis)
+        return group == kHiddenSingleAxisGroup;
+    return group.size() >= 3 && group.compare(1, 2, kHiddenAxisGroupNumber) == 0;
+}
+
+// The value of a limit or value column: read as a number, truncated toward zero, and kept as
+// its low 32 bits, so that signed values down to -2147483648 and unsigned values up to
+// 4294967295 both survive. A value that cannot be read gives 0.
+int readValueColumn(const CADORecordset& rs, const char* column) {
+    double value = 0.0;
+    rs.GetFieldValue(column, value);
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLimit = 9.2e18; // inside the 64-bit range, beyond any 32-bit pattern
+    const std::int64_t whole = static_cast<std::int64_t>(std::fmax(-kLimit, std::fmin(kLimit, value)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole & 0xFFFFFFFF));
+}
+
+void readLongColumn(const CADORecordset& rs, const char* column, int& field) {
+    long value = 0;
+    if (rs.GetFieldValue(column, value))
+        field = static_cast<int>(value);
+}
+
+// The columns that tables parameter and ObjParameter share. A column that cannot be read
+// leaves the field as the previous row set it, except the four values, which become 0.
+void readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
+    rs.GetFieldValue("NUM", rec.NUM);
+    rs.GetFieldValue("GroupNO", rec.GroupNO);
+    rs.GetFieldValue("Name", rec.Name);
+    readLongColumn(rs, "Address", rec.Address);
+    rec.CurValue = readValueColumn(rs, "CurValue");
+    rec.DefaultValue = readValueColumn(rs, "DefaultValue");
+    rec.Max = readValueColumn(rs, "Max");
+    rec.Min = readValueColumn(rs, "Min");
+    rs.GetFieldValue("Unit", rec.Unit);
+    rs.GetFieldValue("Sign", rec.Sign);
+    readLongColumn(rs, "Width", rec.Width);
+    readLongColumn(rs, "Input", rec.Input);
+}
+
+// The options of an enumerated record; other records get none. The statement is the same for
+// every record, so the recordset keeps it prepared and only binds the next code.
+void loadOptions(CADORecordset& rs, const char* sql, CDBPARAMETER& rec) {
+    rec.Options.clear();
+    if (rec.Input != 1 || !rs.Open(sql, {rec.NUM}))
+        return;
+    CSelectVal option;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+        rs.GetFieldValue("VALUE", option.VALUE);
+        rs.GetFieldValue("DESCRIPTION", option.DESCRIPTION);
+        rec.Options.push_back(option);
+    }
+}
+
+void readGroup(const CADORecordset& rs, CGroupsVal& group) {
+    rs.GetFieldValue("GroupNO", group.GroupNO);
+    group.GroupNO = upperCase(group.GroupNO);
+    rs.GetFieldValue("GroupName", group.GroupName);
+}
+
+// What every loader does: nothing without a connection; else the list emptied and the shared
+// recordset replaced by a fresh one on the table's query. A query that fails shows failure,
+// when given, and leaves the list empty. Otherwise readRow fills work from each row and says
+// whether to keep it; one work element serves every row, so a column that cannot be read keeps
+// the previous row's value.
+template <typename Item, typename ReadRow>
+int loadTable(CADODataBase& db, CADORecordset& rs, std::vector<Item>& list, const char* sql,
+              const char* failure, const Item& work, ReadRow readRow) {
+    if (!db.IsConnected())
+        return 0;
+    list.clear();
+    rs = CADORecordset(&db);
+    if (!rs.Open(sql)) {
+        if (failure)
+            platform::messageBox(failure);
+        rs.Close();
+        return 0;
+    }
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+        if (readRow(static_cast<const CADORecordset&>(rs)))
+            list.push_back(work);
+    rs.Close();
+    return 1;
+}
+
+// A value text as a signed 32-bit number: leading blanks, an optional sign and the digits that
+// follow; no digits give 0, a number beyond the range its nearest limit.
+int parseValueText(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<int>(value);
+}
+
+struct SingleAxisModel {
+    int type;
+    const char* model;
+};
+constexpr SingleAxisModel kSingleAxisModels[] = {
+    {0x00, "KX520A"}, {0x02, "KX520B"}, {0x03, "KX520D"}, {0x10, "KX590A"},
+    {0x12, "KX590B"}, {0x20, "KX210A"}, {0x30, "KX330B"},
+};
+
+// The model key of the database linked to a drive type code, or null for a type without one.
+// Multi-axis KX620 drives are told apart by their variant, 2 to 5 axes, else 6.
+const char* modelKeyOfDrive(int type, int axisVariant) {
+    static constexpr const char* kKX620ByVariant[] = {"KX620B2", "KX620B3", "KX620B4", "KX620B5"};
+    if (type >> 4 == 6)
+        return axisVariant >= 2 && axisVariant <= 5 ? kKX620ByVariant[axisVariant - 2] : "KX620B6";
+    if (type >> 4 == 7)
+        return "KX670B6";
+    for (const SingleAxisModel& m : kSingleAxisModels)
+        if (m.type == type)
+            return m.model;
+    return nullptr;
+}
+
+constexpr int kNoDriveType = 255;
+
+// Whether file is an SQLite file with a parameter table, so that it may replace the current one.
+bool isParameterDatabase(const std::string& file) {
+    CADODataBase db;
+    if (!db.Open(file))
+        return false;
+    CADORecordset rs(&db);
+    return rs.Open("SELECT * FROM parameter LIMIT 1") != 0;
+}
+
+// Replaces target by a copy of backup in two steps, a copy beside target and a rename over
+// it, so that target is either the old file or the whole backup. False when anything failed;
+// target is then as it was.
+bool replaceWithBackup(const std::string& backup, const std::string& target) {
+    const std::string temp = target + ".restoring";
+    bool ok = platform::copyFileAtomic(backup, temp) && isParameterDatabase(temp) &&
+              std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+int CSysParam::OpenDatabase() {
+    const std::string path = platform::resolveInFolder(m_strDataDir, m_strDbFile);
+    if (m_Database.Open(path, m_strDbUser, m_strDbPsw))
+        return 1;
+    // Without this the user would only learn from the log why the program ends.
+    platform::messageBox(FormatLangString("IDS_SysParam_30", path), LoadLangString("IDS_SysParam_2"),
+                         platform::MsgButtons::Ok, platform::MsgIcon::Error);
+    return 0;
+}
+
+int CSysParam::LoadParameterTable() {
+    const bool axisCountedFile = m_strDbFile.compare(0, 5, kAxisCountedFilePrefix) == 0;
+    // Groups of the axes a KX620 drive lacks begin with these letters.
+    const char* missingAxes = "";
+    switch (m_nAxisCount) {
+    case 3:
+        missingAxes = "DEF";
+        break;
+    case 4:
+        missingAxes = "EF";
+        break;
+    case 5:
+        missingAxes = "F";
+        break;
+    default:
+        break;
+    }
+    auto hidden = [&](const std::string& group) {
+        if (m_bAdminLogin)
+            return false;
+        if (isAdminGroup(group, m_bMultiAxis))
+            return true;
+        return axisCountedFile && !group.empty() &&
+               std::string_view(missingAxes).find(group[0]) != std::string_view::npos;
+    };
+
+    CADORecordset options(&m_Database);
+    CDBPARAMETER rec;
+    rec.IsObject = 0;
+    const int loaded =
+        loadTable(m_Database, m_Recordset, m_ParamList, "SELECT * FROM parameter ORDER BY address ASC",
+                  "Table parameter open failed.", rec, [&](const CADORecordset& rs) {
+                      readRecordColumns(rs, rec);
+                      rs.GetFieldValue("Rw", rec.Rw); // optional column: stays 0 without it
+                      if (hidden(rec.GroupNO))
+                          return false;
+                      loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec);
+                      return true;
+                  });
+    if (!loaded)
+        return 0;
+    LoadObjParameterTable();
+    return 1;
+}
+
+int CSysParam::LoadObjParameterTable() {
+    CADORecordset options(&m_Database);
+    CDBPARAMETER rec;
+    rec.IsObject = 1;
+    m_bObjTableLoaded = loadTable(
+        m_Database, m_Recordset, m_ObjParamList, "select * from ObjParameter order by address,subaddress asc",
+        nullptr, rec, [&](const CADORecordset& rs) {
+            readRecordColumns(rs, rec);
+            readLongColumn(rs, "SubAddress", rec.SubAddress);
+            loadOptions(options, "select * from selects where NUM = ? order by VALUE", rec);
+            return true;
+        });
+    return m_bObjTableLoaded;
+}
+
+int CSysParam::LoadGroups() {
+    CGroupsVal group;
+    return loadTable(m_Database, m_Recordset, m_GroupList, "select * from GROUPS order by GROUPNO",
+                     "Open table Groups failed", group, [&](const CADORecordset& rs) {
+                         readGroup(rs, group);
+                         // The axes a drive lacks keep their groups; only their codes go.
+                         return m_bAdminLogin || !isAdminGroup(group.GroupNO, m_bMultiAxis);
+                     });
+}
+
+int CSysParam::LoadObjGroups() {
+    CGroupsVal group;
+    return loadTable(m_Database, m_Recordset, m_ObjGroupList, "select * from ObjGroups order by GROUPNO",
+                     nullptr, group, [&](const CADORecordset& rs) {
+                         readGroup(rs, group);
+                         return true;
+                     });
+}
+
+int CSysParam::LoadCustoms() {
+    std::string code;
+    return loadTable(m_Database, m_Recordset, m_CustomCodes, "select * from CUSTOMS",
+                     "Open table CUSTOMS failed", code, [&](const CADORecordset& rs) {
+                         rs.GetFieldValue("NUM", code);
+                         return true;
+                     });
+}
+
+int CSysParam::ExcuteSqlCommand(const std::string& sql, const SqlValues& values) {
+    if (!m_Database.IsConnected())
+        return 0;
+    m_Recordset = CADORecordset(&m_Database);
+    const int ok = m_Recordset.Open(sql, values);
+    m_Recordset.Close();
+    const std::string statement = sqlWithValues(sql, values);
+    if (ok) {
+        WriteLog("ExcuteSqlCommand success:" + statement);
+        return 1;
+    }
+    const std::string text = "ExcuteSqlCommand failed:" + statement;
+    WriteLog(text);
+    platform::messageBox(text);
+    return 0;
+}
+
+int CSysParam::FindParameter(const std::string& code, CDBPARAMETER& param) const {
+    for (const CDBPARAMETER& rec : m_ParamList) {
+        if (rec.NUM == code) {
+            param = rec;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int CSysParam::FindObject(const std::string& code, CDBPARAMETER& param, int subAddress) const {
+    for (const CDBPARAMETER& rec : m_ObjParamList) {
+        if (rec.NUM == code && rec.SubAddress == subAddress) {
+            param = rec;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+// Logs, and with showBox shows, the range message of a value outside its record's limits.
+// Unsigned records are compared as unsigned 32-bit numbers.
+void reportIfOutOfRange(CSysParam& sys, const CDBPARAMETER& rec, int value, int showBox) {
+    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+    const bool inside =
+        rec.Sign ? value >= rec.Min && value <= rec.Max : u(value) >= u(rec.Min) && u(value) <= u(rec.Max);
+    if (inside)
+        return;
+    const std::string text = FormatLangString("IDS_SysParam_15", rec.NUM, rec.Min, rec.Max, value);
+    sys.WriteLog(text);
+    if (showBox)
+        platform::messageBox(text);
+}
+
+} // namespace
+
+int CSysParam::CheckRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
+    for (const CDBPARAMETER& rec : list) {
+        // A record without a value has nothing to check; the records after it still do.
+        if (rec.ValueText != kUnknownValueText)
+            reportIfOutOfRange(*this, rec, parseValueText(rec.ValueText), showBox);
+    }
+    return 1;
+}
+
+int CSysParam::CheckCurValueRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
+    for (const CDBPARAMETER& rec : list)
+        reportIfOutOfRange(*this, rec, rec.CurValue, showBox);
+    return 1;
+}
+
+int CSysParam::SelectDatabaseFile() {
+    // A missing name would name the data folder itself, which is no database.
+    if (!m_strDbFile.empty() && isRegularFile(platform::resolveInFolder(m_strDataDir, m_strDbFile)))
+        return 1;
+
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_SysParam_19");
+    request.folder = m_strDataDir;
+    request.filter = kDatabaseFilter;
+    const std::string chosen = platform::userInterface().openFile(request);
+    if (chosen.empty())
+        return 0;
+
+    // Only a file of that name in the data folder will do, wherever it was picked.
+    const std::string name = fileNameOf(chosen);
+    const std::string path = platform::resolveInFolder(m_strDataDir, name);
+    if (name.empty() || !isRegularFile(path)) {
+        WriteLog(LoadLangString("IDS_SysParam_21"));
+        return 0;
+    }
+    m_strDbFile = fileNameOf(path);
+    SaveConfig();
+    WriteLog("选择数据库文件成功:" + path);
+    return 1;
+}
+
+int CSysParam::SelectDatabaseForDrive() {
+    const int type = m_nDriveType;
+    const int family = type >> 4;
+    m_bMultiAxis = 0;
+    if (family == 6 || family == 7) {
+        m_bMultiAxis = 1;
+        m_nAxisCount = 6 - (type & 0xF);
+    }
+    if (type == kNoDriveType)
+        return 1;
+    const char* model = modelKeyOfDrive(type, m_nAxisVariant);
+    if (!model)
+        return 0;
+    if (!m_bMultiAxis)
+        m_nAxisCount = 1;
+
+    for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
+        if (std::string_view(kLinkDatabaseKeys[i]) == model)
+            m_strDriveDbFile = m_strLinkDb[i];
+    if (m_strDriveDbFile.empty() || !isRegularFile(platform::resolveInFolder(m_strDataDir, m_strDriveDbFile)))
+        return 0;
+    m_strDbFile = m_strDriveDbFile;
+    return 1;
+}
+
+int CSysParam::RestoreDefaultDatabase() {
+    const std::string path = platform::resolveInFolder(m_strDataDir, m_strDbFile);
+    const std::string backup = platform::resolveInFolder(m_strDataDir, m_strDbFile + ".bak");
+    if (m_strDbFile.empty() || !isRegularFile(backup)) {
+        platform::messageBox(LoadLangString("IDS_SysParam_12"));
+        WriteLog(LoadLangString("IDS_SysParam_13"));
+        return 1;
+    }
+
+    m_Recordset.Close();
+    m_Database.Close();
+    const bool restored = replaceWithBackup(backup, path);
+
+    if (!OpenDatabase())
+        WriteLogText("Init Database Connection failed.");
+    if (!LoadParameterTable())
+        WriteLogText("Get Data of Database Parameter failed.");
+    if (!LoadGroups())
+        WriteLogText("Get Data of Database Groups failed.");
+    if (!LoadCustoms())
+        WriteLogText("Get Data of Database Customs failed.");
+
+    if (!restored) {
+        const std::string text = FormatLangString("IDS_SysParam_31", m_strDbFile);
+        WriteLog(text);
+        platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning);
+    }
+    return 1;
+}
