@@ -1,11 +1,11 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/TextCodec.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,13 +51,8 @@ bool writeFileAtomic(const std::string& path, std::string_view content) {
 }
 
 bool copyFileAtomic(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    return writeFileAtomic(to, bytes);
+    std::string bytes;
+    return readFileBytes(from, bytes) && writeFileAtomic(to, bytes);
 }
 
 } // namespace platform

@@ -4,8 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,13 +14,7 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
+std::string trim(const std::string& s) { return trimBlanks(s); }
 
 std::string unquote(const std::string& s) {
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
@@ -91,14 +83,6 @@ bool sameIdentity(const ParsedFile& p, const struct stat& st) {
            p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec;
 }
 
-bool readRaw(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 std::shared_ptr<const ParsedFile> load(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
@@ -110,7 +94,7 @@ std::shared_ptr<const ParsedFile> load(const std::string& path) {
             return it->second;
     }
     std::string bytes;
-    if (!readRaw(path, bytes))
+    if (!readFileBytes(path, bytes))
         return nullptr;
     auto parsed = std::make_shared<ParsedFile>();
     parsed->dev = st.st_dev;
@@ -188,7 +172,7 @@ bool iniWriteString(const std::string& file, const std::string& section, const s
                     const std::string& value) {
     std::lock_guard lock(g_writeMutex);
     std::string bytes;
-    const bool existed = readRaw(file, bytes);
+    const bool existed = readFileBytes(file, bytes);
     const std::string text = existed ? decodeLegacyText(bytes) : std::string();
     const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::vector<std::string> lines = splitLines(text);

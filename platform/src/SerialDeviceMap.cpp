@@ -17,12 +17,7 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
+std::string trim(const std::string& s) { return trimBlanks(s); }
 
 std::string readFirstLine(const std::string& path) {
     std::ifstream in(path);

@@ -115,12 +115,24 @@ std::string utf8Left(std::string_view s, size_t maxChars) {
     return std::string(s);
 }
 
-bool readTextFile(const std::string& path, std::string& utf8) {
+std::string trimBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool readTextFile(const std::string& path, std::string& utf8) {
+    std::string bytes;
+    if (!readFileBytes(path, bytes))
         return false;
     utf8 = decodeLegacyText(bytes);
     return true;

@@ -21,6 +21,12 @@ size_t utf8Length(std::string_view utf8);
 // The first maxChars characters of UTF-8 text; never splits a character.
 std::string utf8Left(std::string_view utf8, size_t maxChars);
 
+// The text without surrounding blanks (spaces, tabs, CR, LF).
+std::string trimBlanks(std::string_view text);
+
+// Reads a whole file as bytes. False when it cannot be read.
+bool readFileBytes(const std::string& path, std::string& bytes);
+
 // Reads a whole text file through decodeLegacyText. False when it cannot be read.
 bool readTextFile(const std::string& path, std::string& utf8);
 
