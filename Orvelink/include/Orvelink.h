@@ -132,4 +132,11 @@ private:
                       unsigned long value);
     int ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
                    unsigned long* value);
+    // Sends a built register write (0x06, 0x76 or 0x10) and takes its reply: the echo, or the drive
+    // error or exception form.
+    int SendWrite(CSeriesPort& port, unsigned char* request, int length);
+    // Keeps the code for GetLastErrorCode and returns 0, the result of a failed request.
+    int Fail(unsigned long code);
+    // True, with its code kept, for a reply in the drive error or the exception form.
+    bool Refused(const unsigned char* reply);
 };

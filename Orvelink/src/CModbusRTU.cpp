@@ -40,6 +40,9 @@ constexpr int kBlockWaitMs = 2000;
 constexpr int kBlockPollMs = 5;
 constexpr int kBlockIdleMs = 30; // a reply that stops growing this long has ended
 constexpr int kBlockReplyMax = 126;
+constexpr int kRawWritePauseMs = 32; // after the wire time of a raw write, before its reply is read
+constexpr int kBlockPauseMs = 30;    // after the wire time of a block request, before polling
+constexpr int kLowWordFirst = 1;     // the word order that puts the low word first
 
 constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
     std::array<std::uint16_t, 256> table{};
@@ -66,6 +69,42 @@ void putWord(unsigned char* at, unsigned long word) {
 
 unsigned long word(const unsigned char* at) {
     return static_cast<unsigned long>(at[0]) << 8 | at[1];
+}
+
+// A 32-bit value in two registers; word order not 0 puts the low word first.
+void putValue32(unsigned char* at, unsigned long value, int wordOrder) {
+    const unsigned long high = (value >> 16) & 0xFFFF;
+    const unsigned long low = value & 0xFFFF;
+    putWord(at, wordOrder != 0 ? low : high);
+    putWord(at + 2, wordOrder != 0 ? high : low);
+}
+
+unsigned long value32(const unsigned char* at, int wordOrder) {
+    return wordOrder != 0 ? word(at + 2) << 16 | word(at) : word(at) << 16 | word(at + 2);
+}
+
+// Station, function and register: the first four bytes of every register request.
+void putHead(unsigned char* request, unsigned char station, unsigned char function, unsigned int reg) {
+    request[0] = station;
+    request[1] = function;
+    putWord(request + 2, reg);
+}
+
+// The 8-byte request of most functions: the head, one more word (a count, a value, a sub-index or
+// a block index) and the CRC.
+void putRequest(unsigned char* request, unsigned char station, unsigned char function, unsigned int reg,
+                unsigned long field) {
+    putHead(request, station, function, reg);
+    putWord(request + 4, field);
+    appendCrc(request, 6);
+}
+
+bool isDriveError(const unsigned char* reply) {
+    return reply[2] == 0x80 && reply[3] == 0x01;
+}
+
+unsigned long driveErrorCode(const unsigned char* reply) {
+    return word(reply + 4);
 }
 
 // Waits until count bytes are queued, the port fails or the deadline passes. It sleeps in ppoll on
@@ -95,7 +134,7 @@ using FrameLength = int (*)(const unsigned char* reply, int length, int fallback
 
 // A drive error frame answering a one-register read is 8 bytes, one more than the value reply.
 int singleReadLength(const unsigned char* reply, int length, int fallback) {
-    return length >= 4 && reply[2] == 0x80 && reply[3] == 0x01 ? 8 : fallback;
+    return length >= 4 && isDriveError(reply) ? 8 : fallback;
 }
 
 // An object reply is 7 or 9 bytes by its byte count; its exception form is 5.
@@ -151,12 +190,29 @@ bool answersRequest(const unsigned char* reply, int length, unsigned char statio
            (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
 }
 
-bool isDriveError(const unsigned char* reply) {
-    return reply[2] == 0x80 && reply[3] == 0x01;
+// The exchange of a register request and the checks every reply to one takes. 0 when a reply with
+// a good CRC answers the request (the station and the function the request names), its length in
+// n; else the ERR_ code.
+unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
+    n = exchange(port, x, reply, capacity);
+    if (n < 0)
+        return ERR_WRITE_FAILED;
+    if (!CModbusRTU::CheckCrc(reply, n) || !answersRequest(reply, n, x.request[0], x.request[1]))
+        return ERR_CRC;
+    return 0;
 }
 
-unsigned long driveErrorCode(const unsigned char* reply) {
-    return word(reply + 4);
+// Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.
+// False when the request was not written.
+bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pauseMs) {
+    if (port.WriteData(request, length) != length)
+        return false;
+    std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + pauseMs));
+    return true;
+}
+
+bool isBlockReplyLength(int n) {
+    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
 }
 
 } // namespace
@@ -180,85 +236,66 @@ unsigned long CModbusRTU::GetLastErrorCode() {
     return m_dwLastError;
 }
 
+int CModbusRTU::Fail(unsigned long code) {
+    m_dwLastError = code;
+    return 0;
+}
+
+bool CModbusRTU::Refused(const unsigned char* reply) {
+    if (isDriveError(reply)) {
+        m_dwLastError = driveErrorCode(reply);
+        return true;
+    }
+    if (reply[1] & 0x80) {
+        m_dwLastError = reply[2];
+        return true;
+    }
+    return false;
+}
+
 int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned char function,
                               unsigned int reg, unsigned int count, unsigned long* value, int wordOrder) {
     m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = function;
-    putWord(request + 2, reg);
-    putWord(request + 4, count);
-    appendCrc(request, 6);
+    putRequest(request, station, function, reg, count);
     const int expected = static_cast<int>(2 * count + 5);
     const Exchange x{
         request, 8, true, expected, expected, kRegisterWindowMs, count == 1 ? singleReadLength : nullptr};
-    const int n = exchange(port, x, reply, kBufferSize);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
+    int n = 0;
+    if (const unsigned long error = transact(port, x, reply, kBufferSize, n))
+        return Fail(error);
+    if (Refused(reply))
         return 0;
-    }
-    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, function)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (isDriveError(reply)) {
-        m_dwLastError = driveErrorCode(reply);
-        return 0;
-    }
-    if (reply[1] & 0x80) {
-        m_dwLastError = reply[2];
-        return 0;
-    }
     // An even-length reply that passed the CRC is read one byte later.
     const int k = n % 2 == 0 ? 1 : 0;
-    if (n < expected + k) { // too short to hold the value it stands for
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
+    if (n < expected + k) // too short to hold the value it stands for
+        return Fail(ERR_CRC);
     const unsigned char* data = reply + 3 + k;
-    if (count == 1)
-        *value = word(data);
-    else if (wordOrder != 0)
-        *value = word(data + 2) << 16 | word(data);
-    else
-        *value = word(data) << 16 | word(data + 2);
+    *value = count == 1 ? word(data) : value32(data, wordOrder);
     return 1;
 }
 
 int CModbusRTU::WriteRegister(CSeriesPort& port, unsigned char station, unsigned char function,
                               unsigned int reg, unsigned long value) {
-    m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
+    putRequest(request, station, function, reg, value);
+    return SendWrite(port, request, 8);
+}
+
+int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length) {
+    m_dwLastError = 0;
     unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = function;
-    putWord(request + 2, reg);
-    putWord(request + 4, value);
-    appendCrc(request, 6);
-    const Exchange x{request, 8, true, 8, 8, kRegisterWindowMs};
-    const int n = exchange(port, x, reply, kBufferSize);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, function)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
+    const Exchange x{request, length, true, 8, 8, kRegisterWindowMs};
+    int n = 0;
+    if (const unsigned long error = transact(port, x, reply, kBufferSize, n))
+        return Fail(error);
+    // A one-register write is answered with its echo, a 0x10 write with its first six bytes.
     // The echo first: a write of 0x8001 to any register, or to register 0x8001, echoes bytes that
     // look like a drive error frame.
     if (n == 8 && std::memcmp(reply, request, 6) == 0)
         return 1;
-    if (isDriveError(reply)) {
-        m_dwLastError = driveErrorCode(reply);
-        return 0;
-    }
-    if (reply[1] & 0x80) {
-        m_dwLastError = reply[2];
-        return 0;
-    }
-    return 1;
+    return Refused(reply) ? 0 : 1;
 }
 
 int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
@@ -266,32 +303,18 @@ int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned in
     m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = kReadObject;
-    putWord(request + 2, reg);
-    putWord(request + 4, subIndex);
-    appendCrc(request, 6);
+    putRequest(request, station, kReadObject, reg, subIndex);
     const Exchange x{request, 8, true, 4, kObjectReplyMax, kRegisterWindowMs, objectReplyLength};
-    const int n = exchange(port, x, reply, kBufferSize);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kReadObject)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (reply[1] == kObjectException) {
-        m_dwLastError = reply[2];
-        return 0;
-    }
+    int n = 0;
+    if (const unsigned long error = transact(port, x, reply, kBufferSize, n))
+        return Fail(error);
+    if (reply[1] == kObjectException)
+        return Fail(reply[2]);
     const bool shortValue = reply[2] == 2;
-    if (n < (shortValue ? 7 : 9)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
+    if (n < (shortValue ? 7 : 9))
+        return Fail(ERR_CRC);
     // 32-bit objects come low word first, whatever the caller's word order.
-    *value = shortValue ? word(reply + 3) : word(reply + 5) << 16 | word(reply + 3);
+    *value = shortValue ? word(reply + 3) : value32(reply + 3, kLowWordFirst);
     return 1;
 }
 
@@ -315,27 +338,16 @@ int CModbusRTU::ReadMultipleRegisters(CSeriesPort& port, unsigned char station, 
     m_dwLastError = 0;
     unsigned char request[kMultiBufferSize] = {};
     unsigned char reply[kMultiBufferSize] = {};
-    request[0] = station;
-    request[1] = kReadHolding;
-    putWord(request + 2, reg);
-    putWord(request + 4, count);
-    appendCrc(request, 6);
+    putRequest(request, station, kReadHolding, reg, count);
     const long long expected = 2LL * count + 5;
     const int waitBytes = static_cast<int>(std::min<long long>(expected, kMultiBufferSize));
     const Exchange x{request, 8, true, waitBytes, waitBytes, kRegisterWindowMs};
-    const int n = exchange(port, x, reply, kMultiBufferSize);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kReadHolding)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (reply[1] & 0x80) {
-        m_dwLastError = reply[2];
-        return 0;
-    }
+    int n = 0;
+    if (const unsigned long error = transact(port, x, reply, kMultiBufferSize, n))
+        return Fail(error);
+    // Only the exception form is told apart here: a drive error frame fails the byte count below.
+    if (reply[1] & 0x80)
+        return Fail(reply[2]);
     // A byte count other than asked for fails without a code.
     if (reply[2] != 2LL * count || n < expected)
         return 0;
@@ -372,40 +384,13 @@ int CModbusRTU::WriteAxisNumRegister(CSeriesPort& port, unsigned char station, u
 
 int CModbusRTU::WriteDoubleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
                                     unsigned long value, int wordOrder) {
-    m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
-    unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = kWriteMultiple;
-    putWord(request + 2, reg);
-    putWord(request + 4, 2);
-    request[6] = 4;
-    const unsigned long high = (value >> 16) & 0xFFFF;
-    const unsigned long low = value & 0xFFFF;
-    putWord(request + 7, wordOrder != 0 ? low : high);
-    putWord(request + 9, wordOrder != 0 ? high : low);
+    putHead(request, station, kWriteMultiple, reg);
+    putWord(request + 4, 2); // registers
+    request[6] = 4;          // bytes
+    putValue32(request + 7, value, wordOrder);
     appendCrc(request, 11);
-    const Exchange x{request, 13, true, 8, 8, kRegisterWindowMs};
-    const int n = exchange(port, x, reply, kBufferSize);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    if (!CheckCrc(reply, n) || !answersRequest(reply, n, station, kWriteMultiple)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (n == 8 && std::memcmp(reply, request, 6) == 0)
-        return 1;
-    if (isDriveError(reply)) {
-        m_dwLastError = driveErrorCode(reply);
-        return 0;
-    }
-    if (reply[1] & 0x80) {
-        m_dwLastError = reply[2];
-        return 0;
-    }
-    return 1;
+    return SendWrite(port, request, 13);
 }
 
 int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
@@ -416,20 +401,13 @@ int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char s
     m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = kWriteObject;
-    putWord(request + 2, reg);
+    putHead(request, station, kWriteObject, reg);
     putWord(request + 4, subIndex);
-    const unsigned long high = (value >> 16) & 0xFFFF;
-    const unsigned long low = value & 0xFFFF;
-    putWord(request + 6, wordOrder != 0 ? low : high);
-    putWord(request + 8, wordOrder != 0 ? high : low);
+    putValue32(request + 6, value, wordOrder);
     appendCrc(request, 10);
     const Exchange x{request, 12, true, 12, 12, kRegisterWindowMs};
-    if (exchange(port, x, reply, kBufferSize) < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
+    if (exchange(port, x, reply, kBufferSize) < 0)
+        return Fail(ERR_WRITE_FAILED);
     // The drive answers an object write with the request itself; anything else fails without a code.
     return std::memcmp(reply, request, 12) == 0 ? 1 : 0;
 }
@@ -439,7 +417,7 @@ int CModbusRTU::WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char s
                                               unsigned int subIndex) {
     if (!useSubAddress)
         return WriteSingleRegister(port, station, reg, value);
-    return WriteDoubleRegisterSubAddress(port, station, reg, value, 1, true, subIndex);
+    return WriteDoubleRegisterSubAddress(port, station, reg, value, kLowWordFirst, true, subIndex);
 }
 
 int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsigned short blockIndex,
@@ -456,35 +434,23 @@ int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsi
     appendCrc(request, 6);
     const Exchange x{request, 8, false, kSampleReplyLength, kSampleReplyLength, kSamplingWindowMs};
     const int n = exchange(port, x, reply, kSampleReplyLength);
-    if (n < 0) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    if (n < kSampleErrorLength) {
-        m_dwLastError = ERR_NO_REPLY;
-        return 0;
-    }
-    if (n == kSampleErrorLength) {
-        m_dwLastError =
-            reply[1] == kSamplingError ? word(reply + 6) : static_cast<unsigned long>(ERR_BAD_LENGTH);
-        return 0;
-    }
-    if (n != kSampleReplyLength) {
-        m_dwLastError = ERR_BAD_LENGTH;
-        return 0;
-    }
+    if (n < 0)
+        return Fail(ERR_WRITE_FAILED);
+    if (n < kSampleErrorLength)
+        return Fail(ERR_NO_REPLY);
+    if (n == kSampleErrorLength)
+        return Fail(reply[1] == kSamplingError ? word(reply + 6)
+                                               : static_cast<unsigned long>(ERR_BAD_LENGTH));
+    if (n != kSampleReplyLength)
+        return Fail(ERR_BAD_LENGTH);
     unsigned sum = 0;
     for (int i = 0; i < kSampleReplyLength - 2; ++i)
         sum += reply[i];
-    if ((sum & 0xFFFF) != (static_cast<unsigned>(reply[136]) << 8 | reply[135])) {
-        m_dwLastError = ERR_SAMPLE_SUM;
-        return 0;
-    }
+    if ((sum & 0xFFFF) != (static_cast<unsigned>(reply[136]) << 8 | reply[135]))
+        return Fail(ERR_SAMPLE_SUM);
     static constexpr unsigned char kHeader[4] = {0xAA, 0x0F, 0x55, 0xF0};
-    if (std::memcmp(reply + 2, kHeader, sizeof kHeader) != 0) {
-        m_dwLastError = ERR_SAMPLE_HEADER;
-        return 0;
-    }
+    if (std::memcmp(reply + 2, kHeader, sizeof kHeader) != 0)
+        return Fail(ERR_SAMPLE_HEADER);
     std::memcpy(out, reply + 7, kSampleDataLength);
     return 1;
 }
@@ -501,63 +467,36 @@ unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*
 int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg,
                                 unsigned char* const data, int count) {
     m_dwLastError = 0;
-    if (count < 0 || count > kMaxRawBytes || (count > 0 && !data)) {
-        m_dwLastError = ERR_BAD_LENGTH;
-        return 0;
-    }
+    if (count < 0 || count > kMaxRawBytes || (count > 0 && !data))
+        return Fail(ERR_BAD_LENGTH);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
-    request[0] = station;
-    request[1] = kWriteSingle;
-    putWord(request + 2, reg);
+    putHead(request, station, kWriteSingle, reg);
     if (count > 0)
         std::memcpy(request + 4, data, static_cast<size_t>(count));
     appendCrc(request, count + 4);
     const int length = count + 6;
-    if (port.WriteData(request, length) != length) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + 32));
+    if (!sendAndPause(port, request, length, kRawWritePauseMs))
+        return Fail(ERR_WRITE_FAILED);
     const int n = port.ReadData(reply, kBufferSize);
-    if (n < length) {
-        m_dwLastError = ERR_NO_REPLY;
-        return 0;
-    }
-    if (!CheckCrc(reply, n)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (isDriveError(reply)) {
-        m_dwLastError = driveErrorCode(reply);
-        return 0;
-    }
+    if (n < length)
+        return Fail(ERR_NO_REPLY);
+    if (!CheckCrc(reply, n))
+        return Fail(ERR_CRC);
+    if (isDriveError(reply))
+        return Fail(driveErrorCode(reply));
     return 1;
 }
-
-namespace {
-
-bool isBlockReplyLength(int n) {
-    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
-}
-
-} // namespace
 
 int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, int blockIndex,
                                 unsigned char* const out, int& dataLength) {
     m_dwLastError = 0;
     unsigned char request[kBufferSize] = {};
     unsigned char reply[200] = {};
-    request[0] = station;
-    request[1] = kReadHolding;
-    putWord(request + 2, reg);
-    putWord(request + 4, static_cast<unsigned long>(blockIndex)); // the count field carries the block index
-    appendCrc(request, 6);
-    if (port.WriteData(request, 8) != 8) {
-        m_dwLastError = ERR_WRITE_FAILED;
-        return 0;
-    }
-    std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, 8) + 30));
+    // The count field carries the block index.
+    putRequest(request, station, kReadHolding, reg, static_cast<unsigned long>(blockIndex));
+    if (!sendAndPause(port, request, 8, kBlockPauseMs))
+        return Fail(ERR_WRITE_FAILED);
 
     // Poll until the bytes that arrived make up one of the reply lengths. A longer reply passes
     // the shorter lengths on its way in, so a candidate whose CRC fails is only final once
@@ -588,24 +527,15 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsign
     }
     n += port.ReadData(reply + n, kBlockReplyMax - n);
 
-    if (!isBlockReplyLength(n)) {
-        m_dwLastError = ERR_NO_REPLY;
-        return 0;
-    }
-    if (!CheckCrc(reply, n)) {
-        m_dwLastError = ERR_CRC;
-        return 0;
-    }
-    if (n == 8) {
-        m_dwLastError =
-            isDriveError(reply) ? driveErrorCode(reply) : static_cast<unsigned long>(ERR_BAD_LENGTH);
-        return 0;
-    }
-    if (n == 5) {
-        m_dwLastError =
-            reply[1] == (kReadHolding | 0x80) ? reply[2] : static_cast<unsigned long>(ERR_BAD_LENGTH);
-        return 0;
-    }
+    if (!isBlockReplyLength(n))
+        return Fail(ERR_NO_REPLY);
+    if (!CheckCrc(reply, n))
+        return Fail(ERR_CRC);
+    if (n == 8)
+        return Fail(isDriveError(reply) ? driveErrorCode(reply) : static_cast<unsigned long>(ERR_BAD_LENGTH));
+    if (n == 5)
+        return Fail(reply[1] == (kReadHolding | 0x80) ? reply[2]
+                                                      : static_cast<unsigned long>(ERR_BAD_LENGTH));
     dataLength = n - 6;
     std::memcpy(out, reply + 4, static_cast<size_t>(n - 6));
     return 1;

@@ -38,6 +38,11 @@ bool isStreamKind(std::uint16_t kind) {
     return (kind >= 5 && kind <= 9) || kind == 15;
 }
 
+// Objects are kept by their index and sub-index in one number.
+std::uint32_t objectKey(unsigned index, unsigned subIndex) {
+    return (index & 0xFFFF) << 16 | (subIndex & 0xFFFF);
+}
+
 unsigned word(const std::vector<std::uint8_t>& f, std::size_t at) {
     return static_cast<unsigned>(f[at]) << 8 | f[at + 1];
 }
@@ -105,10 +110,17 @@ DriveModel::DriveModel(const Config& config, int typeCode)
     defineObject(0x607A, 0, 32, 0);          // target position
 }
 
+void fixCrc(std::vector<std::uint8_t>& frame) {
+    if (frame.size() < 2)
+        return;
+    const unsigned short crc = CModbusRTU::CalcCrc16(frame.data(), static_cast<int>(frame.size() - 2));
+    frame[frame.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
+    frame[frame.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
+}
+
 DriveModel::Frame DriveModel::finish(Frame body) const {
-    const unsigned short crc = CModbusRTU::CalcCrc16(body.data(), static_cast<int>(body.size()));
-    body.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    body.push_back(static_cast<std::uint8_t>(crc >> 8));
+    body.resize(body.size() + 2);
+    fixCrc(body);
     return body;
 }
 
@@ -127,15 +139,16 @@ DriveModel::Frame DriveModel::driveErrorReply(const Frame& request, int code) co
     return finish({request[0], request[1], 0x80, 0x01, hi, lo});
 }
 
+DriveModel::Frame DriveModel::failureReply(const Frame& request, const Failure& failure) const {
+    return failure.exception ? exceptionReply(request, failure.code) : driveErrorReply(request, failure.code);
+}
+
 DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point now) {
-    const auto fail = [&](const Failure& f) {
-        return Response{f.exception ? exceptionReply(request, f.code) : driveErrorReply(request, f.code)};
-    };
     // Only the lengthened raw write can be shorter than 8 bytes.
     const bool rawWrite =
         request.size() >= 6 && request[1] == kWriteSingle && word(request, 2) == kRegRecordSetup;
     if (request.size() < 8 && !rawWrite)
-        return fail({true, kExcIllegalFunction});
+        return {exceptionReply(request, kExcIllegalFunction)};
     switch (request[1]) {
     case kReadHolding:
     case kReadAxis:
@@ -152,7 +165,7 @@ DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point 
     case kSampling:
         return {samplingBlock(request)};
     default:
-        return fail({true, kExcIllegalFunction});
+        return {exceptionReply(request, kExcIllegalFunction)};
     }
 }
 
@@ -169,8 +182,7 @@ DriveModel::Frame DriveModel::readRegisters(const Frame& request, Clock::time_po
     for (unsigned a = first; a < first + count; ++a) {
         std::uint16_t value = 0;
         if (const Result failure = readWord(a, now, value))
-            return failure->exception ? exceptionReply(request, failure->code)
-                                      : driveErrorReply(request, failure->code);
+            return failureReply(request, *failure);
         pushWord(reply, value);
     }
     return finish(std::move(reply));
@@ -206,13 +218,9 @@ DriveModel::Response DriveModel::writeSingle(const Frame& request, Clock::time_p
         return {request};
     }
     const auto value = static_cast<std::uint16_t>(word(request, 4));
-    Result failure = checkParameters(address, {value});
     bool softReset = false;
-    if (!failure)
-        failure = writeWord(address, value, now, softReset);
-    if (failure)
-        return {failure->exception ? exceptionReply(request, failure->code)
-                                   : driveErrorReply(request, failure->code)};
+    if (const Result failure = writeWords(address, {value}, now, softReset))
+        return {failureReply(request, *failure)};
     return {request, softReset};
 }
 
@@ -227,18 +235,14 @@ DriveModel::Response DriveModel::writeMultiple(const Frame& request, Clock::time
     std::vector<std::uint16_t> words;
     for (unsigned i = 0; i < count; ++i)
         words.push_back(static_cast<std::uint16_t>(word(request, 7 + 2 * i)));
-    Result failure = checkParameters(first, words);
     bool softReset = false;
-    for (unsigned i = 0; i < count && !failure; ++i)
-        failure = writeWord(first + i, words[i], now, softReset);
-    if (failure)
-        return {failure->exception ? exceptionReply(request, failure->code)
-                                   : driveErrorReply(request, failure->code)};
+    if (const Result failure = writeWords(first, words, now, softReset))
+        return {failureReply(request, *failure)};
     return {finish({request[0], kWriteMultiple, request[2], request[3], request[4], request[5]}), softReset};
 }
 
 DriveModel::Frame DriveModel::readObject(const Frame& request) {
-    const auto it = m_objects.find(word(request, 2) << 16 | word(request, 4));
+    const auto it = m_objects.find(objectKey(word(request, 2), word(request, 4)));
     if (it == m_objects.end())
         return exceptionReply(request, kExcIllegalAddress);
     Frame reply = {request[0], kReadObject};
@@ -256,7 +260,7 @@ DriveModel::Frame DriveModel::readObject(const Frame& request) {
 DriveModel::Frame DriveModel::writeObject(const Frame& request) {
     if (request.size() != 12)
         return exceptionReply(request, kExcIllegalValue);
-    const auto it = m_objects.find(word(request, 2) << 16 | word(request, 4));
+    const auto it = m_objects.find(objectKey(word(request, 2), word(request, 4)));
     if (it == m_objects.end())
         return exceptionReply(request, kExcIllegalAddress);
     if (locked())
@@ -389,6 +393,14 @@ DriveModel::Result DriveModel::checkParameters(unsigned first,
     return std::nullopt;
 }
 
+DriveModel::Result DriveModel::writeWords(unsigned first, const std::vector<std::uint16_t>& words,
+                                          Clock::time_point now, bool& softReset) {
+    Result failure = checkParameters(first, words);
+    for (std::size_t i = 0; i < words.size() && !failure; ++i)
+        failure = writeWord(first + static_cast<unsigned>(i), words[i], now, softReset);
+    return failure;
+}
+
 DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, Clock::time_point now,
                                          bool& softReset) {
     unsigned base = address;
@@ -461,12 +473,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
     }
     if (is(kRegFaultReset, kMultiFaultReset)) {
         if (value == 1) {
-            if (m_multiAxis) {
-                m_regs[kRegFaultSummary + 1 + static_cast<unsigned>(axis)] = 0;
-                updateFaultSummary();
-            } else {
-                m_regs[kRegFaultCode] = 0;
-            }
+            setFaultCode(axis, 0);
             std::uint16_t& state = m_regs[runStateRegister(axis)];
             if (state == kRunStateFault)
                 state = m_emergencyStop ? kRunStateNotReady : kRunStateReady;
@@ -506,23 +513,18 @@ void DriveModel::defineParameter(unsigned address, int width, long long min, lon
 }
 
 void DriveModel::defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value) {
-    m_objects[(index & 0xFFFF) << 16 | (subIndex & 0xFFFF)] =
+    m_objects[objectKey(index, subIndex)] =
         Object{width == 32 ? 32 : 16, width == 32 ? value : (value & 0xFFFF)};
 }
 
 std::uint32_t DriveModel::object(unsigned index, unsigned subIndex) const {
-    const auto it = m_objects.find((index & 0xFFFF) << 16 | (subIndex & 0xFFFF));
+    const auto it = m_objects.find(objectKey(index, subIndex));
     return it == m_objects.end() ? 0 : it->second.value;
 }
 
 void DriveModel::raiseFault(int code, int axis) {
     axis = std::clamp(axis, 0, m_axes - 1);
-    if (m_multiAxis) {
-        m_regs[kRegFaultSummary + 1 + static_cast<unsigned>(axis)] = static_cast<std::uint16_t>(code);
-        updateFaultSummary();
-    } else {
-        m_regs[kRegFaultCode] = static_cast<std::uint16_t>(code);
-    }
+    setFaultCode(axis, static_cast<std::uint16_t>(code));
     if (code != 0) {
         m_regs[runStateRegister(axis)] = kRunStateFault;
         auto& records = m_history[static_cast<std::size_t>(axis)];
@@ -532,6 +534,15 @@ void DriveModel::raiseFault(int code, int axis) {
         records.insert(records.begin(), r);
         if (records.size() > kHistoryRecords)
             records.resize(kHistoryRecords);
+    }
+}
+
+void DriveModel::setFaultCode(int axis, std::uint16_t code) {
+    if (m_multiAxis) {
+        m_regs[kRegFaultSummary + 1 + static_cast<unsigned>(axis)] = code;
+        updateFaultSummary();
+    } else {
+        m_regs[kRegFaultCode] = code;
     }
 }
 

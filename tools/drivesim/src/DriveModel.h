@@ -62,6 +62,10 @@ inline constexpr int kRecordBlockBytesPerChannel = 40;
 inline constexpr int kSampleBlockBytes = 128;
 inline constexpr int kHistoryRecords = 10;
 
+// The CRC of all but the last two bytes of frame, written into those two, low byte first. A frame
+// shorter than two bytes stays as it is.
+void fixCrc(std::vector<std::uint8_t>& frame);
+
 // Drive error codes.
 inline constexpr int kErrNoWriteLock = 16;    // the drive has no write lock register
 inline constexpr int kErrPassword = 25;       // wrong password, or a parameter write while locked
@@ -137,14 +141,20 @@ private:
     Frame samplingBlock(const Frame& request);
     Result readWord(unsigned address, Clock::time_point now, std::uint16_t& value) const;
     Result writeWord(unsigned address, std::uint16_t value, Clock::time_point now, bool& softReset);
+    // Words written from first on, after the limits of the parameters they touch were checked.
+    Result writeWords(unsigned first, const std::vector<std::uint16_t>& words, Clock::time_point now,
+                      bool& softReset);
     // The limits of the parameters that words written from first on touch.
     Result checkParameters(unsigned first, const std::vector<std::uint16_t>& words) const;
     bool perAxis(unsigned address, unsigned& base, int& axis) const;
     int historyAxis(unsigned address, unsigned& offset) const;
+    // The fault code of an axis (of the drive, on a single-axis one), and the summary with it.
+    void setFaultCode(int axis, std::uint16_t code);
     void updateFaultSummary();
     unsigned runStateRegister(int axis) const;
     bool locked() const { return m_regs[kRegWriteLock] == 1 && !m_unlocked; }
-    Frame finish(Frame body) const;
+    Frame finish(Frame body) const; // body with its CRC appended
+    Frame failureReply(const Frame& request, const Failure& failure) const;
 
     int m_typeCode;
     bool m_multiAxis;

@@ -63,14 +63,6 @@ std::string hex(const Frame& f) {
     return s;
 }
 
-void fixCrc(Frame& f) {
-    if (f.size() < 2)
-        return;
-    const unsigned short crc = CModbusRTU::CalcCrc16(f.data(), static_cast<int>(f.size() - 2));
-    f[f.size() - 2] = static_cast<std::uint8_t>(crc & 0xFF);
-    f[f.size() - 1] = static_cast<std::uint8_t>(crc >> 8);
-}
-
 } // namespace
 
 int typeCodeOf(const std::string& model, int axes) {

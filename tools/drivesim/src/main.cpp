@@ -59,6 +59,37 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+// The options that take one number within limits.
+struct NumberOption {
+    const char* name;
+    long long min, max;
+    const char* takes; // what the usage error says the option takes
+    void (*set)(drivesim::Config& config, long long value);
+};
+
+const NumberOption kNumberOptions[] = {
+    {"--axes", 2, 6, "2 to 6", [](drivesim::Config& c, long long v) { c.axes = static_cast<int>(v); }},
+    {"--station", 1, 247, "1 to 247",
+     [](drivesim::Config& c, long long v) { c.station = static_cast<int>(v); }},
+    {"--baud", 50, 4000000, "a line speed in bit/s",
+     [](drivesim::Config& c, long long v) { c.baud = static_cast<int>(v); }},
+    {"--turnaround", 0, 10000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.turnaroundMs = static_cast<double>(v); }},
+    {"--reset-time", 0, 600000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.softResetMs = static_cast<int>(v); }},
+    {"--capture-time", 0, 600000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.captureMs = static_cast<int>(v); }},
+    {"--password", 0, 0xFFFF, "0 to 65535",
+     [](drivesim::Config& c, long long v) { c.password = static_cast<unsigned>(v); }},
+};
+
+const NumberOption* numberOption(const std::string& arg) {
+    for (const NumberOption& option : kNumberOptions)
+        if (arg == option.name)
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,10 +100,6 @@ int main(int argc, char** argv) {
     int faultAxis = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto value = [&](long long min, long long max, long long& out) {
-            return i + 1 < argc && number(argv[++i], min, max, out);
-        };
-        long long v = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
             return 0;
@@ -80,34 +107,11 @@ int main(int argc, char** argv) {
             config.model = argv[++i];
         } else if (arg == "--link" && i + 1 < argc) {
             config.linkPath = argv[++i];
-        } else if (arg == "--axes") {
-            if (!value(2, 6, v))
-                return usageError("--axes takes 2 to 6");
-            config.axes = static_cast<int>(v);
-        } else if (arg == "--station") {
-            if (!value(1, 247, v))
-                return usageError("--station takes 1 to 247");
-            config.station = static_cast<int>(v);
-        } else if (arg == "--baud") {
-            if (!value(50, 4000000, v))
-                return usageError("--baud takes a line speed in bit/s");
-            config.baud = static_cast<int>(v);
-        } else if (arg == "--turnaround") {
-            if (!value(0, 10000, v))
-                return usageError("--turnaround takes milliseconds");
-            config.turnaroundMs = static_cast<double>(v);
-        } else if (arg == "--reset-time") {
-            if (!value(0, 600000, v))
-                return usageError("--reset-time takes milliseconds");
-            config.softResetMs = static_cast<int>(v);
-        } else if (arg == "--capture-time") {
-            if (!value(0, 600000, v))
-                return usageError("--capture-time takes milliseconds");
-            config.captureMs = static_cast<int>(v);
-        } else if (arg == "--password") {
-            if (!value(0, 0xFFFF, v))
-                return usageError("--password takes 0 to 65535");
-            config.password = static_cast<unsigned>(v);
+        } else if (const NumberOption* option = numberOption(arg)) {
+            long long v = 0;
+            if (i + 1 >= argc || !number(argv[++i], option->min, option->max, v))
+                return usageError(arg + " takes " + option->takes);
+            option->set(config, v);
         } else if (arg == "--write-lock") {
             writeLock = true;
         } else if (arg == "--no-write-lock") {
