@@ -1,11 +1,15 @@
 #include "CLogFile.h"
 #include "CVeltraneApp.h"
 
+#include "platform/ui/QtUserInterface.h"
+
 #include <QApplication>
 #include <QMainWindow>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
+    platform::setUserInterface(std::make_shared<platform::ui::QtUserInterface>());
     CVeltraneApp app;
     app.InitAppDir();
     theSysLog.Init("Kestrion_Sys.log");
@@ -14,10 +18,8 @@ int main(int argc, char** argv) {
     theSysLog.Write("Start Kestrion!");
     app.SelectLanguage("");
 
-    CSysParam& sys = app.m_SysParam;
-    sys.m_strDataDir = CSysParam::GetAppDir() + "data/";
-    sys.m_Config.SetPath((CSysParam::GetAppDir() + "config.ini").c_str());
-    sys.LoadConfig();
+    if (!app.m_SysParam.Init())
+        return 0;
 
     QMainWindow frame;
     frame.setWindowTitle("Kestrion 4.11");

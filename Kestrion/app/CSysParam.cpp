@@ -37,12 +37,14 @@ std::mutex g_operationLogMutex;
 
 } // namespace
 
-CSysParam::CSysParam() = default;
+CSysParam::CSysParam() { SetRegisterMap(singleAxisMap()); }
 
 CSysParam::~CSysParam() {
-    // Let go of the database file before the settings are written back.
+    // Let go of the database file and the port before the settings are written back.
     m_Recordset.Close();
     m_Database.Close();
+    if (m_Port.m_bOpened)
+        m_Port.Close();
     SaveConfig();
 }
 

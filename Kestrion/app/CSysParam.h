@@ -5,18 +5,32 @@
 #include "CDBPARAMETER.h"
 #include "CIniFile.h"
 #include "CRunData.h"
+#include "DriveFamily.h"
+#include "Orvelink.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // Names of the drive models, in the order of their database links in config.ini.
 inline constexpr std::array<const char*, 13> kLinkDatabaseKeys = {
-    "KX520A", "KX520B", "KX520D", "KX590A", "KX590B", "KX330B", "KX210A",
+    "KX520A",  "KX520B",  "KX520D",  "KX590A",  "KX590B",  "KX330B", "KX210A",
     "KX620B2", "KX620B3", "KX620B4", "KX620B5", "KX620B6", "KX670B6"};
 
+// The outcome of one drive request made through the link routine.
+struct LinkResult {
+    int ok = 0;              // 1 when an attempt succeeded
+    unsigned long error = 0; // the link library's code of the last failed attempt
+    explicit operator bool() const { return ok != 0; }
+};
+
 // The state every window shares: settings, the link, the database and the drive facts.
+// Members that workers and the user-interface thread both touch are atomics.
 class CSysParam {
 public:
     CSysParam();
@@ -35,6 +49,67 @@ public:
     // The operation log Kestrion.log beside the program: one time-stamped line per call.
     int WriteLog(const std::string& text);
     int WriteLogText(const char* text);
+
+    // Start-up: settings, database file, port search, port, drive type, the drive's database
+    // and its tables. 0 ends the program.
+    int Init();
+
+    // The one form of drive access: up to `attempts` requests, each a single call into the
+    // Modbus client with the link lock held for that request and its reply only (the error code
+    // is taken under the lock too). Succeeds when any attempt succeeded; stops early on any of
+    // stopCodes. call(modbus, port, station, wordOrder) returns the client's result.
+    template <class Call>
+    LinkResult RetryLinkCall(int attempts, Call&& call, std::initializer_list<unsigned long> stopCodes = {}) {
+        return RetryLinkCallOn(m_Port, attempts, call, stopCodes);
+    }
+    // The same on another port (the port search's own).
+    template <class Call>
+    LinkResult RetryLinkCallOn(CSeriesPort& port, int attempts, Call&& call,
+                               std::initializer_list<unsigned long> stopCodes = {}) {
+        LinkResult result;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            {
+                std::lock_guard lock(m_Lock);
+                if (call(m_Modbus, port, m_nStation, m_nWordOrder.load())) {
+                    result.ok = 1;
+                    return result;
+                }
+                result.error = m_Modbus.GetLastErrorCode();
+            }
+            if (std::find(stopCodes.begin(), stopCodes.end(), result.error) != stopCodes.end())
+                break;
+        }
+        return result;
+    }
+    // Shorthands of the link routine for single requests.
+    LinkResult readRegister(unsigned reg, unsigned long& value, int attempts = 10);
+    LinkResult writeRegister(unsigned reg, unsigned long value, int attempts = 10,
+                             std::initializer_list<unsigned long> stopCodes = {});
+    LinkResult readDoubleRegister(unsigned reg, unsigned long& value, int attempts = 10);
+    LinkResult writeDoubleRegister(unsigned reg, unsigned long value, int attempts = 10);
+    LinkResult readAxisRegister(unsigned reg, unsigned long& value, int attempts = 10);
+    LinkResult writeAxisRegister(unsigned reg, unsigned long value, int attempts = 10);
+
+    // Drive identification, status poll and write access (CSysParamDrive.cpp).
+    int ReadDriveInfo();
+    int IdentifyDrive();
+    int PollDriveState();
+    int ReadRunState();
+    int ReopenPort();
+    void RunPortSearch();
+    void RunPortSearchSilent();
+    int IsParamWriteLocked();
+    int UnlockParamWrite();
+    int EnsureParamWriteAccess();
+    int UnlockHiddenGroup();
+
+    // The register map of the drive family in force, in role order.
+    void SetRegisterMap(const RegisterMap& map);
+    RegisterMap GetRegisterMap() const;
+
+    // The program installs the modal port search here (silent: the twin without messages).
+    // Without one, a search finds nothing.
+    std::function<void(CSysParam&, bool silent)> m_portSearch;
 
     // Parameter database (CSysParamDatabase.cpp). All run on the user-interface thread and
     // return non-zero on success.
@@ -90,22 +165,60 @@ public:
     std::vector<std::string> m_CustomCodes; // codes of table CUSTOMS
     int m_bObjTableLoaded = 0;              // 1 once table ObjParameter could be read
 
-    // --- link settings ---
+    // --- the link ---
+    CSeriesPort m_Port;
+    CModbusRTU m_Modbus;
+    std::recursive_mutex m_Lock; // held for one request and its reply, never longer
     int m_nComNum = 0;
     unsigned char m_nStation = 1;
     std::string m_strProtocol;
     int m_nBaud = 0;
     std::atomic<int> m_bOnline{0};
+    std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
+
+    // --- coordination of the windows on the link ---
+    std::atomic<int> m_bPollSuspended{0}; // a continuous stream owns the link: no status poll
+    std::atomic<int> m_nStreamState{0};   // 2 while a continuous stream runs
+    std::atomic<int> m_bScopeSampling{0}; // a capture runs: the poll leaves sampling alone
+    std::atomic<int> m_softResetPending{0};
+    std::atomic<int> m_bRefreshStopped{0};
 
     CIniFile m_Config;
     std::string m_strDataDir;
     std::string m_strRecipePath;
 
-    // --- drive facts; drive identification fills them ---
-    int m_nDriveType = 0;   // type code read from the drive, 255 when none answered
-    int m_nAxisVariant = 0; // variant of a multi-axis drive (its function-code version / 1000)
-    unsigned char m_bMultiAxis = 0;
-    int m_nAxisCount = 0;
+    // --- drive facts; identification and the status poll fill them ---
+    std::atomic<int> m_nDriveType{0};   // type code read from the drive, 255 when none answered
+    std::atomic<int> m_nAxisVariant{0}; // variant of a multi-axis drive (function-code version / 1000)
+    std::atomic<unsigned char> m_bMultiAxis{0};
+    // 6 minus the type's low nibble on multi-axis drives: codes past 0x65/0x75 give 0 or less,
+    // so use clampedAxisCount() before indexing anything with it.
+    std::atomic<int> m_nAxisCount{0};
+    std::atomic<int> m_nCurAxis{0};         // 0 to 5
+    std::atomic<int> m_nAxisOffset{0};      // current axis << 12
+    std::atomic<int> m_nFaultSummary{0};    // multi-axis fault summary register, 0 = no fault
+    std::atomic<int> m_nFaultAxisOffset{0}; // axis chosen in the fault dialog << 12
+    std::atomic<int> m_bLinearMotor{0};     // 1 on a linear-motor single-axis drive
+    std::atomic<int> m_nFuncCodeVersion{0};
+    std::atomic<int> m_nFpgaVersion{0};
+    std::string m_strNonStdNo; // non-standard software number as decimal text
+    std::atomic<int> m_nRunState{0};
+
+    // The register map (see DriveFamily.h), single-axis until a drive is identified.
+    std::atomic<int> m_nRegVersion{0};
+    std::atomic<int> m_nRegFpgaVersion{0};
+    std::atomic<int> m_nRegNonStdNo{0};
+    std::atomic<int> m_nRegRunState{0};
+    std::atomic<int> m_nRegPassword{0};
+    std::atomic<int> m_nRegAccess{0};
+    std::atomic<int> m_nRegScopeControl{0};
+    std::atomic<int> m_nRegSampleRate{0};
+    std::atomic<int> m_nRegScopeStatus{0};
+    std::atomic<int> m_nRegScopePos1{0};
+    std::atomic<int> m_nRegScopePos2{0};
+    std::atomic<int> m_nRegBaudIndex{0};
+    std::atomic<int> m_nRegFaultReset{0};
+    std::atomic<int> m_nRegSoftReset{0};
 
     // --- login and dialogs ---
     int m_bAdminLogin = 0;
@@ -115,4 +228,18 @@ public:
     std::string m_strLoginDriveUser;
     int m_nDrivePassword = 0;
     int m_bAutoClose = 0;
+
+    // --- choices of the commissioning tools ---
+    int m_nAjustModeChoice = 0;
+    int m_nDebW1Choice = 0;
+    int m_bChoiceChanged = 0;
+
+private:
+    // Family, axis count and map A for the type just read.
+    void applyFamilyMap();
+    // Parity and stop-bit codes of m_strProtocol ("8-E-1": even parity, one stop bit).
+    int parityCode() const;
+    int stopBitsCode() const;
+
+    std::array<std::atomic<int>*, kRegisterRoleCount> registerSlots();
 };

@@ -146,30 +146,6 @@ int parseValueText(const std::string& text) {
     return static_cast<int>(value);
 }
 
-struct SingleAxisModel {
-    int type;
-    const char* model;
-};
-constexpr SingleAxisModel kSingleAxisModels[] = {
-    {0x00, "KX520A"}, {0x02, "KX520B"}, {0x03, "KX520D"}, {0x10, "KX590A"},
-    {0x12, "KX590B"}, {0x20, "KX210A"}, {0x30, "KX330B"},
-};
-
-// The model key of the database linked to a drive type code, or null for a type without one.
-// Multi-axis KX620 drives are told apart by their variant, 2 to 5 axes, else 6.
-const char* modelKeyOfDrive(int type, int axisVariant) {
-    static constexpr const char* kKX620ByVariant[] = {"KX620B2", "KX620B3", "KX620B4", "KX620B5"};
-    if (type >> 4 == 6)
-        return axisVariant >= 2 && axisVariant <= 5 ? kKX620ByVariant[axisVariant - 2] : "KX620B6";
-    if (type >> 4 == 7)
-        return "KX670B6";
-    for (const SingleAxisModel& m : kSingleAxisModels)
-        if (m.type == type)
-            return m.model;
-    return nullptr;
-}
-
-constexpr int kNoDriveType = 255;
 
 // Whether file is an SQLite file with a parameter table, so that it may replace the current one.
 bool isParameterDatabase(const std::string& file) {
@@ -390,19 +366,20 @@ int CSysParam::SelectDatabaseFile() {
 
 int CSysParam::SelectDatabaseForDrive() {
     const int type = m_nDriveType;
-    const int family = type >> 4;
     m_bMultiAxis = 0;
-    if (family == 6 || family == 7) {
+    SetRegisterMap(singleAxisMap());
+    if (isMultiAxisType(type)) {
         m_bMultiAxis = 1;
-        m_nAxisCount = 6 - (type & 0xF);
+        m_nAxisCount = axisCountOfType(type);
+        SetRegisterMap(multiAxisMapB(m_nAxisOffset));
+    } else if (driveModelName(type)) {
+        m_nAxisCount = 1;
     }
-    if (type == kNoDriveType)
+    if (type == kNoDrive)
         return 1;
-    const char* model = modelKeyOfDrive(type, m_nAxisVariant);
+    const char* model = linkedModelKey(type, m_nAxisVariant);
     if (!model)
         return 0;
-    if (!m_bMultiAxis)
-        m_nAxisCount = 1;
 
     for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
         if (std::string_view(kLinkDatabaseKeys[i]) == model)

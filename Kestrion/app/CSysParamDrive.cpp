@@ -1,0 +1,315 @@
+// Start-up, the link routine's shorthands, drive identification, the status poll and the
+// write-access checks of CSysParam.
+
+#include "CSysParam.h"
+
+#include "LangText.h"
+
+#include "platform/UserInterface.h"
+
+namespace {
+
+constexpr int kPollAttempts = 3; // type and version reads of the poll, write-access checks
+constexpr int kRunStateAttempts = 10;
+
+} // namespace
+
+// ---- the link routine's shorthands ----
+
+LinkResult CSysParam::readRegister(unsigned reg, unsigned long& value, int attempts) {
+    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+        return m.ReadSingleRegister(p, st, reg, &value);
+    });
+}
+
+LinkResult CSysParam::writeRegister(unsigned reg, unsigned long value, int attempts,
+                                    std::initializer_list<unsigned long> stopCodes) {
+    return RetryLinkCall(
+        attempts,
+        [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+            return m.WriteSingleRegister(p, st, reg, value);
+        },
+        stopCodes);
+}
+
+LinkResult CSysParam::readDoubleRegister(unsigned reg, unsigned long& value, int attempts) {
+    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+        return m.ReadDoubleRegister(p, st, reg, &value, order);
+    });
+}
+
+LinkResult CSysParam::writeDoubleRegister(unsigned reg, unsigned long value, int attempts) {
+    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+        return m.WriteDoubleRegister(p, st, reg, value, order);
+    });
+}
+
+LinkResult CSysParam::readAxisRegister(unsigned reg, unsigned long& value, int attempts) {
+    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+        return m.ReadAxisRegister(p, st, reg, &value);
+    });
+}
+
+LinkResult CSysParam::writeAxisRegister(unsigned reg, unsigned long value, int attempts) {
+    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+        return m.WriteAxisNumRegister(p, st, reg, value);
+    });
+}
+
+// ---- register map ----
+
+std::array<std::atomic<int>*, kRegisterRoleCount> CSysParam::registerSlots() {
+    return {&m_nRegVersion,   &m_nRegFpgaVersion,  &m_nRegNonStdNo,   &m_nRegRunState,    &m_nRegPassword,
+            &m_nRegAccess,    &m_nRegScopeControl, &m_nRegSampleRate, &m_nRegScopeStatus, &m_nRegScopePos1,
+            &m_nRegScopePos2, &m_nRegBaudIndex,    &m_nRegFaultReset, &m_nRegSoftReset};
+}
+
+void CSysParam::SetRegisterMap(const RegisterMap& map) {
+    const auto slots = registerSlots();
+    for (size_t i = 0; i < map.size(); ++i)
+        slots[i]->store(map[i]);
+}
+
+RegisterMap CSysParam::GetRegisterMap() const {
+    const auto slots = const_cast<CSysParam*>(this)->registerSlots();
+    RegisterMap map{};
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = slots[i]->load();
+    return map;
+}
+
+void CSysParam::applyFamilyMap() {
+    if (isMultiAxisType(m_nDriveType)) {
+        m_bMultiAxis = 1;
+        m_nAxisCount = axisCountOfType(m_nDriveType);
+        SetRegisterMap(multiAxisMapA(m_nAxisOffset));
+    } else {
+        m_bMultiAxis = 0;
+        SetRegisterMap(singleAxisMap());
+    }
+}
+
+// ---- port ----
+
+int CSysParam::parityCode() const {
+    const char c = m_strProtocol.size() > 2 ? m_strProtocol[2] : '\0';
+    return c == 'E' ? 2 : (c == 'O' ? 1 : 0);
+}
+
+int CSysParam::stopBitsCode() const {
+    return m_strProtocol.size() > 4 && m_strProtocol[4] == '1' ? 0 : 2;
+}
+
+int CSysParam::ReopenPort() {
+    std::lock_guard lock(m_Lock);
+    return m_Port.Open(m_nComNum, m_nBaud, 8, parityCode(), stopBitsCode());
+}
+
+void CSysParam::RunPortSearch() {
+    if (m_portSearch)
+        m_portSearch(*this, false);
+}
+
+void CSysParam::RunPortSearchSilent() {
+    if (m_portSearch)
+        m_portSearch(*this, true);
+}
+
+// ---- identification and poll ----
+
+int CSysParam::ReadDriveInfo() {
+    unsigned long type = 0;
+    if (!readRegister(kRegDriveType, type, 1)) {
+        m_nDriveType = kNoDrive;
+        return 0;
+    }
+    m_nDriveType = static_cast<int>(type);
+    if (isMultiAxisType(m_nDriveType)) {
+        m_nRegVersion = kRegMultiAxisVersion;
+        unsigned long version = 0;
+        m_nAxisVariant =
+            readRegister(kRegMultiAxisVersion, version, 1) ? static_cast<int>(version / 1000) : 0;
+    } else {
+        unsigned long linear = 0;
+        if (readRegister(kRegLinearMotor, linear, 1))
+            m_bLinearMotor = static_cast<int>(linear);
+    }
+    return 1;
+}
+
+int CSysParam::IdentifyDrive() {
+    if (!ReadDriveInfo())
+        return 0;
+    applyFamilyMap();
+    writeRegister(m_nRegScopeControl, kScopeStop, kPollAttempts);
+    unsigned long version = 0;
+    if (readRegister(m_nRegVersion, version, 1)) {
+        m_nFuncCodeVersion = static_cast<int>(version);
+        m_bOnline = 1;
+    } else {
+        m_bOnline = 0;
+    }
+    return 1;
+}
+
+int CSysParam::PollDriveState() {
+    m_nWordOrder = 1;
+    bool typeRead = false;
+    for (int attempt = 0; attempt < kPollAttempts && !typeRead; ++attempt)
+        typeRead = ReadDriveInfo() != 0;
+    if (!typeRead) {
+        m_bOnline = 0;
+        return 0;
+    }
+    m_bOnline = 1;
+    applyFamilyMap();
+
+    if (m_bMultiAxis) {
+        unsigned long axis = 0;
+        if (readAxisRegister(kRegCurrentAxis, axis, 1)) {
+            m_nCurAxis = static_cast<int>(axis);
+            m_nAxisOffset = static_cast<int>(axis * kAxisStride);
+            SetRegisterMap(multiAxisMapA(m_nAxisOffset));
+        }
+    }
+
+    // Until an attempt succeeds the version shown is 0.
+    unsigned long version = 0;
+    const LinkResult versionRead = readRegister(m_nRegVersion, version, kPollAttempts);
+    m_nFuncCodeVersion = static_cast<int>(version);
+    if (!versionRead) {
+        m_bOnline = 0;
+        return 0;
+    }
+    m_bOnline = 1;
+
+    if (!m_bScopeSampling)
+        writeRegister(m_nRegScopeControl, kScopeStop, 1);
+    unsigned long value = 0;
+    if (readRegister(m_nRegFpgaVersion, value, 1))
+        m_nFpgaVersion = static_cast<int>(value);
+    if (readRegister(m_nRegNonStdNo, value, 1))
+        m_strNonStdNo = std::to_string(static_cast<int>(value));
+    return 1;
+}
+
+int CSysParam::ReadRunState() {
+    unsigned long state = 0;
+    if (!readRegister(m_nRegRunState, state, kRunStateAttempts))
+        return 0;
+    m_nRunState = static_cast<int>(state);
+    return m_nRunState;
+}
+
+// ---- write access ----
+
+int CSysParam::IsParamWriteLocked() {
+    unsigned long lock = 0;
+    const LinkResult r = RetryLinkCall(kPollAttempts,
+                                       [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                                           return m.ReadSingleRegister(p, st, kRegWriteLock, &lock);
+                                       },
+                                       {kErrLockNotPresent});
+    return r && lock == 1 ? 1 : 0;
+}
+
+int CSysParam::UnlockParamWrite() {
+    const LinkResult r = writeRegister(m_nRegPassword, static_cast<unsigned long>(m_nDrivePassword),
+                                       kPollAttempts, {kErrPasswordRefused, kErrPasswordLocked});
+    if (r)
+        return 1;
+    if (r.error == kErrPasswordLocked)
+        platform::messageBox(LoadLangString("IDS_SysParam_27"), LoadLangString("IDS_SysParam_2"));
+    return 0;
+}
+
+int CSysParam::EnsureParamWriteAccess() {
+    unsigned long lock = 0;
+    const LinkResult r = RetryLinkCall(kPollAttempts,
+                                       [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                                           return m.ReadSingleRegister(p, st, kRegWriteLock, &lock);
+                                       },
+                                       {kErrLockNotPresent});
+    // A drive without the lock, or one whose lock cannot be read, does not block writing.
+    if (!r || lock != 1)
+        return 1;
+    if (!m_bDriveUserLogin) {
+        platform::messageBox(LoadLangString("IDS_ParaView_87"), LoadLangString("IDS_ParaView_38"));
+        return 0;
+    }
+    if (UnlockParamWrite())
+        return 1;
+    platform::messageBox(LoadLangString("IDS_ParaView_88"), LoadLangString("IDS_ParaView_38"));
+    return 0;
+}
+
+int CSysParam::UnlockHiddenGroup() {
+    return writeRegister(m_nRegAccess, kHiddenGroupAccessCode, kPollAttempts, {kErrAccessRefused}) ? 1 : 0;
+}
+
+// ---- start-up ----
+
+int CSysParam::Init() {
+    m_strDataDir = GetAppDir() + "data/";
+    m_Config.SetPath((GetAppDir() + "config.ini").c_str());
+    if (!LoadConfig()) {
+        WriteLogText("Read ini file failed.");
+        return 0;
+    }
+    if (!SelectDatabaseFile()) {
+        platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
+        return 0;
+    }
+
+    RunPortSearch();
+    {
+        std::lock_guard lock(m_Lock);
+        m_Port.Open(m_nComNum, m_nBaud, 8, parityCode(), stopBitsCode());
+    }
+    if (m_Port.m_bOpened) {
+        while (!ReadDriveInfo()) {
+            if (platform::messageBox("读取驱动器类型失败,是否继续读取？", "提示!",
+                                     platform::MsgButtons::RetryCancel,
+                                     platform::MsgIcon::Question) != platform::MsgAnswer::Retry)
+                break;
+        }
+    } else {
+        m_nDriveType = kNoDrive;
+    }
+
+    if (!SelectDatabaseForDrive())
+        platform::messageBox(LoadLangString("IDS_SysParam_25"), LoadLangString("IDS_SysParam_2"));
+    if (!OpenDatabase()) {
+        WriteLogText("Init Database Connection failed.");
+        return 0;
+    }
+    if (!SelectDatabaseFile()) {
+        platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
+        return 0;
+    }
+    if (!LoadParameterTable()) {
+        WriteLogText("Get Data of Database Parameter failed.");
+        return 0;
+    }
+    if (!LoadGroups()) {
+        WriteLogText("Get Data of Database Groups failed.");
+        return 0;
+    }
+    LoadObjGroups();
+    if (!LoadCustoms()) {
+        WriteLogText("Get Data of Database Customs failed.");
+        return 0;
+    }
+
+    if (m_bOnline) {
+        const std::string text =
+            FormatLangString("IDS_SysParam_3", m_nComNum, m_nBaud, static_cast<int>(m_nStation));
+        WriteLog(text);
+        platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Information);
+    } else {
+        WriteLog(FormatLangString("IDS_SysParam_4", m_nComNum));
+    }
+    WriteLog(LoadLangString("IDS_SysParam_5"));
+    return 1;
+}

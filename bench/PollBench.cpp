@@ -1,0 +1,114 @@
+// Duration of one status poll of the shared state against the paced simulated drive.
+//
+//   build/bench/poll_bench
+//
+// Reported beside the wire floor of its requests: for every request the request's and the
+// reply's wire time (11 bits a byte), the quarter delay the client sleeps after sending and the
+// drive's 1 ms turnaround. A silent drive costs the reply windows of the three type reads, and
+// is reported beside those windows.
+
+#include "CSysParam.h"
+#include "drivesim/DriveSim.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCom = 9;
+constexpr int kBaud = 57600;
+constexpr double kTurnaroundMs = 1.0;
+
+struct PollBench {
+    explicit PollBench(const std::string& model) : drive(config(model)) {
+        char dir[] = "/tmp/kestrion-poll-bench-XXXXXX";
+        if (!mkdtemp(dir) || !drive.start())
+            throw std::runtime_error("no simulated drive");
+        folder = dir;
+        map = folder + "/ports.ini";
+        std::ofstream(map) << "[SerialComm]\nCOM" << kCom << "=" << drive.slavePath() << "\n";
+        setenv("KESTRION_COMMAP", map.c_str(), 1);
+        sys.m_nComNum = kCom;
+        sys.m_nBaud = kBaud;
+        sys.m_strProtocol = "8-N-2";
+        if (sys.ReopenPort() != 1)
+            throw std::runtime_error("the port did not open");
+    }
+    ~PollBench() {
+        sys.m_Port.Close();
+        drive.stop();
+        unlink(map.c_str());
+        rmdir(folder.c_str());
+    }
+    static drivesim::Config config(const std::string& model) {
+        drivesim::Config c;
+        c.model = model;
+        c.axes = 4;
+        c.baud = kBaud;
+        c.turnaroundMs = kTurnaroundMs;
+        return c;
+    }
+    // The floor of one request of requestBytes answered by replyBytes.
+    double floorMs(int requestBytes, int replyBytes) {
+        return (requestBytes + replyBytes) * 11000.0 / kBaud +
+               sys.m_Port.CalcDelayTime(kBaud, requestBytes) / 4 + kTurnaroundMs;
+    }
+
+    drivesim::DriveSim drive;
+    std::string folder;
+    std::string map;
+    CSysParam sys;
+};
+
+void report(benchmark::State& state, std::chrono::steady_clock::time_point start, double floorMs) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = ms / floorMs;
+}
+
+void BM_PollSingleAxis(benchmark::State& state) {
+    PollBench b("KX520B");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!b.sys.PollDriveState())
+            state.SkipWithError("poll failed");
+    // Type, linear flag, version, stop sampling (write echo), FPGA, number: 8-byte requests,
+    // 7-byte replies but the 8-byte echo.
+    report(state, start, 5 * b.floorMs(8, 7) + b.floorMs(8, 8));
+}
+
+void BM_PollMultiAxis(benchmark::State& state) {
+    PollBench b("KX620B");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (!b.sys.PollDriveState())
+            state.SkipWithError("poll failed");
+    // Type, variant, axis (0x73), version, stop sampling, FPGA, number.
+    report(state, start, 6 * b.floorMs(8, 7) + b.floorMs(8, 8));
+}
+
+void BM_PollSilentDrive(benchmark::State& state) {
+    PollBench b("KX520B");
+    b.drive.injectFault(drivesim::Fault::silence(), 0, drivesim::DriveSim::kForever);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        if (b.sys.PollDriveState())
+            state.SkipWithError("a silent drive answered");
+    // Three type reads, each waiting out the quarter delay and its 100 ms reply window.
+    report(state, start, 3 * (100.0 + b.sys.m_Port.CalcDelayTime(kBaud, 8) / 4));
+}
+
+BENCHMARK(BM_PollSingleAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PollMultiAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PollSilentDrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
