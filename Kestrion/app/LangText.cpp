@@ -17,15 +17,29 @@ std::string UnescapeLangText(std::string text) {
     return text;
 }
 
-std::string ReadLangText(const std::string& section, const std::string& key) {
+namespace {
+std::string activeLangFile() {
     const CVeltraneApp* app = CVeltraneApp::Instance();
-    const std::string file = app ? app->GetLangFile() : std::string();
-    return UnescapeLangText(platform::iniGetString(file, section, key, "Not found", kLangTextMaxChars));
+    return app ? app->GetLangFile() : std::string();
+}
+} // namespace
+
+std::string ReadLangText(const std::string& section, const std::string& key) {
+    return UnescapeLangText(
+        platform::iniGetString(activeLangFile(), section, key, "Not found", kLangTextMaxChars));
 }
 
-std::string LoadLangString(const std::string& key) { return ReadLangText("String", key); }
+std::string ReadLangRaw(const std::string& section, const std::string& key) {
+    return platform::iniGetString(activeLangFile(), section, key, "", kLangTextMaxChars);
+}
 
-std::string LoadMenuText(const std::string& key) { return ReadLangText("MENU", key); }
+std::string LoadLangString(const std::string& key) {
+    return ReadLangText("String", key);
+}
+
+std::string LoadMenuText(const std::string& key) {
+    return ReadLangText("MENU", key);
+}
 
 void ReportBadFormat(const std::string& format, const char* reason) {
     theSysLog.Write("Language text does not fit its arguments (%s): %s", reason, format.c_str());

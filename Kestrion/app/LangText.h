@@ -8,6 +8,8 @@
 // The text of a key with its escapes \t, \r and \n replaced, or "Not found"; at most 999
 // characters.
 std::string ReadLangText(const std::string& section, const std::string& key);
+// The text of a key as it stands in the file (no escapes replaced), or empty when missing.
+std::string ReadLangRaw(const std::string& section, const std::string& key);
 // ReadLangText of section String.
 std::string LoadLangString(const std::string& key);
 // ReadLangText of section MENU.
@@ -24,8 +26,7 @@ void ReportBadFormat(const std::string& format, const char* reason);
 // printf-style formatting of a text from a language file. The texts are data: every specifier
 // is checked against its argument at run time, and a text that does not fit its arguments is
 // returned unformatted (and logged) instead of crashing or reading garbage.
-template <typename... Args>
-std::string FormatText(const std::string& format, const Args&... args) {
+template <typename... Args> std::string FormatText(const std::string& format, const Args&... args) {
     try {
         return fmt::sprintf(format, args...);
     } catch (const std::exception& e) {
@@ -35,7 +36,6 @@ std::string FormatText(const std::string& format, const Args&... args) {
 }
 
 // The String text of key, formatted with args.
-template <typename... Args>
-std::string FormatLangString(const std::string& key, const Args&... args) {
+template <typename... Args> std::string FormatLangString(const std::string& key, const Args&... args) {
     return FormatText(LoadLangString(key), args...);
 }

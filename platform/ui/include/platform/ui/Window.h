@@ -22,21 +22,12 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
-// What every dialog, form view and frame of the program expects of its window:
-// - controls registered under their numeric ids, in template order, with helpers to find,
-//   show, hide, enable and get or set the text of a control by id;
-// - numbered timers (SetTimer replaces a running timer of the same id; OnTimer receives the
-//   id); other windows may start and stop them; they fire inside modal loops too;
-// - private messages: SendMessage runs OnMessage at once on the window's thread (a worker
-//   waits for it), PostMessage queues it.
-template <class Base>
-class Window : public Base {
+// The controls of a dialog or form view, registered under their numeric ids in template order.
+class ControlHost {
 public:
-    using Base::Base;
+    virtual ~ControlHost() = default;
 
-    // Controls ---------------------------------------------------------------------------
-    template <class W>
-    W* AddControl(int id, W* control) {
+    template <class W> W* AddControl(int id, W* control) {
         m_controls.emplace_back(id, control);
         return control;
     }
@@ -46,10 +37,7 @@ public:
                 return w;
         return nullptr;
     }
-    template <class W>
-    W* Control(int id) const {
-        return qobject_cast<W*>(GetDlgItem(id));
-    }
+    template <class W> W* Control(int id) const { return qobject_cast<W*>(GetDlgItem(id)); }
     const std::vector<std::pair<int, QWidget*>>& Controls() const { return m_controls; }
 
     std::string GetDlgItemText(int id) const { return windowText(GetDlgItem(id)); }
@@ -62,6 +50,21 @@ public:
         if (QWidget* w = GetDlgItem(id))
             w->setEnabled(enable);
     }
+
+private:
+    std::vector<std::pair<int, QWidget*>> m_controls;
+};
+
+// What every dialog, form view and frame of the program expects of its window:
+// - controls registered under their numeric ids, in template order, with helpers to find,
+//   show, hide, enable and get or set the text of a control by id;
+// - numbered timers (SetTimer replaces a running timer of the same id; OnTimer receives the
+//   id); other windows may start and stop them; they fire inside modal loops too;
+// - private messages: SendMessage runs OnMessage at once on the window's thread (a worker
+//   waits for it), PostMessage queues it.
+template <class Base> class Window : public Base, public ControlHost {
+public:
+    using Base::Base;
 
     // Timers -----------------------------------------------------------------------------
     void SetTimer(int id, int ms) {
@@ -100,7 +103,6 @@ protected:
     }
 
 private:
-    std::vector<std::pair<int, QWidget*>> m_controls;
     std::map<int, QBasicTimer> m_timers;
 };
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/ui/Window.h"
+
+// Private messages between the program's windows and their workers.
+using platform::ui::WM_USER;
+
+constexpr unsigned WM_SCOPEFRAME_CLOSED = WM_USER + 200;    // a scope page closes
+constexpr unsigned WM_WAVEFRAME_CLOSED = WM_USER + 201;     // the wave viewer closes
+constexpr unsigned WM_CUSTOMGROUP_CLOSED = WM_USER + 2012;  // the custom groups dialog is gone
+constexpr unsigned WM_PORTSEARCH_PROGRESS = WM_USER + 5100; // port search worker to its dialog
