@@ -29,7 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/tools/drivesim/kx-drivesim --link "$run/drive" --baud "$baud" --station "$station" >"$run/drivesim.log" 2>&1 &
+# The drive takes its parameter registers from the model's database in the program folder.
+build/tools/drivesim/kx-drivesim --link "$run/drive" --baud "$baud" --station "$station" \
+    --data-dir build/Kestrion/data >"$run/drivesim.log" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
     grep -q '^kx-drivesim: .* on ' "$run/drivesim.log" && break

@@ -1,8 +1,10 @@
 #include "DriveModel.h"
 
 #include "Orvelink.h"
+#include "ParamDatabase.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace drivesim {
 
@@ -101,7 +103,8 @@ DriveModel::DriveModel(const Config& config, int typeCode)
             m_regs[kMultiBaudIndex + o] = bIndex;
         }
     }
-    // A few objects of the bus profile, so that object requests have something to answer.
+    // A few objects of the bus profile, so that object requests have something to answer; a
+    // parameter database's objects are defined over them.
     defineObject(0x1000, 0, 32, 0x00020192); // device type
     defineObject(0x1010, 1, 32, 0);          // store parameters ("save" / "rest")
     defineObject(0x6040, 0, 16, 0);          // control word
@@ -381,10 +384,10 @@ DriveModel::Result DriveModel::checkParameters(unsigned first,
             long long v = 0;
             if (p.width == 16) {
                 const std::uint16_t raw = valueAt(base);
-                v = p.min < 0 ? static_cast<std::int16_t>(raw) : raw;
+                v = p.isSigned ? static_cast<std::int16_t>(raw) : raw;
             } else {
                 const std::uint32_t raw = static_cast<std::uint32_t>(valueAt(base + 1)) << 16 | valueAt(base);
-                v = p.min < 0 ? static_cast<std::int32_t>(raw) : static_cast<long long>(raw);
+                v = p.isSigned ? static_cast<std::int32_t>(raw) : static_cast<long long>(raw);
             }
             if (v < p.min || v > p.max)
                 return Failure{true, kExcIllegalValue};
@@ -504,8 +507,8 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
 }
 
 void DriveModel::defineParameter(unsigned address, int width, long long min, long long max, long long value,
-                                 bool hidden) {
-    m_parameters[address & 0xFFFF] = Parameter{width == 32 ? 32 : 16, min, max, hidden};
+                                 bool hidden, bool isSigned) {
+    m_parameters[address & 0xFFFF] = Parameter{width == 32 ? 32 : 16, min, max, hidden, isSigned};
     const auto raw = static_cast<std::uint32_t>(value);
     m_regs[address & 0xFFFF] = static_cast<std::uint16_t>(raw & 0xFFFF);
     if (width == 32)
@@ -515,6 +518,67 @@ void DriveModel::defineParameter(unsigned address, int width, long long min, lon
 void DriveModel::defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value) {
     m_objects[objectKey(index, subIndex)] =
         Object{width == 32 ? 32 : 16, width == 32 ? value : (value & 0xFFFF)};
+}
+
+bool DriveModel::ownsRegister(unsigned address) const {
+    address &= 0xFFFF;
+    for (unsigned fixed : {kRegDriveType, kRegWriteLock, kRegEmergencyStop, kRegAxis, kRegPassword})
+        if (address == fixed)
+            return true;
+    if (address >= kRegRecordSetup && address <= kRegRecordDone)
+        return true;
+    if (m_multiAxis ? address >= kRegFaultSummary && address <= kRegFaultSummary + 6
+                    : address == kRegFaultCode)
+        return true;
+    // The registers of the drive's family: the fixed ones, or on multi-axis drives any axis's.
+    struct Range {
+        unsigned single, multi, count;
+    };
+    static constexpr Range kFamily[] = {
+        {kRegBaudIndex, kMultiBaudIndex, 1},
+        {kRegPassword, kMultiPassword, 1},
+        {kRegAccess, kMultiAccess, 1},
+        {kRegSampleRate, kMultiSampleRate, 1},
+        {kRegScopeBlock, kMultiScopeBlock, kRegScopeStatus - kRegScopeBlock + 1},
+        {kRegFaultReset, kMultiFaultReset, 1},
+        {kRegSoftReset, kMultiSoftReset, 1},
+        {kRegRunState, kMultiRunState, 1},
+        {kRegVersion, kMultiVersion, 1},
+        {kRegFpgaVersion, kMultiFpgaVersion, 1},
+        {kRegHistoryIndex, kMultiHistoryIndex, 9}, // the index and the record after it
+    };
+    unsigned base = address;
+    int axis = 0;
+    if (m_multiAxis && !perAxis(address, base, axis))
+        return false;
+    for (const Range& r : kFamily) {
+        const unsigned first = m_multiAxis ? r.multi : r.single;
+        if (base >= first && base < first + r.count)
+            return true;
+    }
+    return false;
+}
+
+void DriveModel::defineCodes(const ParamDatabase& database) {
+    // The groups only the administrator sees, whose codes answer exception 2 until the access
+    // code: F21 on a single-axis drive, on a multi-axis one group 09 of every axis (A09, B09...).
+    const auto hidden = [&](const std::string& group) {
+        if (!m_multiAxis)
+            return group.size() == 3 && std::toupper(static_cast<unsigned char>(group[0])) == 'F' &&
+                   group.compare(1, 2, "21") == 0;
+        return group.size() == 3 && group.compare(1, 2, "09") == 0;
+    };
+    for (const DatabaseCode& c : database.codes) {
+        // Where a code lies on a register the model provides itself, the model's behaviour wins:
+        // the code's value, limits and group are passed over there. So the drive keeps reporting
+        // its own type code, versions and the baud index of its line, and takes the access code
+        // at F2100 / x0900, which lie in the hidden groups themselves.
+        if (ownsRegister(c.address) || (c.width == 32 && ownsRegister(c.address + 1)))
+            continue;
+        defineParameter(c.address, c.width, c.min, c.max, c.value, hidden(c.group), c.isSigned);
+    }
+    for (const DatabaseObject& o : database.objects)
+        defineObject(o.index, o.subIndex, o.width, o.value);
 }
 
 std::uint32_t DriveModel::object(unsigned index, unsigned subIndex) const {

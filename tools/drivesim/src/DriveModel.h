@@ -73,6 +73,8 @@ inline constexpr int kErrPasswordLocked = 26; // too many wrong passwords
 inline constexpr int kErrAccess = 29;         // wrong access code
 inline constexpr int kErrNotReady = 256;      // a recorded block asked for before the recording
 
+struct ParamDatabase;
+
 // The drive's registers, objects and sampling buffers, and what it does with one request. Not
 // thread-safe: DriveSim serialises all use.
 class DriveModel {
@@ -96,8 +98,16 @@ public:
     bool multiAxis() const { return m_multiAxis; }
     std::uint16_t reg(unsigned address) const { return m_regs[address & 0xFFFF]; }
     void setReg(unsigned address, std::uint16_t value) { m_regs[address & 0xFFFF] = value; }
+    // Limits are compared signed when isSigned, else unsigned.
     void defineParameter(unsigned address, int width, long long min, long long max, long long value,
-                         bool hidden);
+                         bool hidden, bool isSigned);
+    // Defines the codes and objects of the model's parameter database, as defineParameter and
+    // defineObject do, but for the registers the model provides itself (ownsRegister).
+    void defineCodes(const ParamDatabase& database);
+    // A register whose behaviour the model itself provides: the type code, versions, the baud
+    // index it reports from its configuration, password, access code, write lock, axis and
+    // command registers, sampling, run state, fault and fault history registers.
+    bool ownsRegister(unsigned address) const;
     void defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value);
     std::uint32_t object(unsigned index, unsigned subIndex) const;
     int currentAxis() const { return m_axis; }
@@ -121,6 +131,7 @@ private:
         int width;
         long long min, max;
         bool hidden;
+        bool isSigned;
     };
     struct Object {
         int width;

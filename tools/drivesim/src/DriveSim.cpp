@@ -3,6 +3,7 @@
 #include "DriveModel.h"
 #include "LineSpeed.h"
 #include "Orvelink.h"
+#include "ParamDatabase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,10 +82,33 @@ int typeCodeOf(const std::string& model, int axes) {
     return -1;
 }
 
+std::string databaseFileOf(const std::string& model, int axes) {
+    if (typeCodeOf(model, axes) < 0)
+        return {};
+    std::string name = model;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The multi-axis models have a file per axis count.
+    if (name == "KX620B" || name == "KX670B")
+        name += std::to_string(axes);
+    return name + "_Params.mdb";
+}
+
 DriveSim::DriveSim(Config config) : m_config(std::move(config)) {
     const int type = typeCodeOf(m_config.model, m_config.axes);
-    if (type >= 0)
-        m_model = std::make_unique<DriveModel>(m_config, type);
+    if (type < 0)
+        return;
+    m_model = std::make_unique<DriveModel>(m_config, type);
+    // Read at once, so that the registers hold their defaults before start(); a file that is not
+    // taken makes start() fail. Nothing of a file is defined unless all of it was read.
+    if (!m_config.database.empty()) {
+        ParamDatabase database;
+        std::string why;
+        if (readParamDatabase(m_config.database, database, why))
+            m_model->defineCodes(database);
+        else
+            m_databaseError = "parameter database " + m_config.database + ": " + why;
+    }
 }
 
 DriveSim::~DriveSim() {
@@ -100,6 +124,8 @@ bool DriveSim::start(std::string* error) {
     };
     if (!m_model)
         return fail("unknown drive model or axis count: " + m_config.model);
+    if (!m_databaseError.empty())
+        return fail(m_databaseError);
     if (m_config.baud <= 0 || m_config.station < 1 || m_config.station > 247)
         return fail("baud or station out of range");
 
@@ -424,7 +450,7 @@ void DriveSim::setReg32(unsigned address, std::uint32_t value) {
 void DriveSim::defineParameter(unsigned address, int width, long long min, long long max, long long value,
                                bool hidden) {
     std::lock_guard lock(m_mutex);
-    m_model->defineParameter(address, width, min, max, value, hidden);
+    m_model->defineParameter(address, width, min, max, value, hidden, min < 0);
 }
 
 void DriveSim::defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +41,19 @@ Options:
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
   --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
+  --database PATH     take the parameter registers from this model parameter database: every
+                      code of table parameter at its register(s), with its width and limits
+                      (writes outside them answer exception 3) and its DefaultValue as the
+                      value the drive starts with; the administrator's groups (F21, or 09 of
+                      every axis) answer exception 2 until the access code 0x0B63 is written
+                      to F2100 (x0900); ObjParameter's objects with their defaults. Registers
+                      the drive provides itself (type code, versions, baud index, password,
+                      access code, commands, run state, sampling, faults) keep its behaviour.
+                      A file that cannot be read, or is not a parameter database, stops it.
+  --data-dir DIR      take the model's database from DIR, e.g. a program folder's data/:
+                      DIR/<MODEL>_Params.mdb, for KX620B and KX670B DIR/<MODEL><AXES>_Params.mdb
+                      (a KX620B with 4 axes: KX620B4_Params.mdb). When DIR lacks that file the
+                      drive runs without a database, as without the option, and says so
   --verbose           print every request and reply in hex on stderr
   --help              show this text
 )";
@@ -98,6 +112,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     int faultCode = 0;
     int faultAxis = 0;
+    std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -107,6 +122,10 @@ int main(int argc, char** argv) {
             config.model = argv[++i];
         } else if (arg == "--link" && i + 1 < argc) {
             config.linkPath = argv[++i];
+        } else if (arg == "--database" && i + 1 < argc) {
+            config.database = argv[++i];
+        } else if (arg == "--data-dir" && i + 1 < argc) {
+            dataDir = argv[++i];
         } else if (const NumberOption* option = numberOption(arg)) {
             long long v = 0;
             if (i + 1 >= argc || !number(argv[++i], option->min, option->max, v))
@@ -133,6 +152,18 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!dataDir.empty()) {
+        if (!config.database.empty())
+            return usageError("--database and --data-dir name the file twice; give one of them");
+        const std::string name = drivesim::databaseFileOf(config.model, config.axes);
+        const std::string file = dataDir + "/" + name;
+        if (!name.empty() && access(file.c_str(), F_OK) == 0)
+            config.database = file;
+        else if (!name.empty())
+            std::fprintf(stderr, "kx-drivesim: %s not found; the drive runs without a parameter database\n",
+                         file.c_str());
+    }
+
     // Signals are taken by sigwait below, not by handlers, so the drive's thread never sees them.
     sigset_t signals;
     sigemptyset(&signals);
@@ -156,6 +187,8 @@ int main(int argc, char** argv) {
                 drive.typeCode(), config.station, config.baud, drive.slavePath().c_str());
     if (!config.linkPath.empty())
         std::printf(" (link %s)", config.linkPath.c_str());
+    if (!config.database.empty())
+        std::printf(", parameters from %s", config.database.c_str());
     std::printf("\n");
     std::fflush(stdout);
 

@@ -32,6 +32,11 @@ struct Config {
     unsigned password = 0;          // the value the password register accepts
     bool writeLockSupported = true; // false: reading the write lock answers drive error 16
     std::string linkPath;           // when set, start() makes this symlink to the slave side
+    // A model parameter database (the program's data/<model>_Params.mdb, see databaseFileOf);
+    // empty: none. Its codes become parameter registers: their width, limits (compared signed
+    // when Sign is set) and DefaultValue as the value the drive starts with, hidden in the
+    // administrator's groups; its ObjParameter rows become objects with their default.
+    std::string database;
 };
 
 // One record of the fault history, as the history registers present it.
@@ -105,8 +110,8 @@ public:
     DriveSim(const DriveSim&) = delete;
     DriveSim& operator=(const DriveSim&) = delete;
 
-    // Opens the pty and starts serving it. False with a reason for an unknown model or a pty
-    // that cannot be had.
+    // Opens the pty and starts serving it. False with a reason for an unknown model, a parameter
+    // database that cannot be read or is not one, or a pty that cannot be had.
     bool start(std::string* error = nullptr);
     void stop();
     const std::string& slavePath() const { return m_slavePath; }
@@ -118,8 +123,9 @@ public:
     std::uint16_t reg(unsigned address) const;
     void setReg(unsigned address, std::uint16_t value);
     void setReg32(unsigned address, std::uint32_t value); // low word at address
-    // A parameter register with limits: writes outside them answer exception 3. A hidden one
-    // answers exception 2 until the access code was written.
+    // A parameter register with limits, compared signed when min is negative: writes outside
+    // them answer exception 3. A hidden one answers exception 2 until the access code was
+    // written.
     void defineParameter(unsigned address, int width, long long min, long long max, long long value,
                          bool hidden = false);
     void defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value);
@@ -170,6 +176,7 @@ private:
 
     Config m_config;
     std::unique_ptr<DriveModel> m_model;
+    std::string m_databaseError; // why the configured parameter database was not taken
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::deque<Rule> m_rules;
@@ -189,5 +196,9 @@ private:
 
 // The type code a model reports at 0x3D06, or -1 for an unknown model or axis count.
 int typeCodeOf(const std::string& model, int axes);
+
+// The file name of a model's parameter database, e.g. KX520B_Params.mdb, or KX620B4_Params.mdb
+// for a KX620B with four axes; empty for an unknown model or axis count.
+std::string databaseFileOf(const std::string& model, int axes);
 
 } // namespace drivesim
