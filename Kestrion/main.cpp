@@ -1,28 +1,24 @@
-#include "CLogFile.h"
+#include "CBaudAutoDetectDlg.h"
 #include "CVeltraneApp.h"
+#include "MainFrameStartup.h"
 
 #include "platform/ui/QtUserInterface.h"
+#include "platform/ui/QuitOnSignal.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <memory>
 
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
+    // Before anything is worth saving: a logout or Ctrl+C from here on ends the program through
+    // the same shut-down as closing the main window, so the settings are written back.
+    platform::ui::QuitOnSignal quitOnSignal;
     platform::setUserInterface(std::make_shared<platform::ui::QtUserInterface>());
+
     CVeltraneApp app;
-    app.InitAppDir();
-    theSysLog.Init("Kestrion_Sys.log");
-    theSysLog.SetTimeStamp(1);
-    theSysLog.SetEnabled(1);
-    theSysLog.Write("Start Kestrion!");
-    app.SelectLanguage("");
-
-    if (!app.m_SysParam.Init())
+    app.m_createMainFrame = CreateMainFrame;
+    InstallPortSearchDialogs(app.m_SysParam);
+    if (!app.InitInstance() || quitOnSignal.quitRequested())
         return 0;
-
-    QMainWindow frame;
-    frame.setWindowTitle("Kestrion 4.11");
-    frame.showMaximized();
     return qtApp.exec();
 }

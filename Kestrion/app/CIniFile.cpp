@@ -4,7 +4,9 @@
 
 CIniFile::CIniFile(const char* path) : m_strPath(path ? path : "") {}
 
-void CIniFile::SetPath(const char* path) { m_strPath = path ? path : ""; }
+void CIniFile::SetPath(const char* path) {
+    m_strPath = path ? path : "";
+}
 
 std::string CIniFile::GetString(const char* section, const char* key, const char* def) const {
     return platform::iniGetString(m_strPath, section, key, def ? def : "", kMaxValueChars);

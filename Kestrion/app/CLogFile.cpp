@@ -42,7 +42,7 @@ int CLogFile::Write(const char* format, ...) {
         std::fprintf(f, "%s : ", m_strPrefix.c_str());
     if (m_bTimeStamp) {
         const std::time_t now = std::time(nullptr);
-        std::tm tm {};
+        std::tm tm{};
         localtime_r(&now, &tm);
         char stamp[64];
         std::strftime(stamp, sizeof stamp, "%m/%d/%Y %H:%M:%S", &tm);

@@ -37,7 +37,9 @@ std::mutex g_operationLogMutex;
 
 } // namespace
 
-CSysParam::CSysParam() { SetRegisterMap(singleAxisMap()); }
+CSysParam::CSysParam() {
+    SetRegisterMap(singleAxisMap());
+}
 
 CSysParam::~CSysParam() {
     // Let go of the database file and the port before the settings are written back.
@@ -48,7 +50,9 @@ CSysParam::~CSysParam() {
     SaveConfig();
 }
 
-std::string CSysParam::GetAppDir() { return platform::programDir(); }
+std::string CSysParam::GetAppDir() {
+    return platform::programDir();
+}
 
 int CSysParam::LoadLinkDatabase() {
     for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
@@ -97,14 +101,16 @@ int CSysParam::SaveConfig() {
     return 1;
 }
 
-int CSysParam::WriteLogText(const char* text) { return WriteLog(text ? text : ""); }
+int CSysParam::WriteLogText(const char* text) {
+    return WriteLog(text ? text : "");
+}
 
 int CSysParam::WriteLog(const std::string& text) {
     // The data folder less its "data/" is the program folder.
     const std::string folder =
         m_strDataDir.size() >= 5 ? m_strDataDir.substr(0, m_strDataDir.size() - 5) : GetAppDir();
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "(%04d-%02d-%02d %02d:%02d:%02d):", tm.tm_year + 1900, tm.tm_mon + 1,

@@ -103,6 +103,11 @@ public:
     int EnsureParamWriteAccess();
     int UnlockHiddenGroup();
 
+    // Parity and stop-bit codes of a serial format ("8-E-1": even parity, one stop bit), as
+    // CSeriesPort::Open takes them.
+    static int parityCodeOf(const std::string& protocol);
+    static int stopBitsCodeOf(const std::string& protocol);
+
     // The register map of the drive family in force, in role order.
     void SetRegisterMap(const RegisterMap& map);
     RegisterMap GetRegisterMap() const;
@@ -237,9 +242,9 @@ public:
 private:
     // Family, axis count and map A for the type just read.
     void applyFamilyMap();
-    // Parity and stop-bit codes of m_strProtocol ("8-E-1": even parity, one stop bit).
-    int parityCode() const;
-    int stopBitsCode() const;
+    // Parity and stop-bit codes of m_strProtocol.
+    int parityCode() const { return parityCodeOf(m_strProtocol); }
+    int stopBitsCode() const { return stopBitsCodeOf(m_strProtocol); }
 
     std::array<std::atomic<int>*, kRegisterRoleCount> registerSlots();
 };

@@ -146,7 +146,6 @@ int parseValueText(const std::string& text) {
     return static_cast<int>(value);
 }
 
-
 // Whether file is an SQLite file with a parameter table, so that it may replace the current one.
 bool isParameterDatabase(const std::string& file) {
     CADODataBase db;

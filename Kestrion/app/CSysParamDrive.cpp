@@ -91,13 +91,13 @@ void CSysParam::applyFamilyMap() {
 
 // ---- port ----
 
-int CSysParam::parityCode() const {
-    const char c = m_strProtocol.size() > 2 ? m_strProtocol[2] : '\0';
+int CSysParam::parityCodeOf(const std::string& protocol) {
+    const char c = protocol.size() > 2 ? protocol[2] : '\0';
     return c == 'E' ? 2 : (c == 'O' ? 1 : 0);
 }
 
-int CSysParam::stopBitsCode() const {
-    return m_strProtocol.size() > 4 && m_strProtocol[4] == '1' ? 0 : 2;
+int CSysParam::stopBitsCodeOf(const std::string& protocol) {
+    return protocol.size() > 4 && protocol[4] == '1' ? 0 : 2;
 }
 
 int CSysParam::ReopenPort() {

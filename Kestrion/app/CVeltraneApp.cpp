@@ -1,9 +1,14 @@
 #include "CVeltraneApp.h"
 
+#include "CLogFile.h"
+
 #include "platform/AppLocale.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramDir.h"
+#include "platform/Registry.h"
+#include "platform/UserInterface.h"
 
+#include <QObject>
 #include <atomic>
 #include <cassert>
 
@@ -20,20 +25,32 @@ constexpr LanguageChoice kLanguages[] = {
     {"ChineseT", "Language/chinese_T.ini", platform::kLocaleChineseTraditional},
     {"EnglishUS", "Language/english_US.ini", platform::kLocaleEnglishUS},
 };
+// Where the driver offer remembers that the installer was started.
+constexpr const char* kProgramKey = "Software\\Kestrion";
+constexpr const char* kInstalledValue = "Installed";
+
+// The driver and its installers exist for Windows 7 (6.1) only; this system is never that.
+OsVersion thisSystem() {
+    return {};
+}
+
 } // namespace
 
-CVeltraneApp::CVeltraneApp() {
+CVeltraneApp::CVeltraneApp() : m_osVersion(thisSystem) {
     CVeltraneApp* expected = nullptr;
     g_app.compare_exchange_strong(expected, this);
     assert(expected == nullptr && "only one application object may exist");
 }
 
 CVeltraneApp::~CVeltraneApp() {
+    m_pMainWnd.reset(); // the windows go first, while they can still reach the application
     CVeltraneApp* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
 
-CVeltraneApp* CVeltraneApp::Instance() { return g_app.load(); }
+CVeltraneApp* CVeltraneApp::Instance() {
+    return g_app.load();
+}
 
 CVeltraneApp& theApp() {
     CVeltraneApp* app = g_app.load();
@@ -67,4 +84,41 @@ void CVeltraneApp::SelectLanguage(const std::string& requested) {
 std::string CVeltraneApp::GetLangFile() const {
     std::lock_guard lock(m_langMutex);
     return m_strLangFile;
+}
+
+bool CVeltraneApp::InitInstance() {
+    InitAppDir();
+
+    theSysLog.Init("Kestrion_Sys.log");
+    theSysLog.SetTimeStamp(1);
+    theSysLog.SetEnabled(1);
+    theSysLog.Write("Start Kestrion!");
+
+    SelectLanguage("");
+    OfferVirtualSerialDriver();
+
+    if (!m_SysParam.Init())
+        return false;
+
+    if (!m_createMainFrame)
+        return false;
+    m_pMainWnd = m_createMainFrame();
+    return m_pMainWnd != nullptr;
+}
+
+void CVeltraneApp::OfferVirtualSerialDriver() {
+    int installed = 0;
+    if (platform::regReadInt(kProgramKey, kInstalledValue, installed) && installed == 1)
+        return;
+    const OsVersion os = m_osVersion ? m_osVersion() : OsVersion{};
+    if (os.major != 6 || os.minor != 1)
+        return;
+    const std::string installer =
+        m_strAppDir + "Virtual Serial/" + (os.wow64 ? "win7x64.exe" : "win7x86.exe");
+    if (platform::messageBox("检测到您的系统为Win7，需要安装虚拟串口驱动\n是否立即安装?", "提示",
+                             platform::MsgButtons::YesNo) != platform::MsgAnswer::Yes)
+        return;
+    // Remembered only once the installer really started, so a failed start asks again next time.
+    if (platform::userInterface().shellOpen(installer))
+        platform::regWriteInt(kProgramKey, kInstalledValue, 1);
 }

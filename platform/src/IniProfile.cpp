@@ -14,7 +14,9 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) { return trimBlanks(s); }
+std::string trim(const std::string& s) {
+    return trimBlanks(s);
+}
 
 std::string unquote(const std::string& s) {
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())

@@ -35,7 +35,9 @@ const char* const kMissing = "\x01missing";
 
 } // namespace
 
-std::string registryFile() { return joinPath(configFolder(), "registry.ini"); }
+std::string registryFile() {
+    return joinPath(configFolder(), "registry.ini");
+}
 
 bool regReadInt(const std::string& keyPath, const std::string& name, int& value) {
     const std::string text = iniGetString(registryFile(), keyPath, name, kMissing, kMaxValue);

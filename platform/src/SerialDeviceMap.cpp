@@ -17,7 +17,9 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) { return trimBlanks(s); }
+std::string trim(const std::string& s) {
+    return trimBlanks(s);
+}
 
 std::string readFirstLine(const std::string& path) {
     std::ifstream in(path);
@@ -192,7 +194,9 @@ std::vector<SerialPortInfo> listSerialPorts(const std::string& mapFile, const Se
     return list;
 }
 
-std::vector<SerialPortInfo> listSerialPorts() { return listSerialPorts(serialMapFile(), SerialScanRoots{}); }
+std::vector<SerialPortInfo> listSerialPorts() {
+    return listSerialPorts(serialMapFile(), SerialScanRoots{});
+}
 
 std::string serialDevicePath(int comNumber) {
     if (comNumber <= 0)

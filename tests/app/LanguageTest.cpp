@@ -111,18 +111,29 @@ Sections parseLanguageFile(const std::string& path) {
 
 const char* const kLanguageFiles[] = {"chinese_S.ini", "chinese_T.ini", "english_US.ini"};
 
-std::string languageDir() { return std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/"; }
+std::string languageDir() {
+    return std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/";
+}
 
 // Calls the formatter with sample arguments of the given kinds.
 std::string formatWith(const std::string& text, const std::string& kinds) {
     fmt::dynamic_format_arg_store<fmt::printf_context> store;
     for (char k : kinds) {
         switch (k) {
-        case 'd': store.push_back(12); break;
-        case 's': store.push_back(std::string("text")); break;
-        case 'f': store.push_back(1.5); break;
-        case 'c': store.push_back('x'); break;
-        default: ADD_FAILURE() << "unknown argument kind " << k;
+        case 'd':
+            store.push_back(12);
+            break;
+        case 's':
+            store.push_back(std::string("text"));
+            break;
+        case 'f':
+            store.push_back(1.5);
+            break;
+        case 'c':
+            store.push_back('x');
+            break;
+        default:
+            ADD_FAILURE() << "unknown argument kind " << k;
         }
     }
     return fmt::vsprintf(fmt::string_view(text), store);
@@ -174,7 +185,8 @@ TEST(LanguageFiles, AllThreeFilesHoldTheSameKeysAndEveryKeyTheCodeUses) {
     }
 
     const std::regex used("\"(IDS_[A-Za-z0-9]+_[0-9]+)\"");
-    for (const auto& entry : fs::recursive_directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/Kestrion")) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/Kestrion")) {
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h")
             continue;
@@ -182,7 +194,8 @@ TEST(LanguageFiles, AllThreeFilesHoldTheSameKeysAndEveryKeyTheCodeUses) {
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (std::sregex_iterator it(source.begin(), source.end(), used), end; it != end; ++it)
             for (size_t i = 0; i < files.size(); ++i)
-                EXPECT_TRUE(files[i]["String"].count((*it)[1])) << (*it)[1] << " missing in " << kLanguageFiles[i];
+                EXPECT_TRUE(files[i]["String"].count((*it)[1]))
+                    << (*it)[1] << " missing in " << kLanguageFiles[i];
     }
 }
 

@@ -23,7 +23,8 @@ TEST(OperationLog, WritesTimeStampedLinesBesideTheProgramFromAnyFolder) {
 
     EXPECT_TRUE(std::regex_match(
         program.read("Kestrion.log"),
-        std::regex(R"(\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\):Open port COM1\r\n\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\):\r\n)")));
+        std::regex(
+            R"(\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\):Open port COM1\r\n\(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\):\r\n)")));
     EXPECT_FALSE(std::filesystem::exists(elsewhere.path() + "Kestrion.log"));
 }
 

@@ -35,18 +35,19 @@ TEST(IniProfile, ReadsValuesAsSettingsFilesAlwaysDid) {
     const std::string file = dir.path() + "a.ini";
     writeWholeFile(file, kSample);
     const ReadCase cases[] = {
-        {"SerialPort", "ComNum", "7"},          // blanks trimmed
-        {"SERIALPORT", "comNUM", "7"},          // names case-insensitive, first match wins
-        {"SerialPort", "Protocol", "8-E-1"},    // one pair of quotes dropped
-        {"SerialPort", "Quoted", " padded "},   // quotes keep inner blanks
-        {"SerialPort", "Half", "\"open"},       // unmatched quote stays
-        {"SerialPort", "Later", "default"},     // a later twin section is not searched
+        {"SerialPort", "ComNum", "7"},        // blanks trimmed
+        {"SERIALPORT", "comNUM", "7"},        // names case-insensitive, first match wins
+        {"SerialPort", "Protocol", "8-E-1"},  // one pair of quotes dropped
+        {"SerialPort", "Quoted", " padded "}, // quotes keep inner blanks
+        {"SerialPort", "Half", "\"open"},     // unmatched quote stays
+        {"SerialPort", "Later", "default"},   // a later twin section is not searched
         {"Path", "RecipePath", "/home/op/recipes/"},
         {"Path", "Missing", "default"},
         {"NoSection", "ComNum", "default"},
     };
     for (const ReadCase& c : cases)
-        EXPECT_EQ(iniGetString(file, c.section, c.key, "default", 259), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(iniGetString(file, c.section, c.key, "default", 259), c.expected)
+            << c.section << "/" << c.key;
     EXPECT_EQ(iniGetString(dir.path() + "missing.ini", "A", "B", "dflt", 259), "dflt");
 }
 
@@ -63,7 +64,7 @@ TEST(IniProfile, IntegerReadsTakeSignAndLeadingDigits) {
     TempDir dir;
     const std::string file = dir.path() + "a.ini";
     writeWholeFile(file, "[N]\na=300\nb=-42\nc=+5\nd=12abc\ne=abc\nf=\ng=\"17\"\n");
-    const std::pair<const char*, int> cases[] = {{"a", 300}, {"b", -42}, {"c", 5}, {"d", 12},
+    const std::pair<const char*, int> cases[] = {{"a", 300}, {"b", -42}, {"c", 5},  {"d", 12},
                                                  {"e", 0},   {"f", 0},   {"g", 17}, {"missing", 9}};
     for (const auto& [key, expected] : cases)
         EXPECT_EQ(iniGetInt(file, "N", key, 9), expected) << key;

@@ -21,7 +21,8 @@ struct FakeDevices {
     FakeDevices() {
         roots.devDir = dir.path() + "dev";
         roots.sysClassTty = dir.path() + "sys/class/tty";
-        for (const char* name : {"ttyS0", "ttyS1", "ttyS2", "ttyUSB1", "ttyUSB0", "ttyACM0", "tty0", "ttyUSBx"})
+        for (const char* name :
+             {"ttyS0", "ttyS1", "ttyS2", "ttyUSB1", "ttyUSB0", "ttyACM0", "tty0", "ttyUSBx"})
             writeWholeFile(roots.devDir + "/" + name, "");
         writeWholeFile(roots.sysClassTty + "/ttyS0/type", "4\n");
         writeWholeFile(roots.sysClassTty + "/ttyS1/type", "0\n");
@@ -40,7 +41,8 @@ struct FakeDevices {
 std::vector<std::string> summary(const std::vector<SerialPortInfo>& list) {
     std::vector<std::string> out;
     for (const SerialPortInfo& p : list)
-        out.push_back(p.name + "=" + p.devicePath.substr(p.devicePath.rfind('/') + 1) + " | " + p.friendlyName);
+        out.push_back(p.name + "=" + p.devicePath.substr(p.devicePath.rfind('/') + 1) + " | " +
+                      p.friendlyName);
     return out;
 }
 
@@ -60,8 +62,8 @@ TEST(SerialDeviceMap, MappedPortsComeFirstAndAutomaticOnesFillTheGaps) {
     TempDir other;
     writeWholeFile(other.path() + "pty", "");
     const std::string map = fake.dir.path() + "ports.ini";
-    writeWholeFile(map, "; my bench\n[SerialComm]\ncom2 = " + fake.roots.devDir + "/ttyUSB1\nCOM5=" + other.path() +
-                            "pty\nCOM7=/dev/does-not-exist\n[Other]\nCOM1=/dev/null\n");
+    writeWholeFile(map, "; my bench\n[SerialComm]\ncom2 = " + fake.roots.devDir + "/ttyUSB1\nCOM5=" +
+                            other.path() + "pty\nCOM7=/dev/does-not-exist\n[Other]\nCOM1=/dev/null\n");
     EXPECT_EQ(summary(platform::listSerialPorts(map, fake.roots)),
               (std::vector<std::string>{
                   "COM1=ttyS0 | Communications Port (COM1)",

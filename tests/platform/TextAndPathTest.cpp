@@ -11,8 +11,10 @@ namespace {
 TEST(TextCodec, DecodesUtf8AsItStandsAndAnythingElseAsGb18030) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain ascii", "plain ascii"},
-        {"\xEF\xBB\xBF" "参数", "参数"},             // byte-order mark dropped
-        {"\xB2\xCE\xCA\xFD", "参数"},                // GB18030
+        {"\xEF\xBB\xBF"
+         "参数",
+         "参数"},                     // byte-order mark dropped
+        {"\xB2\xCE\xCA\xFD", "参数"}, // GB18030
         {"\xB9\xA6\xC4\xDC\xC2\xEB F0102", "功能码 F0102"},
     };
     for (const auto& [in, out] : cases)

@@ -12,6 +12,11 @@ void ScriptedUserInterface::answerFiles(std::initializer_list<std::string> paths
     m_fileAnswers.insert(m_fileAnswers.end(), paths);
 }
 
+void ScriptedUserInterface::shellResult(bool opened) {
+    std::lock_guard lock(m_mutex);
+    m_shellResult = opened;
+}
+
 std::vector<ScriptedUserInterface::Call> ScriptedUserInterface::calls() const {
     std::lock_guard lock(m_mutex);
     return m_calls;
@@ -59,10 +64,12 @@ std::string ScriptedUserInterface::saveFile(const FileDialogRequest& request) {
 bool ScriptedUserInterface::shellOpen(const std::string& target) {
     std::lock_guard lock(m_mutex);
     m_calls.push_back({"shell", target, {}, MsgButtons::Ok, MsgIcon::None, {}});
-    return true;
+    return m_shellResult;
 }
 
 ScopedScriptedUi::ScopedScriptedUi()
     : m_ui(std::make_shared<ScriptedUserInterface>()), m_previous(setUserInterface(m_ui)) {}
 
-ScopedScriptedUi::~ScopedScriptedUi() { setUserInterface(m_previous); }
+ScopedScriptedUi::~ScopedScriptedUi() {
+    setUserInterface(m_previous);
+}

@@ -23,6 +23,8 @@ public:
 
     void answerBoxes(std::initializer_list<platform::MsgAnswer> answers);
     void answerFiles(std::initializer_list<std::string> paths);
+    // What shellOpen reports from now on (true: the target was opened).
+    void shellResult(bool opened);
 
     std::vector<Call> calls() const;
     // Texts of the boxes shown so far.
@@ -39,6 +41,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<platform::MsgAnswer> m_boxAnswers;
     std::deque<std::string> m_fileAnswers;
+    bool m_shellResult = true;
     std::vector<Call> m_calls;
 };
 

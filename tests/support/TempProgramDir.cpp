@@ -33,7 +33,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
-TempProgramDir::TempProgramDir() : m_path(makeTemp()) { platform::setProgramDirForTesting(m_path); }
+TempProgramDir::TempProgramDir() : m_path(makeTemp()) {
+    platform::setProgramDirForTesting(m_path);
+}
 
 TempProgramDir::~TempProgramDir() {
     platform::setProgramDirForTesting("");
@@ -47,4 +49,6 @@ std::string TempProgramDir::write(const std::string& relative, const std::string
     return full;
 }
 
-std::string TempProgramDir::read(const std::string& relative) const { return readWholeFile(m_path + relative); }
+std::string TempProgramDir::read(const std::string& relative) const {
+    return readWholeFile(m_path + relative);
+}

@@ -25,10 +25,10 @@ struct MessageBoxRequest {
 
 struct FileDialogRequest {
     std::string title;
-    std::string folder;      // where the chooser starts
-    std::string fileName;    // proposed name
-    std::string filter;      // "Databases (*.mdb)|*.mdb|All files (*.*)|*.*"
-    std::string defaultExt;  // appended to a typed name without extension
+    std::string folder;     // where the chooser starts
+    std::string fileName;   // proposed name
+    std::string filter;     // "Databases (*.mdb)|*.mdb|All files (*.*)|*.*"
+    std::string defaultExt; // appended to a typed name without extension
     void* owner = nullptr;
 };
 
@@ -54,6 +54,7 @@ MsgAnswer defaultAnswer(MsgButtons buttons);
 
 // Short forms used everywhere.
 MsgAnswer messageBox(const std::string& text, const std::string& caption = {},
-                     MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None, void* owner = nullptr);
+                     MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+                     void* owner = nullptr);
 
 } // namespace platform

@@ -2,8 +2,12 @@
 
 namespace platform::ui {
 
-QColor toQColor(COLORREF c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+QColor toQColor(COLORREF c) {
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
 
-COLORREF toColorRef(const QColor& c) { return makeColorRef(c.red(), c.green(), c.blue()); }
+COLORREF toColorRef(const QColor& c) {
+    return makeColorRef(c.red(), c.green(), c.blue());
+}
 
 } // namespace platform::ui

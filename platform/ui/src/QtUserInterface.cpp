@@ -62,7 +62,9 @@ MsgAnswer fromQt(int button, MsgButtons asked) {
     }
 }
 
-QWidget* ownerOf(void* owner) { return static_cast<QWidget*>(owner); }
+QWidget* ownerOf(void* owner) {
+    return static_cast<QWidget*>(owner);
+}
 
 // Shows a chooser on the user-interface thread. Filters match names without regard to case,
 // since files copied from Windows installations carry any mix of cases.
@@ -111,15 +113,20 @@ MsgAnswer QtUserInterface::messageBox(const MessageBoxRequest& request) {
     runOnThreadOf(qApp, [&] {
         QMessageBox box(toQtIcon(request.icon),
                         QString::fromStdString(request.caption.empty() ? kDefaultCaption : request.caption),
-                        QString::fromStdString(request.text), toQtButtons(request.buttons), ownerOf(request.owner));
+                        QString::fromStdString(request.text), toQtButtons(request.buttons),
+                        ownerOf(request.owner));
         answer = fromQt(box.exec(), request.buttons);
     });
     return answer;
 }
 
-std::string QtUserInterface::openFile(const FileDialogRequest& request) { return runFileDialog(request, false); }
+std::string QtUserInterface::openFile(const FileDialogRequest& request) {
+    return runFileDialog(request, false);
+}
 
-std::string QtUserInterface::saveFile(const FileDialogRequest& request) { return runFileDialog(request, true); }
+std::string QtUserInterface::saveFile(const FileDialogRequest& request) {
+    return runFileDialog(request, true);
+}
 
 bool QtUserInterface::shellOpen(const std::string& target) {
     const QString text = QString::fromStdString(target);

@@ -10,7 +10,8 @@ void runOnThreadOf(QObject* target, const std::function<void()>& fn) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(target, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void postToThreadOf(QObject* target, std::function<void()> fn) {

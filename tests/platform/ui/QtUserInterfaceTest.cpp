@@ -1,10 +1,12 @@
+#include "TempProgramDir.h"
+
 #include "platform/ui/QtUserInterface.h"
 #include "platform/ui/WindowText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +22,8 @@ using namespace platform::ui;
 namespace {
 
 // Answers the next modal box by pressing the button with the given role.
-void pressWhenShown(QMessageBox::StandardButton button, QString* seenCaption = nullptr, QString* seenText = nullptr) {
+void pressWhenShown(QMessageBox::StandardButton button, QString* seenCaption = nullptr,
+                    QString* seenText = nullptr) {
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, [=] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -39,8 +42,9 @@ TEST(QtUserInterface, MessageBoxReturnsTheButtonPressedAndDefaultsTheCaption) {
     QtUserInterface ui;
     QString caption, text;
     pressWhenShown(QMessageBox::Retry, &caption, &text);
-    EXPECT_EQ(ui.messageBox({"读取驱动器类型失败,是否继续读取？", "", MsgButtons::RetryCancel, MsgIcon::Question}),
-              MsgAnswer::Retry);
+    EXPECT_EQ(
+        ui.messageBox({"读取驱动器类型失败,是否继续读取？", "", MsgButtons::RetryCancel, MsgIcon::Question}),
+        MsgAnswer::Retry);
     EXPECT_EQ(caption, "Kestrion");
     EXPECT_EQ(text, "读取驱动器类型失败,是否继续读取？");
 }
@@ -61,8 +65,8 @@ TEST(QtUserInterface, FileFiltersConvertAndMatchWithoutRegardToCase) {
               (QStringList{"Databases (*.mdb)", "All files (*.*)"}));
     EXPECT_EQ(toQtNameFilters("Recipe|*.txt;*.rcp"), (QStringList{"Recipe (*.txt *.rcp)"}));
 
-    const auto dir = std::filesystem::temp_directory_path() / "kestrion-filter-test";
-    std::filesystem::create_directories(dir);
+    TempDir temp;
+    const std::filesystem::path dir = std::filesystem::path(temp.path()).parent_path(); // no trailing '/'
     std::ofstream(dir / "KX520A_PARAMS.MDB") << "x";
     std::ofstream(dir / "notes.txt") << "x";
     QtUserInterface ui;
@@ -91,18 +95,18 @@ TEST(QtUserInterface, FileFiltersConvertAndMatchWithoutRegardToCase) {
         poll->deleteLater();
     });
     poll->start(20);
-    const std::string chosen = ui.openFile({"Open", dir.string(), "", "Databases (*.mdb)|*.mdb", "", nullptr});
+    const std::string chosen =
+        ui.openFile({"Open", dir.string(), "", "Databases (*.mdb)|*.mdb", "", nullptr});
     EXPECT_EQ(chosen, (dir / "KX520A_PARAMS.MDB").string());
     EXPECT_EQ(shown, QStringList{"KX520A_PARAMS.MDB"});
-    std::filesystem::remove_all(dir);
 }
 
 TEST(WindowText, RendersAWindowToPng) {
     QMessageBox box(QMessageBox::Information, "Kestrion", "串口搜索");
-    const std::string path = (std::filesystem::temp_directory_path() / "kestrion-render-test.png").string();
+    TempDir temp;
+    const std::string path = temp.path() + "render.png";
     ASSERT_TRUE(renderToPng(&box, path));
     EXPECT_GT(std::filesystem::file_size(path), 100u);
-    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/ui/ColorRef.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/ColorRef.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -11,9 +11,15 @@ using COLORREF = std::uint32_t;
 constexpr COLORREF makeColorRef(int r, int g, int b) {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int redOf(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int greenOf(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blueOf(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int redOf(COLORREF c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int greenOf(COLORREF c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blueOf(COLORREF c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 QColor toQColor(COLORREF c);
 COLORREF toColorRef(const QColor& c);

@@ -1,0 +1,157 @@
+#include "PortSearch.h"
+
+#include "CSysParam.h"
+#include "DriveFamily.h"
+#include "LangText.h"
+
+#include "platform/UserInterface.h"
+
+#include <mutex>
+
+PortSearch::PortSearch(CSysParam& sys, bool quiet) : m_sys(sys), m_quiet(quiet) {}
+
+void PortSearch::prepare() {
+    m_stop = false;
+    m_ended = false;
+    m_link = Link{};
+    m_link.comNum = m_sys.m_nComNum;
+    m_link.baud = m_sys.m_nBaud;
+    m_link.station = m_sys.m_nStation;
+    m_link.protocol = m_sys.m_strProtocol;
+    m_link.dbFile = m_sys.m_strDbFile;
+}
+
+void PortSearch::run(const Progress& progress) {
+    m_progress = &progress;
+    {
+        // The main frame's poll may be using the shared port right now.
+        std::lock_guard lock(m_sys.m_Lock);
+        m_sys.m_Port.Close();
+    }
+
+    const std::vector<platform::SerialPortInfo> ports = listPorts();
+    if (ports.empty()) {
+        if (!m_quiet) {
+            m_sys.WriteLog(LoadLangString("IDS_BaudAutoDetectDlg_2"));
+            platform::messageBox(LoadLangString("IDS_BaudAutoDetectDlg_3"), {}, platform::MsgButtons::Ok,
+                                 platform::MsgIcon::None, boxOwner);
+        }
+    } else {
+        const auto probe = [this](int port) {
+            return m_quiet ? ProbeSerialPortQuiet(port, m_link.station, m_link.baud)
+                           : ProbeSerialPort(port, m_link.station, m_link.baud, 1);
+        };
+        const int configured = m_link.comNum;
+        m_link.online = probe(configured);
+        if (!*m_link.online) {
+            for (const platform::SerialPortInfo& info : ports) {
+                if (m_stop)
+                    break;
+                if (info.comNumber == configured)
+                    continue;
+                m_link.online = probe(info.comNumber);
+                if (*m_link.online) {
+                    m_link.comNum = info.comNumber;
+                    break;
+                }
+            }
+            if (!*m_link.online && !m_stop)
+                m_sys.WriteLog(LoadLangString("IDS_BaudAutoDetectDlg_1"));
+        }
+    }
+
+    m_progress = nullptr;
+    m_ended = true;
+}
+
+void PortSearch::applyOutcome() {
+    m_sys.m_nComNum = m_link.comNum;
+    m_sys.m_nBaud = m_link.baud;
+    m_sys.m_nStation = static_cast<unsigned char>(m_link.station);
+    if (m_link.online)
+        m_sys.m_bOnline = *m_link.online;
+    if (m_link.found)
+        m_sys.m_nWordOrder = 1;
+}
+
+int PortSearch::ProbeSerialPortQuiet(int port, int& station, int& baud) {
+    return ProbeSerialPort(port, station, baud, 0);
+}
+
+int PortSearch::ProbeSerialPort(int port, int& station, int& baud, int showErrors) {
+    const int parity = CSysParam::parityCodeOf(m_link.protocol);
+    const int stopBits = CSysParam::stopBitsCodeOf(m_link.protocol);
+    CSeriesPort serial;
+    if (!serial.Open(port, baud, 8, parity, stopBits)) {
+        if (serial.GetLastErrorCode() != 0 && showErrors)
+            platform::messageBox(FormatLangString("IDS_BaudAutoDetectDlg_4", port), {},
+                                 platform::MsgButtons::Ok, platform::MsgIcon::None, boxOwner);
+        return 0;
+    }
+
+    int foundStation = 0;
+    int foundBaud = baud;
+    if (probeRequest(serial, station)) {
+        foundStation = station;
+    } else if (!m_stop) {
+        report(port, station, 0, baud);
+        foundStation = scanStations(serial, port, baud);
+    }
+    for (const int other : kBauds) {
+        if (foundStation || m_stop)
+            break;
+        if (other == baud)
+            continue;
+        serial.Close();
+        if (!serial.Open(port, other, 8, parity, stopBits))
+            continue;
+        foundBaud = other;
+        if (probeRequest(serial, station)) {
+            foundStation = station;
+        } else if (!m_stop) {
+            report(port, station, 0, other);
+            foundStation = scanStations(serial, port, other);
+        }
+    }
+    serial.Close();
+
+    if (!foundStation) {
+        m_sys.WriteLog(FormatLangString("IDS_BaudAutoDetectDlg_7", port));
+        return 0;
+    }
+    station = foundStation;
+    baud = foundBaud;
+    m_link.found = true;
+    m_sys.WriteLog(FormatLangString("IDS_BaudAutoDetectDlg_6", 1, m_link.dbFile));
+    return 1;
+}
+
+bool PortSearch::probeRequest(CSeriesPort& port, int station) {
+    if (m_stop)
+        return false;
+    unsigned long type = 0;
+    return m_sys
+               .RetryLinkCallOn(port, 1,
+                                [&](CModbusRTU& modbus, CSeriesPort& p, unsigned char, int) {
+                                    return modbus.ReadSingleRegister(p, static_cast<unsigned char>(station),
+                                                                     kRegDriveType, &type);
+                                })
+               .ok != 0;
+}
+
+int PortSearch::scanStations(CSeriesPort& port, int comNumber, int baud) {
+    for (int station = kFirstStation; station <= kLastStation; ++station) {
+        if (m_stop)
+            return 0;
+        const bool answered = probeRequest(port, station);
+        report(comNumber, station, station, baud);
+        if (answered)
+            return station;
+    }
+    return 0;
+}
+
+void PortSearch::report(int port, int stationTried, int stationShown, int baud) {
+    if (m_progress && *m_progress)
+        (*m_progress)(port, stationTried, stationShown, baud);
+}

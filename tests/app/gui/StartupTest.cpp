@@ -1,0 +1,319 @@
+#include "ScriptedUserInterface.h"
+#include "TempProgramDir.h"
+
+#include "CLogFile.h"
+#include "CVeltraneApp.h"
+#include "MainFrameStartup.h"
+
+#include "platform/Registry.h"
+
+#include <QMainWindow>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using platform::MsgAnswer;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Fills a program folder as the build delivers it: databases, language files, settings. The
+// settings name COM42, where no device is.
+void stageProgramFolder(const std::string& dir) {
+    fs::create_directories(dir + "data");
+    for (const auto& f : fs::directory_iterator(KESTRION_DATA_DIR))
+        fs::copy_file(f.path(), dir + "data/" + f.path().filename().string());
+    fs::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", dir + "Language");
+    std::string config = readWholeFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/config.ini");
+    config.replace(config.find("ComNum=1"), 8, "ComNum=42");
+    // Left out so that the program has to write it back at exit.
+    config.erase(config.find("Protocol=8-N-2\n"), 15);
+    writeWholeFile(dir + "config.ini", config);
+    writeWholeFile(dir + "ports.ini", "[SerialComm]\n");
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override { stageProgramFolder(program.path()); }
+
+    TempProgramDir program;
+    ScopedEnv portMap{"KESTRION_COMMAP", program.path() + "ports.ini"};
+    TempDir userConfig;
+    ScopedEnv registry{"XDG_CONFIG_HOME", userConfig.path()};
+    ScopedScriptedUi ui;
+};
+
+TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit) {
+    {
+        CVeltraneApp app;
+        app.m_createMainFrame = CreateMainFrame;
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = qobject_cast<QMainWindow*>(app.m_pMainWnd.get());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(frame->isMaximized());
+        EXPECT_EQ(frame->windowTitle().toStdString(), "Kestrion 4.11");
+        EXPECT_EQ(app.m_SysParam.m_bOnline, 0);
+        EXPECT_EQ(app.GetLangFile(), program.path() + "Language/chinese_S.ini");
+        EXPECT_TRUE(ui->calls().empty());
+        app.m_SysParam.m_nBaud = 19200;
+    }
+    const std::string config = program.read("config.ini");
+    EXPECT_NE(config.find("ComNum=42"), std::string::npos);
+    EXPECT_NE(config.find("ComBaud=19200"), std::string::npos);
+    EXPECT_NE(config.find("Protocol=8-N-2"), std::string::npos);
+    EXPECT_NE(program.read("Kestrion_Sys.log").find(" : Start Kestrion!\n"), std::string::npos);
+}
+
+struct FailedStartCase {
+    const char* name;
+    const char* databaseContent; // null: the file is missing and no other is chosen
+    const char* box;
+    const char* logLine;
+};
+
+class FailedStart : public Startup, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStart, EndsBeforeAnyWindowAfterTheStartLine) {
+    std::string config = program.read("config.ini");
+    const std::string dsn = "DSN=KX520A_Params.mdb";
+    config.replace(config.find(dsn), dsn.size(), "DSN=Broken_Params.mdb");
+    program.write("config.ini", config);
+    if (GetParam().databaseContent) {
+        program.write("data/Broken_Params.mdb", GetParam().databaseContent);
+    }
+
+    CVeltraneApp app;
+    int frames = 0;
+    app.m_createMainFrame = [&] {
+        ++frames;
+        return CreateMainFrame();
+    };
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_NE(program.read("Kestrion_Sys.log").find("Start Kestrion!"), std::string::npos);
+    const auto boxes = ui->boxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find(GetParam().box), std::string::npos) << boxes.back();
+    if (GetParam().logLine) {
+        EXPECT_NE(program.read("Kestrion.log").find(GetParam().logLine), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, FailedStart,
+    ::testing::Values(FailedStartCase{"NoneChosen", nullptr, "未选择参数数据库", nullptr},
+                      FailedStartCase{"Unreadable", "not a database",
+                                      "Broken_Params.mdb：文件不存在，或不是本程序的数据库文件",
+                                      "Init Database Connection failed."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the driver offer ----
+
+constexpr const char* kQuestion = "检测到您的系统为Win7，需要安装虚拟串口驱动\n是否立即安装?";
+
+struct OfferCase {
+    const char* name;
+    std::optional<int> installed; // the stored value before the start
+    OsVersion os;
+    MsgAnswer answer;
+    bool shellStarts;
+    const char* installer; // null: nothing is started
+    bool stored;           // Installed = 1 afterwards
+};
+
+class DriverOffer : public Startup, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(DriverOffer, AsksOnWindows7UntilTheInstallerWasStarted) {
+    const OfferCase& c = GetParam();
+    if (c.installed) {
+        ASSERT_TRUE(platform::regWriteInt("Software\\Kestrion", "Installed", *c.installed));
+    }
+    ui->answerBoxes({c.answer});
+    ui->shellResult(c.shellStarts);
+
+    CVeltraneApp app;
+    app.InitAppDir();
+    app.m_osVersion = [&] { return c.os; };
+    app.OfferVirtualSerialDriver();
+
+    const auto calls = ui->calls();
+    const bool asked = !calls.empty();
+    EXPECT_EQ(asked, c.os.major == 6 && c.os.minor == 1 && c.installed != 1);
+    if (asked) {
+        EXPECT_EQ(calls[0].kind, "box");
+        EXPECT_EQ(calls[0].text, kQuestion);
+        EXPECT_EQ(calls[0].caption, "提示");
+        EXPECT_EQ(calls[0].buttons, platform::MsgButtons::YesNo);
+    }
+    if (c.installer) {
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].kind, "shell");
+        EXPECT_EQ(calls[1].text, program.path() + "Virtual Serial/" + c.installer);
+    } else {
+        EXPECT_LE(calls.size(), 1u);
+    }
+    int value = 0;
+    const bool present = platform::regReadInt("Software\\Kestrion", "Installed", value);
+    EXPECT_EQ(present && value == 1, c.stored);
+    if (!c.stored && !c.installed) {
+        EXPECT_FALSE(present);
+    }
+}
+
+constexpr OsVersion kWin7x64{6, 1, true};
+constexpr OsVersion kWin7x86{6, 1, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriverOffer,
+    ::testing::Values(
+        OfferCase{"Win7x64Yes", {}, kWin7x64, MsgAnswer::Yes, true, "win7x64.exe", true},
+        OfferCase{"Win7x86Yes", {}, kWin7x86, MsgAnswer::Yes, true, "win7x86.exe", true},
+        OfferCase{"Win7No", {}, kWin7x64, MsgAnswer::No, true, nullptr, false},
+        OfferCase{"Win7InstallerDidNotStart", {}, kWin7x86, MsgAnswer::Yes, false, "win7x86.exe", false},
+        OfferCase{"Win7AlreadyInstalled", 1, kWin7x64, MsgAnswer::Yes, true, nullptr, true},
+        OfferCase{"Win7StoredZero", 0, kWin7x64, MsgAnswer::Yes, true, "win7x64.exe", true},
+        OfferCase{"Windows8", {}, OsVersion{6, 2, true}, MsgAnswer::Yes, true, nullptr, false},
+        OfferCase{"Vista", {}, OsVersion{6, 0, false}, MsgAnswer::Yes, true, nullptr, false},
+        OfferCase{"ThisSystem", {}, OsVersion{}, MsgAnswer::Yes, true, nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, TheDriverIsNeverOfferedOnThisSystem) {
+    CVeltraneApp app;
+    app.InitAppDir();
+    ui->answerBoxes({MsgAnswer::Yes});
+    app.OfferVirtualSerialDriver();
+    EXPECT_TRUE(ui->calls().empty());
+}
+
+// ---- the running program ----
+
+// The built program in a program folder of its own (readlink of /proc/self/exe decides where the
+// program looks for its files, so the executable itself must be there, not a symbolic link).
+void placeProgram(const std::string& dir) {
+    const fs::path built(KESTRION_PROGRAM);
+    std::error_code ec;
+    fs::create_hard_link(built, dir + "Kestrion", ec);
+    if (ec)
+        fs::copy_file(built, dir + "Kestrion");
+    for (const auto& f : fs::directory_iterator(built.parent_path()))
+        if (f.path().filename().string().find(".so") != std::string::npos)
+            fs::create_symlink(f.path(), dir + f.path().filename().string());
+}
+
+// True when the program's main thread sleeps in its event loop, waiting for the user (its main
+// window, or a question of the start-up). Where the kernel does not tell, it is assumed after a
+// while.
+bool waitsForTheUser(pid_t pid, int& samples) {
+    const std::string wchan = readWholeFile("/proc/" + std::to_string(pid) + "/wchan");
+    const bool known = !wchan.empty() && wchan != "0";
+    samples = known && wchan.find("poll") == std::string::npos ? 0 : samples + 1;
+    return samples >= (known ? 5 : 50);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool waitForUser; // else at once after the start line
+};
+
+class RunningProgram : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
+    using namespace std::chrono_literals;
+    TempDir folder;
+    const std::string dir = folder.path();
+    stageProgramFolder(dir);
+    placeProgram(dir);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back("KESTRION_COMMAP=" + dir + "ports.ini");
+    env.push_back("XDG_CONFIG_HOME=" + dir);
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = dir + "Kestrion";
+    char* argv[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = dir + "output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The start line is written once the program listens for the signal; from then on it must
+    // leave through its normal shut-down, whatever it is doing when the signal comes.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    int status = 0;
+    bool exited = false;
+    int samples = 0;
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+        if (readWholeFile(dir + "Kestrion_Sys.log").find("Start Kestrion!") != std::string::npos &&
+            (!GetParam().waitForUser || waitsForTheUser(pid, samples)))
+            break;
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_FALSE(exited) << "ended before the signal:\n" << readWholeFile(output);
+    kill(pid, GetParam().signal);
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
+        exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited)
+            std::this_thread::sleep_for(10ms);
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still running after the signal:\n" << readWholeFile(output);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << "\n"
+                                   << readWholeFile(output);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readWholeFile(output);
+    const std::string config = readWholeFile(dir + "config.ini");
+    EXPECT_NE(config.find("Protocol=8-N-2"), std::string::npos) << config;
+    EXPECT_NE(config.find("ComNum=42"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunningProgram,
+                         ::testing::Values(SignalCase{"TermWhileWaiting", SIGTERM, true},
+                                           SignalCase{"IntWhileWaiting", SIGINT, true},
+                                           SignalCase{"TermDuringStartUp", SIGTERM, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
