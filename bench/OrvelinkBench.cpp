@@ -7,8 +7,8 @@
 // turnaround. On a pty the write returns before the request's wire time has passed, so the
 // quarter delay overlaps it and the ratio can fall below 1.
 
+#include "MappedDrive.h"
 #include "Orvelink.h"
-#include "drivesim/DriveSim.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -26,23 +26,11 @@ constexpr double kTurnaroundMs = 1.0;
 
 // The simulated drive at a baud, reachable as COM9 through a temporary COM map, and an open port.
 struct Bench {
-    explicit Bench(int baud) : drive(config(baud)) {
-        char dir[] = "/tmp/orvelink-bench-XXXXXX";
-        if (!mkdtemp(dir) || !drive.start())
-            throw std::runtime_error("no simulated drive");
-        folder = dir;
-        map = folder + "/ports.ini";
-        std::ofstream(map) << "[SerialComm]\nCOM" << kCom << "=" << drive.slavePath() << "\n";
-        setenv("KESTRION_COMMAP", map.c_str(), 1);
+    explicit Bench(int baud) : mapped(kCom, config(baud)), drive(mapped.drive) {
         if (!port.Open(kCom, baud, 8, 0, 0))
             throw std::runtime_error("the port did not open");
     }
-    ~Bench() {
-        port.Close();
-        drive.stop();
-        unlink(map.c_str());
-        rmdir(folder.c_str());
-    }
+    ~Bench() { port.Close(); }
     static drivesim::Config config(int baud) {
         drivesim::Config c;
         c.baud = baud;
@@ -50,9 +38,8 @@ struct Bench {
         return c;
     }
 
-    drivesim::DriveSim drive;
-    std::string folder;
-    std::string map;
+    MappedDrive mapped;
+    drivesim::DriveSim& drive;
     CSeriesPort port;
     CModbusRTU rtu;
 };

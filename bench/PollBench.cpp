@@ -8,7 +8,7 @@
 // is reported beside those windows.
 
 #include "CSysParam.h"
-#include "drivesim/DriveSim.h"
+#include "MappedDrive.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -24,26 +24,14 @@ constexpr int kBaud = 57600;
 constexpr double kTurnaroundMs = 1.0;
 
 struct PollBench {
-    explicit PollBench(const std::string& model) : drive(config(model)) {
-        char dir[] = "/tmp/kestrion-poll-bench-XXXXXX";
-        if (!mkdtemp(dir) || !drive.start())
-            throw std::runtime_error("no simulated drive");
-        folder = dir;
-        map = folder + "/ports.ini";
-        std::ofstream(map) << "[SerialComm]\nCOM" << kCom << "=" << drive.slavePath() << "\n";
-        setenv("KESTRION_COMMAP", map.c_str(), 1);
+    explicit PollBench(const std::string& model) : mapped(kCom, config(model)), drive(mapped.drive) {
         sys.m_nComNum = kCom;
         sys.m_nBaud = kBaud;
         sys.m_strProtocol = "8-N-2";
         if (sys.ReopenPort() != 1)
             throw std::runtime_error("the port did not open");
     }
-    ~PollBench() {
-        sys.m_Port.Close();
-        drive.stop();
-        unlink(map.c_str());
-        rmdir(folder.c_str());
-    }
+    ~PollBench() { sys.m_Port.Close(); }
     static drivesim::Config config(const std::string& model) {
         drivesim::Config c;
         c.model = model;
@@ -58,9 +46,8 @@ struct PollBench {
                sys.m_Port.CalcDelayTime(kBaud, requestBytes) / 4 + kTurnaroundMs;
     }
 
-    drivesim::DriveSim drive;
-    std::string folder;
-    std::string map;
+    MappedDrive mapped;
+    drivesim::DriveSim& drive;
     CSysParam sys;
 };
 

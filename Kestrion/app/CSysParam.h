@@ -82,7 +82,8 @@ public:
         return result;
     }
     // Shorthands of the link routine for single requests.
-    LinkResult readRegister(unsigned reg, unsigned long& value, int attempts = 10);
+    LinkResult readRegister(unsigned reg, unsigned long& value, int attempts = 10,
+                            std::initializer_list<unsigned long> stopCodes = {});
     LinkResult writeRegister(unsigned reg, unsigned long value, int attempts = 10,
                              std::initializer_list<unsigned long> stopCodes = {});
     LinkResult readDoubleRegister(unsigned reg, unsigned long& value, int attempts = 10);

@@ -16,10 +16,14 @@ constexpr int kRunStateAttempts = 10;
 
 // ---- the link routine's shorthands ----
 
-LinkResult CSysParam::readRegister(unsigned reg, unsigned long& value, int attempts) {
-    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-        return m.ReadSingleRegister(p, st, reg, &value);
-    });
+LinkResult CSysParam::readRegister(unsigned reg, unsigned long& value, int attempts,
+                                   std::initializer_list<unsigned long> stopCodes) {
+    return RetryLinkCall(
+        attempts,
+        [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+            return m.ReadSingleRegister(p, st, reg, &value);
+        },
+        stopCodes);
 }
 
 LinkResult CSysParam::writeRegister(unsigned reg, unsigned long value, int attempts,
@@ -205,11 +209,7 @@ int CSysParam::ReadRunState() {
 
 int CSysParam::IsParamWriteLocked() {
     unsigned long lock = 0;
-    const LinkResult r = RetryLinkCall(kPollAttempts,
-                                       [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-                                           return m.ReadSingleRegister(p, st, kRegWriteLock, &lock);
-                                       },
-                                       {kErrLockNotPresent});
+    const LinkResult r = readRegister(kRegWriteLock, lock, kPollAttempts, {kErrLockNotPresent});
     return r && lock == 1 ? 1 : 0;
 }
 
@@ -225,11 +225,7 @@ int CSysParam::UnlockParamWrite() {
 
 int CSysParam::EnsureParamWriteAccess() {
     unsigned long lock = 0;
-    const LinkResult r = RetryLinkCall(kPollAttempts,
-                                       [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-                                           return m.ReadSingleRegister(p, st, kRegWriteLock, &lock);
-                                       },
-                                       {kErrLockNotPresent});
+    const LinkResult r = readRegister(kRegWriteLock, lock, kPollAttempts, {kErrLockNotPresent});
     // A drive without the lock, or one whose lock cannot be read, does not block writing.
     if (!r || lock != 1)
         return 1;
