@@ -60,25 +60,25 @@ void report(benchmark::State& state, std::chrono::steady_clock::time_point start
     state.counters["ratio"] = ms / floorMs;
 }
 
-void BM_PollSingleAxis(benchmark::State& state) {
-    PollBench b("KX520B");
+// Polls a healthy drive of the model whose poll makes readRequests reads (8-byte requests,
+// 7-byte replies) besides the stop-sampling write (answered by its 8-byte echo).
+void pollHealthyDrive(benchmark::State& state, const char* model, int readRequests) {
+    PollBench b(model);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (!b.sys.PollDriveState())
             state.SkipWithError("poll failed");
-    // Type, linear flag, version, stop sampling (write echo), FPGA, number: 8-byte requests,
-    // 7-byte replies but the 8-byte echo.
-    report(state, start, 5 * b.floorMs(8, 7) + b.floorMs(8, 8));
+    report(state, start, readRequests * b.floorMs(8, 7) + b.floorMs(8, 8));
 }
 
+// Type, linear flag, version, FPGA, number.
+void BM_PollSingleAxis(benchmark::State& state) {
+    pollHealthyDrive(state, "KX520B", 5);
+}
+
+// Type, variant, axis (0x73), version, FPGA, number.
 void BM_PollMultiAxis(benchmark::State& state) {
-    PollBench b("KX620B");
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        if (!b.sys.PollDriveState())
-            state.SkipWithError("poll failed");
-    // Type, variant, axis (0x73), version, stop sampling, FPGA, number.
-    report(state, start, 6 * b.floorMs(8, 7) + b.floorMs(8, 8));
+    pollHealthyDrive(state, "KX620B", 6);
 }
 
 void BM_PollSilentDrive(benchmark::State& state) {
