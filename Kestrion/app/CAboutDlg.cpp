@@ -49,13 +49,6 @@ int lineIndex(std::string_view line, size_t eq) {
     return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? index : -1;
 }
 
-// Length of the UTF-8 character starting at pos (1 for a stray byte).
-size_t charLength(std::string_view text, size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(n, text.size() - pos);
-}
-
 // The line with every line-break mark replaced by a line feed.
 std::string withLineBreaks(const std::string& line) {
     std::string out;
@@ -97,8 +90,7 @@ bool readVersionNotes(const std::string& path, int index, std::string& title, st
         title = line.substr(eq + 1, mark - eq - 1);
         // The notes start one character past the '?' (the file puts a separator there).
         size_t from = mark + 1;
-        if (from < line.size())
-            from += charLength(line, from);
+        from += platform::utf8Left(std::string_view(line).substr(std::min(from, line.size())), 1).size();
         notes = line.substr(from);
     }
     return true;

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -117,10 +116,7 @@ void CDlgCommSetting::OnOpenPort() {
     m_sys.m_nStation = static_cast<unsigned char>(toInt(GetDlgItemText(IDC_STATION)));
     m_sys.m_strProtocol = format;
 
-    {
-        std::lock_guard lock(m_sys.m_Lock);
-        m_sys.m_Port.Close();
-    }
+    m_sys.ClosePort();
     if (!m_sys.ReopenPort()) {
         const char* text = m_sys.m_Port.GetLastErrorCode() == CSeriesPort::kOpenInUse
                                ? "串口 COM%d 正在被占用。"
@@ -137,10 +133,7 @@ void CDlgCommSetting::OnOpenPort() {
         m_sys.WriteLog(format + LoadLangString("IDS_DlgCommSetting_3"));
         QDialog::done(Accepted);
     } else {
-        {
-            std::lock_guard lock(m_sys.m_Lock);
-            m_sys.m_Port.Close();
-        }
+        m_sys.ClosePort();
         m_sys.m_bOnline = 0;
         platform::messageBox(LoadLangString("IDS_DlgCommSetting_7"), LoadLangString("IDS_DlgCommSetting_8"),
                              platform::MsgButtons::Ok, platform::MsgIcon::Information, this);

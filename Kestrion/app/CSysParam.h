@@ -97,6 +97,8 @@ public:
     int PollDriveState();
     int ReadRunState();
     int ReopenPort();
+    // Closes the shared port under the link lock: a poll may be using it from another window.
+    void ClosePort();
     void RunPortSearch();
     void RunPortSearchSilent();
     int IsParamWriteLocked();
@@ -247,5 +249,5 @@ private:
     int parityCode() const { return parityCodeOf(m_strProtocol); }
     int stopBitsCode() const { return stopBitsCodeOf(m_strProtocol); }
 
-    std::array<std::atomic<int>*, kRegisterRoleCount> registerSlots();
+    static const std::array<std::atomic<int> CSysParam::*, kRegisterRoleCount> kRegisterSlots;
 };

@@ -62,23 +62,23 @@ LinkResult CSysParam::writeAxisRegister(unsigned reg, unsigned long value, int a
 
 // ---- register map ----
 
-std::array<std::atomic<int>*, kRegisterRoleCount> CSysParam::registerSlots() {
-    return {&m_nRegVersion,   &m_nRegFpgaVersion,  &m_nRegNonStdNo,   &m_nRegRunState,    &m_nRegPassword,
-            &m_nRegAccess,    &m_nRegScopeControl, &m_nRegSampleRate, &m_nRegScopeStatus, &m_nRegScopePos1,
-            &m_nRegScopePos2, &m_nRegBaudIndex,    &m_nRegFaultReset, &m_nRegSoftReset};
-}
+// The register members in role order.
+const std::array<std::atomic<int> CSysParam::*, kRegisterRoleCount> CSysParam::kRegisterSlots = {
+    &CSysParam::m_nRegVersion,      &CSysParam::m_nRegFpgaVersion, &CSysParam::m_nRegNonStdNo,
+    &CSysParam::m_nRegRunState,     &CSysParam::m_nRegPassword,    &CSysParam::m_nRegAccess,
+    &CSysParam::m_nRegScopeControl, &CSysParam::m_nRegSampleRate,  &CSysParam::m_nRegScopeStatus,
+    &CSysParam::m_nRegScopePos1,    &CSysParam::m_nRegScopePos2,   &CSysParam::m_nRegBaudIndex,
+    &CSysParam::m_nRegFaultReset,   &CSysParam::m_nRegSoftReset};
 
 void CSysParam::SetRegisterMap(const RegisterMap& map) {
-    const auto slots = registerSlots();
     for (size_t i = 0; i < map.size(); ++i)
-        slots[i]->store(map[i]);
+        (this->*kRegisterSlots[i]).store(map[i]);
 }
 
 RegisterMap CSysParam::GetRegisterMap() const {
-    const auto slots = const_cast<CSysParam*>(this)->registerSlots();
     RegisterMap map{};
     for (size_t i = 0; i < map.size(); ++i)
-        map[i] = slots[i]->load();
+        map[i] = (this->*kRegisterSlots[i]).load();
     return map;
 }
 
@@ -102,6 +102,11 @@ int CSysParam::parityCodeOf(const std::string& protocol) {
 
 int CSysParam::stopBitsCodeOf(const std::string& protocol) {
     return protocol.size() > 4 && protocol[4] == '1' ? 0 : 2;
+}
+
+void CSysParam::ClosePort() {
+    std::lock_guard lock(m_Lock);
+    m_Port.Close();
 }
 
 int CSysParam::ReopenPort() {

@@ -6,8 +6,6 @@
 
 #include "platform/UserInterface.h"
 
-#include <mutex>
-
 PortSearch::PortSearch(CSysParam& sys, bool quiet) : m_sys(sys), m_quiet(quiet) {}
 
 void PortSearch::prepare() {
@@ -23,11 +21,7 @@ void PortSearch::prepare() {
 
 void PortSearch::run(const Progress& progress) {
     m_progress = &progress;
-    {
-        // The main frame's poll may be using the shared port right now.
-        std::lock_guard lock(m_sys.m_Lock);
-        m_sys.m_Port.Close();
-    }
+    m_sys.ClosePort();
 
     const std::vector<platform::SerialPortInfo> ports = listPorts();
     if (ports.empty()) {
@@ -89,14 +83,17 @@ int PortSearch::ProbeSerialPort(int port, int& station, int& baud, int showError
         return 0;
     }
 
-    int foundStation = 0;
+    // At the port's current baud: the configured station, then every station.
+    const auto searchAt = [&](int atBaud) {
+        if (probeRequest(serial, station))
+            return station;
+        if (m_stop)
+            return 0;
+        report(port, station, 0, atBaud);
+        return scanStations(serial, port, atBaud);
+    };
     int foundBaud = baud;
-    if (probeRequest(serial, station)) {
-        foundStation = station;
-    } else if (!m_stop) {
-        report(port, station, 0, baud);
-        foundStation = scanStations(serial, port, baud);
-    }
+    int foundStation = searchAt(baud);
     for (const int other : kBauds) {
         if (foundStation || m_stop)
             break;
@@ -106,12 +103,7 @@ int PortSearch::ProbeSerialPort(int port, int& station, int& baud, int showError
         if (!serial.Open(port, other, 8, parity, stopBits))
             continue;
         foundBaud = other;
-        if (probeRequest(serial, station)) {
-            foundStation = station;
-        } else if (!m_stop) {
-            report(port, station, 0, other);
-            foundStation = scanStations(serial, port, other);
-        }
+        foundStation = searchAt(other);
     }
     serial.Close();
 
