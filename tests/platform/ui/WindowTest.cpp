@@ -104,6 +104,31 @@ TEST(Window, MessagesFromAWorkerRunOnTheWindowsThreadWhileTheWorkerWaits) {
     EXPECT_EQ(dlg.messages[2].first, kMsgProgress + 1);
 }
 
+TEST(Window, AControlReachesTheNearestWindowAboveItWithoutKnowingItsType) {
+    ProbeDialog dlg;
+    auto* group = new QWidget(&dlg);
+    auto* control = new QPushButton(group);
+    WindowBase* host = parentWindowOf(control);
+    ASSERT_EQ(host, static_cast<WindowBase*>(&dlg));
+    EXPECT_EQ(host->SendMessage(WM_COMMAND, MAKEWPARAM(1001, 0x201)), LRESULT(MAKEWPARAM(1001, 0x201) * 2));
+    ASSERT_EQ(dlg.messages.size(), 1u);
+    EXPECT_EQ(dlg.messages[0].first, WM_COMMAND);
+    EXPECT_EQ(HIWORD(MAKEWPARAM(1001, 0x201)), 0x201u);
+    EXPECT_EQ(LOWORD(MAKEWPARAM(1001, 0x201)), 1001u);
+    EXPECT_EQ(parentWindowOf(&dlg), nullptr);
+}
+
+TEST(Window, TimerStateCanBeAskedFromAWorker) {
+    ProbeDialog dlg;
+    dlg.SetTimer(7, 60000);
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = dlg.IsTimerRunning(7) ? 1 : 0; });
+    while (answer < 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, 1);
+}
+
 TEST(ColorRef, KeepsTheByteOrderOfStoredColours) {
     const COLORREF darkRed = makeColorRef(139, 0, 0);
     EXPECT_EQ(darkRed, 0x0000008Bu);

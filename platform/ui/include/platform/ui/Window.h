@@ -22,6 +22,30 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 
+// A control reports to the window it sits in with these.
+constexpr unsigned WM_NOTIFY = 0x004E;
+constexpr unsigned WM_COMMAND = 0x0111;
+// The colour picker tells its parent that a colour was chosen.
+constexpr unsigned WM_COLOURPICKED = WM_USER + 2000;
+
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
+    return WPARAM((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
+}
+constexpr unsigned LOWORD(WPARAM w) { return unsigned(w & 0xFFFFu); }
+constexpr unsigned HIWORD(WPARAM w) { return unsigned((w >> 16) & 0xFFFFu); }
+
+// Any window of the program, as a control sees the window it sits in: it can send or post a
+// message to it without knowing its type.
+class WindowBase {
+public:
+    virtual ~WindowBase() = default;
+    virtual LRESULT SendMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) = 0;
+    virtual void PostMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) = 0;
+};
+
+// The nearest window above a control that takes messages, or nullptr.
+WindowBase* parentWindowOf(const QWidget* control);
+
 // The controls of a dialog or form view, registered under their numeric ids in template order.
 class ControlHost {
 public:
@@ -62,7 +86,7 @@ private:
 //   id); other windows may start and stop them; they fire inside modal loops too;
 // - private messages: SendMessage runs OnMessage at once on the window's thread (a worker
 //   waits for it), PostMessage queues it.
-template <class Base> class Window : public Base, public ControlHost {
+template <class Base> class Window : public Base, public ControlHost, public WindowBase {
 public:
     using Base::Base;
 
@@ -73,18 +97,23 @@ public:
     void KillTimer(int id) {
         runOnThreadOf(this, [&] { m_timers.erase(id); });
     }
+    // Asked from any thread; the timers themselves live on the window's thread.
     bool IsTimerRunning(int id) const {
-        auto it = m_timers.find(id);
-        return it != m_timers.end() && it->second.isActive();
+        bool running = false;
+        runOnThreadOf(const_cast<Window*>(this), [&] {
+            auto it = m_timers.find(id);
+            running = it != m_timers.end() && it->second.isActive();
+        });
+        return running;
     }
 
     // Messages ---------------------------------------------------------------------------
-    LRESULT SendMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+    LRESULT SendMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) override {
         LRESULT result = 0;
         runOnThreadOf(this, [&] { result = OnMessage(msg, wParam, lParam); });
         return result;
     }
-    void PostMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) {
+    void PostMessage(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0) override {
         postToThreadOf(this, [this, msg, wParam, lParam] { OnMessage(msg, wParam, lParam); });
     }
 
