@@ -138,3 +138,9 @@ TEST(ColorRef, KeepsTheByteOrderOfStoredColours) {
 }
 
 } // namespace
+
+// Run only by the watchdog's own check in tests/CMakeLists.txt: it must end the program.
+TEST(WatchdogProbe, DISABLED_HangsInAModalDialog) {
+    QDialog dlg;
+    dlg.exec();
+}
