@@ -66,24 +66,13 @@ QWidget* ownerOf(void* owner) {
     return static_cast<QWidget*>(owner);
 }
 
-// Shows a chooser on the user-interface thread. Filters match names without regard to case,
-// since files copied from Windows installations carry any mix of cases.
+// Shows a chooser on the user-interface thread.
 std::string runFileDialog(const FileDialogRequest& request, bool save) {
     std::string chosen;
     runOnThreadOf(qApp, [&] {
         QFileDialog dialog(ownerOf(request.owner), QString::fromStdString(request.title),
                            QString::fromStdString(request.folder));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
-        const QStringList filters = toQtNameFilters(request.filter);
-        if (!filters.isEmpty())
-            dialog.setNameFilters(filters);
-        if (!request.defaultExt.empty())
-            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
-        if (!request.fileName.empty())
-            dialog.selectFile(QString::fromStdString(request.fileName));
+        configureFileDialog(dialog, request, save);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().first().toStdString();
     });
@@ -91,6 +80,22 @@ std::string runFileDialog(const FileDialogRequest& request, bool save) {
 }
 
 } // namespace
+
+// Filters match names without regard to case, since files copied from Windows installations
+// carry any mix of cases: the listing's filter has no QDir::CaseSensitive.
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+    const QStringList filters = toQtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!request.defaultExt.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    if (!request.fileName.empty())
+        dialog.selectFile(QString::fromStdString(request.fileName));
+}
 
 QStringList toQtNameFilters(const std::string& filter) {
     QStringList result;

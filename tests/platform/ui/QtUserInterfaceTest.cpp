@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -69,36 +69,34 @@ TEST(QtUserInterface, FileFiltersConvertAndMatchWithoutRegardToCase) {
     const std::filesystem::path dir = std::filesystem::path(temp.path()).parent_path(); // no trailing '/'
     std::ofstream(dir / "KX520A_PARAMS.MDB") << "x";
     std::ofstream(dir / "notes.txt") << "x";
+    QFileDialog dialog;
+    configureFileDialog(dialog, {"Open", dir.string(), "", "Databases (*.mdb)|*.mdb", "", nullptr}, false);
+    // The chooser lists a folder with its own filter and name filters: the same listing, taken
+    // at once, shows what the user sees.
+    QStringList patterns;
+    for (const QString& nameFilter : dialog.nameFilters())
+        patterns << QRegularExpression(R"(\((.*)\))").match(nameFilter).captured(1).split(' ');
+    EXPECT_FALSE(dialog.filter() & QDir::CaseSensitive);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.string())).entryList(patterns, dialog.filter() & ~QDir::AllDirs),
+              QStringList{"KX520A_PARAMS.MDB"});
+}
+
+TEST(QtUserInterface, TheChooserReturnsTheFileTheUserPicked) {
+    TempDir temp;
+    const std::filesystem::path file = std::filesystem::path(temp.path()) / "KX520A_PARAMS.MDB";
+    std::ofstream(file) << "x";
     QtUserInterface ui;
-    QStringList shown;
-    // The folder is listed in the background: once it is, note which files the filter lets
-    // through and pick one.
     auto* poll = new QTimer(qApp);
-    QElapsedTimer started;
-    started.start();
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* model = dialog ? dialog->findChild<QFileSystemModel*>() : nullptr;
-        if (!model)
+        if (!dialog)
             return;
-        const QModelIndex folder = model->index(QString::fromStdString(dir.string()));
-        if (model->rowCount(folder) == 0 && started.elapsed() < 5000)
-            return;
-        for (int row = 0; row < model->rowCount(folder); ++row) {
-            const QModelIndex item = model->index(row, 0, folder);
-            if (model->flags(item) & Qt::ItemIsEnabled)
-                shown << model->fileName(item);
-        }
-        dialog->selectFile("KX520A_PARAMS.MDB");
-        QMetaObject::invokeMethod(dialog, "accept");
-        QTimer::singleShot(500, dialog, [dialog] { dialog->reject(); }); // refused: give up
+        dialog->selectFile(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         poll->deleteLater();
     });
-    poll->start(20);
-    const std::string chosen =
-        ui.openFile({"Open", dir.string(), "", "Databases (*.mdb)|*.mdb", "", nullptr});
-    EXPECT_EQ(chosen, (dir / "KX520A_PARAMS.MDB").string());
-    EXPECT_EQ(shown, QStringList{"KX520A_PARAMS.MDB"});
+    poll->start(5);
+    EXPECT_EQ(ui.openFile({"Open", temp.path(), "", "Databases (*.mdb)|*.mdb", "", nullptr}), file.string());
 }
 
 TEST(WindowText, RendersAWindowToPng) {

@@ -2,6 +2,7 @@
 
 #include "platform/UserInterface.h"
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,10 @@ public:
 
 // "Databases (*.mdb)|*.mdb|All files (*.*)|*.*" to Qt's name filters, one per pair.
 QStringList toQtNameFilters(const std::string& filter);
+
+// Sets up a chooser for a request: mode, name filters (matched without regard to case), default
+// extension and the name shown first.
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);
 
 // The caption of boxes that name none.
 inline const char* const kDefaultCaption = "Kestrion";
