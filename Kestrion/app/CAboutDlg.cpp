@@ -8,6 +8,7 @@
 #include "platform/UserInterface.h"
 #include "platform/ui/ColorRef.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,16 +71,7 @@ bool readVersionNotes(const std::string& path, int index, std::string& title, st
         return false;
     title.clear();
     notes.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-
+    for (std::string line : platform::splitLines(text)) {
         const size_t eq = line.find('=');
         if (eq == std::string::npos || lineIndex(line, eq) != index)
             continue;
@@ -97,6 +89,13 @@ bool readVersionNotes(const std::string& path, int index, std::string& title, st
 }
 
 } // namespace
+
+std::string CAboutDlg::VersionText(const std::string& name) {
+    // "Version_4.1 1" is version 4.11, as the title gives it.
+    std::string text = name.rfind("Version_", 0) == 0 ? name.substr(8) : name;
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
 
 const std::vector<std::string>& CAboutDlg::VersionNames() {
     static const std::vector<std::string> names = {
@@ -160,9 +159,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : Window<QDialog>(parent) {
     layout->addWidget(link);
 
     TranslateDialog(this, IDD);
-    SetDlgItemText(kCurrentVersion, VersionNames().back());
+    SetDlgItemText(kCurrentVersion, VersionText(VersionNames().back()));
     for (const std::string& version : VersionNames())
-        list->addItem(QString::fromStdString(version));
+        list->addItem(QString::fromStdString(VersionText(version)));
 
     connect(current, &QPushButton::clicked, this, &CAboutDlg::showCurrentView);
     connect(history, &QPushButton::clicked, this, &CAboutDlg::showHistoryView);

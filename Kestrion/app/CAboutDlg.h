@@ -32,6 +32,8 @@ public:
 
     // Every released version, oldest first; the last one is the running program's.
     static const std::vector<std::string>& VersionNames();
+    // A version as the program's title shows it: "Version_4.1 1" is "4.11".
+    static std::string VersionText(const std::string& name);
 
     // "当前版本": the running version only.
     void showCurrentView();

@@ -7,16 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    return trimBlanks(s);
-}
 
 std::string unquote(const std::string& s) {
     if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
@@ -33,7 +28,7 @@ bool sectionName(const std::string& trimmed, std::string& name) {
     if (trimmed.empty() || trimmed[0] != '[')
         return false;
     const auto close = trimmed.find(']');
-    name = trim(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    name = trimBlanks(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     return true;
 }
 
@@ -42,25 +37,9 @@ bool keyValue(const std::string& trimmed, std::string& key, std::string& value) 
     const auto eq = trimmed.find('=');
     if (eq == std::string::npos || isComment(trimmed))
         return false;
-    key = trim(trimmed.substr(0, eq));
-    value = trim(trimmed.substr(eq + 1));
+    key = trimBlanks(trimmed.substr(0, eq));
+    value = trimBlanks(trimmed.substr(eq + 1));
     return true;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        auto nl = text.find('\n', start);
-        if (nl == std::string::npos)
-            nl = text.size();
-        std::string line = text.substr(start, nl - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = nl + 1;
-    }
-    return lines;
 }
 
 struct Section {
@@ -69,10 +48,7 @@ struct Section {
 };
 
 struct ParsedFile {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
+    std::string bytes; // what the file held when it was parsed
     std::vector<Section> sections;
 };
 
@@ -80,36 +56,23 @@ std::mutex g_cacheMutex;
 std::map<std::string, std::shared_ptr<const ParsedFile>> g_cache;
 std::mutex g_writeMutex;
 
-bool sameIdentity(const ParsedFile& p, const struct stat& st) {
-    return p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
-           p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec;
-}
-
+// The file as it is now. The bytes are read on every call and the parse is reused only when
+// they are unchanged: no timestamp can tell two quick same-size rewrites apart on every file
+// system, and settings files are small.
 std::shared_ptr<const ParsedFile> load(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    std::string bytes;
+    if (!readFileBytes(path, bytes))
         return nullptr;
     {
         std::lock_guard lock(g_cacheMutex);
         auto it = g_cache.find(path);
-        if (it != g_cache.end() && sameIdentity(*it->second, st))
+        if (it != g_cache.end() && it->second->bytes == bytes)
             return it->second;
     }
-    std::string bytes;
-    if (!readFileBytes(path, bytes))
-        return nullptr;
     auto parsed = std::make_shared<ParsedFile>();
-    parsed->dev = st.st_dev;
-    parsed->ino = st.st_ino;
-    parsed->size = st.st_size;
-    parsed->mtime = st.st_mtim;
-    // A file changed while we read it is parsed, but not remembered.
-    struct stat after {};
-    const bool stable = stat(path.c_str(), &after) == 0 && sameIdentity(*parsed, after) &&
-                        static_cast<off_t>(bytes.size()) == st.st_size;
     Section* current = nullptr;
     for (const std::string& raw : splitLines(decodeLegacyText(bytes))) {
-        const std::string line = trim(raw);
+        const std::string line = trimBlanks(raw);
         std::string name, key, value;
         if (sectionName(line, name)) {
             parsed->sections.push_back({name, {}});
@@ -118,23 +81,63 @@ std::shared_ptr<const ParsedFile> load(const std::string& path) {
             current->entries.emplace_back(std::move(key), std::move(value));
         }
     }
-    if (stable) {
-        std::lock_guard lock(g_cacheMutex);
-        g_cache[path] = parsed;
-    }
+    parsed->bytes = std::move(bytes);
+    std::lock_guard lock(g_cacheMutex);
+    g_cache[path] = parsed;
     return parsed;
 }
 
+const Section* findSection(const ParsedFile& file, const std::string& section) {
+    for (const Section& s : file.sections)
+        if (equalsNoCase(s.name, section))
+            return &s; // only the first section of that name counts, as for writes
+    return nullptr;
+}
+
 const std::string* lookup(const ParsedFile& file, const std::string& section, const std::string& key) {
-    for (const Section& s : file.sections) {
-        if (!equalsNoCase(s.name, section))
-            continue;
-        for (const auto& [k, v] : s.entries)
+    if (const Section* s = findSection(file, section))
+        for (const auto& [k, v] : s->entries)
             if (equalsNoCase(k, key))
                 return &v;
-        return nullptr; // only the first section of that name counts, as for writes
-    }
     return nullptr;
+}
+
+// Sets key=value in the lines: in place in the first section of that name, else after the
+// section's last entry, else in a new section at the end.
+void setEntry(std::vector<std::string>& lines, const IniEntry& entry) {
+    const std::string wantSection = trimBlanks(entry.section);
+    const std::string wantKey = trimBlanks(entry.key);
+    const std::string newLine = wantKey + "=" + entry.value;
+
+    size_t sectionStart = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (sectionName(trimBlanks(lines[i]), name) && equalsNoCase(name, wantSection)) {
+            sectionStart = i;
+            break;
+        }
+    }
+    if (sectionStart == lines.size()) {
+        if (!lines.empty() && !trimBlanks(lines.back()).empty())
+            lines.emplace_back();
+        lines.push_back("[" + wantSection + "]");
+        lines.push_back(newLine);
+        return;
+    }
+    size_t lastEntry = sectionStart;
+    for (size_t i = sectionStart + 1; i < lines.size(); ++i) {
+        const std::string line = trimBlanks(lines[i]);
+        std::string name, k, v;
+        if (sectionName(line, name))
+            break;
+        if (keyValue(line, k, v) && equalsNoCase(k, wantKey)) {
+            lines[i] = newLine;
+            return;
+        }
+        if (!line.empty())
+            lastEntry = i;
+    }
+    lines.insert(lines.begin() + static_cast<long>(lastEntry + 1), newLine);
 }
 
 } // namespace
@@ -142,8 +145,18 @@ const std::string* lookup(const ParsedFile& file, const std::string& section, co
 std::string iniGetString(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& def, size_t maxChars) {
     const auto parsed = load(file);
-    const std::string* value = parsed ? lookup(*parsed, trim(section), trim(key)) : nullptr;
+    const std::string* value = parsed ? lookup(*parsed, trimBlanks(section), trimBlanks(key)) : nullptr;
     return utf8Left(value ? unquote(*value) : def, maxChars);
+}
+
+std::vector<std::pair<std::string, std::string>> iniGetSection(const std::string& file,
+                                                               const std::string& section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto parsed = load(file);
+    if (const Section* s = parsed ? findSection(*parsed, trimBlanks(section)) : nullptr)
+        for (const auto& [k, v] : s->entries)
+            entries.emplace_back(k, unquote(v));
+    return entries;
 }
 
 int parseProfileInt(const std::string& text) {
@@ -166,65 +179,30 @@ int parseProfileInt(const std::string& text) {
 
 int iniGetInt(const std::string& file, const std::string& section, const std::string& key, int def) {
     const auto parsed = load(file);
-    const std::string* value = parsed ? lookup(*parsed, trim(section), trim(key)) : nullptr;
+    const std::string* value = parsed ? lookup(*parsed, trimBlanks(section), trimBlanks(key)) : nullptr;
     return value ? parseProfileInt(unquote(*value)) : def;
 }
 
-bool iniWriteString(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& value) {
+bool iniWriteStrings(const std::string& file, const std::vector<IniEntry>& entries) {
     std::lock_guard lock(g_writeMutex);
     std::string bytes;
     const bool existed = readFileBytes(file, bytes);
     const std::string text = existed ? decodeLegacyText(bytes) : std::string();
     const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::vector<std::string> lines = splitLines(text);
-    const std::string wantSection = trim(section);
-    const std::string wantKey = trim(key);
-    const std::string newLine = wantKey + "=" + value;
-
-    // Find the first matching section, then the key inside it.
-    size_t sectionStart = lines.size();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string name;
-        if (sectionName(trim(lines[i]), name) && equalsNoCase(name, wantSection)) {
-            sectionStart = i;
-            break;
-        }
-    }
-    if (sectionStart == lines.size()) {
-        if (!lines.empty() && !trim(lines.back()).empty())
-            lines.emplace_back();
-        lines.push_back("[" + wantSection + "]");
-        lines.push_back(newLine);
-    } else {
-        size_t end = sectionStart + 1;
-        size_t lastEntry = sectionStart;
-        bool replaced = false;
-        for (; end < lines.size(); ++end) {
-            const std::string line = trim(lines[end]);
-            std::string name, k, v;
-            if (sectionName(line, name))
-                break;
-            if (keyValue(line, k, v)) {
-                if (equalsNoCase(k, wantKey)) {
-                    lines[end] = newLine;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!line.empty())
-                lastEntry = end;
-        }
-        if (!replaced)
-            lines.insert(lines.begin() + static_cast<long>(lastEntry + 1), newLine);
-    }
-
+    for (const IniEntry& entry : entries)
+        setEntry(lines, entry);
     std::string out;
     for (const std::string& line : lines) {
         out += line;
         out += eol;
     }
     return writeFileAtomic(file, out);
+}
+
+bool iniWriteString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    return iniWriteStrings(file, {{section, key, value}});
 }
 
 } // namespace platform

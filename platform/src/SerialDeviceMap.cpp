@@ -1,5 +1,6 @@
 #include "platform/SerialDeviceMap.h"
 
+#include "platform/IniProfile.h"
 #include "platform/Paths.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextCodec.h"
@@ -17,15 +18,11 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    return trimBlanks(s);
-}
-
 std::string readFirstLine(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
-    return trim(line);
+    return trimBlanks(line);
 }
 
 // COM number of a "COMn" name, or 0.
@@ -44,30 +41,10 @@ int comNumberOf(const std::string& name) {
 // [SerialComm] of the mapping file, COM number to device path.
 std::map<int, std::string> readMapFile(const std::string& file) {
     std::map<int, std::string> map;
-    std::string text;
-    if (file.empty() || !readTextFile(file, text))
+    if (file.empty())
         return map;
-    bool inSection = false;
-    size_t start = 0;
-    while (start <= text.size()) {
-        auto nl = text.find('\n', start);
-        if (nl == std::string::npos)
-            nl = text.size();
-        const std::string line = trim(text.substr(start, nl - start));
-        start = nl + 1;
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line[0] == '[') {
-            inSection = strncasecmp(line.c_str(), "[SerialComm]", 12) == 0;
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (!inSection || eq == std::string::npos)
-            continue;
-        const int com = comNumberOf(trim(line.substr(0, eq)));
-        std::string path = trim(line.substr(eq + 1));
-        if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-            path = path.substr(1, path.size() - 2);
+    for (const auto& [key, path] : iniGetSection(file, "SerialComm")) {
+        const int com = comNumberOf(key);
         if (com > 0 && !path.empty())
             map.emplace(com, path); // first line for a number wins
     }
@@ -194,8 +171,18 @@ std::vector<SerialPortInfo> listSerialPorts(const std::string& mapFile, const Se
     return list;
 }
 
+SerialScanRoots SerialScanRoots::system() {
+    SerialScanRoots roots;
+    const char* root = std::getenv("KESTRION_DEVICE_ROOT");
+    if (root && *root) {
+        roots.devDir = joinPath(root, "dev");
+        roots.sysClassTty = joinPath(root, "sys/class/tty");
+    }
+    return roots;
+}
+
 std::vector<SerialPortInfo> listSerialPorts() {
-    return listSerialPorts(serialMapFile(), SerialScanRoots{});
+    return listSerialPorts(serialMapFile(), SerialScanRoots::system());
 }
 
 std::string serialDevicePath(int comNumber) {

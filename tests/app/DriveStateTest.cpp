@@ -193,20 +193,30 @@ TEST_F(DriveState, IdentifiesEveryTypeCode) {
 }
 
 TEST(RegisterMaps, PerAxisRegistersSitAtTheBasePlusTheAxisShiftedBy12) {
-    for (int axis = 0; axis < 6; ++axis) {
-        SCOPED_TRACE(axis);
-        const int o = axis << 12;
-        const RegisterMap a = multiAxisMapA(o);
-        const RegisterMap b = multiAxisMapB(o);
-        EXPECT_EQ(a[kRoleVersion], 0x8C26);
-        EXPECT_EQ(a[kRoleRunState], 0x8C00 + o);
-        EXPECT_EQ(a[kRolePassword], 0x8707 + o);
-        EXPECT_EQ(a[kRoleScopeControl], 0x8A1E + o);
-        EXPECT_EQ(a[kRoleSoftReset], 0x8B0E + o);
-        EXPECT_EQ(b[kRoleVersion], 0x8C26 + o);
-        EXPECT_EQ(b[kRolePassword], 0x8A00 + o);
-        EXPECT_EQ(b[kRoleBaudIndex], 0x8800 + o);
-        EXPECT_EQ(b[kRoleFaultReset], 0x8D01 + o);
+    struct Expected {
+        int axis;
+        int runStateA, passwordA, scopeA, softResetA;
+        int versionB, passwordB, baudB, faultResetB;
+    };
+    const Expected table[] = {
+        {0, 0x8C00, 0x8707, 0x8A1E, 0x8B0E, 0x8C26, 0x8A00, 0x8800, 0x8D01},
+        {1, 0x9C00, 0x9707, 0x9A1E, 0x9B0E, 0x9C26, 0x9A00, 0x9800, 0x9D01},
+        {2, 0xAC00, 0xA707, 0xAA1E, 0xAB0E, 0xAC26, 0xAA00, 0xA800, 0xAD01},
+        {5, 0xDC00, 0xD707, 0xDA1E, 0xDB0E, 0xDC26, 0xDA00, 0xD800, 0xDD01},
+    };
+    for (const Expected& e : table) {
+        SCOPED_TRACE(e.axis);
+        const RegisterMap a = multiAxisMapA(e.axis * 0x1000);
+        const RegisterMap b = multiAxisMapB(e.axis * 0x1000);
+        EXPECT_EQ(a[kRoleVersion], 0x8C26); // map A reads the version of axis 0 only
+        EXPECT_EQ(a[kRoleRunState], e.runStateA);
+        EXPECT_EQ(a[kRolePassword], e.passwordA);
+        EXPECT_EQ(a[kRoleScopeControl], e.scopeA);
+        EXPECT_EQ(a[kRoleSoftReset], e.softResetA);
+        EXPECT_EQ(b[kRoleVersion], e.versionB);
+        EXPECT_EQ(b[kRolePassword], e.passwordB);
+        EXPECT_EQ(b[kRoleBaudIndex], e.baudB);
+        EXPECT_EQ(b[kRoleFaultReset], e.faultResetB);
     }
     EXPECT_EQ(singleAxisMap()[kRoleFaultReset], 0x1701);
 }

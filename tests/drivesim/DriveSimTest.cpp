@@ -36,6 +36,7 @@ struct ModelCase {
     const char* model;
     int axes;
     long typeCode;
+    int variant = 0; // multi-axis drives: what the function-code version says in its thousands
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
@@ -48,9 +49,8 @@ TEST_P(DriveModelIdentity, ReportsItsTypeCodeAndVariant) {
     const ModelCase& c = GetParam();
     SimLink link(model(c.model, c.axes));
     EXPECT_EQ(readReg(link, 0x3D06), c.typeCode);
-    if ((c.typeCode >> 4) >= 6) {
-        // The function-code version of a multi-axis drive tells its variant in the thousands.
-        EXPECT_EQ(readReg(link, 0x8C26) / 1000, 6 - (c.typeCode & 0xF));
+    if (c.variant) {
+        EXPECT_EQ(readReg(link, 0x8C26) / 1000, c.variant);
     } else {
         EXPECT_GT(readReg(link, 0x1826), 0);
         EXPECT_EQ(readReg(link, 0x0001), 0); // not a linear-motor drive
@@ -61,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Models, DriveModelIdentity,
                          testing::Values(ModelCase{"KX520A", 6, 0x00}, ModelCase{"KX520B", 6, 0x02},
                                          ModelCase{"KX520D", 6, 0x03}, ModelCase{"KX590A", 6, 0x10},
                                          ModelCase{"KX590B", 6, 0x12}, ModelCase{"KX210A", 6, 0x20},
-                                         ModelCase{"KX330B", 6, 0x30}, ModelCase{"KX620B", 2, 0x64},
-                                         ModelCase{"KX620B", 4, 0x62}, ModelCase{"KX620B", 6, 0x60},
-                                         ModelCase{"KX670B", 6, 0x70}),
+                                         ModelCase{"KX330B", 6, 0x30}, ModelCase{"KX620B", 2, 0x64, 2},
+                                         ModelCase{"KX620B", 4, 0x62, 4}, ModelCase{"KX620B", 6, 0x60, 6},
+                                         ModelCase{"KX670B", 6, 0x70, 6}),
                          [](const testing::TestParamInfo<ModelCase>& info) {
                              return std::string(info.param.model) + "_" + std::to_string(info.param.axes);
                          });

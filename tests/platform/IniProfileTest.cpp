@@ -2,7 +2,10 @@
 
 #include "platform/IniProfile.h"
 
+#include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using platform::iniGetInt;
@@ -118,6 +121,46 @@ TEST(IniProfile, SeesEditsMadeBetweenCalls) {
     EXPECT_EQ(iniGetInt(file, "A", "k", 0), 1);
     writeWholeFile(file, "[A]\nk=2\n"); // same size, rewritten in place
     EXPECT_EQ(iniGetInt(file, "A", "k", 0), 2);
+}
+
+TEST(IniProfile, SeesASameSizeRewriteEvenWhenTheTimestampDoesNotMove) {
+    // File systems with coarse timestamps (FAT, some kernels) give two quick rewrites the
+    // same modification time.
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, "[A]\nk=1\n");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    EXPECT_EQ(iniGetInt(file, "A", "k", 0), 1);
+    std::ofstream(file, std::ios::in | std::ios::out | std::ios::binary).seekp(6) << '2';
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(iniGetInt(file, "A", "k", 0), 2);
+}
+
+TEST(IniProfile, ADirectoryInPlaceOfTheFileReadsAsMissingAndCannotBeWritten) {
+    TempDir dir;
+    EXPECT_EQ(iniGetString(dir.path(), "A", "k", "default", 259), "default");
+    EXPECT_EQ(iniGetInt(dir.path(), "A", "k", 5), 5);
+    EXPECT_TRUE(platform::iniGetSection(dir.path(), "A").empty());
+    EXPECT_FALSE(iniWriteString(dir.path(), "A", "k", "v"));
+}
+
+TEST(IniProfile, SeveralKeysAreWrittenInOneRewriteAsSingleWritesWould) {
+    TempDir dir;
+    const std::string batch = dir.path() + "batch.ini";
+    const std::string single = dir.path() + "single.ini";
+    const char* start = "; mine\r\n[B]\r\nx=0\r\n\r\n[A]\r\nk=old\r\n";
+    writeWholeFile(batch, start);
+    writeWholeFile(single, start);
+    const std::vector<platform::IniEntry> entries = {{"A", "k", "new"}, {"B", "y", "2"}, {"C", "z", "3"}, {"a", "K", "last"}};
+    ASSERT_TRUE(platform::iniWriteStrings(batch, entries));
+    for (const auto& e : entries)
+        ASSERT_TRUE(iniWriteString(single, e.section, e.key, e.value));
+    EXPECT_EQ(readWholeFile(batch), readWholeFile(single));
+    EXPECT_EQ(iniGetString(batch, "A", "k", "", 259), "last");
+    EXPECT_EQ((platform::iniGetSection(batch, "b")),
+              (std::vector<std::pair<std::string, std::string>>{{"x", "0"}, {"y", "2"}}));
 }
 
 TEST(IniProfile, ReadsFilesWrittenInTheChineseCodePage) {

@@ -74,6 +74,35 @@ TEST(SerialDeviceMap, MappedPortsComeFirstAndAutomaticOnesFillTheGaps) {
               }));
 }
 
+TEST(SerialDeviceMap, TheMachineScanCanBePointedAtAFakeTree) {
+    FakeDevices fake;
+    const char* old = std::getenv("KESTRION_DEVICE_ROOT");
+    const std::string previous = old ? old : "";
+    setenv("KESTRION_DEVICE_ROOT", fake.dir.path().c_str(), 1);
+    const SerialScanRoots roots = SerialScanRoots::system();
+    EXPECT_EQ(roots.devDir, fake.roots.devDir);
+    EXPECT_EQ(roots.sysClassTty, fake.roots.sysClassTty);
+    TempProgramDir program; // no ports.ini
+    unsetenv("KESTRION_COMMAP");
+    EXPECT_EQ(platform::serialDevicePath(2), fake.roots.devDir + "/ttyUSB0");
+    if (old)
+        setenv("KESTRION_DEVICE_ROOT", previous.c_str(), 1);
+    else
+        unsetenv("KESTRION_DEVICE_ROOT");
+}
+
+TEST(SerialDeviceMap, AMapFileThatIsADirectoryMapsNothing) {
+    FakeDevices fake;
+    EXPECT_EQ(summary(platform::listSerialPorts(fake.dir.path(), fake.roots)).size(), 4u);
+}
+
+TEST(SerialDeviceMap, OnlyTheSerialCommSectionCounts) {
+    FakeDevices fake;
+    const std::string map = fake.dir.path() + "ports.ini";
+    writeWholeFile(map, "[SerialCommX]\nCOM1=" + fake.roots.devDir + "/ttyACM0\n");
+    EXPECT_EQ(summary(platform::listSerialPorts(map, fake.roots))[0], "COM1=ttyS0 | Communications Port (COM1)");
+}
+
 TEST(SerialDeviceMap, LooksUpTheEnvironmentFileThenThePortsFileOfTheProgramFolder) {
     TempProgramDir program;
     TempDir other;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -10,14 +12,27 @@ namespace platform {
 // - a missing file, section or key gives the default;
 // - a read returns at most maxChars characters (the caller's buffer less its terminator);
 // - files are UTF-8, or GB18030 when an earlier installation wrote them in that code page.
-// Every call sees the file as it is on disk now (parsed files are cached by identity, size
-// and modification time only).
+// Every call sees the file as it is on disk now (a parse is reused only while the file's bytes
+// are unchanged). A directory or unreadable file in place of the file reads as a missing one.
 std::string iniGetString(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& def, size_t maxChars);
 
 // An optional sign and the leading decimal digits of the value (no digits: 0); the default
 // when the key is missing.
 int iniGetInt(const std::string& file, const std::string& section, const std::string& key, int def);
+
+// The entries of the first section of that name, in file order, values unquoted.
+std::vector<std::pair<std::string, std::string>> iniGetSection(const std::string& file,
+                                                               const std::string& section);
+
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Writes every entry as iniWriteString does, in one rewrite of the file.
+bool iniWriteStrings(const std::string& file, const std::vector<IniEntry>& entries);
 
 // Writes key=value into the section, creating the file and the section when missing and
 // replacing the key in place; every other line, comment and the line endings are kept. The

@@ -20,10 +20,14 @@ struct SerialPortInfo {
     std::string friendlyName; // "FT232R USB UART (COM3)"
 };
 
-// Where the automatic numbering looks; tests point these at fake trees.
+// Where the automatic numbering looks.
 struct SerialScanRoots {
     std::string devDir = "/dev";
     std::string sysClassTty = "/sys/class/tty";
+
+    // The machine's /dev and /sys, or the fake tree under $KESTRION_DEVICE_ROOT (its dev/ and
+    // sys/class/tty/): every test runs on one, so that no test probes the machine's own ports.
+    static SerialScanRoots system();
 };
 
 // The mapping file in force: $KESTRION_COMMAP, else <program folder>/config/ports.ini.

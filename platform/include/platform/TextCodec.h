@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -24,7 +25,11 @@ std::string utf8Left(std::string_view utf8, size_t maxChars);
 // The text without surrounding blanks (spaces, tabs, CR, LF).
 std::string trimBlanks(std::string_view text);
 
-// Reads a whole file as bytes. False when it cannot be read.
+// The lines of a text, without their line ends ("\n" or "\r\n"); no line after a final end.
+std::vector<std::string> splitLines(std::string_view text);
+
+// Reads a whole regular file as bytes. False when it cannot be read (missing, a directory, no
+// permission); bytes are then left as they were.
 bool readFileBytes(const std::string& path, std::string& bytes);
 
 // Reads a whole text file through decodeLegacyText. False when it cannot be read.

@@ -47,7 +47,9 @@ TEST_F(AboutBox, ShowsTheNotesOfTheSelectedVersionWithLineBreaks) {
                                              "21=V4.10?-说明\r\n"
                                              "22=V4.11 版本说明? 新增关于对话框；修正串口搜索；\r\n");
     CAboutDlg dlg;
-    EXPECT_EQ(dlg.GetDlgItemText(CAboutDlg::kCurrentVersion), "Version_4.1 1");
+    // The running version reads as the main window's title gives it.
+    EXPECT_EQ("Kestrion " + dlg.GetDlgItemText(CAboutDlg::kCurrentVersion), kAppTitle);
+    EXPECT_EQ(dlg.Control<QComboBox>(CAboutDlg::kVersionList)->itemText(0), "3.20");
     EXPECT_EQ(dlg.Control<QComboBox>(CAboutDlg::kVersionList)->count(), 23);
     EXPECT_FALSE(dlg.GetDlgItem(CAboutDlg::kCurrentVersion)->isHidden());
     EXPECT_TRUE(dlg.GetDlgItem(CAboutDlg::kVersionNotes)->isHidden());
