@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kBauds[] = {"2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 constexpr const char* kFormats[] = {"8-N-2", "8-E-1", "8-O-1", "8-N-1"};
 constexpr int kStations = 247;
 
@@ -77,8 +76,8 @@ CDlgCommSetting::CDlgCommSetting(CSysParam& sys, QWidget* parent, PortLister lis
 
 void CDlgCommSetting::OnInitDialog() {
     FillPortList();
-    for (const char* baud : kBauds)
-        m_baud->addItem(baud);
+    for (int baud : CSysParam::kBauds)
+        m_baud->addItem(QString::number(baud));
     for (int station = 1; station <= kStations; ++station)
         m_station->addItem(QString::number(station));
     for (const char* format : kFormats)

@@ -23,3 +23,7 @@ int CIniFile::WriteString(const char* section, const char* key, const char* valu
 void CIniFile::WriteInt(const char* section, const char* key, int value) const {
     WriteString(section, key, std::to_string(value).c_str());
 }
+
+int CIniFile::WriteEntries(const std::vector<platform::IniEntry>& entries) const {
+    return platform::iniWriteStrings(m_strPath, entries) ? 1 : 0;
+}

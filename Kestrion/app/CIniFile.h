@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/IniProfile.h"
+
 #include <string>
+#include <vector>
 
 // Typed access to one INI settings file. Holds only the path: every call reads or writes the
 // file afresh through the profile functions.
@@ -18,6 +21,8 @@ public:
     // Non-zero when the file was written.
     int WriteString(const char* section, const char* key, const char* value) const;
     void WriteInt(const char* section, const char* key, int value) const;
+    // Writes every entry in one rewrite of the file. Non-zero when the file was written.
+    int WriteEntries(const std::vector<platform::IniEntry>& entries) const;
 
     static constexpr size_t kMaxValueChars = 259;
 

@@ -9,7 +9,6 @@
 CLogFile theSysLog;
 
 void CLogFile::Init(const char* fileName) {
-    m_bEnabled = 1;
     const std::string path = platform::programPath();
     const auto slash = path.rfind('/');
     std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -19,6 +18,7 @@ void CLogFile::Init(const char* fileName) {
     std::lock_guard lock(m_Lock);
     m_strPrefix = title;
     m_strPath = platform::programDir() + (fileName ? fileName : "");
+    m_bEnabled = 1;
 }
 
 int CLogFile::Write(const char* format, ...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -29,9 +30,10 @@ private:
     std::string m_strPrefix;
     std::string m_strPath;
     std::mutex m_Lock;
-    int m_bEnabled = 0;
-    int m_bTimeStamp = 0;
-    int m_bPrefix = 0;
+    // Set from any thread while others write.
+    std::atomic<int> m_bEnabled = 0;
+    std::atomic<int> m_bTimeStamp = 0;
+    std::atomic<int> m_bPrefix = 0;
 };
 
 // The program's one system log, Kestrion_Sys.log.

@@ -1,5 +1,7 @@
 #include "CSysParam.h"
 
+#include "CLogFile.h"
+
 #include "platform/AppLocale.h"
 #include "platform/ProgramDir.h"
 
@@ -37,6 +39,10 @@ std::mutex g_operationLogMutex;
 
 } // namespace
 
+bool CSysParam::isOfferedBaud(int baud) {
+    return std::find(std::begin(kBauds), std::end(kBauds), baud) != std::end(kBauds);
+}
+
 CSysParam::CSysParam() {
     SetRegisterMap(singleAxisMap());
 }
@@ -68,7 +74,18 @@ int CSysParam::LoadLinkDatabase() {
 int CSysParam::LoadConfig() {
     LoadLinkDatabase();
     m_nComNum = m_Config.GetInt("SerialPort", "ComNum", 1);
-    m_nBaud = m_Config.GetInt("SerialPort", "ComBaud", 57600);
+    if (m_nComNum < 1) {
+        theSysLog.Write("config.ini: ComNum=%d is no port number, COM1 is used", m_nComNum.load());
+        m_nComNum = 1;
+    }
+    // A baud the drives do not offer would make every request wait for minutes (1 baud) or
+    // fail to open the port (0): such a value is replaced by the default.
+    m_nBaud = m_Config.GetInt("SerialPort", "ComBaud", kDefaultBaud);
+    if (!isOfferedBaud(m_nBaud)) {
+        theSysLog.Write("config.ini: ComBaud=%s is not a baud the drives offer, %d is used",
+                        m_Config.GetString("SerialPort", "ComBaud", "").c_str(), kDefaultBaud);
+        m_nBaud = kDefaultBaud;
+    }
     m_nStation = static_cast<unsigned char>(m_Config.GetInt("SerialPort", "ModAddr", 1));
     m_strProtocol = m_Config.GetString("SerialPort", "Protocol", "8-N-2");
     m_strRecipePath = m_Config.GetString("Path", "RecipePath", defaultRecipePath().c_str());
@@ -83,21 +100,25 @@ int CSysParam::LoadConfig() {
 int CSysParam::SaveConfig() {
     if (m_Config.GetPath().empty())
         return 1;
-    m_Config.WriteInt("SerialPort", "ComNum", m_nComNum);
-    m_Config.WriteInt("SerialPort", "ComBaud", m_nBaud);
-    m_Config.WriteInt("SerialPort", "ModAddr", m_nStation);
-    m_Config.WriteString("SerialPort", "Protocol", m_strProtocol.c_str());
+    // One rewrite of the file for all keys, in the order they always had.
+    std::vector<platform::IniEntry> entries = {
+        {"SerialPort", "ComNum", std::to_string(m_nComNum)},
+        {"SerialPort", "ComBaud", std::to_string(m_nBaud)},
+        {"SerialPort", "ModAddr", std::to_string(m_nStation)},
+        {"SerialPort", "Protocol", m_strProtocol},
+    };
     if (const char* section = databaseSection()) {
-        m_Config.WriteString(section, "DSN", m_strDbFile.c_str());
-        m_Config.WriteString(section, "User", m_strDbUser.c_str());
-        m_Config.WriteString(section, "Psw", m_strDbPsw.c_str());
+        entries.push_back({section, "DSN", m_strDbFile});
+        entries.push_back({section, "User", m_strDbUser});
+        entries.push_back({section, "Psw", m_strDbPsw});
     }
     for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
-        m_Config.WriteString("LinkDatabase", kLinkDatabaseKeys[i], m_strLinkDb[i].c_str());
-    m_Config.WriteString("Path", "RecipePath", m_strRecipePath.c_str());
-    m_Config.WriteString("UserManage", "LoginUser", m_strLoginUser.c_str());
-    m_Config.WriteString("UserManage", "LoginPsw", m_strLoginPsw.c_str());
-    m_Config.WriteInt("Dialog", "Close1s", m_bAutoClose);
+        entries.push_back({"LinkDatabase", kLinkDatabaseKeys[i], m_strLinkDb[i]});
+    entries.push_back({"Path", "RecipePath", m_strRecipePath});
+    entries.push_back({"UserManage", "LoginUser", m_strLoginUser});
+    entries.push_back({"UserManage", "LoginPsw", m_strLoginPsw});
+    entries.push_back({"Dialog", "Close1s", std::to_string(m_bAutoClose)});
+    m_Config.WriteEntries(entries);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "CRunData.h"
 #include "DriveFamily.h"
 #include "Orvelink.h"
+#include "SharedText.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,12 @@ public:
     // The program folder with a trailing '/': the base of every file beside the program.
     static std::string GetAppDir();
 
-    // Settings (config.ini).
+    // The bauds the drives offer, in the order the serial settings list them.
+    static constexpr int kBauds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    static constexpr int kDefaultBaud = 57600;
+    static bool isOfferedBaud(int baud);
+
+    // Settings (config.ini). A port number below 1 reads as 1, a baud not offered as 57600.
     int LoadConfig();
     int LoadLinkDatabase();
     int SaveConfig();
@@ -177,10 +183,11 @@ public:
     CSeriesPort m_Port;
     CModbusRTU m_Modbus;
     std::recursive_mutex m_Lock; // held for one request and its reply, never longer
-    int m_nComNum = 0;
-    unsigned char m_nStation = 1;
-    std::string m_strProtocol;
-    int m_nBaud = 0;
+    // Settings of the link: the port search's worker reads them while the UI thread may set them.
+    std::atomic<int> m_nComNum{0};
+    std::atomic<unsigned char> m_nStation{1};
+    SharedText m_strProtocol;
+    std::atomic<int> m_nBaud{0};
     std::atomic<int> m_bOnline{0};
     std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
 
@@ -209,7 +216,7 @@ public:
     std::atomic<int> m_bLinearMotor{0};     // 1 on a linear-motor single-axis drive
     std::atomic<int> m_nFuncCodeVersion{0};
     std::atomic<int> m_nFpgaVersion{0};
-    std::string m_strNonStdNo; // non-standard software number as decimal text
+    SharedText m_strNonStdNo; // non-standard software number as decimal text
     std::atomic<int> m_nRunState{0};
 
     // The register map (see DriveFamily.h), single-axis until a drive is identified.

@@ -1,5 +1,6 @@
 #include "TempProgramDir.h"
 
+#include "CLogFile.h"
 #include "CSysParam.h"
 
 #include "platform/AppLocale.h"
@@ -133,6 +134,47 @@ TEST(Config, DatabaseSectionFollowsTheLanguage) {
         sys.m_strDbFile = "never.mdb";
     }
     EXPECT_EQ(program.read("config.ini").find("never.mdb"), std::string::npos);
+}
+
+TEST(Config, APortOrBaudThatCannotWorkIsReplacedAndLogged) {
+    struct Case {
+        const char* lines;
+        int comNum;
+        int baud;
+        const char* logged; // in Kestrion_Sys.log, or null for nothing
+    };
+    const Case cases[] = {
+        {"ComNum=3\nComBaud=9600", 3, 9600, nullptr},
+        {"ComBaud=115200", 1, 115200, nullptr},
+        {"ComBaud=0", 1, 57600, "ComBaud=0 "},
+        {"ComBaud=1", 1, 57600, "ComBaud=1 "},
+        {"ComBaud=4294967297", 1, 57600, "ComBaud=4294967297 "}, // wraps to 1
+        {"ComBaud=abc", 1, 57600, "ComBaud=abc "},
+        {"ComBaud=99999999", 1, 57600, "ComBaud=99999999 "},
+        {"ComBaud=-57600", 1, 57600, "ComBaud=-57600 "},
+        {"ComNum=-5", 1, 57600, "ComNum=-5 "},
+        {"ComNum=0", 1, 57600, "ComNum=0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TempProgramDir program;
+        theSysLog.Init("Kestrion_Sys.log");
+        program.write("config.ini", std::string("[SerialPort]\n") + c.lines + "\n");
+        {
+            CSysParam sys;
+            pointAtProgramFolder(sys);
+            sys.LoadConfig();
+            EXPECT_EQ(sys.m_nComNum, c.comNum);
+            EXPECT_EQ(sys.m_nBaud, c.baud);
+        }
+        const std::string log = program.read("Kestrion_Sys.log");
+        if (c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log, "");
+        // What is saved back is the replacement, so the next start is sound too.
+        EXPECT_NE(program.read("config.ini").find("ComBaud=" + std::to_string(c.baud) + "\n"), std::string::npos);
+    }
 }
 
 } // namespace
