@@ -131,6 +131,13 @@ public:
     // Opens the connection on m_strDataDir + m_strDbFile; a file that cannot be opened is
     // reported in a message box naming it.
     int OpenDatabase();
+    // OpenDatabase and the loads of every table (the object groups only withObjGroups),
+    // logging the first that fails; 0 then.
+    int OpenAndLoadDatabase(bool withObjGroups = true);
+    // At start-up, when the current file cannot be used but its .bak can: asks whether to put
+    // the backup in place (the damaged file is kept as <name>.broken) and loads it. 1 when the
+    // program can go on.
+    int RestoreBackupAtStart();
     // Reload one table into its list; the parameter table reloads the object table after it.
     // Groups an ordinary user may not see are left out (see the loaders).
     int LoadParameterTable();

@@ -337,6 +337,53 @@ int CSysParam::CheckCurValueRanges(const std::vector<CDBPARAMETER>& list, int sh
     return 1;
 }
 
+int CSysParam::OpenAndLoadDatabase(bool withObjGroups) {
+    if (!OpenDatabase()) {
+        WriteLogText("Init Database Connection failed.");
+        return 0;
+    }
+    if (!LoadParameterTable()) {
+        WriteLogText("Get Data of Database Parameter failed.");
+        return 0;
+    }
+    if (!LoadGroups()) {
+        WriteLogText("Get Data of Database Groups failed.");
+        return 0;
+    }
+    if (withObjGroups)
+        LoadObjGroups();
+    if (!LoadCustoms()) {
+        WriteLogText("Get Data of Database Customs failed.");
+        return 0;
+    }
+    return 1;
+}
+
+int CSysParam::RestoreBackupAtStart() {
+    const std::string path = platform::resolveInFolder(m_strDataDir, m_strDbFile);
+    const std::string backup = platform::resolveInFolder(m_strDataDir, m_strDbFile + ".bak");
+    if (m_strDbFile.empty() || !isRegularFile(backup) || !isParameterDatabase(backup))
+        return 0;
+    if (platform::messageBox(FormatLangString("IDS_SysParam_32", m_strDbFile, m_strDbFile),
+                             LoadLangString("IDS_SysParam_2"), platform::MsgButtons::YesNo,
+                             platform::MsgIcon::Question) != platform::MsgAnswer::Yes)
+        return 0;
+    m_Recordset.Close();
+    m_Database.Close();
+    // The damaged file stays beside the data as <name>.broken, for whoever wants to look at it.
+    if (isRegularFile(path))
+        platform::copyFileAtomic(path, path + ".broken");
+    if (!replaceWithBackup(backup, path)) {
+        const std::string text = FormatLangString("IDS_SysParam_31", m_strDbFile);
+        WriteLog(text);
+        platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning);
+        return 0;
+    }
+    WriteLog("恢复默认数据库:" + path);
+    return OpenAndLoadDatabase();
+}
+
 int CSysParam::SelectDatabaseFile() {
     // A missing name would name the data folder itself, which is no database.
     if (!m_strDbFile.empty() && isRegularFile(platform::resolveInFolder(m_strDataDir, m_strDbFile)))
@@ -401,15 +448,7 @@ int CSysParam::RestoreDefaultDatabase() {
     m_Recordset.Close();
     m_Database.Close();
     const bool restored = replaceWithBackup(backup, path);
-
-    if (!OpenDatabase())
-        WriteLogText("Init Database Connection failed.");
-    if (!LoadParameterTable())
-        WriteLogText("Get Data of Database Parameter failed.");
-    if (!LoadGroups())
-        WriteLogText("Get Data of Database Groups failed.");
-    if (!LoadCustoms())
-        WriteLogText("Get Data of Database Customs failed.");
+    OpenAndLoadDatabase(false); // the object groups stay as they are
 
     if (!restored) {
         const std::string text = FormatLangString("IDS_SysParam_31", m_strDbFile);

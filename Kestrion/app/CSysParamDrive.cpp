@@ -280,27 +280,8 @@ int CSysParam::Init() {
 
     if (!SelectDatabaseForDrive())
         platform::messageBox(LoadLangString("IDS_SysParam_25"), LoadLangString("IDS_SysParam_2"));
-    if (!OpenDatabase()) {
-        WriteLogText("Init Database Connection failed.");
+    if (!OpenAndLoadDatabase() && !RestoreBackupAtStart())
         return 0;
-    }
-    if (!SelectDatabaseFile()) {
-        platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
-        return 0;
-    }
-    if (!LoadParameterTable()) {
-        WriteLogText("Get Data of Database Parameter failed.");
-        return 0;
-    }
-    if (!LoadGroups()) {
-        WriteLogText("Get Data of Database Groups failed.");
-        return 0;
-    }
-    LoadObjGroups();
-    if (!LoadCustoms()) {
-        WriteLogText("Get Data of Database Customs failed.");
-        return 0;
-    }
 
     if (m_bOnline) {
         const std::string text =

@@ -5,10 +5,12 @@
 #include "platform/AppLocale.h"
 #include "platform/IniProfile.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextCodec.h"
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 
 #include <QObject>
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 
@@ -25,6 +27,7 @@ constexpr LanguageChoice kLanguages[] = {
     {"ChineseT", "Language/chinese_T.ini", platform::kLocaleChineseTraditional},
     {"EnglishUS", "Language/english_US.ini", platform::kLocaleEnglishUS},
 };
+constexpr const char* kDefaultLanguage = "ChineseS";
 // Where the driver offer remembers that the installer was started.
 constexpr const char* kProgramKey = "Software\\Kestrion";
 constexpr const char* kInstalledValue = "Installed";
@@ -37,9 +40,9 @@ OsVersion thisSystem() {
 } // namespace
 
 CVeltraneApp::CVeltraneApp() : m_osVersion(thisSystem) {
+    // A second application object stays unregistered and refuses to start (InitInstance).
     CVeltraneApp* expected = nullptr;
-    g_app.compare_exchange_strong(expected, this);
-    assert(expected == nullptr && "only one application object may exist");
+    m_bRegistered = g_app.compare_exchange_strong(expected, this);
 }
 
 CVeltraneApp::~CVeltraneApp() {
@@ -66,17 +69,29 @@ void CVeltraneApp::InitAppDir() {
 void CVeltraneApp::SelectLanguage(const std::string& requested) {
     std::string name = requested;
     if (name.empty()) {
-        name = platform::iniGetString(m_strSettingIni, "Setting", "Language", "ChineseS", 999);
+        name = platform::iniGetString(m_strSettingIni, "Setting", "Language", kDefaultLanguage, 999);
         if (name.empty())
             return;
     }
-    for (const LanguageChoice& choice : kLanguages) {
-        if (name == choice.name) {
-            std::lock_guard lock(m_langMutex);
-            m_strLangFile = m_strAppDir + choice.file;
-            platform::setAppLocale(choice.locale);
-        }
+    auto choice = std::find_if(std::begin(kLanguages), std::end(kLanguages),
+                               [&](const LanguageChoice& c) { return name == c.name; });
+    if (choice == std::end(kLanguages)) {
+        // Without a language there would be no texts and no database section: take the default.
+        theSysLog.Write("Unknown language \"%s\" in setting.ini: %s is used", name.c_str(), kDefaultLanguage);
+        name = kDefaultLanguage;
+        choice = std::find_if(std::begin(kLanguages), std::end(kLanguages),
+                              [&](const LanguageChoice& c) { return name == c.name; });
     }
+    {
+        std::lock_guard lock(m_langMutex);
+        m_strLangFile = m_strAppDir + choice->file;
+        platform::setAppLocale(choice->locale);
+    }
+    std::string bytes;
+    if (!platform::readFileBytes(m_strAppDir + choice->file, bytes))
+        theSysLog.Write("Language file %s cannot be read: texts read \"Not found\"", choice->file);
+    else if (platform::trimBlanks(bytes).empty())
+        theSysLog.Write("Language file %s is empty: texts read \"Not found\"", choice->file);
     m_strLanguage = name;
     platform::iniWriteString(m_strSettingIni, "Setting", "Language", name);
 }
@@ -87,6 +102,8 @@ std::string CVeltraneApp::GetLangFile() const {
 }
 
 bool CVeltraneApp::InitInstance() {
+    if (!m_bRegistered)
+        return false; // another application object runs this program
     InitAppDir();
 
     theSysLog.Init("Kestrion_Sys.log");

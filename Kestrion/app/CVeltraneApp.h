@@ -32,7 +32,8 @@ public:
     static CVeltraneApp* Instance();
 
     // Start-up: program folder, system log, language, driver offer, shared state, main window.
-    // False ends the program before any window is shown.
+    // False ends the program before any window is shown; always false for an application
+    // object made while another one exists.
     bool InitInstance();
 
     // Offers to install the virtual serial port driver on Windows 7 until the user let the
@@ -46,7 +47,8 @@ public:
     void InitAppDir();
 
     // Chooses the language by name ("ChineseS", "ChineseT", "EnglishUS"); an empty name reads
-    // the choice from Language/setting.ini. The name is written back to that file.
+    // the choice from Language/setting.ini. An unknown name is logged and Simplified Chinese
+    // taken instead. The name in force is written back to that file.
     void SelectLanguage(const std::string& name);
 
     // The active language file (empty until a language is chosen); safe from any thread.
@@ -66,6 +68,7 @@ public:
     std::unique_ptr<QObject> m_pMainWnd;
 
 private:
+    bool m_bRegistered = false;
     mutable std::mutex m_langMutex;
     std::string m_strLangFile;
 };

@@ -5,6 +5,8 @@
 
 #include "platform/IniProfile.h"
 
+#include <cstring>
+
 std::string UnescapeLangText(std::string text) {
     static const std::pair<const char*, char> escapes[] = {{"\\t", '\t'}, {"\\r", '\r'}, {"\\n", '\n'}};
     for (const auto& [from, to] : escapes) {
@@ -43,4 +45,32 @@ std::string LoadMenuText(const std::string& key) {
 
 void ReportBadFormat(const std::string& format, const char* reason) {
     theSysLog.Write("Language text does not fit its arguments (%s): %s", reason, format.c_str());
+}
+
+const char* CheckFormatWidths(const std::string& format) {
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%')
+            continue;
+        ++i;
+        if (i < format.size() && format[i] == '%')
+            continue;
+        while (i < format.size() && std::strchr("-+ #0'", format[i]))
+            ++i;
+        for (int part = 0; part < 2; ++part) { // the width, then the precision after a '.'
+            if (part == 1) {
+                if (i >= format.size() || format[i] != '.')
+                    break;
+                ++i;
+            }
+            long value = 0;
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
+                value = value * 10 + (format[i] - '0');
+                if (value > kLangFormatMaxWidth)
+                    return part == 0 ? "field width too large" : "precision too large";
+                ++i;
+            }
+        }
+        --i; // the loop steps past the conversion character
+    }
+    return nullptr;
 }

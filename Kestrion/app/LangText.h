@@ -23,10 +23,20 @@ constexpr size_t kLangTextMaxChars = 999;
 // Reports a language text whose format specifiers do not fit its arguments.
 void ReportBadFormat(const std::string& format, const char* reason);
 
+// The largest field width or precision a language text may ask for: a text asking for more
+// ("%999999999d") would make one formatting allocate gigabytes.
+constexpr int kLangFormatMaxWidth = 256;
+// Null when every width and precision of the text's specifiers is within the bound, else why not.
+const char* CheckFormatWidths(const std::string& format);
+
 // printf-style formatting of a text from a language file. The texts are data: every specifier
 // is checked against its argument at run time, and a text that does not fit its arguments is
 // returned unformatted (and logged) instead of crashing or reading garbage.
 template <typename... Args> std::string FormatText(const std::string& format, const Args&... args) {
+    if (const char* reason = CheckFormatWidths(format)) {
+        ReportBadFormat(format, reason);
+        return format;
+    }
     try {
         return fmt::sprintf(format, args...);
     } catch (const std::exception& e) {

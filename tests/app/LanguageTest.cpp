@@ -1,5 +1,6 @@
 #include "TempProgramDir.h"
 
+#include "CLogFile.h"
 #include "CVeltraneApp.h"
 #include "LangFormatKeys.h"
 #include "LangText.h"
@@ -59,12 +60,54 @@ TEST_F(Language, ReadsTheChoiceFromTheSettingFileAndDefaultsToSimplifiedChinese)
     EXPECT_EQ(app.m_strLanguage, "EnglishUS");
 }
 
-TEST_F(Language, AWrongCaseNameChoosesNothingAndIsWrittenBackUnchanged) {
-    program.write("Language/setting.ini", "[Setting]\nLanguage=chineses\n");
-    app.SelectLanguage("");
+TEST_F(Language, AnUnknownOrWrongCaseNameFallsBackToTheDefaultAndIsLogged) {
+    theSysLog.Init("Kestrion_Sys.log");
+    for (const char* name : {"chineses", "Klingon"}) {
+        program.write("Language/setting.ini", std::string("[Setting]\nLanguage=") + name + "\n");
+        platform::setAppLocale(0);
+        app.SelectLanguage("");
+        EXPECT_EQ(LoadLangString("IDS_Test_1"), "简体");
+        EXPECT_EQ(platform::appLocale(), platform::kLocaleChineseSimplified); // so a database section
+        EXPECT_EQ(program.read("Language/setting.ini"), "[Setting]\nLanguage=ChineseS\n");
+        EXPECT_EQ(app.m_strLanguage, "ChineseS");
+        EXPECT_NE(program.read("Kestrion_Sys.log").find(std::string("Unknown language \"") + name), std::string::npos);
+    }
+}
+
+TEST_F(Language, AMissingOrEmptyLanguageFileIsLoggedAndTextsReadNotFound) {
+    theSysLog.Init("Kestrion_Sys.log");
+    program.write("Language/chinese_T.ini", " \r\n");
+    app.SelectLanguage("ChineseT");
     EXPECT_EQ(LoadLangString("IDS_Test_1"), "Not found");
-    EXPECT_EQ(program.read("Language/setting.ini"), "[Setting]\nLanguage=chineses\n");
-    EXPECT_EQ(app.m_strLanguage, "chineses");
+    EXPECT_NE(program.read("Kestrion_Sys.log").find("chinese_T.ini is empty"), std::string::npos);
+    fs::remove(program.path() + "Language/english_US.ini");
+    app.SelectLanguage("EnglishUS");
+    EXPECT_EQ(LoadLangString("IDS_Test_1"), "Not found");
+    EXPECT_NE(program.read("Kestrion_Sys.log").find("english_US.ini cannot be read"), std::string::npos);
+}
+
+TEST_F(Language, ASettingFileThatIsADirectoryChoosesTheDefault) {
+    fs::remove(program.path() + "Language/setting.ini");
+    fs::create_directories(program.path() + "Language/setting.ini");
+    app.SelectLanguage("");
+    EXPECT_EQ(LoadLangString("IDS_Test_1"), "简体");
+}
+
+TEST_F(Language, AHugeWidthOrPrecisionIsRefusedLikeAnyBadSpecifier) {
+    theSysLog.Init("Kestrion_Sys.log");
+    const std::pair<const char*, std::string> cases[] = {
+        {"%999999999d", "%999999999d"},
+        {"COM%d at %.999999999d", "COM%d at %.999999999d"},
+        {"%-257d|", "%-257d|"},
+        {"%256d|", std::string(255, ' ') + "3|"},
+        {"100%% at %3d", "100% at   3"},
+    };
+    for (const auto& [format, expected] : cases) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(FormatText(format, 3, 3), expected);
+    }
+    EXPECT_NE(program.read("Kestrion_Sys.log").find("field width too large"), std::string::npos);
+    EXPECT_NE(program.read("Kestrion_Sys.log").find("precision too large"), std::string::npos);
 }
 
 TEST_F(Language, UnescapesTextsAndReportsMissingKeys) {

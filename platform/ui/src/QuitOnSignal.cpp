@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
-#include <cassert>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@ namespace {
 constexpr int kRepeatMs = 100;
 
 volatile std::sig_atomic_t g_writeEnd = -1;
+std::atomic<bool> g_claimed{false}; // one object at a time owns the handlers
 
 void onSignal(int) {
     const int savedErrno = errno;
@@ -26,7 +27,10 @@ void onSignal(int) {
 } // namespace
 
 QuitOnSignal::QuitOnSignal(std::initializer_list<int> signalNumbers) {
-    assert(g_writeEnd == -1 && "only one QuitOnSignal at a time");
+    bool expected = false;
+    if (!g_claimed.compare_exchange_strong(expected, true))
+        return; // another object handles the signals: this one stays inactive
+    m_owner = true;
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the signals keep their default effect
     g_writeEnd = m_pipe[1];
@@ -55,6 +59,8 @@ QuitOnSignal::~QuitOnSignal() {
     for (int fd : m_pipe)
         if (fd >= 0)
             ::close(fd);
+    if (m_owner)
+        g_claimed = false;
 }
 
 void QuitOnSignal::onPipeReadable() {

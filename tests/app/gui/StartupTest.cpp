@@ -93,6 +93,20 @@ TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit)
     EXPECT_NE(program.read("Kestrion_Sys.log").find(" : Start Kestrion!\n"), std::string::npos);
 }
 
+TEST_F(Startup, ASecondApplicationObjectRefusesToStart) {
+    CVeltraneApp app;
+    CVeltraneApp second;
+    int frames = 0;
+    second.m_createMainFrame = [&] {
+        ++frames;
+        return CreateMainFrame();
+    };
+    EXPECT_FALSE(second.InitInstance());
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(CVeltraneApp::Instance(), &app);
+    second.m_SysParam.m_Config.SetPath(""); // it never loaded settings: nothing to write back
+}
+
 struct FailedStartCase {
     const char* name;
     const char* databaseContent; // null: the file is missing and no other is chosen
@@ -137,6 +151,41 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Init Database Connection failed."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct BackupCase {
+    const char* name;
+    const char* damage; // what the current database holds instead
+    MsgAnswer answer;
+};
+
+class DamagedDatabase : public Startup, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(DamagedDatabase, OffersItsBackupAndStartsOnItWhenTheUserAgrees) {
+    const BackupCase& c = GetParam();
+    program.write("data/KX520A_Params.mdb", c.damage);
+    ui->answerBoxes({MsgAnswer::Ok, c.answer}); // the failure first, then the question
+    CVeltraneApp app;
+    app.m_createMainFrame = CreateMainFrame;
+    const bool started = app.InitInstance();
+    const auto boxes = ui->boxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("参数数据库 KX520A_Params.mdb 无法使用"), std::string::npos) << boxes.back();
+    EXPECT_EQ(started, c.answer == MsgAnswer::Yes);
+    if (started) {
+        EXPECT_FALSE(app.m_SysParam.m_ParamList.empty());
+        EXPECT_EQ(program.read("data/KX520A_Params.mdb"), program.read("data/KX520A_Params.mdb.bak"));
+        EXPECT_EQ(program.read("data/KX520A_Params.mdb.broken"), c.damage);
+    } else {
+        EXPECT_EQ(program.read("data/KX520A_Params.mdb"), c.damage); // nothing touched
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Database, DamagedDatabase,
+    ::testing::Values(BackupCase{"EmptyFileRestored", "", MsgAnswer::Yes},
+                      BackupCase{"NotADatabaseRestored", "not a database", MsgAnswer::Yes},
+                      BackupCase{"Declined", "not a database", MsgAnswer::No}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the driver offer ----
 
 constexpr const char* kQuestion = "检测到您的系统为Win7，需要安装虚拟串口驱动\n是否立即安装?";
@@ -158,7 +207,7 @@ TEST_P(DriverOffer, AsksOnWindows7UntilTheInstallerWasStarted) {
     if (c.installed) {
         ASSERT_TRUE(platform::regWriteInt("Software\\Kestrion", "Installed", *c.installed));
     }
-    ui->answerBoxes({c.answer});
+    ui->answerBoxes({MsgAnswer::Ok, c.answer}); // the failure first, then the question
     ui->shellResult(c.shellStarts);
 
     CVeltraneApp app;

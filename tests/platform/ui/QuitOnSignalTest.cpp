@@ -51,4 +51,22 @@ TEST(QuitOnSignal, PutsThePreviousHandlersBack) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+TEST(QuitOnSignal, ASecondObjectStaysInactiveAndLeavesTheFirstInCharge) {
+    QuitOnSignal first;
+    ASSERT_TRUE(first.isActive());
+    struct sigaction during {};
+    sigaction(SIGTERM, nullptr, &during);
+    {
+        QuitOnSignal second;
+        EXPECT_FALSE(second.isActive());
+    }
+    struct sigaction after {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, during.sa_handler); // the second one put nothing back
+    QDialog dialog;
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_TRUE(first.quitRequested());
+}
+
 } // namespace

@@ -17,7 +17,8 @@ namespace platform::ui {
 // main loop to quit. It repeats that every 100 ms until the program is gone, so a dialog that
 // takes a moment to close (a search stopping its worker) or a question that comes up later is
 // closed as well. Start-up code that runs before the main loop checks quitRequested() instead
-// of entering it. One object at a time; it puts the previous handlers back when destroyed.
+// of entering it. One object at a time: a second one made meanwhile is inactive (isActive() is
+// false) and changes nothing. It puts the previous handlers back when destroyed.
 class QuitOnSignal : public QObject {
 public:
     explicit QuitOnSignal(std::initializer_list<int> signalNumbers = {SIGTERM, SIGINT});
@@ -26,6 +27,8 @@ public:
     QuitOnSignal& operator=(const QuitOnSignal&) = delete;
 
     bool quitRequested() const { return m_requested; }
+    // False when another object already handled the signals, or no pipe could be made.
+    bool isActive() const { return m_notifier != nullptr; }
 
 private:
     void onPipeReadable();
@@ -36,6 +39,7 @@ private:
     QTimer m_repeat;
     std::vector<std::pair<int, struct sigaction>> m_previous;
     bool m_requested = false;
+    bool m_owner = false;
 };
 
 } // namespace platform::ui
