@@ -174,8 +174,10 @@ int CSysParam::PollDriveState() {
     applyFamilyMap();
 
     if (m_bMultiAxis) {
+        // An axis past the last one would shift the register map onto another block of
+        // registers: such a reply counts as a failed read.
         unsigned long axis = 0;
-        if (readAxisRegister(kRegCurrentAxis, axis, 1)) {
+        if (readAxisRegister(kRegCurrentAxis, axis, 1) && axis <= kLastAxis) {
             m_nCurAxis = static_cast<int>(axis);
             m_nAxisOffset = static_cast<int>(axis * kAxisStride);
             SetRegisterMap(multiAxisMapA(m_nAxisOffset));

@@ -10,6 +10,7 @@ constexpr int kRegLinearMotor = 0x0001;      // 1 on a linear-motor single-axis 
 constexpr int kRegMultiAxisVersion = 0x8C26; // function-code version of a multi-axis drive
 constexpr int kRegWriteLock = 0x3D16;        // 1: parameter writes need the drive password
 constexpr int kRegCurrentAxis = 0x1700;      // current axis of a multi-axis drive (0x73 / 0x76)
+constexpr unsigned long kLastAxis = 5;     // axes are numbered 0 to 5
 constexpr int kAxisStride = 0x1000;          // per-axis registers repeat every 0x1000 registers
 constexpr unsigned kHiddenGroupAccessCode = 0x0B63;
 

@@ -252,6 +252,22 @@ TEST_F(MultiAxisDrive, PollFollowsTheCurrentAxis) {
     EXPECT_EQ(sys.m_nRegPassword, 0x8707 + 0x2000);
 }
 
+TEST_F(MultiAxisDrive, AnAxisPastTheLastOneCountsAsAFailedRead) {
+    connect();
+    ASSERT_TRUE(sys.writeAxisRegister(kRegCurrentAxis, 1));
+    ASSERT_EQ(sys.PollDriveState(), 1);
+    ASSERT_EQ(sys.m_nAxisOffset, 0x1000);
+    for (std::uint8_t axis : {6, 0x10, 0xFF}) {
+        SCOPED_TRACE(int(axis));
+        // Type and variant come first; the third request of the poll reads the current axis.
+        link.drive.injectFault(Fault::reply({1, 0x73, 2, 0, axis}), 2);
+        ASSERT_EQ(sys.PollDriveState(), 1);
+        EXPECT_EQ(sys.m_nCurAxis, 1);
+        EXPECT_EQ(sys.m_nAxisOffset, 0x1000);
+        EXPECT_EQ(sys.m_nRegRunState, 0x9C00);
+    }
+}
+
 // ---- the status poll ----
 
 struct PollCase {
