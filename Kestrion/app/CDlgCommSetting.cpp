@@ -4,6 +4,8 @@
 #include "LangText.h"
 #include "TranslateWindow.h"
 
+#include "platform/ui/WindowText.h"
+
 #include "platform/UserInterface.h"
 
 #include <QComboBox>
@@ -83,13 +85,14 @@ void CDlgCommSetting::OnInitDialog() {
     for (const char* format : kFormats)
         m_format->addItem(format);
 
-    if (!selectEntry(m_port, QString("COM%1").arg(m_sys.m_nComNum)))
+    if (!selectEntry(m_port, QString("COM%1").arg(m_sys.m_nComNum.load())))
         m_port->setCurrentIndex(m_port->count() > 0 ? 0 : -1);
     selectEntry(m_baud, QString::number(m_sys.m_nBaud));
     m_station->setCurrentIndex(m_sys.m_nStation - 1); // out of range: no selection
     selectEntry(m_format, QString::fromStdString(m_sys.m_strProtocol));
 
     TranslateDialog(this, IDD);
+    platform::ui::fitTitle(this);
 }
 
 void CDlgCommSetting::FillPortList() {
@@ -125,8 +128,7 @@ void CDlgCommSetting::OnOpenPort() {
         return;
     }
 
-    if (m_sys.ReadDriveInfo()) {
-        m_sys.IdentifyDrive();
+    if (m_sys.IdentifyDrive()) {
         platform::messageBox(LoadLangString("IDS_DlgCommSetting_4"), LoadLangString("IDS_DlgCommSetting_5"),
                              platform::MsgButtons::Ok, platform::MsgIcon::Information, this);
         m_sys.WriteLog(format + LoadLangString("IDS_DlgCommSetting_3"));

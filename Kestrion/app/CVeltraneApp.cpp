@@ -9,7 +9,12 @@
 #include "platform/Registry.h"
 #include "platform/UserInterface.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QObject>
+#include <QTranslator>
+#include <string_view>
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -21,12 +26,37 @@ struct LanguageChoice {
     const char* name;
     const char* file;
     int locale;
+    const char* qtLocale; // Qt's own texts (dialog buttons) in this language
 };
 constexpr LanguageChoice kLanguages[] = {
-    {"ChineseS", "Language/chinese_S.ini", platform::kLocaleChineseSimplified},
-    {"ChineseT", "Language/chinese_T.ini", platform::kLocaleChineseTraditional},
-    {"EnglishUS", "Language/english_US.ini", platform::kLocaleEnglishUS},
+    {"ChineseS", "Language/chinese_S.ini", platform::kLocaleChineseSimplified, "zh_CN"},
+    {"ChineseT", "Language/chinese_T.ini", platform::kLocaleChineseTraditional, "zh_TW"},
+    {"EnglishUS", "Language/english_US.ini", platform::kLocaleEnglishUS, "en"},
 };
+
+// Puts Qt's translations of its own texts (OK, Cancel, Retry, Yes, No) in the language; English
+// needs none. Nothing to do before the application object exists.
+void useQtTranslations(const char* qtLocale) {
+    static QTranslator* translator = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (translator) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        translator = nullptr;
+    }
+    if (std::string_view(qtLocale) == "en")
+        return;
+    auto* next = new QTranslator;
+    if (next->load(QLocale(QString::fromLatin1(qtLocale)), "qtbase", "_",
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(next);
+        translator = next;
+    } else {
+        theSysLog.Write("Qt's texts in %s are not installed: its buttons stay English", qtLocale);
+        delete next;
+    }
+}
 constexpr const char* kDefaultLanguage = "ChineseS";
 // Where the driver offer remembers that the installer was started.
 constexpr const char* kProgramKey = "Software\\Kestrion";
@@ -87,6 +117,7 @@ void CVeltraneApp::SelectLanguage(const std::string& requested) {
         m_strLangFile = m_strAppDir + choice->file;
         platform::setAppLocale(choice->locale);
     }
+    useQtTranslations(choice->qtLocale);
     std::string bytes;
     if (!platform::readFileBytes(m_strAppDir + choice->file, bytes))
         theSysLog.Write("Language file %s cannot be read: texts read \"Not found\"", choice->file);

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -113,15 +114,29 @@ QStringList toQtNameFilters(const std::string& filter) {
     return result;
 }
 
+std::unique_ptr<QMessageBox> createMessageBox(const MessageBoxRequest& request) {
+    auto box = std::make_unique<QMessageBox>(
+        toQtIcon(request.icon), QString::fromStdString(request.caption.empty() ? kDefaultCaption : request.caption),
+        QString::fromStdString(request.text), toQtButtons(request.buttons), ownerOf(request.owner));
+    if (request.icon == MsgIcon::None) {
+        // The box keeps a column for its icon even without one: close it, so that the text
+        // starts at the margin.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            for (int i = 0; i < grid->count(); ++i) {
+                int row, column, rows, columns;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                if (QSpacerItem* spacer = grid->itemAt(i)->spacerItem(); spacer && column == 0)
+                    spacer->changeSize(0, 0);
+            }
+            grid->invalidate();
+        }
+    }
+    return box;
+}
+
 MsgAnswer QtUserInterface::messageBox(const MessageBoxRequest& request) {
     MsgAnswer answer = defaultAnswer(request.buttons);
-    runOnThreadOf(qApp, [&] {
-        QMessageBox box(toQtIcon(request.icon),
-                        QString::fromStdString(request.caption.empty() ? kDefaultCaption : request.caption),
-                        QString::fromStdString(request.text), toQtButtons(request.buttons),
-                        ownerOf(request.owner));
-        answer = fromQt(box.exec(), request.buttons);
-    });
+    runOnThreadOf(qApp, [&] { answer = fromQt(createMessageBox(request)->exec(), request.buttons); });
     return answer;
 }
 

@@ -1,6 +1,10 @@
 #include "platform/ui/WindowText.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,6 +73,58 @@ bool renderToPng(QWidget* w, const std::string& path) {
     if (!w->testAttribute(Qt::WA_Resized))
         w->resize(w->sizeHint().expandedTo(w->minimumSizeHint()));
     return w->grab().save(QString::fromStdString(path), "PNG");
+}
+
+namespace {
+
+// Room a title bar takes besides the title: its icon, three buttons and padding.
+constexpr int kTitleBarIcon = 40;
+constexpr int kTitleBarButtons = 90;
+constexpr int kTitleBarFurniture = kTitleBarIcon + kTitleBarButtons + 20;
+constexpr int kTitleBarHeight = 28;
+
+QFont titleFont() {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+int titleWidthNeeded(const QWidget* window) {
+    if (!window)
+        return 0;
+    return QFontMetrics(titleFont()).horizontalAdvance(window->windowTitle()) + kTitleBarFurniture;
+}
+
+void fitTitle(QWidget* window) {
+    if (window)
+        window->setMinimumWidth(std::max(window->minimumWidth(), titleWidthNeeded(window)));
+}
+
+bool renderWithTitleBarToPng(QWidget* w, const std::string& path) {
+    if (!w)
+        return false;
+    w->ensurePolished();
+    if (w->layout())
+        w->layout()->activate();
+    if (!w->testAttribute(Qt::WA_Resized))
+        w->resize(w->sizeHint().expandedTo(w->minimumSizeHint()));
+    const QPixmap body = w->grab();
+    QPixmap picture(body.width(), body.height() + kTitleBarHeight);
+    picture.fill(QColor(0x3C, 0x3F, 0x45));
+    QPainter painter(&picture);
+    painter.drawPixmap(0, kTitleBarHeight, body);
+    painter.setPen(Qt::white);
+    painter.setFont(titleFont());
+    const int room = std::max(0, body.width() - kTitleBarFurniture);
+    const QString title = QFontMetrics(titleFont()).elidedText(w->windowTitle(), Qt::ElideMiddle, room);
+    painter.drawRect(12, 7, 14, 14); // the window's icon
+    painter.drawText(QRect(kTitleBarIcon + 10, 0, room, kTitleBarHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    for (int i = 0; i < 3; ++i) // the buttons: minimise, maximise, close
+        painter.drawRect(body.width() - kTitleBarButtons + 10 + 26 * i, 7, 14, 14);
+    painter.end();
+    return picture.save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace platform::ui

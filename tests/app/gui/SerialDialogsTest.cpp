@@ -5,6 +5,7 @@
 #include "CDlgCommSetting.h"
 #include "WindowMessages.h"
 
+#include "platform/ui/QtUserInterface.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAbstractButton>
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -267,8 +270,35 @@ TEST_P(DialogLayout, EveryTextFitsItsControl) {
     expectTextsFit(search, &search);
 
     CDlgCommSetting settings(sys, nullptr, portsListed({listedPort(7), listedPort(12)}));
-    ASSERT_TRUE(platform::ui::renderToPng(&settings, folder + "/serial-settings-" + language + ".png"));
+    ASSERT_TRUE(platform::ui::renderWithTitleBarToPng(&settings, folder + "/serial-settings-" + language + ".png"));
     expectTextsFit(settings, &settings);
+    // The whole title shows beside the title bar's buttons.
+    EXPECT_GE(settings.width(), platform::ui::titleWidthNeeded(&settings));
+}
+
+TEST_F(SerialLinkFixture, QtsOwnButtonsSpeakTheChosenLanguage) {
+    const std::string folder = KESTRION_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"ChineseS", "重试", "取消"}, {"ChineseT", "重試", "取消"}, {"EnglishUS", "Retry", "Cancel"}};
+    for (const auto& [language, retry, cancel] : cases) {
+        SCOPED_TRACE(language);
+        app.SelectLanguage(language);
+        auto box = platform::ui::createMessageBox({"读取驱动器类型失败,是否继续读取？", "提示!",
+                                                   platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
+        EXPECT_EQ(box->button(QMessageBox::Retry)->text().remove('&').toStdString(), retry);
+        EXPECT_EQ(box->button(QMessageBox::Cancel)->text().remove('&').toStdString(), cancel);
+        ASSERT_TRUE(platform::ui::renderToPng(box.get(), folder + "/retry-cancel-" + language + ".png"));
+    }
+}
+
+TEST(MessageBoxLayout, ABoxWithoutAnIconStartsItsTextAtTheMargin) {
+    auto box = platform::ui::createMessageBox({"串口 COM7 正在被占用。", "", platform::MsgButtons::Ok});
+    box->show();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->x(), box->layout()->contentsMargins().left() + 8); // no room for an icon (32 px)
+    ASSERT_TRUE(platform::ui::renderToPng(box.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/box-without-icon.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),

@@ -3,8 +3,10 @@
 #include "platform/UserInterface.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace platform::ui {
 
@@ -20,6 +22,9 @@ public:
 
 // "Databases (*.mdb)|*.mdb|All files (*.*)|*.*" to Qt's name filters, one per pair.
 QStringList toQtNameFilters(const std::string& filter);
+
+// The box a request asks for, as messageBox shows it.
+std::unique_ptr<QMessageBox> createMessageBox(const MessageBoxRequest& request);
 
 // Sets up a chooser for a request: mode, name filters (matched without regard to case), default
 // extension and the name shown first.
