@@ -74,6 +74,15 @@ void BM_ReadSingleRegister(benchmark::State& state) {
     });
 }
 
+// A refused read: the drive answers with a 5-byte exception reply (illegal address).
+void BM_ReadRefusedByException(benchmark::State& state) {
+    roundTrip(state, 8, 5, [](Bench& b) {
+        b.drive.injectFault(drivesim::Fault::exception(2));
+        unsigned long v = 0;
+        return b.rtu.ReadSingleRegister(b.port, 1, 0x3D06, &v) == 0 && b.rtu.GetLastErrorCode() == 2;
+    });
+}
+
 void BM_WriteSingleRegister(benchmark::State& state) {
     roundTrip(state, 8, 8,
               [](Bench& b) { return b.rtu.WriteSingleRegister(b.port, 1, 0x2000, 0x1234) == 1; });
@@ -102,6 +111,7 @@ void BM_StreamDrain(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReadSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRefusedByException)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamDrain)
     ->Arg(57600)

@@ -144,6 +144,15 @@ int objectReplyLength(const unsigned char* reply, int length, int fallback) {
     return length >= 3 ? 5 + reply[2] : fallback;
 }
 
+constexpr int kExceptionLength = 5; // station, function | 0x80, code, CRC
+
+// Whether the bytes are exactly an exception reply to the request: its station, its function
+// with bit 7 set, a code and a good CRC.
+bool isExceptionReply(const unsigned char* reply, int length, const unsigned char* request) {
+    return length == kExceptionLength && reply[0] == request[0] && reply[1] == (request[1] | 0x80) &&
+           CModbusRTU::CheckCrc(reply, length);
+}
+
 struct Exchange {
     unsigned char* request;
     int requestLength;
@@ -166,8 +175,17 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
         std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
     const int window = std::max(x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs);
     const auto deadline = Clock::now() + milliseconds(window);
-    bool alive = waitForBytes(port, x.waitBytes, deadline);
+    // A refusal (an exception reply) is shorter than the reply waited for: once its bytes are
+    // in, the rest of the window would be waited out for nothing.
+    const int first = std::min(x.waitBytes, kExceptionLength);
+    bool alive = waitForBytes(port, first, deadline);
     int n = port.ReadData(reply, capacity);
+    if (isExceptionReply(reply, n, x.request))
+        return n;
+    if (n < x.waitBytes && alive) {
+        alive = waitForBytes(port, x.waitBytes - n, deadline);
+        n += port.ReadData(reply + n, capacity - n);
+    }
     if (!x.frameLength)
         return n;
     for (;;) {
