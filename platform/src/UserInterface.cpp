@@ -40,9 +40,8 @@ MsgAnswer defaultAnswer(MsgButtons buttons) {
     return MsgAnswer::Ok;
 }
 
-UserInterface& userInterface() {
-    // The installed object lives as long as it stays installed; callers use it at once.
-    return *current();
+UserInterfaceHandle userInterface() {
+    return UserInterfaceHandle(current());
 }
 
 std::shared_ptr<UserInterface> setUserInterface(std::shared_ptr<UserInterface> ui) {
@@ -54,8 +53,7 @@ std::shared_ptr<UserInterface> setUserInterface(std::shared_ptr<UserInterface> u
 
 MsgAnswer messageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,
                      void* owner) {
-    const auto ui = current();
-    return ui->messageBox({text, caption, buttons, icon, owner});
+    return userInterface().messageBox({text, caption, buttons, icon, owner});
 }
 
 } // namespace platform

@@ -43,9 +43,22 @@ public:
     virtual bool shellOpen(const std::string& target) = 0;
 };
 
-// The installed implementation. Until one is installed, a quiet one answers every box with
-// Cancel where the box has it, else No, else Ok, cancels every chooser and opens nothing.
-UserInterface& userInterface();
+// The installed implementation, held for as long as the handle lives: a call made through it
+// stays valid while another thread installs a new one. Until one is installed, a quiet one
+// answers every box with Cancel where the box has it, else No, else Ok, cancels every chooser
+// and opens nothing.
+class UserInterfaceHandle {
+public:
+    explicit UserInterfaceHandle(std::shared_ptr<UserInterface> ui) : m_ui(std::move(ui)) {}
+    MsgAnswer messageBox(const MessageBoxRequest& request) const { return m_ui->messageBox(request); }
+    std::string openFile(const FileDialogRequest& request) const { return m_ui->openFile(request); }
+    std::string saveFile(const FileDialogRequest& request) const { return m_ui->saveFile(request); }
+    bool shellOpen(const std::string& target) const { return m_ui->shellOpen(target); }
+
+private:
+    std::shared_ptr<UserInterface> m_ui;
+};
+UserInterfaceHandle userInterface();
 // Installs an implementation (null restores the quiet one); returns the previous one.
 std::shared_ptr<UserInterface> setUserInterface(std::shared_ptr<UserInterface> ui);
 
