@@ -5,6 +5,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 build=${KESTRION_TEST_BUILD:-build-test}
+# The link library, the platform core and the simulated drive build and pass with Qt hidden.
+cmake -S . -B "$build-noqt" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+      -DKESTRION_BENCH=OFF >/dev/null
+cmake --build "$build-noqt"
+ctest --test-dir "$build-noqt" -j "$(nproc)" --output-on-failure --timeout 300
+# Everything, with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRION_SANITIZE=ON -DKESTRION_BENCH=OFF >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
