@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <spawn.h>
@@ -289,27 +290,19 @@ bool waitsForTheUser(pid_t pid, int& samples) {
     return samples >= (known ? 5 : 50);
 }
 
-struct SignalCase {
-    const char* name;
-    int signal;
-    bool waitForUser; // else at once after the start line
-};
-
-class RunningProgram : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
+// Starts the program staged in dir, waits for its start line (and, with waitForUser, until it
+// waits for the user), sends the signal and waits for the end. Fails the test when the program
+// ends before the signal or is still running 20 s later; otherwise the program's exit status.
+std::optional<int> runUntilSignal(const std::string& dir, int signal, bool waitForUser,
+                                  const std::vector<std::string>& extraEnv = {}) {
     using namespace std::chrono_literals;
-    TempDir folder;
-    const std::string dir = folder.path();
-    stageProgramFolder(dir);
-    placeProgram(dir);
-
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("KESTRION_COMMAP=" + dir + "ports.ini");
     env.push_back("XDG_CONFIG_HOME=" + dir);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -323,8 +316,12 @@ TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return std::nullopt;
+    }
 
     // The start line is written once the program listens for the signal; from then on it must
     // leave through its normal shut-down, whatever it is doing when the signal comes.
@@ -334,13 +331,16 @@ TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
     int samples = 0;
     while (!exited && std::chrono::steady_clock::now() < deadline) {
         if (readWholeFile(dir + "Kestrion_Sys.log").find("Start Kestrion!") != std::string::npos &&
-            (!GetParam().waitForUser || waitsForTheUser(pid, samples)))
+            (!waitForUser || waitsForTheUser(pid, samples)))
             break;
         exited = waitpid(pid, &status, WNOHANG) == pid;
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_FALSE(exited) << "ended before the signal:\n" << readWholeFile(output);
-    kill(pid, GetParam().signal);
+    if (exited) {
+        ADD_FAILURE() << "ended before the signal:\n" << readWholeFile(output);
+        return std::nullopt;
+    }
+    kill(pid, signal);
     while (!exited && std::chrono::steady_clock::now() < deadline) {
         exited = waitpid(pid, &status, WNOHANG) == pid;
         if (!exited)
@@ -349,11 +349,31 @@ TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
     if (!exited) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        FAIL() << "still running after the signal:\n" << readWholeFile(output);
+        ADD_FAILURE() << "still running after the signal:\n" << readWholeFile(output);
+        return std::nullopt;
     }
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << "\n"
-                                   << readWholeFile(output);
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "killed by signal " << WTERMSIG(status) << "\n" << readWholeFile(output);
+        return std::nullopt;
+    }
     EXPECT_EQ(WEXITSTATUS(status), 0) << readWholeFile(output);
+    return WEXITSTATUS(status);
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool waitForUser; // else at once after the start line
+};
+
+class RunningProgram : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
+    TempDir folder;
+    const std::string dir = folder.path();
+    stageProgramFolder(dir);
+    placeProgram(dir);
+    ASSERT_EQ(runUntilSignal(dir, GetParam().signal, GetParam().waitForUser), 0);
     const std::string config = readWholeFile(dir + "config.ini");
     EXPECT_NE(config.find("Protocol=8-N-2"), std::string::npos) << config;
     EXPECT_NE(config.find("ComNum=42"), std::string::npos);
@@ -364,5 +384,83 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunningProgram,
                                            SignalCase{"IntWhileWaiting", SIGINT, true},
                                            SignalCase{"TermDuringStartUp", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- settings a user or another program spoiled ----
+
+struct BadSettingsCase {
+    const char* name;
+    std::function<void(const std::string& dir)> spoil;
+    const char* logged; // in Kestrion_Sys.log
+    const char* saved;  // in config.ini afterwards, or null when config.ini cannot be written
+};
+
+void setConfigLine(const std::string& dir, const std::string& key, const std::string& line) {
+    std::string config = readWholeFile(dir + "config.ini");
+    const size_t at = config.find(key + "=");
+    config.replace(at, config.find('\n', at) - at, line);
+    writeWholeFile(dir + "config.ini", config);
+}
+
+void turnIntoDirectory(const std::string& path) {
+    fs::remove(path);
+    fs::create_directories(path);
+}
+
+class BadSettings : public ::testing::TestWithParam<BadSettingsCase> {};
+
+TEST_P(BadSettings, TheProgramStartsLogsTheFallbackAndEndsNormally) {
+    TempDir folder;
+    const std::string dir = folder.path();
+    stageProgramFolder(dir);
+    placeProgram(dir);
+    GetParam().spoil(dir);
+    ASSERT_EQ(runUntilSignal(dir, SIGTERM, true), 0);
+    EXPECT_NE(readWholeFile(dir + "Kestrion_Sys.log").find(GetParam().logged), std::string::npos)
+        << readWholeFile(dir + "Kestrion_Sys.log");
+    if (GetParam().saved) {
+        const std::string config = readWholeFile(dir + "config.ini");
+        EXPECT_NE(config.find(GetParam().saved), std::string::npos) << config;
+        EXPECT_NE(config.find("[LinkDatabase]"), std::string::npos) << config;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettings,
+    ::testing::Values(
+        BadSettingsCase{"ConfigIsADirectory", [](const std::string& d) { turnIntoDirectory(d + "config.ini"); },
+                        "Start Kestrion!", nullptr},
+        BadSettingsCase{"LanguageSettingIsADirectory",
+                        [](const std::string& d) { turnIntoDirectory(d + "Language/setting.ini"); },
+                        "Start Kestrion!", "ComNum=42"},
+        BadSettingsCase{"PortMapIsADirectory", [](const std::string& d) { turnIntoDirectory(d + "ports.ini"); },
+                        "Start Kestrion!", "ComNum=42"},
+        BadSettingsCase{"BaudZero", [](const std::string& d) { setConfigLine(d, "ComBaud", "ComBaud=0"); },
+                        "ComBaud=0 is not a baud", "ComBaud=57600"},
+        BadSettingsCase{"BaudOne", [](const std::string& d) { setConfigLine(d, "ComBaud", "ComBaud=1"); },
+                        "ComBaud=1 is not a baud", "ComBaud=57600"},
+        BadSettingsCase{"BaudText", [](const std::string& d) { setConfigLine(d, "ComBaud", "ComBaud=abc"); },
+                        "ComBaud=abc is not a baud", "ComBaud=57600"},
+        BadSettingsCase{"BaudHuge",
+                        [](const std::string& d) { setConfigLine(d, "ComBaud", "ComBaud=99999999999"); },
+                        "ComBaud=99999999999 is not a baud", "ComBaud=57600"},
+        BadSettingsCase{"PortNegative", [](const std::string& d) { setConfigLine(d, "ComNum", "ComNum=-5"); },
+                        "ComNum=-5 is no port number", "ComNum=1"},
+        BadSettingsCase{"HugeWidthInALanguageText",
+                        [](const std::string& d) {
+                            std::string text = readWholeFile(d + "Language/chinese_S.ini");
+                            const size_t at = text.find("IDS_SysParam_4=");
+                            text.replace(at, text.find('\n', at) - at, "IDS_SysParam_4=COM%999999999d");
+                            writeWholeFile(d + "Language/chinese_S.ini", text);
+                        },
+                        "field width too large", "ComNum=42"},
+        BadSettingsCase{"UnknownLanguage",
+                        [](const std::string& d) {
+                            writeWholeFile(d + "Language/setting.ini", "[Setting]\nLanguage=Klingon\n");
+                        },
+                        "Unknown language \"Klingon\"", "ComNum=42"},
+        BadSettingsCase{"EmptyLanguageFile",
+                        [](const std::string& d) { writeWholeFile(d + "Language/chinese_S.ini", ""); },
+                        "chinese_S.ini is empty", "ComNum=42"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
