@@ -64,15 +64,22 @@ void setWindowText(QWidget* w, const std::string& utf8) {
         w->setWindowTitle(text);
 }
 
-bool renderToPng(QWidget* w, const std::string& path) {
-    if (!w)
-        return false;
+namespace {
+
+// The window as it would appear on screen, laid out at its own size.
+QPixmap grabLaidOut(QWidget* w) {
     w->ensurePolished();
     if (w->layout())
         w->layout()->activate();
     if (!w->testAttribute(Qt::WA_Resized))
         w->resize(w->sizeHint().expandedTo(w->minimumSizeHint()));
-    return w->grab().save(QString::fromStdString(path), "PNG");
+    return w->grab();
+}
+
+} // namespace
+
+bool renderToPng(QWidget* w, const std::string& path) {
+    return w && grabLaidOut(w).save(QString::fromStdString(path), "PNG");
 }
 
 namespace {
@@ -105,12 +112,7 @@ void fitTitle(QWidget* window) {
 bool renderWithTitleBarToPng(QWidget* w, const std::string& path) {
     if (!w)
         return false;
-    w->ensurePolished();
-    if (w->layout())
-        w->layout()->activate();
-    if (!w->testAttribute(Qt::WA_Resized))
-        w->resize(w->sizeHint().expandedTo(w->minimumSizeHint()));
-    const QPixmap body = w->grab();
+    const QPixmap body = grabLaidOut(w);
     QPixmap picture(body.width(), body.height() + kTitleBarHeight);
     picture.fill(QColor(0x3C, 0x3F, 0x45));
     QPainter painter(&picture);

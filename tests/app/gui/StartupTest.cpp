@@ -65,7 +65,16 @@ class Startup : public ::testing::Test {
 protected:
     void SetUp() override { stageProgramFolder(program.path()); }
 
+    // Makes the main window as the program does, counting the windows made.
+    void countFrames(CVeltraneApp& app) {
+        app.m_createMainFrame = [this] {
+            ++frames;
+            return CreateMainFrame();
+        };
+    }
+
     TempProgramDir program;
+    int frames = 0;
     ScopedEnv portMap{"KESTRION_COMMAP", program.path() + "ports.ini"};
     TempDir userConfig;
     ScopedEnv registry{"XDG_CONFIG_HOME", userConfig.path()};
@@ -97,11 +106,7 @@ TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit)
 TEST_F(Startup, ASecondApplicationObjectRefusesToStart) {
     CVeltraneApp app;
     CVeltraneApp second;
-    int frames = 0;
-    second.m_createMainFrame = [&] {
-        ++frames;
-        return CreateMainFrame();
-    };
+    countFrames(second);
     EXPECT_FALSE(second.InitInstance());
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(CVeltraneApp::Instance(), &app);
@@ -127,11 +132,7 @@ TEST_P(FailedStart, EndsBeforeAnyWindowAfterTheStartLine) {
     }
 
     CVeltraneApp app;
-    int frames = 0;
-    app.m_createMainFrame = [&] {
-        ++frames;
-        return CreateMainFrame();
-    };
+    countFrames(app);
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
@@ -360,6 +361,16 @@ std::optional<int> runUntilSignal(const std::string& dir, int signal, bool waitF
     return WEXITSTATUS(status);
 }
 
+// A program folder as the build delivers it, with the built program in it.
+struct StagedProgram {
+    StagedProgram() {
+        stageProgramFolder(dir);
+        placeProgram(dir);
+    }
+    TempDir folder;
+    const std::string dir = folder.path();
+};
+
 struct SignalCase {
     const char* name;
     int signal;
@@ -369,10 +380,8 @@ struct SignalCase {
 class RunningProgram : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(RunningProgram, EndsNormallyOnTheSignalAndWritesTheSettings) {
-    TempDir folder;
-    const std::string dir = folder.path();
-    stageProgramFolder(dir);
-    placeProgram(dir);
+    StagedProgram staged;
+    const std::string& dir = staged.dir;
     ASSERT_EQ(runUntilSignal(dir, GetParam().signal, GetParam().waitForUser), 0);
     const std::string config = readWholeFile(dir + "config.ini");
     EXPECT_NE(config.find("Protocol=8-N-2"), std::string::npos) << config;
@@ -394,11 +403,16 @@ struct BadSettingsCase {
     const char* saved;  // in config.ini afterwards, or null when config.ini cannot be written
 };
 
+// Replaces the line of key in a settings or language file.
+void replaceLine(const std::string& file, const std::string& key, const std::string& line) {
+    std::string text = readWholeFile(file);
+    const size_t at = text.find(key + "=");
+    text.replace(at, text.find('\n', at) - at, line);
+    writeWholeFile(file, text);
+}
+
 void setConfigLine(const std::string& dir, const std::string& key, const std::string& line) {
-    std::string config = readWholeFile(dir + "config.ini");
-    const size_t at = config.find(key + "=");
-    config.replace(at, config.find('\n', at) - at, line);
-    writeWholeFile(dir + "config.ini", config);
+    replaceLine(dir + "config.ini", key, line);
 }
 
 void turnIntoDirectory(const std::string& path) {
@@ -409,10 +423,8 @@ void turnIntoDirectory(const std::string& path) {
 class BadSettings : public ::testing::TestWithParam<BadSettingsCase> {};
 
 TEST_P(BadSettings, TheProgramStartsLogsTheFallbackAndEndsNormally) {
-    TempDir folder;
-    const std::string dir = folder.path();
-    stageProgramFolder(dir);
-    placeProgram(dir);
+    StagedProgram staged;
+    const std::string& dir = staged.dir;
     GetParam().spoil(dir);
     ASSERT_EQ(runUntilSignal(dir, SIGTERM, true), 0);
     EXPECT_NE(readWholeFile(dir + "Kestrion_Sys.log").find(GetParam().logged), std::string::npos)
@@ -447,10 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "ComNum=-5 is no port number", "ComNum=1"},
         BadSettingsCase{"HugeWidthInALanguageText",
                         [](const std::string& d) {
-                            std::string text = readWholeFile(d + "Language/chinese_S.ini");
-                            const size_t at = text.find("IDS_SysParam_4=");
-                            text.replace(at, text.find('\n', at) - at, "IDS_SysParam_4=COM%999999999d");
-                            writeWholeFile(d + "Language/chinese_S.ini", text);
+                            replaceLine(d + "Language/chinese_S.ini", "IDS_SysParam_4", "IDS_SysParam_4=COM%999999999d");
                         },
                         "field width too large", "ComNum=42"},
         BadSettingsCase{"UnknownLanguage",
