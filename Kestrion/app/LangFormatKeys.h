@@ -14,6 +14,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_SysParam_15", "sddd"},        // code, minimum, maximum, value
     {"IDS_SysParam_30", "s"},           // database file
     {"IDS_SysParam_31", "s"},           // database file name
+    {"IDS_SysParam_32", "ss"},          // database file name, twice
     {"IDS_BaudAutoDetectDlg_4", "d"},   // port
     {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port

@@ -9,42 +9,51 @@ using namespace platform;
 
 namespace {
 
-// Answers a box only when released, so that another thread can replace it meanwhile.
-class HeldUserInterface final : public UserInterface {
-public:
-    MsgAnswer messageBox(const MessageBoxRequest&) override {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return released; });
-        return MsgAnswer::Yes;
-    }
-    std::string openFile(const FileDialogRequest&) override { return {}; }
-    std::string saveFile(const FileDialogRequest&) override { return {}; }
-    bool shellOpen(const std::string&) override { return false; }
-
+// Where the test and a box being answered meet; it outlives the box's service.
+struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
     bool released = false;
 };
 
+// Answers a box only when released, so that another thread can replace it meanwhile.
+class HeldUserInterface final : public UserInterface {
+public:
+    explicit HeldUserInterface(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    MsgAnswer messageBox(const MessageBoxRequest&) override {
+        std::unique_lock lock(m_gate->mutex);
+        m_gate->entered = true;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(lock, [&] { return m_gate->released; });
+        return m_alive == kAlive ? MsgAnswer::Yes : MsgAnswer::Cancel;
+    }
+    ~HeldUserInterface() override { m_alive = 0; }
+    std::string openFile(const FileDialogRequest&) override { return {}; }
+    std::string saveFile(const FileDialogRequest&) override { return {}; }
+    bool shellOpen(const std::string&) override { return false; }
+
+private:
+    static constexpr int kAlive = 0x600D;
+    std::shared_ptr<Gate> m_gate;
+    int m_alive = kAlive;
+};
+
 TEST(UserInterface, ABoxBeingAnsweredSurvivesTheServiceBeingReplaced) {
-    auto held = std::make_shared<HeldUserInterface>();
-    HeldUserInterface* raw = held.get();
-    setUserInterface(std::move(held));
+    auto gate = std::make_shared<Gate>();
+    setUserInterface(std::make_shared<HeldUserInterface>(gate));
     MsgAnswer answer = MsgAnswer::Cancel;
     std::thread worker([&] { answer = userInterface().messageBox({"?", "", MsgButtons::YesNo}); });
     {
-        std::unique_lock lock(raw->mutex);
-        raw->changed.wait(lock, [&] { return raw->entered; });
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return gate->entered; });
     }
     setUserInterface(nullptr); // the service's last owner elsewhere lets go
     {
-        std::lock_guard lock(raw->mutex);
-        raw->released = true;
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
     }
-    raw->changed.notify_all();
+    gate->changed.notify_all();
     worker.join();
     EXPECT_EQ(answer, MsgAnswer::Yes);
     EXPECT_EQ(messageBox("quiet again", "", MsgButtons::YesNo), MsgAnswer::No);

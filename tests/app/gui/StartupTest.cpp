@@ -209,7 +209,7 @@ TEST_P(DriverOffer, AsksOnWindows7UntilTheInstallerWasStarted) {
     if (c.installed) {
         ASSERT_TRUE(platform::regWriteInt("Software\\Kestrion", "Installed", *c.installed));
     }
-    ui->answerBoxes({MsgAnswer::Ok, c.answer}); // the failure first, then the question
+    ui->answerBoxes({c.answer});
     ui->shellResult(c.shellStarts);
 
     CVeltraneApp app;
