@@ -15,7 +15,7 @@ using namespace platform::ui;
 CColourPicker::CColourPicker(QWidget* parent)
     : QPushButton(parent), m_crColourBk(GetSysColor(COLOR_BTNFACE)),
       m_crColourText(GetSysColor(COLOR_BTNTEXT)) {
-    const ControlMetrics m = controlMetrics(this);
+    const ControlMetrics& m = m_metrics;
     m_nArrowSize = std::max(std::max(5 * m.edgeX, m.thumbX), std::max(5 * m.edgeY, m.thumbY));
     setMinimumWidth(2 * (m_nArrowSize + m.edgeX));
     setFixedHeight(m_nArrowSize + 2 * m.edgeY);
@@ -98,13 +98,13 @@ void CColourPicker::OnSelEndCancel(COLORREF colour) {
 
 void CColourPicker::resizeEvent(QResizeEvent* event) {
     QPushButton::resizeEvent(event);
-    const ControlMetrics m = controlMetrics(this);
+    const ControlMetrics& m = m_metrics;
     m_ArrowRect = QRect(width() - m_nArrowSize - m.edgeX, m.edgeY, m_nArrowSize, height() - 2 * m.edgeY);
 }
 
 void CColourPicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const ControlMetrics m = controlMetrics(this);
+    const ControlMetrics& m = m_metrics;
     const bool pressed = m_bActive || isDown();
     const bool disabled = !isEnabled();
 

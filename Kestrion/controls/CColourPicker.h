@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CColourPopup.h"
+#include "ControlPaint.h"
 
 #include "platform/ui/ColorRef.h"
 #include "platform/ui/Window.h"
@@ -57,6 +58,7 @@ private:
     platform::ui::COLORREF m_crColourText;
     int m_nSelectionMode = kBackgroundMode;
     QRect m_ArrowRect;
+    ControlMetrics m_metrics; // the desktop's sizes when the picker was built
     int m_nArrowSize = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
+#include <utility>
 
 using namespace platform::ui;
 
@@ -27,6 +28,8 @@ CColourPopup::CColourPopup(const QPoint& screenPoint, COLORREF initial, QWidget*
     : QWidget(picker, Qt::Popup), m_picker(picker), m_font(QApplication::font()), m_strCustomText(customText),
       m_nMargin(controlMetrics(this).edgeX), m_logic(initial, customTextSize(m_font, customText), m_nMargin) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A click outside ends the pick and goes nowhere else, also not to the picker under it.
+    setAttribute(Qt::WA_NoMouseReplay);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -105,19 +108,11 @@ void CColourPopup::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CColourPopup::keyPressEvent(QKeyEvent* event) {
+    static constexpr std::pair<int, PopupKey> kArrows[] = {{Qt::Key_Down, PopupKey::Down},
+                                                           {Qt::Key_Up, PopupKey::Up},
+                                                           {Qt::Key_Right, PopupKey::Right},
+                                                           {Qt::Key_Left, PopupKey::Left}};
     switch (event->key()) {
-    case Qt::Key_Down:
-        changeSelection(m_logic.keyTarget(PopupKey::Down));
-        break;
-    case Qt::Key_Up:
-        changeSelection(m_logic.keyTarget(PopupKey::Up));
-        break;
-    case Qt::Key_Right:
-        changeSelection(m_logic.keyTarget(PopupKey::Right));
-        break;
-    case Qt::Key_Left:
-        changeSelection(m_logic.keyTarget(PopupKey::Left));
-        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         endSelection();
@@ -126,9 +121,11 @@ void CColourPopup::keyPressEvent(QKeyEvent* event) {
         close(); // cancels
         return;
     default:
-        break;
+        for (const auto& [qtKey, key] : kArrows)
+            if (event->key() == qtKey)
+                changeSelection(m_logic.keyTarget(key));
+        QWidget::keyPressEvent(event);
     }
-    QWidget::keyPressEvent(event);
 }
 
 // The popup closed by other means (a click outside, its window going away) counts as a cancel.

@@ -219,34 +219,30 @@ void CStateButton::OnClicked() {
     }
 }
 
-void CStateButton::CancelHover() {
-    if (m_bOver) {
-        m_bOver = false;
+void CStateButton::setHover(bool over) {
+    if (over != m_bOver) {
+        m_bOver = over;
         update();
     }
+}
+
+void CStateButton::CancelHover() {
+    setHover(false);
 }
 
 void CStateButton::enterEvent(QEnterEvent* event) {
     QPushButton::enterEvent(event);
     if (!m_handlesMessages)
         return;
-    const bool over = hoverAfterMouseMove(m_bOver, QGuiApplication::mouseButtons() & Qt::LeftButton, true);
-    if (over != m_bOver) {
-        m_bOver = over;
-        update();
-    }
+    setHover(hoverAfterMouseMove(m_bOver, QGuiApplication::mouseButtons() & Qt::LeftButton, true));
 }
 
 void CStateButton::mouseMoveEvent(QMouseEvent* event) {
     QPushButton::mouseMoveEvent(event);
     if (!m_handlesMessages)
         return;
-    const bool over = hoverAfterMouseMove(m_bOver, event->buttons() & Qt::LeftButton,
-                                          rect().contains(event->position().toPoint()));
-    if (over != m_bOver) {
-        m_bOver = over;
-        update();
-    }
+    setHover(hoverAfterMouseMove(m_bOver, event->buttons() & Qt::LeftButton,
+                                 rect().contains(event->position().toPoint())));
 }
 
 void CStateButton::leaveEvent(QEvent* event) {

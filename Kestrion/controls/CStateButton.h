@@ -124,6 +124,7 @@ protected:
 
 private:
     void OnClicked();
+    void setHover(bool over);
     void moveFocusOn();
 
     bool m_handlesMessages = true;
