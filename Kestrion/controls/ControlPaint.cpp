@@ -31,7 +31,7 @@ void drawEdge(QPainter& p, const QRect& r, Edge edge) {
     const COLORREF light = GetSysColor(platform::ui::COLOR_BTNHIGHLIGHT);
     const COLORREF face = GetSysColor(platform::ui::COLOR_BTNFACE);
     const COLORREF shadow = GetSysColor(platform::ui::COLOR_BTNSHADOW);
-    const COLORREF dark = platform::ui::makeColorRef(64, 64, 64);
+    const COLORREF dark = GetSysColor(platform::ui::COLOR_3DDKSHADOW);
     if (edge == Edge::Raised) {
         draw3dRect(p, r, face, dark);
         draw3dRect(p, r.adjusted(1, 1, -1, -1), light, shadow);

@@ -26,6 +26,8 @@ COLORREF GetSysColor(int index) {
         return toColorRef(palette.color(QPalette::ButtonText));
     case COLOR_BTNHIGHLIGHT:
         return toColorRef(palette.color(QPalette::Light));
+    case COLOR_3DDKSHADOW:
+        return toColorRef(palette.color(QPalette::Shadow));
     default:
         return 0;
     }
