@@ -79,8 +79,8 @@ public:
 
     // Stores a colour of the table; 3 (and nothing changes) for an index of 7 or more, else 0.
     int SetColor(unsigned char index, platform::ui::COLORREF colour, bool repaint = true);
-    // Shows the icon of the program's icon set with that id at the button's left, or centred
-    // without a caption. 0, also when there is no such icon (the button is left without one);
+    // Shows the icon of the program's icon set with that id (res/controls/icon<id>.svg, built in)
+    // at the button's left, or centred without a caption; its size is the picture's own. 0, also when there is no such icon (the button is left without one);
     // 1 when the icon has no size.
     int SetIcon(int iconId, int secondIconId = 0);
     // Sets the check flag of a check-style button; other buttons ignore it. Returns 0.
