@@ -9,4 +9,16 @@ WindowBase* parentWindowOf(const QWidget* control) {
     return nullptr;
 }
 
+int dlgCtrlIdOf(const QWidget* control) {
+    for (QWidget* w = control ? control->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* host = dynamic_cast<const ControlHost*>(w)) {
+            for (const auto& [id, registered] : host->Controls())
+                if (registered == control)
+                    return id;
+            return 0;
+        }
+    }
+    return 0;
+}
+
 } // namespace platform::ui

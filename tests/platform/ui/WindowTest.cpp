@@ -116,6 +116,12 @@ TEST(Window, AControlReachesTheNearestWindowAboveItWithoutKnowingItsType) {
     EXPECT_EQ(HIWORD(MAKEWPARAM(1001, 0x201)), 0x201u);
     EXPECT_EQ(LOWORD(MAKEWPARAM(1001, 0x201)), 1001u);
     EXPECT_EQ(parentWindowOf(&dlg), nullptr);
+    // Its id is the one the window registered it under, also for a control inside a group.
+    EXPECT_EQ(dlgCtrlIdOf(dlg.GetDlgItem(1868)), 1868);
+    EXPECT_EQ(dlgCtrlIdOf(control), 0);
+    dlg.AddControl(1042, control);
+    EXPECT_EQ(dlgCtrlIdOf(control), 1042);
+    EXPECT_EQ(dlgCtrlIdOf(nullptr), 0);
 }
 
 TEST(Window, TimerStateCanBeAskedFromAWorker) {

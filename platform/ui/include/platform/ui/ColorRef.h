@@ -24,4 +24,14 @@ constexpr int blueOf(COLORREF c) {
 QColor toQColor(COLORREF c);
 COLORREF toColorRef(const QColor& c);
 
+// The desktop's colours for controls, under the platform's colour indices; read from the
+// application's palette at the time of the call.
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+COLORREF GetSysColor(int index);
+
 } // namespace platform::ui

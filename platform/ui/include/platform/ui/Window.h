@@ -46,6 +46,9 @@ public:
 // The nearest window above a control that takes messages, or nullptr.
 WindowBase* parentWindowOf(const QWidget* control);
 
+// The id under which the nearest dialog or view above a control registered it, or 0.
+int dlgCtrlIdOf(const QWidget* control);
+
 // The controls of a dialog or form view, registered under their numeric ids in template order.
 class ControlHost {
 public:

@@ -1,0 +1,62 @@
+#include "CJOGButton.h"
+
+#include "platform/ui/Window.h"
+
+#include <QMouseEvent>
+
+using namespace platform::ui;
+
+CJOGButton::CJOGButton(QWidget* parent) : CStateButton(parent, false) {}
+
+CJOGButton::~CJOGButton() = default;
+
+void CJOGButton::notify(unsigned code) {
+    if (WindowBase* host = parentWindowOf(this))
+        host->SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(dlgCtrlIdOf(this)), code), 0);
+}
+
+void CJOGButton::endPress() {
+    if (m_pressOpen) {
+        m_pressOpen = false;
+        notify(kNotifyReleased);
+    }
+}
+
+void CJOGButton::mousePressEvent(QMouseEvent* event) {
+    CStateButton::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A second press without a release in between (a double click) still pairs up.
+    endPress();
+    m_pressOpen = true;
+    notify(kNotifyPressed);
+}
+
+void CJOGButton::mouseReleaseEvent(QMouseEvent* event) {
+    CStateButton::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        endPress();
+}
+
+void CJOGButton::focusOutEvent(QFocusEvent* event) {
+    CStateButton::focusOutEvent(event);
+    endPress();
+}
+
+void CJOGButton::hideEvent(QHideEvent* event) {
+    CStateButton::hideEvent(event);
+    endPress();
+}
+
+void CJOGButton::changeEvent(QEvent* event) {
+    CStateButton::changeEvent(event);
+    if ((event->type() == QEvent::ActivationChange && !isActiveWindow()) ||
+        (event->type() == QEvent::EnabledChange && !isEnabled()))
+        endPress();
+}
+
+bool CJOGButton::event(QEvent* event) {
+    if (event->type() == QEvent::UngrabMouse)
+        endPress();
+    return CStateButton::event(event);
+}
