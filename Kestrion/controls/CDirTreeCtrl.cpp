@@ -60,6 +60,30 @@ QTreeWidgetItem* childNamed(QTreeWidget* tree, QTreeWidgetItem* parent, const st
     return folded;
 }
 
+// Whether the folders names exist below base, each matched exactly or else without regard to
+// case.
+bool existsFoldingCase(const fs::path& base, const std::vector<std::string>& names) {
+    std::error_code ec;
+    fs::path at = base;
+    for (const std::string& name : names) {
+        if (fs::exists(at / name, ec)) {
+            at /= name;
+            continue;
+        }
+        bool found = false;
+        for (fs::directory_iterator it(at, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end && !found; it.increment(ec)) {
+            if (equalNoCase(it->path().filename().string(), name)) {
+                at = it->path();
+                found = true;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return fs::is_directory(at, ec);
+}
+
 // Switches the tree's painting off and shows the wait cursor while a folder is read.
 class BusyTree {
 public:
@@ -200,6 +224,8 @@ bool CDirTreeCtrl::SelectPath(const std::string& path) {
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = topLevelItem(i);
         const std::string text = item->text(0).toStdString();
+        if (wanted.size() < text.size())
+            continue;
         const std::string head = wanted.substr(0, text.size());
         const bool atBoundary = text == "/" || wanted.size() == text.size() || wanted[text.size()] == '/';
         if (atBoundary && equalNoCase(head, text) && (!top || text.size() > topLength ||
@@ -213,6 +239,9 @@ bool CDirTreeCtrl::SelectPath(const std::string& path) {
 
     QTreeWidgetItem* current = top;
     const std::vector<std::string> names = componentsOf(wanted.substr(topLength));
+    // Walking the tree reads its folders afresh; a path that is gone must not get that far.
+    if (!existsFoldingCase(GetItemPath(top), names))
+        return false;
     const bool wasEnabled = updatesEnabled();
     setUpdatesEnabled(false);
     for (const std::string& name : names) {
