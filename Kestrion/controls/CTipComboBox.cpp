@@ -17,8 +17,11 @@ bool tipNeeded(const QFontMetrics& metrics, const QString& text, int room, int s
     return metrics.horizontalAdvance(text) > room - slack;
 }
 
-TrackingTip::TrackingTip() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TrackingTip::TrackingTip(bool border)
+    : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setTextFormat(Qt::PlainText);
+    if (border)
+        setFrameStyle(QFrame::Box | QFrame::Plain);
     setAutoFillBackground(true);
     setContentsMargins(0, -1, 0, -1);
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -16,7 +16,7 @@ bool tipNeeded(const QFontMetrics& metrics, const QString& text, int room, int s
 // The tip window of a tip list or combo: a borderless label that follows the text it shows.
 class TrackingTip : public QLabel {
 public:
-    TrackingTip();
+    explicit TrackingTip(bool border);
     // Shows text with its top-left corner at the screen point, in the given colours.
     void showAt(const QString& text, const QPoint& screenPos, const QColor& textColour, const QColor& back);
 };
@@ -45,7 +45,7 @@ protected:
 
 private:
     QPointer<QAbstractItemView> m_view;
-    TrackingTip m_tip;
+    TrackingTip m_tip{false}; // an item's tip has no border
     QBasicTimer m_timer;
 };
 
@@ -73,5 +73,5 @@ protected:
 
 private:
     CTipListBox m_ListBox;
-    TrackingTip m_tip;
+    TrackingTip m_tip{true};
 };
