@@ -281,6 +281,31 @@ TEST_F(ParamList, APressBelowTheLastRowIsSwallowed) {
     EXPECT_EQ(list->m_RClickParam.NUM, "F0002");
 }
 
+TEST_F(ParamList, TheTickedListAndTheRecordsAreKeptByCode) {
+    CDBPARAMETER a = numeric("F0001", 1, -100, 100), b = numeric("F0002", 0, 0, 1000);
+    CMyListCtrl::AddCheckedParam(a);
+    CMyListCtrl::AddCheckedParam(b);
+    a.ValueText = "9";
+    CMyListCtrl::AddCheckedParam(a);
+    ASSERT_EQ(sys.m_CheckedParams.size(), 2u);
+    EXPECT_EQ(sys.m_CheckedParams[0].ValueText, "9");
+    CMyListCtrl::RemoveCheckedParam(numeric("F0077", 0, 0, 0));
+    CMyListCtrl::RemoveCheckedParam(a);
+    ASSERT_EQ(sys.m_CheckedParams.size(), 1u);
+    EXPECT_EQ(sys.m_CheckedParams[0].NUM, "F0002");
+
+    // Updates replace a record of the same code and never add one.
+    CMyListCtrl::UpdateSysParam(a);
+    list->UpdateParam(numeric("F0077", 0, 0, 0));
+    EXPECT_EQ(sys.m_ParamList[0].ValueText, "9");
+    EXPECT_EQ(sys.m_ParamList.size(), 3u);
+    EXPECT_EQ(list->m_Params.size(), 3u);
+
+    list->SetParams({b});
+    ASSERT_EQ(list->m_Params.size(), 1u);
+    EXPECT_EQ(list->GetItemCount(), 4); // the rows shown stay
+}
+
 TEST_F(ParamList, ListKeepsItsRowsCellsTicksAndColours) {
     ReportList& l = *list;
     EXPECT_EQ(l.GetItemCount(), 4);
