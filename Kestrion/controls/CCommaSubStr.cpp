@@ -11,5 +11,6 @@ std::string CCommaSubStr::GetSubStr(int n) const {
         start = comma + 1;
     }
     const size_t end = m_line.find(',', start);
-    return platform::trimBlanks(std::string_view(m_line).substr(start, end == std::string::npos ? end : end - start));
+    return platform::trimBlanks(
+        std::string_view(m_line).substr(start, end == std::string::npos ? end : end - start));
 }

@@ -216,7 +216,8 @@ std::string CDirTreeCtrl::GetItemPath(const QTreeWidgetItem* item) const {
 }
 
 bool CDirTreeCtrl::SelectPath(const std::string& path) {
-    const std::string wanted = withoutTrailingSlash(QDir::cleanPath(QString::fromStdString(path)).toStdString());
+    const std::string wanted =
+        withoutTrailingSlash(QDir::cleanPath(QString::fromStdString(path)).toStdString());
     // The top item the path lies under: the longest whose path begins it, exactly or without
     // regard to case.
     QTreeWidgetItem* top = nullptr;
@@ -228,8 +229,8 @@ bool CDirTreeCtrl::SelectPath(const std::string& path) {
             continue;
         const std::string head = wanted.substr(0, text.size());
         const bool atBoundary = text == "/" || wanted.size() == text.size() || wanted[text.size()] == '/';
-        if (atBoundary && equalNoCase(head, text) && (!top || text.size() > topLength ||
-                                                      (text.size() == topLength && head == text))) {
+        if (atBoundary && equalNoCase(head, text) &&
+            (!top || text.size() > topLength || (text.size() == topLength && head == text))) {
             top = item;
             topLength = text.size();
         }

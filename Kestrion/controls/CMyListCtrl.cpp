@@ -35,7 +35,8 @@ template <class List> auto findByCode(List& list, const std::string& code) -> de
 
 // A limit as the record compares it: signed, or as an unsigned 32-bit pattern.
 long long limitAsCompared(const CDBPARAMETER& record, int limit) {
-    return record.Sign ? static_cast<long long>(limit) : static_cast<long long>(static_cast<std::uint32_t>(limit));
+    return record.Sign ? static_cast<long long>(limit)
+                       : static_cast<long long>(static_cast<std::uint32_t>(limit));
 }
 
 } // namespace
@@ -75,7 +76,8 @@ int CMyListCtrl::AddCheckedParam(CDBPARAMETER param) {
 int CMyListCtrl::RemoveCheckedParam(CDBPARAMETER param) {
     if (CSysParam* sys = sysParam()) {
         auto& list = sys->m_CheckedParams;
-        auto it = std::find_if(list.begin(), list.end(), [&](const CDBPARAMETER& p) { return p.NUM == param.NUM; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const CDBPARAMETER& p) { return p.NUM == param.NUM; });
         if (it != list.end())
             list.erase(it);
     }
@@ -113,7 +115,7 @@ void CMyListCtrl::ShowEdit(int row, int col, const QRect& rect) {
     m_Edit->setFocus(Qt::OtherFocusReason);
 }
 
-void CMyListCtrl::ShowCombo(int row, int col, const QRect& rect) {
+void CMyListCtrl::ShowCombo(int /*row*/, int col, const QRect& rect) {
     if (col != m_nEditCol || m_CurParam.Input != 1)
         return;
     if (!m_Combo) {
@@ -140,7 +142,6 @@ void CMyListCtrl::ShowCombo(int row, int col, const QRect& rect) {
     m_Combo->setGeometry(rect.left(), rect.top() - kComboRaise, rect.width(), boxHeight);
     m_Combo->show();
     m_Combo->setFocus(Qt::OtherFocusReason);
-    (void)row;
     // Drop the list down once the box is on screen.
     CMyComboBox* combo = m_Combo;
     platform::ui::postToThreadOf(combo, [combo] {
@@ -298,7 +299,8 @@ void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         ShowCombo(hit.row, hit.col, m_rcCell);
 }
 
-platform::ui::LRESULT CMyListCtrl::OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM lParam) {
+platform::ui::LRESULT CMyListCtrl::OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                             platform::ui::LPARAM lParam) {
     switch (msg) {
     case WM_EDIT_DONE:
         return OnEditDone();

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -27,8 +28,8 @@ TrackingTip::TrackingTip(bool border)
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 
-void TrackingTip::showAt(const QString& text, const QPoint& screenPos, const QColor& textColour,
-                         const QColor& back) {
+void TrackingTip::showAt(const QWidget* owner, const QString& text, const QPoint& screenPos,
+                         const QColor& textColour, const QColor& back) {
     QPalette colours = palette();
     colours.setColor(QPalette::Window, back);
     colours.setColor(QPalette::WindowText, textColour);
@@ -36,6 +37,11 @@ void TrackingTip::showAt(const QString& text, const QPoint& screenPos, const QCo
     setText(text);
     adjustSize();
     move(screenPos);
+    // Tied to the owner's window, as some platforms place a tip only relative to the window it
+    // belongs to; not its child, so that the tip lives exactly as long as its control.
+    winId();
+    if (QWindow* ownerWindow = owner->window()->windowHandle())
+        windowHandle()->setTransientParent(ownerWindow);
     show();
     raise();
 }
@@ -89,8 +95,8 @@ void CTipListBox::OnMouseMove(const QPoint& pos) {
     const QRect item = m_view->visualRect(index);
     if (tipNeeded(QFontMetrics(m_view->font()), text, item.width(), kListSlack)) {
         const QPalette& colours = m_view->palette();
-        m_tip.showAt(text, area->mapToGlobal(item.topLeft()), colours.color(QPalette::HighlightedText),
-                     colours.color(QPalette::Highlight));
+        m_tip.showAt(m_view, text, area->mapToGlobal(item.topLeft()),
+                     colours.color(QPalette::HighlightedText), colours.color(QPalette::Highlight));
         m_timer.start(kTimerMs, this);
     } else {
         m_tip.hide();
@@ -137,12 +143,13 @@ void CTipComboBox::mouseMoveEvent(QMouseEvent* event) {
     const QRect area = textArea();
     if (!area.contains(event->position().toPoint())) {
         m_tip.hide();
-    } else if (const QString text = currentText(); tipNeeded(fontMetrics(), text, area.width(), kComboSlack)) {
+    } else if (const QString text = currentText();
+               tipNeeded(fontMetrics(), text, area.width(), kComboSlack)) {
         // Over the text, in the colours the box shows it in.
         const QPalette& colours = palette();
         const bool focused = hasFocus();
         m_tip.setFont(font());
-        m_tip.showAt(text, mapToGlobal(area.topLeft() + QPoint(1, 3)),
+        m_tip.showAt(this, text, mapToGlobal(area.topLeft() + QPoint(1, 3)),
                      colours.color(focused ? QPalette::HighlightedText : QPalette::WindowText),
                      colours.color(focused ? QPalette::Highlight : QPalette::Base));
         SetTimer(kTimerId, kTimerMs);

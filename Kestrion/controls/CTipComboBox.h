@@ -17,8 +17,10 @@ bool tipNeeded(const QFontMetrics& metrics, const QString& text, int room, int s
 class TrackingTip : public QLabel {
 public:
     explicit TrackingTip(bool border);
-    // Shows text with its top-left corner at the screen point, in the given colours.
-    void showAt(const QString& text, const QPoint& screenPos, const QColor& textColour, const QColor& back);
+    // Shows text with its top-left corner at the screen point, in the given colours, above the
+    // window of owner.
+    void showAt(const QWidget* owner, const QString& text, const QPoint& screenPos, const QColor& textColour,
+                const QColor& back);
 };
 
 // The drop-down list of a tip combo: a tip shows the whole text of an item under the pointer

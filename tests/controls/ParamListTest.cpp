@@ -36,7 +36,8 @@ CDBPARAMETER enumerated(const std::string& code) {
     return p;
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton) {
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& pos,
+               Qt::MouseButton button = Qt::LeftButton) {
     QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, button, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -101,7 +102,9 @@ protected:
     }
 
     QPoint cellCentre(int row, int col) const { return list->GetSubItemRect(row, col).center(); }
-    void doubleClick(int row, int col) { sendMouse(list->viewport(), QEvent::MouseButtonDblClick, cellCentre(row, col)); }
+    void doubleClick(int row, int col) {
+        sendMouse(list->viewport(), QEvent::MouseButtonDblClick, cellCentre(row, col));
+    }
     bool editOpen() const { return list->m_Edit && !list->m_Edit->isHidden(); }
     bool comboOpen() const { return list->m_Combo && !list->m_Combo->isHidden(); }
 
@@ -355,11 +358,17 @@ struct LanguageCase {
 };
 
 const LanguageCase kLanguages[] = {
-    {"EnglishUS", "english_US.ini", {"No.", "Code", "Name", "Value", "Unit"},
+    {"EnglishUS",
+     "english_US.ini",
+     {"No.", "Code", "Name", "Value", "Unit"},
      {"Speed loop gain", "Torque limit", "Control mode", "Reserved"}},
-    {"ChineseS", "chinese_S.ini", {"序号", "功能码", "名称", "设定值", "单位"},
+    {"ChineseS",
+     "chinese_S.ini",
+     {"序号", "功能码", "名称", "设定值", "单位"},
      {"速度环增益", "转矩限制", "控制模式", "保留"}},
-    {"ChineseT", "chinese_T.ini", {"序號", "功能碼", "名稱", "設定值", "單位"},
+    {"ChineseT",
+     "chinese_T.ini",
+     {"序號", "功能碼", "名稱", "設定值", "單位"},
      {"速度環增益", "轉矩限制", "控制模式", "保留"}},
 };
 
@@ -392,7 +401,8 @@ TEST_F(ParamList, PicturesOfTheEditorTheDropDownAndTheRangeMessage) {
         sendMouse(l.viewport(), QEvent::MouseButtonDblClick, l.GetSubItemRect(0, 3).center());
         ASSERT_TRUE(l.m_Edit && !l.m_Edit->isHidden());
         l.m_Edit->setText("-12");
-        EXPECT_TRUE(platform::ui::renderToPng(&window, screenshotPath(std::string("list-edit-") + lang.name + ".png")));
+        EXPECT_TRUE(platform::ui::renderToPng(
+            &window, screenshotPath(std::string("list-edit-") + lang.name + ".png")));
         pressKey(l.m_Edit, Qt::Key_Return);
         settle();
 
@@ -404,13 +414,15 @@ TEST_F(ParamList, PicturesOfTheEditorTheDropDownAndTheRangeMessage) {
             QPainter painter(&picture);
             painter.drawPixmap(window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
         }
-        EXPECT_TRUE(picture.save(QString::fromStdString(screenshotPath(std::string("list-combo-") + lang.name + ".png"))));
+        EXPECT_TRUE(picture.save(
+            QString::fromStdString(screenshotPath(std::string("list-combo-") + lang.name + ".png"))));
         l.OnComboDone(0);
 
         QMessageBox box(QMessageBox::Critical, QString::fromStdString(LoadLangString("IDS_MyListCtrl_2")),
                         QString::fromStdString(FormatLangString("IDS_MyListCtrl_1", -100LL, 100LL)));
         box.show();
-        EXPECT_TRUE(platform::ui::renderToPng(&box, screenshotPath(std::string("list-range-") + lang.name + ".png")));
+        EXPECT_TRUE(
+            platform::ui::renderToPng(&box, screenshotPath(std::string("list-range-") + lang.name + ".png")));
     }
 }
 

@@ -17,9 +17,9 @@ namespace {
 
 TEST(CommaSubStr, HandsOutTrimmedFieldsByNumber) {
     const std::tuple<const char*, int, const char*> cases[] = {
-        {"a, b ,c", 0, "a"},  {"a, b ,c", 1, "b"},  {"a, b ,c", 2, "c"},   {"a, b ,c", 3, ""},
-        {"a,b,", 2, ""},      {"a,,c", 1, ""},      {"a,,c", 2, "c"},      {"", 0, ""},
-        {"", 2, ""},          {" x ,y", -1, "x"},   {"\tx\t", 0, "x"},     {"1.5,2.5\r", 1, "2.5"},
+        {"a, b ,c", 0, "a"}, {"a, b ,c", 1, "b"}, {"a, b ,c", 2, "c"}, {"a, b ,c", 3, ""},
+        {"a,b,", 2, ""},     {"a,,c", 1, ""},     {"a,,c", 2, "c"},    {"", 0, ""},
+        {"", 2, ""},         {" x ,y", -1, "x"},  {"\tx\t", 0, "x"},   {"1.5,2.5\r", 1, "2.5"},
     };
     for (const auto& [line, n, field] : cases)
         EXPECT_EQ(CCommaSubStr(line).GetSubStr(n), field) << '"' << line << "\" field " << n;
@@ -48,7 +48,8 @@ public:
     std::vector<Note> notes;
 
 protected:
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM lParam) override {
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override {
         if (msg == platform::ui::WM_NOTIFY) {
             const auto* nm = reinterpret_cast<const NMSPLITTER*>(lParam);
             EXPECT_EQ(nm->hdr.idFrom, wParam);
@@ -64,8 +65,9 @@ void drag(CSplitterControl& bar, const std::vector<int>& acrossPoints) {
     sendMouse(&bar, QEvent::MouseButtonPress, centre);
     QPoint last = centre;
     for (int across : acrossPoints) {
-        const QPoint inParent = bar.type() == CSplitterControl::Vertical ? QPoint(across, bar.geometry().center().y())
-                                                                         : QPoint(bar.geometry().center().x(), across);
+        const QPoint inParent = bar.type() == CSplitterControl::Vertical
+                                    ? QPoint(across, bar.geometry().center().y())
+                                    : QPoint(bar.geometry().center().x(), across);
         last = bar.mapFromParent(inParent);
         sendMouse(&bar, QEvent::MouseMove, last);
     }
@@ -157,7 +159,8 @@ TEST(SplitterControl, Picture) {
     sendMouse(&bar, QEvent::MouseButtonPress, bar.rect().center());
     sendMouse(&bar, QEvent::MouseMove, bar.mapFromParent(QPoint(200, 80)));
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
-    EXPECT_TRUE(platform::ui::renderToPng(&form, std::string(KESTRION_SCREENSHOT_DIR) + "/splitter-drag.png"));
+    EXPECT_TRUE(
+        platform::ui::renderToPng(&form, std::string(KESTRION_SCREENSHOT_DIR) + "/splitter-drag.png"));
     sendMouse(&bar, QEvent::MouseButtonRelease, bar.mapFromParent(QPoint(200, 80)));
 }
 
@@ -279,7 +282,8 @@ TEST_F(TipCombo, Picture) {
     ASSERT_TRUE(combo->tip().isVisible());
     QPixmap picture = window.grab();
     QPainter painter(&picture);
-    painter.drawPixmap(window.mapFromGlobal(combo->tip().pos()), const_cast<TrackingTip&>(combo->tip()).grab());
+    painter.drawPixmap(window.mapFromGlobal(combo->tip().pos()),
+                       const_cast<TrackingTip&>(combo->tip()).grab());
     painter.end();
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     EXPECT_TRUE(picture.save(QString(KESTRION_SCREENSHOT_DIR) + "/tip-combo.png"));
