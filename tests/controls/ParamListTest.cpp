@@ -157,6 +157,11 @@ TEST_F(ParamList, AValueOutOfRangeShowsOneMessageAndChangesNothing) {
     EXPECT_TRUE(ticks.empty());
     EXPECT_TRUE(sys.m_CheckedParams.empty());
     EXPECT_EQ(sys.m_ParamList[1].ValueText, "5");
+
+    // The limits of an unsigned record are shown as it compares them.
+    list->m_Params[1].Max = -1;
+    typeAndEnter(1, "4294967296");
+    EXPECT_EQ(ui->boxTexts().back(), "between 0 and 4294967295");
 }
 
 TEST_F(ParamList, EscapeDoesNotCancelAndBadCharactersRestoreSilently) {
