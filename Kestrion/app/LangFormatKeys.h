@@ -19,4 +19,5 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port
     {"IDS_BaudAutoDetectDlg_8", "ddd"}, // port, baud, station
+    {"IDS_MyListCtrl_1", "dd"},         // minimum, maximum
 };

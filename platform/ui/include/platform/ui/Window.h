@@ -25,6 +25,12 @@ using LRESULT = std::intptr_t;
 // A control reports to the window it sits in with these.
 constexpr unsigned WM_NOTIFY = 0x004E;
 constexpr unsigned WM_COMMAND = 0x0111;
+// The head of every WM_NOTIFY record: the control that sends it, its id and what happened.
+struct NMHDR {
+    QWidget* hwndFrom = nullptr;
+    unsigned idFrom = 0;
+    unsigned code = 0;
+};
 // The colour picker tells its parent that a colour was chosen.
 constexpr unsigned WM_COLOURPICKED = WM_USER + 2000;
 
