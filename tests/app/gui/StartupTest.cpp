@@ -3,7 +3,7 @@
 
 #include "CLogFile.h"
 #include "CVeltraneApp.h"
-#include "MainFrameStartup.h"
+#include "CMainFrame.h"
 
 #include "platform/Registry.h"
 
@@ -76,7 +76,7 @@ TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit)
         CVeltraneApp app;
         app.m_createMainFrame = CreateMainFrame;
         ASSERT_TRUE(app.InitInstance());
-        auto* frame = qobject_cast<QMainWindow*>(app.m_pMainWnd.get());
+        auto* frame = MainFrame();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_TRUE(frame->isMaximized());
