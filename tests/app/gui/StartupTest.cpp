@@ -3,11 +3,14 @@
 
 #include "CLogFile.h"
 #include "CVeltraneApp.h"
+#include "CDlgSearch.h"
 #include "CMainFrame.h"
 
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -91,6 +94,29 @@ TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit)
     EXPECT_NE(config.find("ComBaud=19200"), std::string::npos);
     EXPECT_NE(config.find("Protocol=8-N-2"), std::string::npos);
     EXPECT_NE(program.read("Kestrion_Sys.log").find(" : Start Kestrion!\n"), std::string::npos);
+}
+
+TEST_F(Startup, ClosingTheMainWindowWithADesktopToolOpenEndsTheProgramAndKeepsTheRecentFiles) {
+    const char* recent = "Software\\Local AppWizard-Generated Applications\\Kestrion\\Recent File List";
+    ASSERT_TRUE(platform::regWriteString(recent, "File1", "/tmp/a.txt"));
+    {
+        CVeltraneApp app;
+        app.m_createMainFrame = CreateMainFrame;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.m_recentFiles.Files()[0], "/tmp/a.txt");
+        CMainFrame* frame = MainFrame();
+        frame->OnCommand(kCmdSearch);
+        ASSERT_NE(frame->m_pSearchDlg, nullptr);
+        EXPECT_EQ(frame->m_pSearchDlg->parentWidget(), nullptr);
+        EXPECT_TRUE(frame->m_pSearchDlg->isVisible());
+        // The main loop ends although a top-level tool stays open (the watchdog fails it if not).
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        app.m_SysParam.m_nBaud = 38400;
+        platform::regWriteString(recent, "File1", "changed by another program");
+    }
+    EXPECT_NE(program.read("config.ini").find("ComBaud=38400"), std::string::npos);
+    EXPECT_EQ(platform::regReadString(recent, "File1", ""), "/tmp/a.txt");
 }
 
 struct FailedStartCase {
