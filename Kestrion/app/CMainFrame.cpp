@@ -492,6 +492,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 // ---- start-up ----
 
 std::unique_ptr<QObject> CreateMainFrame() {
+    QApplication::setWindowIcon(QIcon(":/icons/kestrion.svg"));
     auto frame = std::make_unique<CMainFrame>(theApp().m_SysParam);
     if (frame->OnCreate() != 0)
         return nullptr;
