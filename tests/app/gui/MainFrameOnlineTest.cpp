@@ -8,6 +8,7 @@
 #include "CMainFrame.h"
 #include "CParaFrame.h"
 #include "CParaView.h"
+#include "CQirErrDlg.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
 
@@ -34,12 +35,14 @@ bool waitOnline(CMainFrame* frame) {
     return frame->PaneText(StatusTick::kPaneLink) == online;
 }
 
-class MainFrameOnline : public ::testing::TestWithParam<const char*> {
+// The shared state online with a single-axis drive on COM7, before the main window is made.
+class OnlineFrame : public ::testing::Test {
 protected:
+    virtual std::string language() const { return "EnglishUS"; }
     void SetUp() override {
         std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
         app.InitAppDir();
-        app.SelectLanguage(GetParam());
+        app.SelectLanguage(language());
         sys.m_Config.SetPath("");
         sys.m_strDbFile = "KX520B_Params.mdb";
         sys.m_nComNum = SimLink::kCom;
@@ -56,6 +59,11 @@ protected:
     SimLink link{{}, false};
     CVeltraneApp app;
     CSysParam& sys = app.m_SysParam;
+};
+
+class MainFrameOnline : public OnlineFrame, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string language() const override { return GetParam(); }
 };
 
 TEST_P(MainFrameOnline, ShowsTheDriveInTheStatusBarWithEveryTextFittingItsPane) {
@@ -98,6 +106,20 @@ TEST_P(MainFrameOnline, ShowsTheDriveInTheStatusBarWithEveryTextFittingItsPane) 
         EXPECT_TRUE(platform::ui::renderToPng(popup, dir + "/MainFrame_" + GetParam() + "_menu" +
                                                          std::to_string(position) + ".png"));
     }
+}
+
+TEST_F(OnlineFrame, ANewFaultBringsUpTheFaultWindowOwnedByTheDesktop) {
+    link.drive.raiseFault(12);
+    app.m_pMainWnd = CreateMainFrame();
+    CMainFrame* frame = MainFrame();
+    ASSERT_TRUE(waitOnline(frame));
+    ASSERT_NE(frame->m_pErrDlg, nullptr);
+    EXPECT_TRUE(frame->m_pErrDlg->isVisible());
+    EXPECT_EQ(frame->m_pErrDlg->parentWidget(), nullptr);
+    EXPECT_EQ(frame->m_pErrDlg->m_strFault, "Er.12");
+    const std::vector<std::string> calls = {"SetFaultText Er.12", "ShowCurrentView", "ShowCurrentFault"};
+    EXPECT_EQ(frame->m_pErrDlg->calls(), calls);
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Er.12");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainFrameOnline, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),

@@ -26,6 +26,9 @@
 #include "LangText.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -171,6 +174,27 @@ TEST_F(MainFrameTest, PageCommandKeysGoToTheActivePage) {
         if (auto* shortcut = qobject_cast<QShortcut*>(child); shortcut && shortcut->key() == QKeySequence("Ctrl+3"))
             emit shortcut->activated();
     EXPECT_EQ(view->callCount("command 2011"), 1);
+}
+
+TEST_F(MainFrameTest, CtrlCAndCtrlVStayCopyAndPasteInAFocusedTextField) {
+    frame->showNormal();
+    QApplication::setActiveWindow(frame);
+    int connects = 0;
+    for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence("Ctrl+C"))
+            QObject::connect(shortcut, &QShortcut::activated, [&] { ++connects; });
+    auto* field = new QLineEdit("F0102", frame->m_pParaFrame->View());
+    field->show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "F0102");
+
+    // Anywhere else the key connects.
+    field->clearFocus();
+    QTest::keyClick(frame, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(connects, 1);
 }
 
 struct ToolCase {
