@@ -44,9 +44,9 @@ using platform::ui::WPARAM;
 namespace {
 
 // The toolbar's pictures, in button order.
-constexpr const char* kToolbarIcons[] = {"connect",    "disconnect", "params",      "scope4",    "objdict",
-                                         "realdata",   "jog",        "identify",    "faultreset", "softreset",
-                                         "estop",      "faultinfo",  "search"};
+constexpr const char* kToolbarIcons[] = {"connect",  "disconnect", "params",   "scope4",     "objdict",
+                                         "realdata", "jog",        "identify", "faultreset", "softreset",
+                                         "estop",    "faultinfo",  "search"};
 
 // The desktop frame's client area held the toolbar and the status bar besides the MDI client,
 // and pages were sized from it leaving 48 pixels for those bars. Here the MDI area is the
@@ -216,7 +216,8 @@ void CMainFrame::TranslateMenu() {
         QMenu* popup = Popup(entry.position);
         if (!popup)
             continue;
-        popup->setTitle(entry.titleKey ? qs(LoadMenuText(entry.titleKey)) : QString::fromUtf8(entry.literalTitle));
+        popup->setTitle(entry.titleKey ? qs(LoadMenuText(entry.titleKey))
+                                       : QString::fromUtf8(entry.literalTitle));
         for (const MenuKeyDef& item : entry.items) {
             // Searched inside this drop-down only.
             for (QAction* action : popup->actions()) {

@@ -167,7 +167,9 @@ const std::vector<MenuTranslationDef>& MenuTranslations() {
         {6,
          "IDS_MENU_VIEW",
          nullptr,
-         {{kCmdCascade, "ID_WINDOW_CASCADE"}, {kCmdTile, "ID_WINDOW_TILE_HORZ"}, {kCmdArrange, "ID_WINDOW_ARRANGE"}}},
+         {{kCmdCascade, "ID_WINDOW_CASCADE"},
+          {kCmdTile, "ID_WINDOW_TILE_HORZ"},
+          {kCmdArrange, "ID_WINDOW_ARRANGE"}}},
         {7,
          "IDS_MENU_WINDOW",
          nullptr,
@@ -197,12 +199,24 @@ std::string CommandTextKey(int id) {
 const std::vector<AcceleratorDef>& Accelerators() {
     // Only the commands somebody handles; the table's other fifteen keys stay unbound.
     static const std::vector<AcceleratorDef> keys = {
-        {kCmdConnect, "Ctrl+C"},          {kCmdDisconnect, "Ctrl+D"},       {kCmdAppExit, "Ctrl+Q"},
-        {kCmdParaEdit, "Ctrl+E"},         {kCmdOpenDatabase, "Ctrl+V"},     {kCmdNewDatabase, "Ctrl+Alt+C"},
-        {kCmdRestoreDatabase, "Ctrl+Alt+R"}, {kCmdSoftReset, "Ctrl+R"},     {kCmdScope, "F3"},
-        {kCmdScope4, "F9"},               {kCmdRealData, "Ctrl+Alt+D"},     {kCmdSearch, "Ctrl+Alt+S"},
-        {kCmdHoming, "Ctrl+Alt+F"},       {kCmdCorrect, "Ctrl+Alt+X"},      {kCmdTryRun, "Ctrl+Alt+T"},
-        {kCmdAbout, "F4"},                {kCmdSoftwareManual, "F2"},       {kCmdProductManual, "F1"},
+        {kCmdConnect, "Ctrl+C"},
+        {kCmdDisconnect, "Ctrl+D"},
+        {kCmdAppExit, "Ctrl+Q"},
+        {kCmdParaEdit, "Ctrl+E"},
+        {kCmdOpenDatabase, "Ctrl+V"},
+        {kCmdNewDatabase, "Ctrl+Alt+C"},
+        {kCmdRestoreDatabase, "Ctrl+Alt+R"},
+        {kCmdSoftReset, "Ctrl+R"},
+        {kCmdScope, "F3"},
+        {kCmdScope4, "F9"},
+        {kCmdRealData, "Ctrl+Alt+D"},
+        {kCmdSearch, "Ctrl+Alt+S"},
+        {kCmdHoming, "Ctrl+Alt+F"},
+        {kCmdCorrect, "Ctrl+Alt+X"},
+        {kCmdTryRun, "Ctrl+Alt+T"},
+        {kCmdAbout, "F4"},
+        {kCmdSoftwareManual, "F2"},
+        {kCmdProductManual, "F1"},
     };
     return keys;
 }
@@ -217,22 +231,29 @@ const std::vector<AcceleratorDef>& PageAccelerators() {
 
 const std::vector<int>& ToolbarLayout() {
     static const std::vector<int> layout = {
-        kCmdConnect,    kCmdDisconnect,    kToolbarSeparator, kCmdParaEdit,   kCmdScope4,
-        kToolbarSeparator, kCmdObjectPage, kCmdRealData,      kToolbarSeparator, kCmdJog,
-        kCmdIdentify,   kToolbarSeparator, kCmdFaultReset,    kCmdSoftReset,  kToolbarSeparator,
-        kCmdEmergencyStop, kCmdFaultInfo,  kCmdSearch};
+        kCmdConnect,       kCmdDisconnect,    kToolbarSeparator, kCmdParaEdit,      kCmdScope4,
+        kToolbarSeparator, kCmdObjectPage,    kCmdRealData,      kToolbarSeparator, kCmdJog,
+        kCmdIdentify,      kToolbarSeparator, kCmdFaultReset,    kCmdSoftReset,     kToolbarSeparator,
+        kCmdEmergencyStop, kCmdFaultInfo,     kCmdSearch};
     return layout;
 }
 
 const std::vector<MenuKeyDef>& ToolbarTipKeys() {
     static const std::vector<MenuKeyDef> keys = {
-        {kCmdConnect, "IDS_MainFrm_57"},    {kCmdDisconnect, "IDS_MainFrm_58"},
-        {kCmdParaEdit, "IDS_MainFrm_59"},   {kCmdWaveView, "IDS_MainFrm_60"},
-        {kCmdScope, "IDS_MainFrm_61"},      {32776, "IDS_MainFrm_62"},
-        {32777, "IDS_MainFrm_64"},          {32802, "IDS_MainFrm_65"},
-        {32778, "IDS_MainFrm_66"},          {32779, "IDS_MainFrm_67"},
-        {32800, "IDS_MainFrm_68"},          {kCmdSoftReset, "IDS_MainFrm_69"},
-        {kCmdSoftwareManual, "IDS_MainFrm_70"}, {32793, "IDS_MainFrm_71"},
+        {kCmdConnect, "IDS_MainFrm_57"},
+        {kCmdDisconnect, "IDS_MainFrm_58"},
+        {kCmdParaEdit, "IDS_MainFrm_59"},
+        {kCmdWaveView, "IDS_MainFrm_60"},
+        {kCmdScope, "IDS_MainFrm_61"},
+        {32776, "IDS_MainFrm_62"},
+        {32777, "IDS_MainFrm_64"},
+        {32802, "IDS_MainFrm_65"},
+        {32778, "IDS_MainFrm_66"},
+        {32779, "IDS_MainFrm_67"},
+        {32800, "IDS_MainFrm_68"},
+        {kCmdSoftReset, "IDS_MainFrm_69"},
+        {kCmdSoftwareManual, "IDS_MainFrm_70"},
+        {32793, "IDS_MainFrm_71"},
     };
     return keys;
 }

@@ -64,9 +64,9 @@ struct FrameState {
     std::string dbFile; // current database file name
     bool objTableLoaded = false;
     int axisVariant = 0;
-    int curAxis = 0;    // 0 to 5
-    std::string style;  // list colour style letter
-    int locale = 0;     // the thread locale (2052, 1028, 1033)
+    int curAxis = 0;         // 0 to 5
+    std::string style;       // list colour style letter
+    int locale = 0;          // the thread locale (2052, 1028, 1033)
     bool jogOpen = false;    // the JOG tool exists and is visible
     bool tryRunOpen = false; // the trial-run tool exists and is visible
     bool emergencyStopPressed = false;
@@ -93,9 +93,9 @@ struct MenuItemDef {
 };
 
 struct MenuPopupDef {
-    const char* title;               // the resource title
-    std::vector<MenuItemDef> items;  // the items of the drop-down
-    const char* subTitle = nullptr;  // when set, the items sit in a sub-menu of this title
+    const char* title;              // the resource title
+    std::vector<MenuItemDef> items; // the items of the drop-down
+    const char* subTitle = nullptr; // when set, the items sit in a sub-menu of this title
 };
 
 // The thirteen drop-downs, left to right.

@@ -5,7 +5,8 @@
 
 class CParaObjView;
 
-// The frame of the object dictionary page: an MDI page around its view that tells the main frame when it goes.
+// The frame of the object dictionary page: an MDI page around its view that tells the main frame when it
+// goes.
 class CParaObjFrame : public MdiChildFrame, public CallRecord {
 public:
     static constexpr int kFrameResource = 361;

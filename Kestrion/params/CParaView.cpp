@@ -9,8 +9,9 @@
 CParaView::CParaView() : StandInView("CParaView") {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    const std::pair<int, const char*> transfer[] = {
-        {IDC_READ_CHECKED, "IDS_ParaView_11"}, {IDC_WRITE_CHECKED, "IDS_ParaView_10"}, {IDC_WRITE_ALL, "IDS_ParaView_96"}};
+    const std::pair<int, const char*> transfer[] = {{IDC_READ_CHECKED, "IDS_ParaView_11"},
+                                                    {IDC_WRITE_CHECKED, "IDS_ParaView_10"},
+                                                    {IDC_WRITE_ALL, "IDS_ParaView_96"}};
     for (const auto& [id, key] : transfer) {
         auto* button = AddControl(id, new QPushButton(QString::fromStdString(LoadLangString(key))));
         button->setEnabled(false);

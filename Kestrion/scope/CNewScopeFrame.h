@@ -5,7 +5,8 @@
 
 class CNewScopeView;
 
-// The frame of the six-channel oscilloscope page: an MDI page around its view that tells the main frame when it goes.
+// The frame of the six-channel oscilloscope page: an MDI page around its view that tells the main frame when
+// it goes.
 class CNewScopeFrame : public MdiChildFrame, public CallRecord {
 public:
     static constexpr int kFrameResource = 363;

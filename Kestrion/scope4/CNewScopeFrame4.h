@@ -5,7 +5,8 @@
 
 class CNewScopeView4;
 
-// The frame of the four-channel oscilloscope page: an MDI page around its view that tells the main frame when it goes.
+// The frame of the four-channel oscilloscope page: an MDI page around its view that tells the main frame when
+// it goes.
 class CNewScopeFrame4 : public MdiChildFrame, public CallRecord {
 public:
     static constexpr int kFrameResource = 363;

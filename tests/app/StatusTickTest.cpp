@@ -90,10 +90,12 @@ TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
 
 TEST(StatusModelText, NamesEveryDriveTypeCode) {
     const std::pair<int, const char*> cases[] = {
-        {0, "硬件型号:KX520A"},   {2, "硬件型号:KX520B"},   {3, "硬件型号:KX520D"},   {16, "硬件型号:KX590A"},
-        {18, "硬件型号:KX590B"},  {48, "硬件型号:KX330B"},  {32, "硬件型号:KX210A"},  {0x60, "硬件型号:KX620B"},
-        {0x64, "硬件型号:KX620B"}, {0x6F, "硬件型号:KX620B"}, {0x70, "硬件型号:KX670B"}, {0x7A, "硬件型号:KX670B"},
-        {1, "硬件型号:未知"},     {17, "硬件型号:未知"},    {0x50, "硬件型号:未知"},  {255, "硬件型号:未知"},
+        {0, "硬件型号:KX520A"},    {2, "硬件型号:KX520B"},    {3, "硬件型号:KX520D"},
+        {16, "硬件型号:KX590A"},   {18, "硬件型号:KX590B"},   {48, "硬件型号:KX330B"},
+        {32, "硬件型号:KX210A"},   {0x60, "硬件型号:KX620B"}, {0x64, "硬件型号:KX620B"},
+        {0x6F, "硬件型号:KX620B"}, {0x70, "硬件型号:KX670B"}, {0x7A, "硬件型号:KX670B"},
+        {1, "硬件型号:未知"},      {17, "硬件型号:未知"},     {0x50, "硬件型号:未知"},
+        {255, "硬件型号:未知"},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(StatusTick::ModelText(code), text) << code;

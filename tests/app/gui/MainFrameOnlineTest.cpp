@@ -40,7 +40,8 @@ class OnlineFrame : public ::testing::Test {
 protected:
     virtual std::string language() const { return "EnglishUS"; }
     void SetUp() override {
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language",
+                              program.path() + "Language");
         app.InitAppDir();
         app.SelectLanguage(language());
         sys.m_Config.SetPath("");

@@ -26,16 +26,16 @@
 #include "LangText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QTest>
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTest>
 #include <QToolBar>
 #include <filesystem>
 #include <functional>
@@ -63,7 +63,8 @@ bool hasChinese(const QString& text) {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language",
+                              program.path() + "Language");
         app.InitAppDir();
         app.SelectLanguage("ChineseS");
         sys.m_Config.SetPath("");
@@ -171,7 +172,8 @@ TEST_F(MainFrameTest, PageCommandKeysGoToTheActivePage) {
     auto* view = frame->m_pParaFrame->View();
     frame->MdiClient()->setActiveSubWindow(frame->m_pParaFrame);
     for (QObject* child : frame->children())
-        if (auto* shortcut = qobject_cast<QShortcut*>(child); shortcut && shortcut->key() == QKeySequence("Ctrl+3"))
+        if (auto* shortcut = qobject_cast<QShortcut*>(child);
+            shortcut && shortcut->key() == QKeySequence("Ctrl+3"))
             emit shortcut->activated();
     EXPECT_EQ(view->callCount("command 2011"), 1);
 }
@@ -238,19 +240,35 @@ template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFra
 INSTANTIATE_TEST_SUITE_P(
     Table, MainFrameTools,
     ::testing::Values(
-        ToolCase{"Identify", kCmdIdentify, member(&CMainFrame::m_pIdentifyDlg), false,
-                 {"InitFromDrive", "ShowDriveStatus"}, {}},
-        ToolCase{"FaultInfo", kCmdFaultInfo, member(&CMainFrame::m_pErrDlg), false,
-                 {"ShowCurrentView", "FillFaultAxes", "ShowCurrentFault"}, {}},
+        ToolCase{"Identify",
+                 kCmdIdentify,
+                 member(&CMainFrame::m_pIdentifyDlg),
+                 false,
+                 {"InitFromDrive", "ShowDriveStatus"},
+                 {}},
+        ToolCase{"FaultInfo",
+                 kCmdFaultInfo,
+                 member(&CMainFrame::m_pErrDlg),
+                 false,
+                 {"ShowCurrentView", "FillFaultAxes", "ShowCurrentFault"},
+                 {}},
         ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
         ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
         ToolCase{"DiDo", kCmdDiDo, member(&CMainFrame::m_pDiDoDlg), true, {"ShowCurrentPage"}, {}},
-        ToolCase{"LineWizard", kCmdLineWizard, member(&CMainFrame::m_pLineWizard), true,
-                 {"ShowDriveState", "ShowCurrentStep"}, {1, 2}},
+        ToolCase{"LineWizard",
+                 kCmdLineWizard,
+                 member(&CMainFrame::m_pLineWizard),
+                 true,
+                 {"ShowDriveState", "ShowCurrentStep"},
+                 {1, 2}},
         ToolCase{"RotaryWizard", kCmdRotaryWizard, member(&CMainFrame::m_pDebWizard), true, {}, {1, 2}},
-        ToolCase{"RealData", kCmdRealData, member(&CMainFrame::m_pRealDataDlg), true,
-                 {"CheckGroupForAxisMode", "InitAxisCombo"}, {1}}),
+        ToolCase{"RealData",
+                 kCmdRealData,
+                 member(&CMainFrame::m_pRealDataDlg),
+                 true,
+                 {"CheckGroupForAxisMode", "InitAxisCombo"},
+                 {1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
@@ -366,7 +384,8 @@ TEST_F(MainFrameTest, TraditionalChineseGivesThePartsItemsTheirKeysTexts) {
     app.SelectLanguage("ChineseT");
     frame->TranslateMenu();
     EXPECT_EQ(frame->Popup(0)->title().toStdString(), LoadMenuText("IDS_MENU_START"));
-    EXPECT_EQ(frame->CommandAction(kCmdRestoreDatabase)->text().toStdString(), LoadMenuText("ID_PARA_RESTORE_DB"));
+    EXPECT_EQ(frame->CommandAction(kCmdRestoreDatabase)->text().toStdString(),
+              LoadMenuText("ID_PARA_RESTORE_DB"));
     EXPECT_EQ(frame->CommandAction(kCmdEmergencyStop)->text().toStdString(), LoadMenuText("ID_MAINRDY"));
     EXPECT_EQ(frame->CommandAction(kCmdScope4)->text().toStdString(), LoadMenuText("IDM_NEWSCOPE4"));
     EXPECT_EQ(frame->CommandAction(kCmdJog)->text().toStdString(), LoadMenuText("IDM_32819"));
@@ -374,10 +393,10 @@ TEST_F(MainFrameTest, TraditionalChineseGivesThePartsItemsTheirKeysTexts) {
 }
 
 TEST_F(MainFrameTest, TheToolbarHoldsItsButtonsInOrderWithTheirTips) {
-    const std::vector<int> expected = {kCmdConnect,  kCmdDisconnect, 0,          kCmdParaEdit,      kCmdScope4,
-                                       0,            kCmdObjectPage, kCmdRealData, 0,                kCmdJog,
-                                       kCmdIdentify, 0,              kCmdFaultReset, kCmdSoftReset,   0,
-                                       kCmdEmergencyStop, kCmdFaultInfo, kCmdSearch};
+    const std::vector<int> expected = {
+        kCmdConnect,    kCmdDisconnect, 0, kCmdParaEdit,      kCmdScope4,    0,
+        kCmdObjectPage, kCmdRealData,   0, kCmdJog,           kCmdIdentify,  0,
+        kCmdFaultReset, kCmdSoftReset,  0, kCmdEmergencyStop, kCmdFaultInfo, kCmdSearch};
     std::vector<int> actual;
     for (QAction* a : frame->ToolBar()->actions())
         actual.push_back(a->isSeparator() ? 0 : a->data().toInt());

@@ -1,10 +1,10 @@
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
-#include "CLogFile.h"
-#include "CVeltraneApp.h"
 #include "CDlgSearch.h"
+#include "CLogFile.h"
 #include "CMainFrame.h"
+#include "CVeltraneApp.h"
 
 #include "platform/Registry.h"
 

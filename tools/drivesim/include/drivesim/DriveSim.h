@@ -71,7 +71,7 @@ struct Fault {
     std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
                                      // when appendCrc is set
     bool appendCrc = true;
-    int onlyRegister = -1;           // when set, the rule sees only requests for this register
+    int onlyRegister = -1; // when set, the rule sees only requests for this register
 
     // The same fault for requests that address reg only (functions 0x03, 0x06, 0x10, 0x73,
     // 0x76): other requests are answered normally and count neither as skipped nor as taken.
