@@ -39,6 +39,15 @@ private:
     int m_templateId;
 };
 
+// A tool that the main frame forgets when it closes: when framePointer is this tool, it is
+// cleared and the tool freed once its close is over, so that the next command builds a new one.
+template <class Tool> void ForgetTool(Tool* tool, Tool*& framePointer) {
+    if (framePointer == tool) {
+        framePointer = nullptr;
+        tool->deleteLater();
+    }
+}
+
 // A form view placeholder: the page's one view.
 class StandInView : public platform::ui::Window<QWidget>, public CallRecord {
 public:

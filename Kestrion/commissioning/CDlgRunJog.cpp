@@ -5,9 +5,6 @@
 void CDlgRunJog::reject() {
     KillTimer(1);
     StandInDialog::reject();
-    CMainFrame* frame = MainFrame();
-    if (frame && frame->m_pJogDlg == this) {
-        frame->m_pJogDlg = nullptr;
-        deleteLater();
-    }
+    if (CMainFrame* frame = MainFrame())
+        ForgetTool(this, frame->m_pJogDlg);
 }

@@ -5,9 +5,6 @@
 void CDlgTryRun::reject() {
     KillTimer(1);
     StandInDialog::reject();
-    CMainFrame* frame = MainFrame();
-    if (frame && frame->m_pTryRunDlg == this) {
-        frame->m_pTryRunDlg = nullptr;
-        deleteLater();
-    }
+    if (CMainFrame* frame = MainFrame())
+        ForgetTool(this, frame->m_pTryRunDlg);
 }
