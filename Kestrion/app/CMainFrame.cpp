@@ -32,7 +32,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -130,7 +130,7 @@ void CMainFrame::buildMenu() {
         }
         // The rules are asked as a drop-down opens; the axis menu reads the drive first.
         connect(popup, &QMenu::aboutToShow, this, [this, popup] {
-            if (popup == Popup(10))
+            if (popup == Popup(kAxisMenuPosition))
                 m_sys.IdentifyDrive();
             ApplyUpdateRules();
         });
@@ -230,9 +230,14 @@ void CMainFrame::TranslateMenu() {
     }
     // Everything the table above leaves alone has a key of ours, so that no item stays in
     // another language.
-    for (int position : {5, 9, 10, 11, 12})
-        if (QMenu* popup = Popup(position))
-            popup->setTitle(qs(LoadMenuText(MenuTitleKey(position))));
+    for (int position = 0; position < static_cast<int>(m_popups.size()); ++position) {
+        const auto& table = MenuTranslations();
+        const bool keyed = std::any_of(table.begin(), table.end(), [&](const MenuTranslationDef& entry) {
+            return entry.position == position && entry.titleKey;
+        });
+        if (!keyed)
+            m_popups[position]->setTitle(qs(LoadMenuText(MenuTitleKey(position))));
+    }
     if (m_styleMenu)
         m_styleMenu->setTitle(qs(LoadMenuText(kStyleSubMenuKey)));
     for (const auto& [id, action] : m_actions) {

@@ -100,6 +100,8 @@ struct MenuPopupDef {
 
 // The thirteen drop-downs, left to right.
 const std::vector<MenuPopupDef>& MainMenu();
+// The axis drop-down: opening it reads the drive before its items are enabled.
+constexpr int kAxisMenuPosition = 10;
 
 // The keys TranslateMenu applies: per top-level position, its title key and the items looked
 // up inside that drop-down only.

@@ -415,7 +415,7 @@ TEST_F(MainFrameTest, OpeningTheAxisMenuReadsTheDriveAndAnIdleUpdateDoesNot) {
     sys.m_nDriveType = 0x62;
     frame->ApplyUpdateRules();
     EXPECT_EQ(sys.m_nDriveType, 0x62) << "an update asks nobody";
-    emit frame->Popup(10)->aboutToShow();
+    emit frame->Popup(kAxisMenuPosition)->aboutToShow();
     EXPECT_EQ(sys.m_nDriveType, 255) << "no drive answered the identification";
 }
 
