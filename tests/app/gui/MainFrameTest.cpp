@@ -371,6 +371,7 @@ TEST_F(MainFrameTest, TranslatesThePartsItemsAndTitlesAndLeavesNoChineseInEnglis
             EXPECT_FALSE(hasChinese(item->text())) << item->text().toStdString();
             EXPECT_FALSE(hasChinese(item->statusTip())) << item->statusTip().toStdString();
             EXPECT_NE(item->text(), "Not found");
+            EXPECT_NE(item->statusTip(), "Not found");
         }
     }
     for (QAction* button : frame->ToolBar()->actions())
