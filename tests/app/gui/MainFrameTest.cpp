@@ -95,6 +95,10 @@ TEST_F(MainFrameTest, OpensTheParameterPageAtCreationShownNormalAtTheTopLeft) {
     EXPECT_EQ(pages()[0], frame->m_pParaFrame);
     EXPECT_FALSE(frame->m_pParaFrame->isMaximized());
     EXPECT_EQ(frame->m_pParaFrame->pos(), QPoint(0, 0));
+    frame->OnCommand(kCmdWaveView);
+    const QSize client = frame->ClientSize();
+    EXPECT_EQ(frame->m_pWaveFrame->geometry(), QRect(0, 0, client.width() - 4, client.height() - 48));
+    EXPECT_FALSE(frame->m_pWaveFrame->isMaximized());
     EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
     EXPECT_EQ(frame->property("special string").toInt(), 2);
 }
