@@ -1,6 +1,6 @@
 #include "CBaudAutoDetectDlg.h"
 #include "CVeltraneApp.h"
-#include "MainFrameStartup.h"
+#include "CMainFrame.h"
 
 #include "platform/ui/QtUserInterface.h"
 #include "platform/ui/QuitOnSignal.h"

@@ -1,4 +1,5 @@
-// Duration of one status poll of the shared state against the paced simulated drive.
+// Duration of one status poll of the shared state, and of the main frame's whole one-second
+// tick (poll, fault watch, run state), against the paced simulated drive.
 //
 //   build/bench/poll_bench
 //
@@ -9,6 +10,7 @@
 
 #include "CSysParam.h"
 #include "MappedDrive.h"
+#include "StatusTick.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -92,9 +94,69 @@ void BM_PollSilentDrive(benchmark::State& state) {
     report(state, start, 3 * (100.0 + b.sys.m_Port.CalcDelayTime(kBaud, 8) / 4));
 }
 
+// The tick of the main frame without its windows.
+struct NoWindows : StatusTickHost {
+    void SetPaneText(int, const std::string&) override {}
+    void RefreshParaPage() override {}
+    void ShowLinkState(bool) override {}
+    void ShowFault(const std::string&, bool) override {}
+};
+
+// One tick on a healthy drive: the poll's requests, then the fault read (single-axis) or the
+// fault summary (multi-axis, no fault), then the run state: pollReads + 2 reads and one write.
+void tickHealthyDrive(benchmark::State& state, const char* model, int pollReads) {
+    PollBench b(model);
+    NoWindows host;
+    StatusTick tick(b.sys, host);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        tick.Tick();
+        if (!b.sys.m_bOnline)
+            state.SkipWithError("the drive went offline");
+    }
+    report(state, start, (pollReads + 2) * b.floorMs(8, 7) + b.floorMs(8, 8));
+}
+
+void BM_TickSingleAxis(benchmark::State& state) {
+    tickHealthyDrive(state, "KX520B", 5);
+}
+
+void BM_TickMultiAxis(benchmark::State& state) {
+    tickHealthyDrive(state, "KX620B", 6);
+}
+
+// A half-dead drive: everything answers but one fault register, whose attempts each wait out
+// the quarter delay and the 100 ms reply window on the user-interface thread. Reported beside
+// those windows plus the healthy rest of the tick.
+void tickSilentFaultRegister(benchmark::State& state, const char* model, int pollReads, unsigned reg,
+                             int attempts) {
+    PollBench b(model);
+    b.drive.injectFault(drivesim::Fault::silence().onRegister(reg), 0, drivesim::DriveSim::kForever);
+    NoWindows host;
+    StatusTick tick(b.sys, host);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        tick.Tick();
+    report(state, start,
+           attempts * (100.0 + b.sys.m_Port.CalcDelayTime(kBaud, 8) / 4) + (pollReads + 1) * b.floorMs(8, 7) +
+               b.floorMs(8, 8));
+}
+
+void BM_TickSilentFaultCode(benchmark::State& state) {
+    tickSilentFaultRegister(state, "KX520B", 5, 0x3782, 10);
+}
+
+void BM_TickSilentFaultSummary(benchmark::State& state) {
+    tickSilentFaultRegister(state, "KX620B", 6, 0x2F80, 20);
+}
+
 BENCHMARK(BM_PollSingleAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollMultiAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollSilentDrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TickSingleAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TickMultiAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TickSilentFaultCode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TickSilentFaultSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

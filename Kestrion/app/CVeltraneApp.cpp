@@ -77,6 +77,7 @@ CVeltraneApp::CVeltraneApp() : m_osVersion(thisSystem) {
 
 CVeltraneApp::~CVeltraneApp() {
     m_pMainWnd.reset(); // the windows go first, while they can still reach the application
+    m_recentFiles.Save();
     CVeltraneApp* self = this;
     g_app.compare_exchange_strong(self, nullptr);
 }
@@ -147,6 +148,7 @@ bool CVeltraneApp::InitInstance() {
 
     if (!m_SysParam.Init())
         return false;
+    m_recentFiles.Load();
 
     if (!m_createMainFrame)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSysParam.h"
+#include "RecentFileList.h"
 
 #include <functional>
 #include <memory>
@@ -58,6 +59,7 @@ public:
     std::string m_strAppDir;
     std::string m_strLanguage;
     CSysParam m_SysParam;
+    RecentFileList m_recentFiles;
 
     // This library has no widgets: the program installs how the main window is made (created,
     // shown maximised, titled; null when that failed) and the tests replace the system check.

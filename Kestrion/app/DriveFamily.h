@@ -12,6 +12,9 @@ constexpr int kRegWriteLock = 0x3D16;        // 1: parameter writes need the dri
 constexpr int kRegCurrentAxis = 0x1700;      // current axis of a multi-axis drive (0x73 / 0x76)
 constexpr unsigned long kLastAxis = 5;     // axes are numbered 0 to 5
 constexpr int kAxisStride = 0x1000;          // per-axis registers repeat every 0x1000 registers
+constexpr int kRegFaultCode = 0x3782;        // current fault code of a single-axis drive
+constexpr int kRegFaultSummary = 0x2F80;     // multi-axis: non-zero while an axis has a fault;
+                                             // axis n's code follows at kRegFaultSummary + n
 constexpr unsigned kHiddenGroupAccessCode = 0x0B63;
 
 // Drive error codes that steer the write-access checks.

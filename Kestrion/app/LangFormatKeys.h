@@ -20,4 +20,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port
     {"IDS_BaudAutoDetectDlg_8", "ddd"}, // port, baud, station
     {"IDS_MyListCtrl_1", "dd"},         // minimum, maximum
+    {"IDS_MainFrm_2", "d"},             // function-code version
+    {"IDS_MainFrm_72", "d"},            // station
+    {"IDS_MainFrm_73", "d"},            // FPGA version
+    {"IDS_MainFrm_74", "s"},            // non-standard software number
+    {"IDS_MainFrm_80", "d"},            // current axis, from 1
 };

@@ -219,4 +219,17 @@ TEST(DriveSim, ScriptedSequenceAnswersThenFails) {
     EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
 }
 
+TEST(DriveSim, ARuleBoundToARegisterLeavesTheOthersAlone) {
+    SimLink link;
+    link.drive.raiseFault(12);
+    // After one answered read of the fault code, that register goes silent; the rest answers.
+    link.drive.injectFault(Fault::silence().onRegister(0x3782), 1, DriveSim::kForever);
+    EXPECT_EQ(readReg(link, 0x3D06), 2);
+    EXPECT_EQ(readReg(link, 0x3782), 12);
+    EXPECT_EQ(readReg(link, 0x3D06), 2);
+    EXPECT_EQ(readReg(link, 0x3782), -long(ERR_CRC));
+    EXPECT_EQ(writeReg(link, 0x1701, 1), 0u);
+    EXPECT_EQ(readReg(link, 0x3782), -long(ERR_CRC));
+}
+
 } // namespace

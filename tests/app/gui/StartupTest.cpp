@@ -1,13 +1,16 @@
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
+#include "CDlgSearch.h"
 #include "CLogFile.h"
+#include "CMainFrame.h"
 #include "CVeltraneApp.h"
-#include "MainFrameStartup.h"
 
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -86,7 +89,7 @@ TEST_F(Startup, StartsOfflineToTheMaximisedMainWindowAndWritesTheSettingsAtExit)
         CVeltraneApp app;
         app.m_createMainFrame = CreateMainFrame;
         ASSERT_TRUE(app.InitInstance());
-        auto* frame = qobject_cast<QMainWindow*>(app.m_pMainWnd.get());
+        auto* frame = MainFrame();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_TRUE(frame->isMaximized());
@@ -111,6 +114,29 @@ TEST_F(Startup, ASecondApplicationObjectRefusesToStart) {
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(CVeltraneApp::Instance(), &app);
     second.m_SysParam.m_Config.SetPath(""); // it never loaded settings: nothing to write back
+}
+
+TEST_F(Startup, ClosingTheMainWindowWithADesktopToolOpenEndsTheProgramAndKeepsTheRecentFiles) {
+    const char* recent = "Software\\Local AppWizard-Generated Applications\\Kestrion\\Recent File List";
+    ASSERT_TRUE(platform::regWriteString(recent, "File1", "/tmp/a.txt"));
+    {
+        CVeltraneApp app;
+        app.m_createMainFrame = CreateMainFrame;
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.m_recentFiles.Files()[0], "/tmp/a.txt");
+        CMainFrame* frame = MainFrame();
+        frame->OnCommand(kCmdSearch);
+        ASSERT_NE(frame->m_pSearchDlg, nullptr);
+        EXPECT_EQ(frame->m_pSearchDlg->parentWidget(), nullptr);
+        EXPECT_TRUE(frame->m_pSearchDlg->isVisible());
+        // The main loop ends although a top-level tool stays open (the watchdog fails it if not).
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        app.m_SysParam.m_nBaud = 38400;
+        platform::regWriteString(recent, "File1", "changed by another program");
+    }
+    EXPECT_NE(program.read("config.ini").find("ComBaud=38400"), std::string::npos);
+    EXPECT_EQ(platform::regReadString(recent, "File1", ""), "/tmp/a.txt");
 }
 
 struct FailedStartCase {

@@ -54,6 +54,22 @@ int requestLength(const Frame& rx) {
     }
 }
 
+// The register a request addresses, or -1 for a request without one.
+int requestRegister(const Frame& frame) {
+    if (frame.size() < 4)
+        return -1;
+    switch (frame[1]) {
+    case 0x03:
+    case 0x06:
+    case 0x10:
+    case 0x73:
+    case 0x76:
+        return static_cast<int>(frame[2]) << 8 | frame[3];
+    default:
+        return -1;
+    }
+}
+
 std::string hex(const Frame& f) {
     std::string s;
     char b[4];
@@ -273,9 +289,12 @@ void DriveSim::takeFrames(Clock::time_point lastByte, bool lineIdle) {
     }
 }
 
-bool DriveSim::pickFault(Fault& fault) {
+bool DriveSim::pickFault(const Frame& frame, Fault& fault) {
     bool picked = false;
+    const int reg = requestRegister(frame);
     for (Rule& rule : m_rules) {
+        if (rule.fault.onlyRegister >= 0 && rule.fault.onlyRegister != reg)
+            continue;
         if (rule.skip > 0) {
             --rule.skip;
         } else if (!picked && rule.times != 0) {
@@ -310,7 +329,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 std::fprintf(stderr, "   (not answered: %d baud, station %d)\n", baud, frame[0]);
             return;
         }
-        faulty = pickFault(fault);
+        faulty = pickFault(frame, fault);
         if (faulty && fault.kind == Fault::Silence)
             return;
         if (faulty && fault.kind == Fault::Reply) {

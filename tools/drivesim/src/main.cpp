@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,8 @@ Options:
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
   --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
+  --silent-register R never answer requests for register R (e.g. 0x3782 or 0x2F80, the fault
+                      registers): a half-dead drive; may be given more than once
   --database PATH     take the parameter registers from this model parameter database: every
                       code of table parameter at its register(s), with its width and limits
                       (writes outside them answer exception 3) and its DefaultValue as the
@@ -112,6 +115,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     int faultCode = 0;
     int faultAxis = 0;
+    std::vector<unsigned> silentRegisters;
     std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -145,6 +149,11 @@ int main(int argc, char** argv) {
                 return usageError("--fault takes CODE or CODE:AXIS");
             faultCode = static_cast<int>(code);
             faultAxis = static_cast<int>(axis) - 1;
+        } else if (arg == "--silent-register" && i + 1 < argc) {
+            long long reg = 0;
+            if (!number(argv[++i], 0, 0xFFFF, reg))
+                return usageError("--silent-register takes a register number, 0 to 0xFFFF");
+            silentRegisters.push_back(static_cast<unsigned>(reg));
         } else if (arg == "--verbose") {
             verbose = true;
         } else {
@@ -182,6 +191,8 @@ int main(int argc, char** argv) {
         drive.setWriteLock(true);
     if (faultCode != 0)
         drive.raiseFault(faultCode, faultAxis);
+    for (unsigned reg : silentRegisters)
+        drive.injectFault(drivesim::Fault::silence().onRegister(reg), 0, drivesim::DriveSim::kForever);
 
     std::printf("kx-drivesim: %s (type code 0x%02X) at station %d, %d baud, on %s", config.model.c_str(),
                 drive.typeCode(), config.station, config.baud, drive.slavePath().c_str());

@@ -71,6 +71,15 @@ struct Fault {
     std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
                                      // when appendCrc is set
     bool appendCrc = true;
+    int onlyRegister = -1; // when set, the rule sees only requests for this register
+
+    // The same fault for requests that address reg only (functions 0x03, 0x06, 0x10, 0x73,
+    // 0x76): other requests are answered normally and count neither as skipped nor as taken.
+    Fault onRegister(unsigned reg) const {
+        Fault f = *this;
+        f.onlyRegister = static_cast<int>(reg & 0xFFFF);
+        return f;
+    }
 
     static Fault silence() { return make(Silence); }
     static Fault badCrc() { return make(BadCrc); }
@@ -166,7 +175,7 @@ private:
     void serve();
     void takeFrames(Clock::time_point lastByte, bool lineIdle);
     void answer(const std::vector<std::uint8_t>& frame, Clock::time_point lastByte);
-    bool pickFault(Fault& fault);
+    bool pickFault(const std::vector<std::uint8_t>& frame, Fault& fault);
     void transmit(const std::vector<std::uint8_t>& bytes, Clock::time_point firstDue, std::size_t splitAt = 0,
                   int gapMs = 0);
     void sendStreamFrame();

@@ -1,0 +1,216 @@
+// The main frame's pages and tool windows: each command builds its window on first use and
+// shows it again afterwards.
+
+#include "CMainFrame.h"
+
+#include "CQirErrDlg.h"
+#include "CSysParam.h"
+#include "LangText.h"
+
+#include "../commissioning/CDebWizard.h"
+#include "../commissioning/CDiDoMoni.h"
+#include "../commissioning/CDlgCorrect.h"
+#include "../commissioning/CDlgHoming.h"
+#include "../commissioning/CDlgRunJog.h"
+#include "../commissioning/CDlgTryRun.h"
+#include "../commissioning/CLineServo.h"
+#include "../commissioning/CQirDisDlg.h"
+#include "../dfu/CDlgUpdata.h"
+#include "../params/CDlgParamRealData.h"
+#include "../params/CDlgSearch.h"
+#include "../params/CParaFrame.h"
+#include "../params/CParaObjFrame.h"
+#include "../scope/CNewScopeFrame.h"
+#include "../scope4/CNewScopeFrame4.h"
+#include "../waveview/CWaveFrame.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+constexpr int kSearchLeft = 270;
+constexpr int kSearchTop = 120;
+
+void showAndFocus(QWidget* tool) {
+    tool->showNormal();
+    tool->activateWindow();
+    tool->setFocus();
+}
+
+} // namespace
+
+// ---- life ----
+
+CMainFrame::~CMainFrame() {
+    OnDestroy();
+    // The pages go first, while their closing messages still reach this frame.
+    for (QMdiSubWindow* page : m_mdi->subWindowList())
+        delete page;
+    delete m_pJogDlg;
+    delete m_pIdentifyDlg;
+    delete m_pTryRunDlg;
+    delete m_pErrDlg;
+    delete m_pCorrectDlg;
+    delete m_pHomingDlg;
+    delete m_pSearchDlg;
+    delete m_pDiDoDlg;
+    delete m_pLineWizard;
+    delete m_pDebWizard;
+    delete m_pUpdataDlg;
+}
+
+void CMainFrame::OnDestroy() {
+    delete m_pRealDataDlg;
+    m_pRealDataDlg = nullptr;
+    setProperty("special string", QVariant());
+}
+
+// ---- pages ----
+
+template <class Frame> QMdiSubWindow* CMainFrame::openPage(Frame*& page, const char* titleKey) {
+    if (page) {
+        m_mdi->setActiveSubWindow(page);
+        return nullptr;
+    }
+    page = new Frame;
+    m_mdi->addSubWindow(page);
+    page->setWindowTitle(QString::fromStdString(LoadLangString(titleKey)));
+    const QSize client = ClientSize();
+    page->setGeometry(0, 0, client.width() - 4, client.height() - 48);
+    page->raise();
+    page->show();
+    page->showNormal();
+    return page;
+}
+
+void CMainFrame::OnParaEdit() {
+    if (m_pParaFrame)
+        m_sys.m_bRefreshStopped = 0;
+    openPage(m_pParaFrame, "IDS_MainFrm_8");
+}
+
+void CMainFrame::OnObjectPage() {
+    openPage(m_pObjFrame, "IDS_MainFrm_79");
+}
+
+void CMainFrame::OnNewScope() {
+    if (QMdiSubWindow* window = openPage(m_pScopeFrame, "IDS_MainFrm_10"))
+        m_scopeWindow = window;
+}
+
+void CMainFrame::OnNewScope4() {
+    if (QMdiSubWindow* window = openPage(m_pScope4Frame, "IDS_MainFrm_10"))
+        m_scope4Window = window;
+}
+
+void CMainFrame::OnWaveView() {
+    openPage(m_pWaveFrame, "IDS_MainFrm_9");
+}
+
+// ---- tools ----
+
+template <class Tool> Tool* CMainFrame::ensureTool(Tool*& tool, bool frameOwned) {
+    if (!tool) {
+        tool = new Tool;
+        tool->Create(frameOwned ? this : nullptr);
+    }
+    return tool;
+}
+
+void CMainFrame::OnJog() {
+    CDlgRunJog* jog = ensureTool(m_pJogDlg, false);
+    jog->showNormal();
+    jog->ShowCurrentPage();
+    jog->activateWindow();
+    jog->setFocus();
+}
+
+void CMainFrame::OnIdentify() {
+    CQirDisDlg* identify = ensureTool(m_pIdentifyDlg, false);
+    identify->InitFromDrive();
+    identify->ShowDriveStatus();
+    showAndFocus(identify);
+}
+
+void CMainFrame::OnTryRun() {
+    CDlgTryRun* tryRun = ensureTool(m_pTryRunDlg, false);
+    tryRun->InitFromDrive();
+    tryRun->showNormal();
+}
+
+void CMainFrame::OnFaultInfo() {
+    CQirErrDlg* faults = ensureTool(m_pErrDlg, false);
+    showAndFocus(faults);
+    faults->ShowCurrentView();
+    faults->FillFaultAxes();
+    faults->ShowCurrentFault();
+}
+
+void CMainFrame::ShowFault(const std::string& text, bool multiAxis) {
+    CQirErrDlg* faults = ensureTool(m_pErrDlg, false);
+    faults->SetFaultText(text);
+    faults->ShowCurrentView();
+    if (multiAxis)
+        faults->FillFaultAxes();
+    faults->ShowCurrentFault();
+    showAndFocus(faults);
+}
+
+void CMainFrame::OnCorrect() {
+    CDlgCorrect* correct = ensureTool(m_pCorrectDlg, false);
+    correct->InitFromDrive();
+    correct->show();
+}
+
+void CMainFrame::OnHoming() {
+    CDlgHoming* homing = ensureTool(m_pHomingDlg, true);
+    homing->ReadHomingParams();
+    homing->SetTimer(1, 500);
+    homing->showNormal();
+}
+
+void CMainFrame::OnSearch() {
+    CDlgSearch* search = ensureTool(m_pSearchDlg, false);
+    search->move(kSearchLeft, kSearchTop);
+    search->FillAllParameters();
+    search->show();
+}
+
+void CMainFrame::OnDiDo() {
+    CDiDoMoni* dido = ensureTool(m_pDiDoDlg, true);
+    dido->show();
+    dido->ShowCurrentPage();
+    dido->activateWindow();
+    dido->setFocus();
+}
+
+void CMainFrame::OnLineWizard() {
+    CLineServo* wizard = ensureTool(m_pLineWizard, true);
+    wizard->ShowDriveState();
+    wizard->showNormal();
+    wizard->ShowCurrentStep();
+    wizard->SetTimer(1, 300);
+    wizard->SetTimer(2, 4000);
+}
+
+void CMainFrame::OnRotaryWizard() {
+    CDebWizard* wizard = ensureTool(m_pDebWizard, true);
+    wizard->showNormal();
+    wizard->SetTimer(1, 300);
+    wizard->SetTimer(2, 4000);
+}
+
+void CMainFrame::OnUpgrade() {
+    CDlgUpdata* upgrade = ensureTool(m_pUpdataDlg, true);
+    upgrade->show();
+    upgrade->OnInitDialog();
+}
+
+void CMainFrame::OnRealData() {
+    CDlgParamRealData* realData = ensureTool(m_pRealDataDlg, true);
+    realData->CheckGroupForAxisMode();
+    realData->InitAxisCombo();
+    realData->SetTimer(1, 1000);
+    realData->showNormal();
+}

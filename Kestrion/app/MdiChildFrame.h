@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/ui/Window.h"
+
+#include <QMdiSubWindow>
+
+// A page of the main frame: an MDI child window around one view. It frees itself once it is
+// closed, and while it is being destroyed it tells the main window with its closing message
+// (sent, not posted: the frame forgets its pointer before anything else can use it).
+class MdiChildFrame : public platform::ui::Window<QMdiSubWindow> {
+public:
+    MdiChildFrame(unsigned closingMessage, int frameResource);
+    ~MdiChildFrame() override;
+
+    int FrameResource() const { return m_frameResource; }
+    // The page whose closing message is being sent, or null: lets the main frame tell which of
+    // two pages with the same message is going.
+    static QMdiSubWindow* Closing() { return s_closing; }
+
+    // The page's view: the widget the frame shows.
+    QWidget* GetActiveView() const { return widget(); }
+
+protected:
+    // Commands for the page go to its view.
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override;
+
+private:
+    static inline QMdiSubWindow* s_closing = nullptr;
+    unsigned m_closingMessage;
+    int m_frameResource;
+};

@@ -1,0 +1,188 @@
+// The status bar's one-second tick and fault watch against the simulated drive.
+
+#include "SerialLinkFixture.h"
+
+#include "LangText.h"
+#include "StatusTick.h"
+
+#include <array>
+
+using drivesim::DriveSim;
+using drivesim::Fault;
+
+namespace {
+
+// Records what the tick asks of the main frame.
+struct RecordingHost : StatusTickHost {
+    std::array<std::string, StatusTick::kPaneCount> panes;
+    std::vector<std::pair<std::string, bool>> faults; // text, multi-axis
+    int paraRefreshes = 0;
+    std::vector<bool> linkStates;
+
+    void SetPaneText(int pane, const std::string& text) override { panes.at(pane) = text; }
+    void RefreshParaPage() override { ++paraRefreshes; }
+    void ShowLinkState(bool online) override { linkStates.push_back(online); }
+    void ShowFault(const std::string& text, bool multiAxis) override { faults.emplace_back(text, multiAxis); }
+};
+
+class StatusTickTest : public SerialLinkFixture {
+protected:
+    // A drive of the model on COM7 with the port open, as after start-up.
+    void connect(const char* model, int axes = 6) {
+        drivesim::Config config;
+        config.model = model;
+        config.axes = axes;
+        link.emplace(std::move(config), false);
+        ASSERT_EQ(sys.ReopenPort(), 1);
+    }
+    std::string pane(int p) const { return host.panes[p]; }
+
+    RecordingHost host;
+    StatusTick tick{sys, host};
+};
+
+TEST_F(StatusTickTest, OfflineAtStartShowsTheCompanyTheOfflineStateAndAnUnknownModel) {
+    sys.m_nDriveType = 255;
+    tick.WriteFirstTexts();
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_4"));
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:未知");
+    EXPECT_EQ(pane(StatusTick::kPaneFault), LoadLangString("IDS_MainFrm_1"));
+    EXPECT_EQ(pane(StatusTick::kPaneStation), FormatLangString("IDS_MainFrm_72", 1));
+    EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
+
+    tick.Tick(); // the port is closed: nothing is read
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:未知");
+    EXPECT_EQ(pane(StatusTick::kPaneFault), LoadLangString("IDS_MainFrm_1"));
+    EXPECT_EQ(host.linkStates, std::vector<bool>{false});
+    EXPECT_EQ(host.paraRefreshes, 0);
+}
+
+TEST_F(StatusTickTest, OnlineSingleAxisDriveFillsThePanes) {
+    connect("KX520B");
+    link->drive.setReg(0x1826, 4011);
+    link->drive.setReg(0x1828, 23);
+    link->drive.setReg(0x1832, 7);
+    tick.Tick();
+    EXPECT_EQ(sys.m_bOnline, 1);
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
+    EXPECT_EQ(pane(StatusTick::kPaneVersion), FormatLangString("IDS_MainFrm_2", 4011));
+    EXPECT_EQ(pane(StatusTick::kPaneFpga), FormatLangString("IDS_MainFrm_73", 23));
+    EXPECT_EQ(pane(StatusTick::kPaneNonStd), FormatLangString("IDS_MainFrm_74", std::string("7")));
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:KX520B");
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Rdy");
+    EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
+    EXPECT_EQ(host.paraRefreshes, 1);
+    EXPECT_EQ(host.linkStates, std::vector<bool>{true});
+    EXPECT_TRUE(host.faults.empty());
+}
+
+TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
+    connect("KX620B", 4);
+    link->drive.setRunState(2, 2);
+    ASSERT_TRUE(sys.writeAxisRegister(0x1700, 2, 1));
+    tick.Tick();
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:KX620B");
+    EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 3));
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
+}
+
+TEST(StatusModelText, NamesEveryDriveTypeCode) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "硬件型号:KX520A"},    {2, "硬件型号:KX520B"},    {3, "硬件型号:KX520D"},
+        {16, "硬件型号:KX590A"},   {18, "硬件型号:KX590B"},   {48, "硬件型号:KX330B"},
+        {32, "硬件型号:KX210A"},   {0x60, "硬件型号:KX620B"}, {0x64, "硬件型号:KX620B"},
+        {0x6F, "硬件型号:KX620B"}, {0x70, "硬件型号:KX670B"}, {0x7A, "硬件型号:KX670B"},
+        {1, "硬件型号:未知"},      {17, "硬件型号:未知"},     {0x50, "硬件型号:未知"},
+        {255, "硬件型号:未知"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(StatusTick::ModelText(code), text) << code;
+    EXPECT_STREQ(StatusTick::RunStateName(0), "NoRdy");
+    EXPECT_STREQ(StatusTick::RunStateName(3), "Error");
+    EXPECT_STREQ(StatusTick::RunStateName(4), "Others");
+    EXPECT_STREQ(StatusTick::RunStateName(-1), "Others");
+}
+
+TEST_F(StatusTickTest, WhileAScopeOwnsTheLinkTheTickShowsOfflineAndSendsNothing) {
+    connect("KX520B");
+    tick.Tick();
+    ASSERT_EQ(sys.m_bOnline, 1);
+    link->drive.raiseFault(12);
+    link->drive.clearRequests();
+    sys.m_bPollSuspended = 1;
+    tick.Tick();
+    EXPECT_EQ(sys.m_bOnline, 0);
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_TRUE(link->drive.requests().empty());
+    EXPECT_TRUE(host.faults.empty());
+    EXPECT_EQ(host.linkStates.back(), false);
+}
+
+TEST_F(StatusTickTest, ASingleAxisFaultOpensTheDialogOnceAndANewCodeAgain) {
+    connect("KX520B");
+    link->drive.raiseFault(12);
+    tick.Tick();
+    tick.Tick();
+    ASSERT_EQ(host.faults.size(), 1u);
+    EXPECT_EQ(host.faults[0], std::make_pair(std::string("Er.12"), false));
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Er.12");
+
+    link->drive.raiseFault(7);
+    tick.Tick();
+    ASSERT_EQ(host.faults.size(), 2u);
+    EXPECT_EQ(host.faults[1].first, "Er.7");
+
+    // Cleared: the run state shows; the same code coming back opens the dialog again.
+    link->drive.raiseFault(0);
+    link->drive.setRunState(1);
+    tick.Tick();
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Rdy");
+    link->drive.raiseFault(7);
+    tick.Tick();
+    EXPECT_EQ(host.faults.size(), 3u);
+}
+
+TEST_F(StatusTickTest, AFailedFaultReadCountsAsNoFaultAndIsSilent) {
+    connect("KX520B");
+    link->drive.raiseFault(12);
+    link->drive.setRunState(2);
+    link->drive.injectFault(Fault::silence().onRegister(0x3782), 0, DriveSim::kForever);
+    tick.Tick();
+    EXPECT_EQ(sys.m_bOnline, 1);
+    EXPECT_TRUE(host.faults.empty());
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
+}
+
+TEST_F(StatusTickTest, MultiAxisFaultsListEveryAxisAndTheRunStateWhenTheLastAxisIsClear) {
+    connect("KX620B", 6);
+    link->drive.raiseFault(5, 1); // axis 2
+    tick.Tick();
+    ASSERT_EQ(host.faults.size(), 1u);
+    EXPECT_EQ(host.faults[0], std::make_pair(std::string(" 2Er.5"), true));
+    EXPECT_EQ(sys.m_nFaultSummary != 0, true);
+    // Axis 1, the current one, is ready.
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Rdy 2Er.5");
+    tick.Tick();
+    EXPECT_EQ(host.faults.size(), 1u) << "the same list does not open the dialog again";
+
+    link->drive.raiseFault(9, 5); // axis 6
+    tick.Tick();
+    ASSERT_EQ(host.faults.size(), 2u);
+    EXPECT_EQ(host.faults[1].first, " 2Er.5 6Er.9");
+    EXPECT_EQ(pane(StatusTick::kPaneFault), " 2Er.5 6Er.9");
+}
+
+TEST_F(StatusTickTest, AMultiAxisSummaryThatCannotBeReadOpensNothing) {
+    connect("KX620B", 6);
+    link->drive.raiseFault(5, 1);
+    tick.Tick();
+    ASSERT_EQ(host.faults.size(), 1u);
+    link->drive.injectFault(Fault::silence().onRegister(0x2F80), 0, DriveSim::kForever);
+    tick.Tick();
+    EXPECT_EQ(host.faults.size(), 1u);
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Rdy");
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+// The main frame offscreen: pages, tools, resizing, menu translation and the toolbar.
+
+#include "ScriptedUserInterface.h"
+#include "TempProgramDir.h"
+
+#include "CDebWizard.h"
+#include "CDiDoMoni.h"
+#include "CDlgCorrect.h"
+#include "CDlgHoming.h"
+#include "CDlgParamRealData.h"
+#include "CDlgRunJog.h"
+#include "CDlgSearch.h"
+#include "CDlgTryRun.h"
+#include "CDlgUpdata.h"
+#include "CLineServo.h"
+#include "CMainFrame.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeFrame4.h"
+#include "CParaFrame.h"
+#include "CParaObjFrame.h"
+#include "CParaView.h"
+#include "CQirDisDlg.h"
+#include "CQirErrDlg.h"
+#include "CVeltraneApp.h"
+#include "CWaveFrame.h"
+#include "LangText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QToolBar>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Deletes the pages and tools that closed, as the main loop would.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool hasChinese(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x2E80)
+            return true;
+    return false;
+}
+
+// The frame over an offline shared state, the language files of the build and no drive. The
+// status timer is stopped so that the states a test sets stay as they are.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language",
+                              program.path() + "Language");
+        app.InitAppDir();
+        app.SelectLanguage("ChineseS");
+        sys.m_Config.SetPath("");
+        sys.m_strDbFile = "KX520B_Params.mdb";
+        sys.m_nDriveType = 255;
+        app.m_pMainWnd = CreateMainFrame();
+        frame = MainFrame();
+        ASSERT_NE(frame, nullptr);
+        frame->KillTimer(CMainFrame::kStatusTimer);
+    }
+    void TearDown() override {
+        app.m_pMainWnd.reset();
+        settle();
+    }
+
+    QList<QMdiSubWindow*> pages() const { return frame->MdiClient()->subWindowList(); }
+
+    TempProgramDir program;
+    ScopedScriptedUi ui;
+    CVeltraneApp app;
+    CSysParam& sys = app.m_SysParam;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(MainFrameTest, OpensTheParameterPageAtCreationShownNormalAtTheTopLeft) {
+    ASSERT_NE(frame->m_pParaFrame, nullptr);
+    ASSERT_EQ(pages().size(), 1);
+    EXPECT_EQ(pages()[0], frame->m_pParaFrame);
+    EXPECT_FALSE(frame->m_pParaFrame->isMaximized());
+    EXPECT_EQ(frame->m_pParaFrame->pos(), QPoint(0, 0));
+    frame->OnCommand(kCmdWaveView);
+    const QSize client = frame->ClientSize();
+    EXPECT_EQ(frame->m_pWaveFrame->geometry(), QRect(0, 0, client.width() - 4, client.height() - 48));
+    EXPECT_FALSE(frame->m_pWaveFrame->isMaximized());
+    EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
+    EXPECT_EQ(frame->property("special string").toInt(), 2);
+}
+
+TEST_F(MainFrameTest, ParaEditOnTheOpenPageActivatesItBuildsNothingAndClearsTheRefreshStop) {
+    sys.m_bObjTableLoaded = 1;
+    frame->OnCommand(kCmdObjectPage);
+    ASSERT_NE(frame->m_pObjFrame, nullptr);
+    CParaFrame* para = frame->m_pParaFrame;
+    sys.m_bRefreshStopped = 1;
+    frame->OnCommand(kCmdParaEdit);
+    EXPECT_EQ(frame->m_pParaFrame, para);
+    EXPECT_EQ(pages().size(), 2);
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), para);
+    EXPECT_EQ(sys.m_bRefreshStopped, 0);
+
+    // Closed, the page is forgotten; the command builds a new one and leaves the flag alone.
+    para->close();
+    settle();
+    EXPECT_EQ(frame->m_pParaFrame, nullptr);
+    EXPECT_EQ(pages().size(), 1);
+    sys.m_bRefreshStopped = 1;
+    frame->OnCommand(kCmdParaEdit);
+    EXPECT_NE(frame->m_pParaFrame, nullptr);
+    EXPECT_EQ(pages().size(), 2);
+    EXPECT_EQ(sys.m_bRefreshStopped, 1);
+}
+
+TEST_F(MainFrameTest, ClosingOneScopeClosesTheOtherAndBothCommandsBuildNewPages) {
+    for (bool closeSixChannel : {true, false}) {
+        frame->OnCommand(kCmdScope);
+        frame->OnCommand(kCmdScope4);
+        ASSERT_NE(frame->m_pScopeFrame, nullptr);
+        ASSERT_NE(frame->m_pScope4Frame, nullptr);
+        EXPECT_EQ(pages().size(), 3);
+        if (closeSixChannel)
+            frame->m_pScopeFrame->close();
+        else
+            frame->m_pScope4Frame->close();
+        settle();
+        EXPECT_EQ(frame->m_pScopeFrame, nullptr);
+        EXPECT_EQ(frame->m_pScope4Frame, nullptr);
+        EXPECT_EQ(pages().size(), 1) << "only the parameter page is left";
+    }
+    frame->OnCommand(kCmdScope);
+    frame->OnCommand(kCmdScope4);
+    EXPECT_NE(frame->m_pScopeFrame, nullptr);
+    EXPECT_NE(frame->m_pScope4Frame, nullptr);
+    EXPECT_EQ(pages().size(), 3);
+    // A scope open alone closes alone.
+    frame->m_pScope4Frame->close();
+    settle();
+    frame->OnCommand(kCmdScope4);
+    frame->OnCommand(kCmdWaveView);
+    frame->m_pScope4Frame->close();
+    settle();
+    EXPECT_EQ(pages().size(), 2);
+    EXPECT_NE(frame->m_pWaveFrame, nullptr);
+}
+
+TEST_F(MainFrameTest, TheWaveViewerAndObjectPagesAreForgottenWhenTheyClose) {
+    sys.m_bObjTableLoaded = 1;
+    frame->OnCommand(kCmdWaveView);
+    frame->OnCommand(kCmdObjectPage);
+    EXPECT_EQ(frame->m_pWaveFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_9"));
+    EXPECT_EQ(frame->m_pObjFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_79"));
+    frame->m_pWaveFrame->close();
+    frame->m_pObjFrame->close();
+    settle();
+    EXPECT_EQ(frame->m_pWaveFrame, nullptr);
+    EXPECT_EQ(frame->m_pObjFrame, nullptr);
+}
+
+TEST_F(MainFrameTest, PageCommandKeysGoToTheActivePage) {
+    auto* view = frame->m_pParaFrame->View();
+    frame->MdiClient()->setActiveSubWindow(frame->m_pParaFrame);
+    for (QObject* child : frame->children())
+        if (auto* shortcut = qobject_cast<QShortcut*>(child);
+            shortcut && shortcut->key() == QKeySequence("Ctrl+3"))
+            emit shortcut->activated();
+    EXPECT_EQ(view->callCount("command 2011"), 1);
+}
+
+TEST_F(MainFrameTest, CtrlCAndCtrlVStayCopyAndPasteInAFocusedTextField) {
+    frame->showNormal();
+    QApplication::setActiveWindow(frame);
+    int connects = 0;
+    for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence("Ctrl+C"))
+            QObject::connect(shortcut, &QShortcut::activated, [&] { ++connects; });
+    auto* field = new QLineEdit("F0102", frame->m_pParaFrame->View());
+    field->show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "F0102");
+
+    // Anywhere else the key connects.
+    field->clearFocus();
+    QTest::keyClick(frame, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(connects, 1);
+}
+
+struct ToolCase {
+    const char* name;
+    int id;
+    std::function<StandInDialog*(CMainFrame&)> tool;
+    bool frameOwned;
+    std::vector<std::string> steps; // calls of one command
+    std::vector<int> timers;
+};
+
+class MainFrameTools : public MainFrameTest, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(MainFrameTools, AreBuiltOnceWithTheirOwnerRunTheirStepsAndHideOnClose) {
+    const ToolCase& c = GetParam();
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    ASSERT_EQ(c.tool(*frame), nullptr);
+    frame->OnCommand(c.id);
+    StandInDialog* tool = c.tool(*frame);
+    ASSERT_NE(tool, nullptr);
+    frame->OnCommand(c.id);
+    EXPECT_EQ(c.tool(*frame), tool) << "built once";
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(tool->parentWidget(), c.frameOwned ? static_cast<QWidget*>(frame) : nullptr);
+    std::vector<std::string> expected = c.steps;
+    expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+    EXPECT_EQ(tool->calls(), expected);
+    for (int timer : c.timers)
+        EXPECT_TRUE(tool->IsTimerRunning(timer)) << "timer " << timer;
+    tool->close();
+    settle();
+    EXPECT_EQ(c.tool(*frame), tool) << "kept after closing";
+    EXPECT_FALSE(tool->isVisible());
+}
+
+template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFrame::*pointer) {
+    return [pointer](CMainFrame& f) -> StandInDialog* { return f.*pointer; };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainFrameTools,
+    ::testing::Values(
+        ToolCase{"Identify",
+                 kCmdIdentify,
+                 member(&CMainFrame::m_pIdentifyDlg),
+                 false,
+                 {"InitFromDrive", "ShowDriveStatus"},
+                 {}},
+        ToolCase{"FaultInfo",
+                 kCmdFaultInfo,
+                 member(&CMainFrame::m_pErrDlg),
+                 false,
+                 {"ShowCurrentView", "FillFaultAxes", "ShowCurrentFault"},
+                 {}},
+        ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
+        ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},
+        ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
+        ToolCase{"DiDo", kCmdDiDo, member(&CMainFrame::m_pDiDoDlg), true, {"ShowCurrentPage"}, {}},
+        ToolCase{"LineWizard",
+                 kCmdLineWizard,
+                 member(&CMainFrame::m_pLineWizard),
+                 true,
+                 {"ShowDriveState", "ShowCurrentStep"},
+                 {1, 2}},
+        ToolCase{"RotaryWizard", kCmdRotaryWizard, member(&CMainFrame::m_pDebWizard), true, {}, {1, 2}},
+        ToolCase{"RealData",
+                 kCmdRealData,
+                 member(&CMainFrame::m_pRealDataDlg),
+                 true,
+                 {"CheckGroupForAxisMode", "InitAxisCombo"},
+                 {1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
+    frame->OnCommand(kCmdUpgrade);
+    frame->OnCommand(kCmdUpgrade);
+    ASSERT_NE(frame->m_pUpdataDlg, nullptr);
+    EXPECT_EQ(frame->m_pUpdataDlg->callCount("OnInitDialog"), 3);
+    EXPECT_EQ(frame->m_pUpdataDlg->parentWidget(), frame);
+    EXPECT_TRUE(frame->m_pUpdataDlg->IsTimerRunning(1));
+    // Online the command is refused.
+    sys.m_bOnline = 1;
+    frame->OnCommand(kCmdUpgrade);
+    EXPECT_EQ(frame->m_pUpdataDlg->callCount("OnInitDialog"), 3);
+}
+
+TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->ApplyUpdateRules();
+    EXPECT_TRUE(frame->CommandAction(kCmdTryRun)->isEnabled());
+
+    frame->OnCommand(kCmdJog);
+    ASSERT_NE(frame->m_pJogDlg, nullptr);
+    EXPECT_EQ(frame->m_pJogDlg->parentWidget(), nullptr);
+    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1);
+    EXPECT_FALSE(frame->CommandAction(kCmdTryRun)->isEnabled());
+    frame->OnCommand(kCmdTryRun);
+    EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
+
+    frame->m_pJogDlg->close();
+    settle();
+    EXPECT_EQ(frame->m_pJogDlg, nullptr);
+    frame->ApplyUpdateRules();
+    EXPECT_TRUE(frame->CommandAction(kCmdTryRun)->isEnabled());
+    frame->OnCommand(kCmdTryRun);
+    ASSERT_NE(frame->m_pTryRunDlg, nullptr);
+    EXPECT_EQ(frame->m_pTryRunDlg->callCount("InitFromDrive"), 1);
+    EXPECT_FALSE(frame->CommandAction(kCmdJog)->isEnabled());
+
+    frame->m_pTryRunDlg->close();
+    settle();
+    EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
+    frame->OnCommand(kCmdJog);
+    ASSERT_NE(frame->m_pJogDlg, nullptr);
+    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1) << "a new JOG tool";
+}
+
+TEST_F(MainFrameTest, ResizingLeavesAMaximisedPageAndTheObjectPageAlone) {
+    sys.m_bObjTableLoaded = 1;
+    frame->OnCommand(kCmdWaveView);
+    frame->OnCommand(kCmdObjectPage);
+    frame->OnCommand(kCmdScope);
+    frame->m_pScopeFrame->showMaximized();
+    const QRect objectPage(10, 20, 300, 200);
+    frame->m_pObjFrame->setGeometry(objectPage);
+
+    frame->resize(900, 700);
+    settle();
+    const QSize client = frame->ClientSize();
+    EXPECT_EQ(frame->m_pWaveFrame->geometry(), QRect(0, 0, client.width() - 3, client.height() - 48));
+    EXPECT_EQ(frame->m_pParaFrame->geometry(), QRect(0, 0, client.width() - 3, client.height() - 48));
+    EXPECT_EQ(frame->m_pObjFrame->geometry(), objectPage);
+    EXPECT_TRUE(frame->m_pScopeFrame->isMaximized());
+}
+
+// ---- translation ----
+
+std::vector<QAction*> allItems(QMenu* menu) {
+    std::vector<QAction*> items;
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            auto sub = allItems(a->menu());
+            items.insert(items.end(), sub.begin(), sub.end());
+        } else if (!a->isSeparator()) {
+            items.push_back(a);
+        }
+    }
+    return items;
+}
+
+TEST_F(MainFrameTest, TranslatesThePartsItemsAndTitlesAndLeavesNoChineseInEnglish) {
+    app.SelectLanguage("EnglishUS");
+    frame->TranslateMenu();
+    frame->TranslateToolbarTips();
+    for (const MenuTranslationDef& entry : MenuTranslations()) {
+        if (entry.titleKey) {
+            EXPECT_EQ(frame->Popup(entry.position)->title().toStdString(), LoadMenuText(entry.titleKey));
+        }
+        for (const MenuKeyDef& item : entry.items)
+            for (QAction* a : frame->Popup(entry.position)->actions())
+                if (a->data().toInt() == item.id) {
+                    EXPECT_EQ(a->text().toStdString(), LoadMenuText(item.key)) << item.key;
+                }
+    }
+    EXPECT_EQ(frame->CommandAction(kCmdConnect)->text(), "&Connect\tCtrl+C");
+    for (QAction* top : frame->menuBar()->actions()) {
+        EXPECT_FALSE(hasChinese(top->text())) << top->text().toStdString();
+        EXPECT_NE(top->text(), "Not found");
+        for (QAction* item : allItems(top->menu())) {
+            EXPECT_FALSE(hasChinese(item->text())) << item->text().toStdString();
+            EXPECT_FALSE(hasChinese(item->statusTip())) << item->statusTip().toStdString();
+            EXPECT_NE(item->text(), "Not found");
+            EXPECT_NE(item->statusTip(), "Not found");
+        }
+    }
+    for (QAction* button : frame->ToolBar()->actions())
+        if (!button->isSeparator()) {
+            EXPECT_FALSE(hasChinese(button->toolTip())) << button->toolTip().toStdString();
+            EXPECT_FALSE(button->toolTip().isEmpty());
+        }
+}
+
+TEST_F(MainFrameTest, TraditionalChineseGivesThePartsItemsTheirKeysTexts) {
+    app.SelectLanguage("ChineseT");
+    frame->TranslateMenu();
+    EXPECT_EQ(frame->Popup(0)->title().toStdString(), LoadMenuText("IDS_MENU_START"));
+    EXPECT_EQ(frame->CommandAction(kCmdRestoreDatabase)->text().toStdString(),
+              LoadMenuText("ID_PARA_RESTORE_DB"));
+    EXPECT_EQ(frame->CommandAction(kCmdEmergencyStop)->text().toStdString(), LoadMenuText("ID_MAINRDY"));
+    EXPECT_EQ(frame->CommandAction(kCmdScope4)->text().toStdString(), LoadMenuText("IDM_NEWSCOPE4"));
+    EXPECT_EQ(frame->CommandAction(kCmdJog)->text().toStdString(), LoadMenuText("IDM_32819"));
+    EXPECT_EQ(frame->CommandAction(kCmdEnglish)->text().toStdString(), LoadMenuText("ID_ENGLISH_US"));
+}
+
+TEST_F(MainFrameTest, TheToolbarHoldsItsButtonsInOrderWithTheirTips) {
+    const std::vector<int> expected = {
+        kCmdConnect,    kCmdDisconnect, 0, kCmdParaEdit,      kCmdScope4,    0,
+        kCmdObjectPage, kCmdRealData,   0, kCmdJog,           kCmdIdentify,  0,
+        kCmdFaultReset, kCmdSoftReset,  0, kCmdEmergencyStop, kCmdFaultInfo, kCmdSearch};
+    std::vector<int> actual;
+    for (QAction* a : frame->ToolBar()->actions())
+        actual.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(frame->ToolBar()->windowTitle(), "main bar");
+    EXPECT_TRUE(frame->CommandAction(kCmdEmergencyStop)->isCheckable());
+    const QWidget* button = frame->ToolBar()->widgetForAction(frame->CommandAction(kCmdConnect));
+    EXPECT_EQ(button->size(), QSize(48, 34));
+    EXPECT_EQ(frame->CommandAction(kCmdConnect)->toolTip().toStdString(), LoadLangString("IDS_MainFrm_57"));
+    EXPECT_EQ(frame->CommandAction(kCmdSoftReset)->toolTip().toStdString(), LoadLangString("IDS_MainFrm_69"));
+    EXPECT_EQ(frame->CommandAction(kCmdSearch)->toolTip().toStdString(), "功能码搜索 (Ctrl+Alt+S)");
+    EXPECT_FALSE(frame->CommandAction(kCmdJog)->icon().isNull());
+}
+
+TEST_F(MainFrameTest, OpeningTheAxisMenuReadsTheDriveAndAnIdleUpdateDoesNot) {
+    sys.m_nDriveType = 0x62;
+    frame->ApplyUpdateRules();
+    EXPECT_EQ(sys.m_nDriveType, 0x62) << "an update asks nobody";
+    emit frame->Popup(kAxisMenuPosition)->aboutToShow();
+    EXPECT_EQ(sys.m_nDriveType, 255) << "no drive answered the identification";
+}
+
+} // namespace
