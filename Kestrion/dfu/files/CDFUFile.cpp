@@ -25,17 +25,24 @@ constexpr size_t kTargetAlternate = 6, kTargetNamed = 7, kTargetName = 11, kTarg
 constexpr size_t kSuffixDevice = 0, kSuffixProduct = 2, kSuffixVendor = 4, kSuffixDfu = 6, kSuffixSignature = 8,
                  kSuffixLength = 11, kSuffixCrc = 12;
 
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> table{};
+// Table k folds a byte that has k more bytes after it, so that eight bytes are folded per step
+// with the same result as one byte at a time.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr CrcTables makeCrcTables() {
+    CrcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
+        t[0][i] = c;
     }
-    return table;
+    for (int k = 1; k < 8; ++k) {
+        for (uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
 }
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+constexpr CrcTables kCrc = makeCrcTables();
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -80,8 +87,14 @@ bool canCreateAt(const std::string& path) {
 } // namespace
 
 uint32_t dfuCrc(const uint8_t* data, size_t size, uint32_t crc) {
-    for (size_t i = 0; i < size; ++i)
-        crc = (crc >> 8) ^ kCrcTable[(crc ^ data[i]) & 0xFF];
+    for (; size >= 8; size -= 8, data += 8) {
+        const uint32_t lo = crc ^ (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                                   uint32_t(data[3]) << 24);
+        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
+              kCrc[3][data[4]] ^ kCrc[2][data[5]] ^ kCrc[1][data[6]] ^ kCrc[0][data[7]];
+    }
+    for (; size > 0; --size, ++data)
+        crc = (crc >> 8) ^ kCrc[0][(crc ^ *data) & 0xFF];
     return crc;
 }
 

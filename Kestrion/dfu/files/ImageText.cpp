@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -25,15 +26,19 @@ constexpr uint8_t kHexData = 0, kHexEnd = 1, kHexSegment = 2, kHexStartSegment =
 constexpr size_t kBytesPerLine = 32;
 constexpr uint64_t kAddressSpace = 0x100000000ULL;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+constexpr std::array<int8_t, 256> makeHexDigits() {
+    std::array<int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c)
+        digits[c] = c >= '0' && c <= '9' ? int8_t(c - '0')
+                    : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
+                    : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
+                                           : int8_t(-1);
+    return digits;
 }
+constexpr std::array<int8_t, 256> kHexDigits = makeHexDigits();
+
+// The value of a hexadecimal digit, -1 for any other character.
+int hexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 // Reads a text file one character at a time, counting lines as the formats do: a carriage
 // return and a line feed each count one.
