@@ -27,6 +27,12 @@ struct MappingRecord {
     MappingSector* sectors = nullptr;
 };
 
-constexpr bool sectorReadable(const MappingSector& s) { return (s.type & 1) != 0; }
-constexpr bool sectorErasable(const MappingSector& s) { return (s.type & 2) != 0; }
-constexpr bool sectorWritable(const MappingSector& s) { return (s.type & 4) != 0; }
+constexpr bool sectorReadable(const MappingSector& s) {
+    return (s.type & 1) != 0;
+}
+constexpr bool sectorErasable(const MappingSector& s) {
+    return (s.type & 2) != 0;
+}
+constexpr bool sectorWritable(const MappingSector& s) {
+    return (s.type & 4) != 0;
+}

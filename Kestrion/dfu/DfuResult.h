@@ -11,8 +11,8 @@ using DfuResult = uint32_t;
 constexpr DfuResult kDfuSuccess = 0x12340000;
 
 // Device layer.
-constexpr DfuResult kDfuNoDeviceManager = 0x12340001; // also a failed or short word/byte request
-constexpr DfuResult kDfuBadParameter = 0x12340002;    // unknown handle, null pointer, bad index or path
+constexpr DfuResult kDfuNoDeviceManager = 0x12340001;  // also a failed or short word/byte request
+constexpr DfuResult kDfuBadParameter = 0x12340002;     // unknown handle, null pointer, bad index or path
 constexpr DfuResult kDfuCannotOpenDevice = 0x12340005; // also the protocol layer
 constexpr DfuResult kDfuDescriptorsUnreadable = 0x12340006;
 constexpr DfuResult kDfuPipeOpenFailed = 0x12340007;
@@ -38,6 +38,6 @@ constexpr DfuResult kDfuRequestFailed = 0x1234500A;
 constexpr DfuResult kDfuDeviceErrorStatus = 0x1234500B;
 
 // File layer.
-constexpr DfuResult kDfuBadFile = 0x12346005;  // not an extended DFU file, short read, bad image
-constexpr DfuResult kDfuBadImage = 0x12346008; // unknown image handle, or the image refused
+constexpr DfuResult kDfuBadFile = 0x12346005;     // not an extended DFU file, short read, bad image
+constexpr DfuResult kDfuBadImage = 0x12346008;    // unknown image handle, or the image refused
 constexpr DfuResult kDfuWriteFailed = 0x1234600D; // a write failed, or the wanted target is damaged

@@ -32,7 +32,8 @@ std::vector<std::string> filesIn(const std::string& folder) {
 }
 
 TEST_P(CorpusReplay, RunsEveryInputCleanly) {
-    const std::vector<std::string> inputs = filesIn(std::string(KESTRION_FUZZ_CORPUS) + "/" + GetParam().name);
+    const std::vector<std::string> inputs =
+        filesIn(std::string(KESTRION_FUZZ_CORPUS) + "/" + GetParam().name);
     ASSERT_FALSE(inputs.empty());
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);

@@ -31,7 +31,9 @@ ToolRun run(const std::string& command) {
     return r;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 std::vector<uint8_t> randomBytes(size_t size, unsigned seed) {
     std::mt19937 gen(seed);
@@ -102,7 +104,9 @@ protected:
         if (std::string(SREC_CAT_PATH).empty())
             GTEST_SKIP() << "srec_cat is not installed";
     }
-    ToolRun srecCat(const std::string& arguments) { return run(std::string(SREC_CAT_PATH) + " " + arguments); }
+    ToolRun srecCat(const std::string& arguments) {
+        return run(std::string(SREC_CAT_PATH) + " " + arguments);
+    }
 };
 
 TEST_F(SrecCatTest, OurSavesConvertToTheImageBytes) {
@@ -113,13 +117,14 @@ TEST_F(SrecCatTest, OurSavesConvertToTheImageBytes) {
     // The gap is filled with 0xFF on both sides.
     ASSERT_EQ(image->ReadRange(kBase, uint32_t(expected.size()), expected.data()), 1);
     char range[64];
-    std::snprintf(range, sizeof range, "-fill 0xFF 0x%X 0x%llX -offset -0x%X", kBase, (unsigned long long)end, kBase);
+    std::snprintf(range, sizeof range, "-fill 0xFF 0x%X 0x%llX -offset -0x%X", kBase, (unsigned long long)end,
+                  kBase);
     for (const char* name : {"ours.hex", "ours.s19"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(DfuImageSaveFile(path(name).c_str(), image), kDfuSuccess);
         const char* format = name[5] == 'h' ? "-intel" : "-motorola";
-        const ToolRun r = srecCat(quoted(path(name)) + " " + format + " " + range + " -o " + quoted(path("out.bin")) +
-                              " -binary");
+        const ToolRun r = srecCat(quoted(path(name)) + " " + format + " " + range + " -o " +
+                                  quoted(path("out.bin")) + " -binary");
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const std::string bin = readWholeFile(path("out.bin"));
         EXPECT_TRUE(bin == std::string(expected.begin(), expected.end()));
@@ -147,8 +152,8 @@ TEST_F(SrecCatTest, FilesWrittenBySrecCatLoadToTheSameBytes) {
         const size_t size = c.address == 0 ? 0x10000 : blob.size();
         char offset[32];
         std::snprintf(offset, sizeof offset, "0x%X", c.address);
-        const ToolRun r = srecCat(quoted(path("blob.bin")) + " -binary -crop 0 " + std::to_string(size) + " -offset " +
-                              offset + " -o " + quoted(path(c.name)) + " " + c.output);
+        const ToolRun r = srecCat(quoted(path("blob.bin")) + " -binary -crop 0 " + std::to_string(size) +
+                                  " -offset " + offset + " -o " + quoted(path(c.name)) + " " + c.output);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         CImage* image = nullptr;
         ASSERT_EQ(DfuImageCreateFromFile(path(c.name).c_str(), &image, 0), kDfuSuccess);

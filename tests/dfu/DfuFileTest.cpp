@@ -146,13 +146,14 @@ TEST_F(DfuFileTest, RefusesFilesThatAreNotExtendedDfuFiles) {
         EXPECT_EQ(f, nullptr);
     }
     CDFUFile* f = nullptr;
-    EXPECT_EQ(DfuFileOpen(path("missing.dfu").c_str(), &f, nullptr, nullptr, nullptr, nullptr), DfuResult(ENOENT));
+    EXPECT_EQ(DfuFileOpen(path("missing.dfu").c_str(), &f, nullptr, nullptr, nullptr, nullptr),
+              DfuResult(ENOENT));
     EXPECT_EQ(DfuFileCreate(path("no/such/folder.dfu").c_str(), &f, 1, 2, 3), DfuResult(ENOENT));
 }
 
 TEST_F(DfuFileTest, ReadsTargetsByPositionNotByAlternate) {
-    const std::string file = write("two.dfu", dfuFile({{1, "Option Bytes", {{0x1FFFF800, "xy"}}},
-                                                       {0, "Internal Flash", {}}}));
+    const std::string file =
+        write("two.dfu", dfuFile({{1, "Option Bytes", {{0x1FFFF800, "xy"}}}, {0, "Internal Flash", {}}}));
     CImage* image = nullptr;
     ASSERT_EQ(readImage(file, 0, &image), kDfuSuccess);
     uint8_t alternate = 9;
@@ -191,7 +192,8 @@ TEST_F(DfuFileTest, WrittenTargetsReadBackEqual) {
         for (const auto& [address, data] : written[t]) {
             uint32_t count = 0;
             DfuImageGetElementCount(image, &count);
-            ImageElement e{address, uint32_t(data.size()), reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()))};
+            ImageElement e{address, uint32_t(data.size()),
+                           reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()))};
             ASSERT_EQ(DfuImageSetElement(image, count, 1, e), kDfuSuccess);
         }
         ASSERT_EQ(DfuFileAppendImage(f, image), kDfuSuccess);
@@ -315,6 +317,11 @@ TEST_F(DfuFileTest, UnknownAndClosedHandlesAreRefused) {
         EXPECT_EQ(DfuFileReadImage(file, 0, &out), kDfuUnknownHandle);
         EXPECT_EQ(DfuFileAppendImage(file, live), kDfuUnknownHandle);
     }
+    CDFUFile* liveFile = nullptr;
+    ASSERT_EQ(DfuFileCreate(path("live.dfu").c_str(), &liveFile, 1, 2, 3), kDfuSuccess);
+    for (CImage* image : {kept, strangerImage, static_cast<CImage*>(nullptr)})
+        EXPECT_EQ(DfuFileAppendImage(liveFile, image), kDfuBadImage);
+    DfuFileClose(liveFile);
     for (CImage* image : {kept, strangerImage, static_cast<CImage*>(nullptr)}) {
         SCOPED_TRACE(image == kept ? "destroyed" : "stranger");
         CImage* out = nullptr;

@@ -20,7 +20,7 @@ struct TestTarget {
     TestTarget(uint8_t alt, std::string n, std::vector<TestElement> e)
         : alternate(alt), name(std::move(n)), elements(std::move(e)) {}
     uint8_t alternate = 0;
-    std::string name;                   // named when not empty; written as it stands
+    std::string name; // named when not empty; written as it stands
     std::vector<TestElement> elements;
     std::optional<uint32_t> sizeField;  // a target size other than the elements'
     std::optional<uint32_t> countField; // an element count other than the list's
@@ -73,4 +73,6 @@ inline std::string withSuffix(std::string body, uint16_t vid = 0x0483, uint16_t 
     return body;
 }
 
-inline std::string dfuFile(const std::vector<TestTarget>& targets) { return withSuffix(dfuBody(targets)); }
+inline std::string dfuFile(const std::vector<TestTarget>& targets) {
+    return withSuffix(dfuBody(targets));
+}

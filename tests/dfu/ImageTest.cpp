@@ -28,12 +28,22 @@ MappingSector sector(uint32_t start, uint32_t size, char type, bool selected = t
     return {start, start, 0, size, type, selected ? 1 : 0};
 }
 
+struct LoadCase {
+    const char* what;
+    const char* name;
+    std::string text;
+    const char* error; // null: the load succeeds
+    Spans spans;
+};
+
 class ImageFileTest : public ::testing::Test {
 protected:
     std::string write(const std::string& name, const std::string& text) const {
         writeWholeFile(dir.path() + "/" + name, text);
         return dir.path() + "/" + name;
     }
+    // Loads the case's text and checks the outcome, the message and the elements.
+    void expectLoad(const LoadCase& c) const;
     TempDir dir;
 };
 
@@ -48,7 +58,9 @@ TEST(ImageCompact, SortsAndJoinsElementsThatMeet) {
         {"a chain of three", {{0x20, 0x10}, {0x00, 0x10}, {0x10, 0x10}}, {{0x00, 0x30}}},
         {"overlaps stay apart", {{0x00, 0x10}, {0x08, 0x10}}, {{0x00, 0x10}, {0x08, 0x10}}},
         // Computed in 32 bits the first element would end at 0 and swallow the second.
-        {"an end past 4 GiB does not wrap", {{0xFFFFFF00, 0x100}, {0x0, 0x10}}, {{0x0, 0x10}, {0xFFFFFF00, 0x100}}},
+        {"an end past 4 GiB does not wrap",
+         {{0xFFFFFF00, 0x100}, {0x0, 0x10}},
+         {{0x0, 0x10}, {0xFFFFFF00, 0x100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +207,8 @@ TEST(ImageOverlaps, TellsOverlappingElementsApart) {
 }
 
 TEST(ImageMapping, MakesOneBlankElementPerSelectedSector) {
-    std::vector<MappingSector> sectors = {sector(0x08000000, 0x4000, 'g'), sector(0x08004000, 0x4000, 'g', false),
+    std::vector<MappingSector> sectors = {sector(0x08000000, 0x4000, 'g'),
+                                          sector(0x08004000, 0x4000, 'g', false),
                                           sector(0x08008000, 0x10, 'a')};
     const MappingRecord record{3, "Internal Flash", uint32_t(sectors.size()), sectors.data()};
     CImage image(record, 0, nullptr);
@@ -204,36 +217,39 @@ TEST(ImageMapping, MakesOneBlankElementPerSelectedSector) {
     EXPECT_EQ(image.elements()[1].data, std::vector<uint8_t>(0x10, 0xFF));
 }
 
-struct LoadCase {
-    const char* what;
-    const char* name;
-    std::string text;
-    const char* error; // null: the load succeeds
-    Spans spans;
-};
+void ImageFileTest::expectLoad(const LoadCase& c) const {
+    SCOPED_TRACE(c.what);
+    CImage image(0, write(c.name, c.text).c_str(), 0, nullptr);
+    EXPECT_EQ(image.IsValid(), c.error == nullptr);
+    EXPECT_EQ(image.GetLastError(), c.error ? c.error : "");
+    if (!c.error) {
+        EXPECT_EQ(spansOf(image), c.spans);
+    }
+}
 
 TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
     const LoadCase cases[] = {
         {"one data record", "a.hex", ":0300300002337A1E\n:00000001FF\n", nullptr, {{0x30, 3}}},
-        {"a wrong checksum", "b.HEX", ":0300300002337A1F\n:00000001FF\n", "FILE : line 1: Bad hexadecimal checksum!", {}},
+        {"a wrong checksum",
+         "b.HEX",
+         ":0300300002337A1F\n:00000001FF\n",
+         "FILE : line 1: Bad hexadecimal checksum!",
+         {}},
         // A carriage return and a line feed count a line each.
         {"not a record", "c.hex", ":0300300002337A1E\r\nx", "FILE : line 3: Not in Intel Hex format!", {}},
         {"an unknown type", "d.hex", ":00000006FA\n", "FILE : line 1: Not in Intel Hex format!", {}},
         {"a segment base", "e.hex", ":020000021000EC\n:0100000055AA\n:00000001FF\n", nullptr, {{0x10000, 1}}},
-        {"a linear base", "f.hex", ":020000040800F2\n:0100000055AA\n:00000001FF\n", nullptr, {{0x08000000, 1}}},
+        {"a linear base",
+         "f.hex",
+         ":020000040800F2\n:0100000055AA\n:00000001FF\n",
+         nullptr,
+         {{0x08000000, 1}}},
         {"records that meet join", "g.hex", ":0100010055A9\n:0100000055AA\n", nullptr, {{0x0, 2}}},
         {"a record cut short", "h.hex", ":03003000023", "FILE : line 1: Not in Intel Hex format!", {}},
         {"nothing after the end record is read", "i.hex", ":00000001FF\ngarbage", nullptr, {}},
     };
-    for (const LoadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        CImage image(0, write(c.name, c.text).c_str(), 0, nullptr);
-        EXPECT_EQ(image.IsValid(), c.error == nullptr);
-        EXPECT_EQ(image.GetLastError(), c.error ? c.error : "");
-        if (!c.error) {
-            EXPECT_EQ(spansOf(image), c.spans);
-        }
-    }
+    for (const LoadCase& c : cases)
+        expectLoad(c);
     CImage loaded(0, write("j.hex", ":0300300002337A1E\n").c_str(), 0, nullptr);
     EXPECT_EQ(loaded.elements()[0].data, (std::vector<uint8_t>{0x02, 0x33, 0x7A}));
 }
@@ -241,27 +257,39 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
 TEST_F(ImageFileTest, LoadsMotorolaSRecordsAndReportsTheLine) {
     const LoadCase cases[] = {
         {"an S5 record and S9", "a.s19", "S5030002FA\nS9030000FC\n", nullptr, {}},
-        {"an S5 record of count 4", "b.s19", "S504000002F9\nS9030000FC\n", "FILE : line 1: S5 line 'byte count' error!", {}},
-        {"S1, S2 and S3 data", "c.S19", "S1050010AABB85\nS2060000120102E4\nS307000000200304D1\nS9030000FC\n",
-         nullptr, {{0x10, 4}, {0x20, 2}}},
+        {"an S5 record of count 4",
+         "b.s19",
+         "S504000002F9\nS9030000FC\n",
+         "FILE : line 1: S5 line 'byte count' error!",
+         {}},
+        {"S1, S2 and S3 data",
+         "c.S19",
+         "S1050010AABB85\nS2060000120102E4\nS307000000200304D1\nS9030000FC\n",
+         nullptr,
+         {{0x10, 4}, {0x20, 2}}},
         {"S1 with count below 3", "d.s19", "S102001CFF\n", "FILE : line 1: Checksum error!", {}},
         {"a wrong checksum", "e.s19", "\nS1050010AABB86\n", "FILE : line 2: Checksum error!", {}},
         {"an S4 record", "f.s19", "S4030000FC\n", "FILE : line 1: Not in Motorola S19 format!", {}},
-        {"an S7 record of count 4", "g.s19", "S70400000000FB\n", "FILE : line 1: S7 line 'byte count' error!", {}},
-        {"an S8 record of count 5", "h.s19", "S8050000000000FA\n", "FILE : line 1: S8 line 'byte count' error!", {}},
-        {"an S9 record of count 5", "i.s19", "S9050000000000FA\n", "FILE : line 1: S9 line 'byte count' error!", {}},
+        {"an S7 record of count 4",
+         "g.s19",
+         "S70400000000FB\n",
+         "FILE : line 1: S7 line 'byte count' error!",
+         {}},
+        {"an S8 record of count 5",
+         "h.s19",
+         "S8050000000000FA\n",
+         "FILE : line 1: S8 line 'byte count' error!",
+         {}},
+        {"an S9 record of count 5",
+         "i.s19",
+         "S9050000000000FA\n",
+         "FILE : line 1: S9 line 'byte count' error!",
+         {}},
         {"an S0 header is not checked", "j.s19", "S00600004844521B\nS1040020AA31\n", nullptr, {{0x20, 1}}},
         {"another character", "k.s19", "S1040020AA31\n:", "FILE : line 2: Not in Motorola S19 format!", {}},
     };
-    for (const LoadCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        CImage image(0, write(c.name, c.text).c_str(), 0, nullptr);
-        EXPECT_EQ(image.IsValid(), c.error == nullptr);
-        EXPECT_EQ(image.GetLastError(), c.error ? c.error : "");
-        if (!c.error) {
-            EXPECT_EQ(spansOf(image), c.spans);
-        }
-    }
+    for (const LoadCase& c : cases)
+        expectLoad(c);
 }
 
 TEST_F(ImageFileTest, SavesTheSmallestRecordsThatHoldTheHighestAddress) {
@@ -330,12 +358,14 @@ TEST_F(ImageFileTest, RefusedSavesLeaveNoFileOrTheOldOne) {
 
 TEST_F(ImageFileTest, FailedLoadGivesNoImage) {
     CImage* image = nullptr;
-    EXPECT_EQ(DfuImageCreateFromFile(write("bad.hex", ":0300300002337A1F\n").c_str(), &image, 0), kDfuBadFile);
+    EXPECT_EQ(DfuImageCreateFromFile(write("bad.hex", ":0300300002337A1F\n").c_str(), &image, 0),
+              kDfuBadFile);
     EXPECT_EQ(DfuImageCreateFromFile(write("bad.bin", "").c_str(), &image, 0), kDfuBadFile);
     EXPECT_EQ(DfuImageCreateFromFile((dir.path() + "/missing.s19").c_str(), &image, 0), kDfuBadFile);
     EXPECT_EQ(image, nullptr);
     EXPECT_TRUE(DfuImageList.empty());
-    ASSERT_EQ(DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n").c_str(), &image, 2), kDfuSuccess);
+    ASSERT_EQ(DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n").c_str(), &image, 2),
+              kDfuSuccess);
     uint8_t alternate = 0;
     DfuImageGetAlternate(image, &alternate);
     EXPECT_EQ(alternate, 2);

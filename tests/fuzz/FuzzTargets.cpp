@@ -13,8 +13,8 @@ namespace {
 // The APIs read files by path: each input goes to one file of this process.
 std::string inputFile(const char* extension, const uint8_t* data, size_t size) {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrion-fuzz-" +
-                             std::to_string(getpid()) + extension;
+    const std::string path =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/kestrion-fuzz-" + std::to_string(getpid()) + extension;
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         if (size > 0)
             std::fwrite(data, 1, size, f);
@@ -26,8 +26,8 @@ std::string inputFile(const char* extension, const uint8_t* data, size_t size) {
 // A map with sectors of every kind around the addresses inputs tend to use.
 const MappingRecord& fuzzMapping() {
     static MappingSector sectors[] = {
-        {0x00000000, 0x00000000, 0, 0x100, 'g', 1}, {0x00000100, 0x00000100, 1, 0x100, 'a', 1},
-        {0x00000200, 0x00000200, 2, 0x100, 'b', 1}, {0x00000300, 0x00000300, 3, 0x100, 'd', 0},
+        {0x00000000, 0x00000000, 0, 0x100, 'g', 1},  {0x00000100, 0x00000100, 1, 0x100, 'a', 1},
+        {0x00000200, 0x00000200, 2, 0x100, 'b', 1},  {0x00000300, 0x00000300, 3, 0x100, 'd', 0},
         {0x08000000, 0x08000000, 4, 0x4000, 'g', 1}, {0x08004000, 0x08004000, 5, 0x4000, 'e', 1},
         {0xFFFFFF00, 0xFFFFFF00, 6, 0x100, 'g', 1},
     };
@@ -74,23 +74,42 @@ int loadImage(const char* extension, const uint8_t* data, size_t size) {
 
 } // namespace
 
-int fuzzDfuFile(const uint8_t* data, size_t size) {
-    const std::string path = inputFile(".dfu", data, size);
+// Opens the file and reads every target; false when the open refused it.
+static bool readDfuFile(const std::string& path) {
     CDFUFile* file = nullptr;
     uint8_t targets = 0;
-    if (DfuFileOpen(path.c_str(), &file, nullptr, nullptr, nullptr, &targets) == kDfuSuccess) {
-        // One past the count too: the count is not trusted.
-        for (int n = 0; n <= targets; ++n) {
-            CImage* image = nullptr;
-            if (DfuFileReadImage(file, n, &image) == kDfuSuccess)
-                exercise(image);
-        }
-        DfuFileClose(file);
+    if (DfuFileOpen(path.c_str(), &file, nullptr, nullptr, nullptr, &targets) != kDfuSuccess)
+        return false;
+    // One past the count too: the count is not trusted.
+    for (int n = 0; n <= targets; ++n) {
+        CImage* image = nullptr;
+        if (DfuFileReadImage(file, n, &image) == kDfuSuccess)
+            exercise(image);
+    }
+    DfuFileClose(file);
+    return true;
+}
+
+int fuzzDfuFile(const uint8_t* data, size_t size) {
+    std::string path = inputFile(".dfu", data, size);
+    // A changed byte almost always breaks the CRC: read the input once more with its CRC made
+    // right, so that the targets behind the suffix check are reached too.
+    if (!readDfuFile(path) && size >= 16) {
+        std::string sealed(reinterpret_cast<const char*>(data), size - 4);
+        const uint32_t crc = dfuCrc(reinterpret_cast<const uint8_t*>(sealed.data()), sealed.size());
+        for (int i = 0; i < 4; ++i)
+            sealed.push_back(char(crc >> (8 * i)));
+        path = inputFile(".dfu", reinterpret_cast<const uint8_t*>(sealed.data()), sealed.size());
+        readDfuFile(path);
     }
     std::remove(path.c_str());
     return 0;
 }
 
-int fuzzHexLoad(const uint8_t* data, size_t size) { return loadImage(".hex", data, size); }
+int fuzzHexLoad(const uint8_t* data, size_t size) {
+    return loadImage(".hex", data, size);
+}
 
-int fuzzS19Load(const uint8_t* data, size_t size) { return loadImage(".s19", data, size); }
+int fuzzS19Load(const uint8_t* data, size_t size) {
+    return loadImage(".s19", data, size);
+}

@@ -22,8 +22,8 @@ constexpr uint8_t kPrefixVersion = 1;
 constexpr size_t kPrefixImageSize = 6, kPrefixTargets = 10;
 constexpr size_t kTargetAlternate = 6, kTargetNamed = 7, kTargetName = 11, kTargetSize = 266,
                  kTargetElements = 270;
-constexpr size_t kSuffixDevice = 0, kSuffixProduct = 2, kSuffixVendor = 4, kSuffixDfu = 6, kSuffixSignature = 8,
-                 kSuffixLength = 11, kSuffixCrc = 12;
+constexpr size_t kSuffixDevice = 0, kSuffixProduct = 2, kSuffixVendor = 4, kSuffixDfu = 6,
+                 kSuffixSignature = 8, kSuffixLength = 11, kSuffixCrc = 12;
 
 // Table k folds a byte that has k more bytes after it, so that eight bytes are folded per step
 // with the same result as one byte at a time.
@@ -44,8 +44,12 @@ constexpr CrcTables makeCrcTables() {
 }
 constexpr CrcTables kCrc = makeCrcTables();
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 void putLe16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
@@ -60,10 +64,14 @@ void appendLe32(std::string& bytes, uint32_t v) {
     putLe32(b, v);
     bytes.append(reinterpret_cast<const char*>(b), 4);
 }
-uint8_t* bytesAt(std::string& bytes, size_t offset) { return reinterpret_cast<uint8_t*>(bytes.data() + offset); }
+uint8_t* bytesAt(std::string& bytes, size_t offset) {
+    return reinterpret_cast<uint8_t*>(bytes.data() + offset);
+}
 
 // The system's error code for a failed open: errno, or -1 when the system gave none.
-DfuResult openError() { return errno != 0 ? DfuResult(errno) : DfuResult(-1); }
+DfuResult openError() {
+    return errno != 0 ? DfuResult(errno) : DfuResult(-1);
+}
 
 // Whether a file can be made at path: its folder exists and is writable, and the path is not a
 // folder. errno tells why not.
@@ -90,8 +98,8 @@ uint32_t dfuCrc(const uint8_t* data, size_t size, uint32_t crc) {
     for (; size >= 8; size -= 8, data += 8) {
         const uint32_t lo = crc ^ (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
                                    uint32_t(data[3]) << 24);
-        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^ kCrc[4][lo >> 24] ^
-              kCrc[3][data[4]] ^ kCrc[2][data[5]] ^ kCrc[1][data[6]] ^ kCrc[0][data[7]];
+        crc = kCrc[7][lo & 0xFF] ^ kCrc[6][(lo >> 8) & 0xFF] ^ kCrc[5][(lo >> 16) & 0xFF] ^
+              kCrc[4][lo >> 24] ^ kCrc[3][data[4]] ^ kCrc[2][data[5]] ^ kCrc[1][data[6]] ^ kCrc[0][data[7]];
     }
     for (; size > 0; --size, ++data)
         crc = (crc >> 8) ^ kCrc[0][(crc ^ *data) & 0xFF];
@@ -133,7 +141,9 @@ CDFUFile::CDFUFile(const char* path, int flags, uint16_t idVendor, uint16_t idPr
         m_status = kDfuWriteFailed;
 }
 
-CDFUFile::~CDFUFile() { close(); }
+CDFUFile::~CDFUFile() {
+    close();
+}
 
 void CDFUFile::close() {
     if (m_pFile != nullptr)
@@ -163,9 +173,9 @@ bool CDFUFile::readWhole(std::string& bytes) {
 
 bool CDFUFile::checkSuffix() {
     uint8_t s[kDfuSuffixSize];
-    if (!readAt(m_length - kDfuSuffixSize, s, sizeof s) || std::memcmp(s + kSuffixSignature, kSuffixText, 3) != 0 ||
-        s[kSuffixLength] != kDfuSuffixSize || le16(s + kSuffixDfu) != kDfuSuffixVersion ||
-        le32(s + kSuffixCrc) != ComputeCrc())
+    if (!readAt(m_length - kDfuSuffixSize, s, sizeof s) ||
+        std::memcmp(s + kSuffixSignature, kSuffixText, 3) != 0 || s[kSuffixLength] != kDfuSuffixSize ||
+        le16(s + kSuffixDfu) != kDfuSuffixVersion || le32(s + kSuffixCrc) != ComputeCrc())
         return false;
     m_idVendor = le16(s + kSuffixVendor);
     m_idProduct = le16(s + kSuffixProduct);
@@ -220,7 +230,8 @@ DfuResult CDFUFile::AppendImage(const CImage& image) {
     putLe32(bytesAt(bytes, targetAt + kTargetNamed), uint32_t(image.IsNamed()));
     if (image.IsNamed()) {
         const std::string& name = image.GetName();
-        std::memcpy(bytesAt(bytes, targetAt + kTargetName), name.data(), std::min(name.size(), kDfuTargetNameSize));
+        std::memcpy(bytesAt(bytes, targetAt + kTargetName), name.data(),
+                    std::min(name.size(), kDfuTargetNameSize));
     }
     putLe32(bytesAt(bytes, targetAt + kTargetElements), image.GetElementCount());
 
@@ -265,7 +276,8 @@ DfuResult CDFUFile::ReadImage(int n, CImage** image) {
     uint64_t pos = kDfuPrefixSize;
     for (int i = 0;; ++i) {
         uint8_t t[kDfuTargetPrefixSize];
-        if (end - pos < kDfuTargetPrefixSize || !readAt(pos, t, sizeof t) || std::memcmp(t, kTargetSignature, 6) != 0) {
+        if (end - pos < kDfuTargetPrefixSize || !readAt(pos, t, sizeof t) ||
+            std::memcmp(t, kTargetSignature, 6) != 0) {
             m_status = kDfuBadFile;
             return m_status;
         }

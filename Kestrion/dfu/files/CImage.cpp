@@ -13,14 +13,18 @@ bool allBlank(const uint8_t* data, size_t size) {
     return std::all_of(data, data + size, [](uint8_t b) { return b == 0xFF; });
 }
 
-uint64_t sectorEnd(const MappingSector& s) { return uint64_t(s.startAddress) + s.size; }
+uint64_t sectorEnd(const MappingSector& s) {
+    return uint64_t(s.startAddress) + s.size;
+}
 
 // The overlap of [a1, e1) and [a2, e2); empty when lo >= hi.
 struct Span {
     uint64_t lo, hi;
     bool empty() const { return lo >= hi; }
 };
-Span overlap(uint64_t a1, uint64_t e1, uint64_t a2, uint64_t e2) { return {std::max(a1, a2), std::min(e1, e2)}; }
+Span overlap(uint64_t a1, uint64_t e1, uint64_t a2, uint64_t e2) {
+    return {std::max(a1, a2), std::min(e1, e2)};
+}
 
 // The sectors of a record as a range; a record without a table has none.
 struct Sectors {
@@ -76,7 +80,8 @@ CImage::CImage(uint8_t alternate, int named, const char* name) : m_nAlternate(al
     m_bNamed = named;
 }
 
-CImage::CImage(uint8_t alternate, const char* path, int named, const char* name) : CImage(alternate, named, name) {
+CImage::CImage(uint8_t alternate, const char* path, int named, const char* name)
+    : CImage(alternate, named, name) {
     switch (imageFileKind(path)) {
     case ImageFileKind::S19:
         m_bValid = LoadS19(path);

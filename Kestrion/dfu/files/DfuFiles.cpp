@@ -72,7 +72,8 @@ DfuResult DfuFileCreate(const char* path, CDFUFile** file, uint16_t idVendor, ui
     if (file == nullptr)
         return kDfuUnknownHandle;
     return guarded(kDfuWriteFailed, [&] {
-        auto created = std::make_unique<CDFUFile>(path, kDfuOpenCreateReadWrite, idVendor, idProduct, bcdDevice);
+        auto created =
+            std::make_unique<CDFUFile>(path, kDfuOpenCreateReadWrite, idVendor, idProduct, bcdDevice);
         if (created->GetStatus() != kDfuSuccess)
             return created->GetStatus();
         DfuFileList.push_back(created.get());
@@ -115,13 +116,15 @@ DfuResult DfuFileAppendImage(CDFUFile* file, CImage* image) {
 DfuResult DfuImageCreate(CImage** image, uint8_t alternate) {
     if (image == nullptr)
         return kDfuBadImage;
-    return guarded(kDfuBadImage, [&] { return handOut(std::make_unique<CImage>(alternate, 0, nullptr), image); });
+    return guarded(kDfuBadImage,
+                   [&] { return handOut(std::make_unique<CImage>(alternate, 0, nullptr), image); });
 }
 
 DfuResult DfuImageCreateFromMapping(CImage** image, const MappingRecord* record) {
     if (image == nullptr || record == nullptr)
         return kDfuBadImage;
-    return guarded(kDfuBadImage, [&] { return handOut(std::make_unique<CImage>(*record, 0, nullptr), image); });
+    return guarded(kDfuBadImage,
+                   [&] { return handOut(std::make_unique<CImage>(*record, 0, nullptr), image); });
 }
 
 DfuResult DfuImageCreateFromFile(const char* path, CImage** image, uint8_t alternate) {
@@ -136,7 +139,8 @@ DfuResult DfuImageCreateFromFile(const char* path, CImage** image, uint8_t alter
 }
 
 DfuResult DfuImageSaveFile(const char* path, CImage* image) {
-    return guarded(kDfuBadImage, [&] { return onImage(image, [path](CImage& i) { return i.SaveToFile(path); }); });
+    return guarded(kDfuBadImage,
+                   [&] { return onImage(image, [path](CImage& i) { return i.SaveToFile(path); }); });
 }
 
 DfuResult DfuImageDestroy(CImage** image) {
@@ -211,8 +215,9 @@ DfuResult DfuImageGetElement(CImage* image, uint32_t index, ImageElement* elemen
 
 DfuResult DfuImageSetElement(CImage* image, uint32_t index, int insert, ImageElement element) {
     return guarded(kDfuBadImage, [&] {
-        return onImage(image,
-                       [&](CImage& i) { return i.SetElement(index, insert, element.address, element.size, element.data); });
+        return onImage(image, [&](CImage& i) {
+            return i.SetElement(index, insert, element.address, element.size, element.data);
+        });
     });
 }
 
@@ -229,4 +234,6 @@ DfuResult DfuImageHasOverlaps(CImage* image, int* overlapping) {
     });
 }
 
-uint64_t DfuImageGetSize(CImage* image) { return listed(DfuImageList, image) ? image->GetTotalSize() : 0; }
+uint64_t DfuImageGetSize(CImage* image) {
+    return listed(DfuImageList, image) ? image->GetTotalSize() : 0;
+}

@@ -1,6 +1,6 @@
 // Motorola S-record and Intel HEX files of an image.
-#include "CImage.h"
 #include "ImageText.h"
+#include "CImage.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
@@ -29,7 +29,7 @@ constexpr uint64_t kAddressSpace = 0x100000000ULL;
 constexpr std::array<int8_t, 256> makeHexDigits() {
     std::array<int8_t, 256> digits{};
     for (int c = 0; c < 256; ++c)
-        digits[c] = c >= '0' && c <= '9' ? int8_t(c - '0')
+        digits[c] = c >= '0' && c <= '9'   ? int8_t(c - '0')
                     : c >= 'A' && c <= 'F' ? int8_t(c - 'A' + 10)
                     : c >= 'a' && c <= 'f' ? int8_t(c - 'a' + 10)
                                            : int8_t(-1);
@@ -38,7 +38,9 @@ constexpr std::array<int8_t, 256> makeHexDigits() {
 constexpr std::array<int8_t, 256> kHexDigits = makeHexDigits();
 
 // The value of a hexadecimal digit, -1 for any other character.
-int hexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
+int hexDigit(char c) {
+    return kHexDigits[static_cast<unsigned char>(c)];
+}
 
 // Reads a text file one character at a time, counting lines as the formats do: a carriage
 // return and a line feed each count one.
@@ -49,7 +51,19 @@ public:
     bool atEnd() const { return m_pos >= m_text.size(); }
     char next() { return m_text[m_pos++]; }
     unsigned line() const { return m_line; }
-    void newLine() { ++m_line; }
+
+    // Skips blanks and line breaks between records; false at the end of the file, else the next
+    // character in c.
+    bool nextMark(char& c) {
+        while (!atEnd()) {
+            c = next();
+            if (c == '\r' || c == '\n')
+                ++m_line;
+            else if (c != ' ' && c != '\t')
+                return true;
+        }
+        return false;
+    }
 
     // Two hexadecimal digits as one byte, added to the record's running sum.
     bool byte(uint8_t& value) {
@@ -168,14 +182,8 @@ int CImage::LoadHex(const char* path) {
         m_bValid = 0;
         return 0;
     };
-    while (!in.atEnd()) {
-        const char c = in.next();
-        if (c == '\r' || c == '\n') {
-            in.newLine();
-            continue;
-        }
-        if (c == ' ' || c == '\t')
-            continue;
+    char c;
+    while (in.nextMark(c)) {
         if (c != ':')
             return fail(kHexNotHex);
         in.sum = 0;
@@ -237,14 +245,8 @@ int CImage::LoadS19(const char* path) {
         uint8_t checksum;
         return in.byte(checksum) && checksum == expected;
     };
-    while (!in.atEnd()) {
-        const char c = in.next();
-        if (c == '\r' || c == '\n') {
-            in.newLine();
-            continue;
-        }
-        if (c == ' ' || c == '\t')
-            continue;
+    char c;
+    while (in.nextMark(c)) {
         if (c != 'S' || in.atEnd())
             return fail(kS19NotS19);
         const char kind = in.next();
