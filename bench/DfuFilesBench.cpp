@@ -5,7 +5,6 @@
 //   build/bench/dfu_files_bench --benchmark_counters_tabular=true
 
 #include "DfuFiles.h"
-#include "platform/TextCodec.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,11 +123,22 @@ void BM_Load(benchmark::State& state) {
     state.SetLabel(kNames[which]);
 }
 
+// The floor: the whole file in one read into a buffer of its size.
+bool plainRead(const std::string& path, std::vector<char>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes.resize(size_t(fs::file_size(path)));
+    const bool whole = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+    return whole;
+}
+
 void BM_PlainRead(benchmark::State& state) {
     const std::string path = files().path(int(state.range(0)));
-    std::string bytes;
+    std::vector<char> bytes;
     for (auto _ : state) {
-        if (!platform::readFileBytes(path, bytes))
+        if (!plainRead(path, bytes))
             state.SkipWithError("the file could not be read");
         benchmark::DoNotOptimize(bytes.data());
     }

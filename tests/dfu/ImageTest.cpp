@@ -57,10 +57,6 @@ TEST(ImageCompact, SortsAndJoinsElementsThatMeet) {
         {"sorted as unsigned", {{0x90000000, 4}, {0x08000000, 4}}, {{0x08000000, 4}, {0x90000000, 4}}},
         {"a chain of three", {{0x20, 0x10}, {0x00, 0x10}, {0x10, 0x10}}, {{0x00, 0x30}}},
         {"overlaps stay apart", {{0x00, 0x10}, {0x08, 0x10}}, {{0x00, 0x10}, {0x08, 0x10}}},
-        // Computed in 32 bits the first element would end at 0 and swallow the second.
-        {"an end past 4 GiB does not wrap",
-         {{0xFFFFFF00, 0x100}, {0x0, 0x10}},
-         {{0x0, 0x10}, {0xFFFFFF00, 0x100}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,6 +243,12 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
         {"records that meet join", "g.hex", ":0100010055A9\n:0100000055AA\n", nullptr, {{0x0, 2}}},
         {"a record cut short", "h.hex", ":03003000023", "FILE : line 1: Not in Intel Hex format!", {}},
         {"nothing after the end record is read", "i.hex", ":00000001FF\ngarbage", nullptr, {}},
+        // Computed in 32 bits the first record would end at 0 and the second would join it.
+        {"an element ending at 4 GiB is not continued at 0",
+         "k.hex",
+         ":02000004FFFFFC\n:08FFF8000001020304050607E5\n:020000040000FA\n:040000001122334452\n:00000001FF\n",
+         nullptr,
+         {{0x0, 4}, {0xFFFFFFF8, 8}}},
     };
     for (const LoadCase& c : cases)
         expectLoad(c);
