@@ -13,4 +13,6 @@ ctest --test-dir "$build-noqt" -j "$(nproc)" --output-on-failure --timeout 300
 # Everything, with AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRION_SANITIZE=ON -DKESTRION_BENCH=OFF >/dev/null
 cmake --build "$build"
+# The firmware file parsers under libFuzzer for a few seconds each (a clang build of their own).
+scripts/fuzz.sh
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
