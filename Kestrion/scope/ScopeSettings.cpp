@@ -24,6 +24,16 @@ std::string ScopeSettingsPath(const std::string& appDir, const ScopeSettingsLayo
     return appDir + "config/" + layout.fileName;
 }
 
+namespace {
+
+// The settings file's folder, made when a program folder lacks it so that writing can succeed.
+CIniFile writableSettings(const std::string& appDir, const ScopeSettingsLayout& layout) {
+    ::mkdir((appDir + "config").c_str(), 0777);
+    return CIniFile(ScopeSettingsPath(appDir, layout).c_str());
+}
+
+} // namespace
+
 ScopeSettings LoadScopeSettings(const std::string& appDir, const ScopeSettingsLayout& layout) {
     const CIniFile ini(ScopeSettingsPath(appDir, layout).c_str());
     ScopeSettings s;
@@ -52,7 +62,7 @@ bool SaveScopeSettings(const std::string& appDir, const ScopeSettingsLayout& lay
     for (int c = 0; c < layout.channels; ++c)
         entries.push_back(
             {kChannelSection, channelKey(c, "sel"), std::to_string(settings.channelSel[static_cast<size_t>(c)])});
-    return CIniFile(ScopeSettingsPath(appDir, layout).c_str()).WriteEntries(entries) != 0;
+    return writableSettings(appDir, layout).WriteEntries(entries) != 0;
 }
 
 int ReadScopePoints(const std::string& appDir, const ScopeSettingsLayout& layout, int layoutItem) {
@@ -62,7 +72,7 @@ int ReadScopePoints(const std::string& appDir, const ScopeSettingsLayout& layout
 }
 
 bool SaveStreamFolder(const std::string& appDir, const ScopeSettingsLayout& layout, const std::string& folder) {
-    return CIniFile(ScopeSettingsPath(appDir, layout).c_str()).WriteString(kPathSection, "path", folder.c_str()) != 0;
+    return writableSettings(appDir, layout).WriteString(kPathSection, "path", folder.c_str()) != 0;
 }
 
 std::string ResolveStreamFolder(const std::string& stored, const std::string& appDir) {

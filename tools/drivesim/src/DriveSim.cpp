@@ -241,6 +241,16 @@ void DriveSim::serve() {
             std::lock_guard lock(m_mutex);
             streaming = m_model->streaming();
         }
+        if (streaming && !m_wasStreaming) {
+            // The first frame leaves once its samples were taken, never right on the start's echo.
+            double intervalMs = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                intervalMs = m_model->streamIntervalMs();
+            }
+            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * byteMs()));
+        }
+        m_wasStreaming = streaming;
         if (streaming && m_rx.empty() && Clock::now() >= m_nextStreamFrame)
             sendStreamFrame();
     }

@@ -223,6 +223,7 @@ private:
     std::atomic<bool> m_trace{false};
     Clock::time_point m_silentUntil{};
     Clock::time_point m_nextStreamFrame{};
+    bool m_wasStreaming = false; // serve thread only
 
     int m_master = -1;
     int m_slaveHold = -1; // keeps the slave side alive between clients
