@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -80,17 +80,11 @@ void CChannel::ResetSamples() {
 }
 
 double CChannel::GetDataMax() const {
-    double m = at(0);
-    for (int i = 0; i < m_nCount; ++i)
-        m = std::max(m, at(i));
-    return m;
+    return GetMax(0, m_nCount - 1);
 }
 
 double CChannel::GetDataMin() const {
-    double m = at(0);
-    for (int i = 0; i < m_nCount; ++i)
-        m = std::min(m, at(i));
-    return m;
+    return GetMin(0, m_nCount - 1);
 }
 
 double CChannel::GetDataAverage() const {
@@ -100,18 +94,20 @@ double CChannel::GetDataAverage() const {
     return sum / m_nCount;
 }
 
-double CChannel::GetMax(int start, int end) const {
+template <class Better> double CChannel::extreme(int start, int end, Better better) const {
     double m = at(start);
     for (int i = start; i <= end; ++i)
-        m = std::max(m, at(i));
+        if (better(at(i), m))
+            m = at(i);
     return m;
 }
 
+double CChannel::GetMax(int start, int end) const {
+    return extreme(start, end, std::greater<double>());
+}
+
 double CChannel::GetMin(int start, int end) const {
-    double m = at(start);
-    for (int i = start; i <= end; ++i)
-        m = std::min(m, at(i));
-    return m;
+    return extreme(start, end, std::less<double>());
 }
 
 double CChannel::GetAverage(int start, int end) const {
@@ -172,11 +168,11 @@ void CChannel::AutoScaleSymmetric() {
 
 void CChannel::GetDivisionChoices(std::vector<std::string>& choices) const {
     static const char* const kChoices[] = {
-        "0.010",     "0.020",     "0.050",     "0.100",     "0.200",     "0.500",      "1.000",
-        "2.000",     "5.000",     "10.000",    "20.000",    "50.000",    "100.000",    "200.000",
-        "500.000",   "1000.000",  "2000.000",  "5000.000",  "10000",     "20000",      "50000",
-        "100000",    "200000",    "500000",    "1000000",   "2000000",   "5000000",    "10000000",
-        "20000000",  "50000000",  "100000000", "200000000", "500000000", "1000000000"};
+        "0.010",    "0.020",    "0.050",     "0.100",     "0.200",     "0.500",     "1.000",
+        "2.000",    "5.000",    "10.000",    "20.000",    "50.000",    "100.000",   "200.000",
+        "500.000",  "1000.000", "2000.000",  "5000.000",  "10000",     "20000",     "50000",
+        "100000",   "200000",   "500000",    "1000000",   "2000000",   "5000000",   "10000000",
+        "20000000", "50000000", "100000000", "200000000", "500000000", "1000000000"};
     choices.clear();
     const double span = (m_dMax - m_dMin) / 10 * 10;
     // The span in hundredths, rounded: a span of 0.1 that arithmetic left a hair below must not

@@ -74,6 +74,8 @@ public:
 private:
     int append(double value);
     double at(int index) const;
+    // The sample of start .. end that no other beats, starting from the sample at start.
+    template <class Better> double extreme(int start, int end, Better better) const;
 };
 
 // The 1-2-5 step of AutoScale: the first of 0.01, 0.02, 0.05, 0.1, ... that is at least

@@ -71,8 +71,7 @@ long ringIndex(long position, int n) {
     return r < 0 ? r + n : r;
 }
 
-template <class Word>
-void rotateRing(Word* ring, int n, long a, long b) {
+template <class Word> void rotateRing(Word* ring, int n, long a, long b) {
     if (!ring || n <= 0)
         return;
     a = ringIndex(a, n);
@@ -94,8 +93,8 @@ Target targetOf(int slot, int code, bool slot2BitsToDI) {
     return slot == 1 && slot2BitsToDI ? Target::DI : Target::Analogue;
 }
 
-void appendWords(const std::uint32_t* words, int n, int width, int slot, const CChannelInfo& info, Target target,
-                 SampleSet& out) {
+void appendWords(const std::uint32_t* words, int n, int width, int slot, const CChannelInfo& info,
+                 Target target, SampleSet& out) {
     if (target != Target::Analogue) {
         auto& dest = target == Target::DI ? out.diWords : out.doWords;
         dest.insert(dest.end(), words, words + n);
@@ -105,14 +104,16 @@ void appendWords(const std::uint32_t* words, int n, int width, int slot, const C
     dest.reserve(dest.size() + static_cast<size_t>(n));
     const bool isSigned = info.m_bSigned != 0;
     for (int i = 0; i < n; ++i)
-        dest.push_back(width == 16 ? ConvertSample16(static_cast<std::uint16_t>(words[i]), isSigned, info.m_fScale)
-                                   : ConvertSample32(words[i], isSigned, info.m_fScale));
+        dest.push_back(width == 16
+                           ? ConvertSample16(static_cast<std::uint16_t>(words[i]), isSigned, info.m_fScale)
+                           : ConvertSample32(words[i], isSigned, info.m_fScale));
 }
 
-void decodeSingleShot(int kind, const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes,
-                      long second, long first, SampleSet& out) {
+void decodeSingleShot(int kind, const SamplingThreadParam& param, const std::uint8_t* buffer,
+                      std::size_t bytes, long second, long first, SampleSet& out) {
     const auto& layouts = singleShotLayouts();
-    const auto layout = std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.kind == kind; });
+    const auto layout =
+        std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.kind == kind; });
     if (layout == layouts.end() || !buffer)
         return;
     const int c = static_cast<int>(bytes / static_cast<std::size_t>(layout->divisor));
@@ -142,9 +143,11 @@ void decodeSingleShot(int kind, const SamplingThreadParam& param, const std::uin
     }
 }
 
-void decodeStreamPayload(int kind, const SamplingThreadParam& param, const std::uint8_t* payload, SampleSet& out) {
+void decodeStreamPayload(int kind, const SamplingThreadParam& param, const std::uint8_t* payload,
+                         SampleSet& out) {
     const auto& layouts = streamLayouts();
-    const auto layout = std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.kind == kind; });
+    const auto layout =
+        std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.kind == kind; });
     if (layout == layouts.end())
         return;
     const bool always = kind == 8 || kind == 9;
@@ -155,7 +158,8 @@ void decodeStreamPayload(int kind, const SamplingThreadParam& param, const std::
             continue;
         for (int i = 0; i < layout->samples; ++i)
             words[i] = r.width == 16 ? le16(payload + r.start + 2 * i) : le32(payload + r.start + 4 * i);
-        appendWords(words, layout->samples, r.width, r.slot, info, targetOf(r.slot, info.m_nCode, false), out);
+        appendWords(words, layout->samples, r.width, r.slot, info, targetOf(r.slot, info.m_nCode, false),
+                    out);
     }
 }
 
@@ -178,7 +182,8 @@ const std::array<SamplingLayout, kLayoutCount>& SamplingLayouts() {
 }
 
 int LayoutKindOfItem(int item) {
-    return item >= 0 && item < kLayoutCount ? SamplingLayouts()[static_cast<size_t>(item)].singleShotKind : -1;
+    return item >= 0 && item < kLayoutCount ? SamplingLayouts()[static_cast<size_t>(item)].singleShotKind
+                                            : -1;
 }
 
 int LayoutItemOfKind(int kind) {
@@ -251,8 +256,8 @@ void DecodeSingleShotKind10(const SamplingThreadParam& p, const std::uint8_t* b,
     decodeSingleShot(10, p, b, n, second, first, out);
 }
 
-void DecodeSingleShot(const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes, long second,
-                      long first, SampleSet& out) {
+void DecodeSingleShot(const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes,
+                      long second, long first, SampleSet& out) {
     decodeSingleShot(param.kind, param, buffer, bytes, second, first, out);
 }
 
@@ -333,7 +338,8 @@ std::vector<RegisterWrite> SamplingConfigWrites(const ConfigBlock& block, bool m
     std::vector<RegisterWrite> writes;
     if (statusWord > kExtensionStatusWord)
         for (int i = kConfigBlockWords; i < kConfigWords; ++i)
-            writes.push_back({extension + static_cast<unsigned>(i - kConfigBlockWords), block[static_cast<size_t>(i)]});
+            writes.push_back(
+                {extension + static_cast<unsigned>(i - kConfigBlockWords), block[static_cast<size_t>(i)]});
     for (int i = 0; i < kConfigBlockWords; ++i)
         writes.push_back({base + static_cast<unsigned>(i), block[static_cast<size_t>(i)]});
     return writes;

@@ -13,11 +13,11 @@
 #include <vector>
 
 // Registers of the sampling window. Multi-axis drives add the axis offset to the multi-axis ones.
-constexpr unsigned kScopeBlockBase = 0x1614;          // configuration words 0-10
-constexpr unsigned kScopeExtensionBase = 0x1625;      // configuration words 11-16
+constexpr unsigned kScopeBlockBase = 0x1614;     // configuration words 0-10
+constexpr unsigned kScopeExtensionBase = 0x1625; // configuration words 11-16
 constexpr unsigned kMultiScopeBlockBase = 0x8A14;
 constexpr unsigned kMultiScopeExtensionBase = 0x8A25;
-constexpr unsigned kScopeStatusRegister = 0x161F;     // single-axis capture status
+constexpr unsigned kScopeStatusRegister = 0x161F; // single-axis capture status
 // Drives whose status word is above this take the extension words (triggers on 32 bits, slots
 // 5 and 6, channel axes).
 constexpr int kExtensionStatusWord = 3105;

@@ -14,7 +14,7 @@ BitSelection g_ScopeBitSelection;
 
 namespace {
 
-constexpr size_t kTokenChars = 99;     // the readers' token buffers held 100 bytes
+constexpr size_t kTokenChars = 99;      // the readers' token buffers held 100 bytes
 constexpr size_t kShortTokenChars = 11; // the bit-word file's flag and code: 12 bytes
 constexpr size_t kCatalogueColumns = 7;
 constexpr size_t kBitWordColumns = 19;
@@ -39,8 +39,8 @@ std::vector<std::string> tokens(std::string_view text) {
 
 // The rows of a token file after its header row, each cut to its columns' limits; an incomplete
 // last row is not a row.
-bool readRows(const std::string& path, int localeId, size_t columns, std::vector<std::vector<std::string>>& rows,
-              size_t (*limitOf)(size_t column)) {
+bool readRows(const std::string& path, int localeId, size_t columns,
+              std::vector<std::vector<std::string>>& rows, size_t (*limitOf)(size_t column)) {
     std::string text;
     if (path.empty() || !platform::readTextFileForLocale(path, localeId, text))
         return false;
@@ -78,8 +78,7 @@ double toReal(const std::string& token) {
     return r.ec == std::errc() ? value : 0.0;
 }
 
-template <class List, class Match>
-int firstIndex(const List& list, Match match) {
+template <class List, class Match> int firstIndex(const List& list, Match match) {
     for (size_t i = 0; i < list.size(); ++i)
         if (match(list[i]))
             return static_cast<int>(i);
@@ -219,7 +218,8 @@ std::string GetCatalogueName(const ChannelCatalogue& catalogue, int code, bool* 
     return i >= 0 ? catalogue[static_cast<size_t>(i)].m_strName : std::string();
 }
 
-std::string GetObjectName(const ChannelCatalogue& catalogue, const BitWordList& bitWords, int code, bool* found) {
+std::string GetObjectName(const ChannelCatalogue& catalogue, const BitWordList& bitWords, int code,
+                          bool* found) {
     const int i = firstIndex(bitWords, [&](const CHBit& e) { return e.m_nCode == code; });
     if (i >= 0) {
         setFound(found, true);
@@ -247,8 +247,8 @@ void SetBitSelection(BitSelection& selection, int code, const std::bitset<16>& b
         selection.push_back({code, bits});
 }
 
-CChannelInfo SlotRecordFor(const ChannelCatalogue& catalogue, const BitWordList& bitWords, const std::string& name,
-                           bool bitWordAllowed) {
+CChannelInfo SlotRecordFor(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
+                           const std::string& name, bool bitWordAllowed) {
     if (const int i = FindCatalogueEntry(catalogue, name); i >= 0)
         return catalogue[static_cast<size_t>(i)];
     if (bitWordAllowed) {

@@ -16,7 +16,8 @@ struct WriteListResult {
 
 // Writes the list in order through the link routine, each up to `attempts` times; stops at the
 // first write that fails them all (the writes before it keep their values).
-WriteListResult WriteRegisterList(CSysParam& sys, const std::vector<RegisterWrite>& writes, int attempts = 10);
+WriteListResult WriteRegisterList(CSysParam& sys, const std::vector<RegisterWrite>& writes,
+                                  int attempts = 10);
 
 // The configuration block's writes for the drive and axis in force (the status word decides on
 // the extension words).

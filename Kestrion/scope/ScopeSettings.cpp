@@ -60,8 +60,8 @@ bool SaveScopeSettings(const std::string& appDir, const ScopeSettingsLayout& lay
     entries.push_back({kChannelSection, "cyclecount", std::to_string(settings.cycleCount)});
     entries.push_back({kChannelSection, "mode", std::to_string(settings.mode)});
     for (int c = 0; c < layout.channels; ++c)
-        entries.push_back(
-            {kChannelSection, channelKey(c, "sel"), std::to_string(settings.channelSel[static_cast<size_t>(c)])});
+        entries.push_back({kChannelSection, channelKey(c, "sel"),
+                           std::to_string(settings.channelSel[static_cast<size_t>(c)])});
     return writableSettings(appDir, layout).WriteEntries(entries) != 0;
 }
 
@@ -71,7 +71,8 @@ int ReadScopePoints(const std::string& appDir, const ScopeSettingsLayout& layout
                                          : ini.GetInt(kPointsSection, "count", layout.defaultCount);
 }
 
-bool SaveStreamFolder(const std::string& appDir, const ScopeSettingsLayout& layout, const std::string& folder) {
+bool SaveStreamFolder(const std::string& appDir, const ScopeSettingsLayout& layout,
+                      const std::string& folder) {
     return writableSettings(appDir, layout).WriteString(kPathSection, "path", folder.c_str()) != 0;
 }
 

@@ -39,7 +39,8 @@ bool SaveScopeSettings(const std::string& appDir, const ScopeSettingsLayout& lay
 // The point count of a layout item, read afresh: count2 for the last item (5), else count.
 int ReadScopePoints(const std::string& appDir, const ScopeSettingsLayout& layout, int layoutItem);
 // Stores the stream folder ([NewScopeFilePath] path). False when it cannot be written.
-bool SaveStreamFolder(const std::string& appDir, const ScopeSettingsLayout& layout, const std::string& folder);
+bool SaveStreamFolder(const std::string& appDir, const ScopeSettingsLayout& layout,
+                      const std::string& folder);
 
 // The folder stream files go to: the stored path when it names an existing folder as it stands
 // (a path ending in a separator, like the default "C:\", does not), else the program folder's

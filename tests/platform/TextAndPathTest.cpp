@@ -31,12 +31,13 @@ TEST(TextCodec, DecodesAPerLanguageFileInItsLanguagesCodePageUnlessItIsUtf8) {
         std::string in, out;
     };
     const Case cases[] = {
-        {2052, "\xB2\xCE\xCA\xFD", "参数"},         // GB18030
-        {1028, "\xB0\xD1\xBC\xC6", "參數"},         // Big5
+        {2052, "\xB2\xCE\xCA\xFD", "参数"},          // GB18030
+        {1028, "\xB0\xD1\xBC\xC6", "參數"},          // Big5
         {1033, "90\xB0 \x80 caf\xE9", "90° € café"}, // Windows-1252
-        {1028, "參數", "參數"},                       // valid UTF-8 stays as it is in every language
-        {1033, "\xEF\xBB\xBF"
-               "é",
+        {1028, "參數", "參數"},                      // valid UTF-8 stays as it is in every language
+        {1033,
+         "\xEF\xBB\xBF"
+         "é",
          "é"},
         {0, "\xB2\xCE\xCA\xFD", "参数"}, // no language: the Chinese code page of old installations
     };

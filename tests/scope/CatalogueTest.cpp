@@ -132,7 +132,7 @@ TEST(ScopeCatalogue, BitSelectionRoundTripsThroughItsFile) {
     ASSERT_EQ(back.size(), 4u); // the row with "x" is skipped, the incomplete last one dropped
     EXPECT_EQ(back[0].bitset, std::bitset<16>(1));
     EXPECT_EQ(back[1].bitset, std::bitset<16>(0x8000));
-    EXPECT_EQ(back[2].bitset, std::bitset<16>(0x8000)); // the first sixteen characters
+    EXPECT_EQ(back[2].bitset, std::bitset<16>(0x8000));           // the first sixteen characters
     EXPECT_EQ(GetBitSelection(back, 7), std::bitset<16>(0x8000)); // the first record of 7
     EXPECT_EQ(GetBitSelection(back, 42), std::bitset<16>());
 
@@ -142,8 +142,10 @@ TEST(ScopeCatalogue, BitSelectionRoundTripsThroughItsFile) {
 }
 
 TEST(ScopeCatalogue, LookupsSayWhenNothingMatches) {
-    const ChannelCatalogue catalogue = {{0, 0, 0, 0, 1.0f, 0, "NULL"}, {1, 0, 0, 0, 1.0f, 0, "DI"},
-                                        {128, 1, -5, 5, 0.1f, 1, "Speed"}, {3, 0, 0, 0, 1.0f, 0, "Shared"}};
+    const ChannelCatalogue catalogue = {{0, 0, 0, 0, 1.0f, 0, "NULL"},
+                                        {1, 0, 0, 0, 1.0f, 0, "DI"},
+                                        {128, 1, -5, 5, 0.1f, 1, "Speed"},
+                                        {3, 0, 0, 0, 1.0f, 0, "Shared"}};
     BitWordList bits(2);
     bits[0].m_nCode = 3;
     bits[0].m_strName = "Status";
@@ -200,7 +202,8 @@ TEST(ScopeCatalogue, DeliveredFilesByLanguageAndDriveKindHoldWhatTheScopeNeeds) 
             continue;
         ChannelCatalogue catalogue;
         BitWordList bits;
-        ASSERT_TRUE(LoadChannelCatalogue(ScopeFilePath(appDir, c.catalogue), c.locale, catalogue)) << c.catalogue;
+        ASSERT_TRUE(LoadChannelCatalogue(ScopeFilePath(appDir, c.catalogue), c.locale, catalogue))
+            << c.catalogue;
         ASSERT_TRUE(LoadBitNames(ScopeFilePath(appDir, c.bitWords), c.locale, bits)) << c.bitWords;
         bool found = false;
         EXPECT_EQ(GetObjectCode(catalogue, bits, "NULL", &found), kCodeNone);

@@ -40,7 +40,8 @@ TEST(Channel, AutoScaleFitsTheSamplesInTenDivisionsOfA125Step) {
         EXPECT_DOUBLE_EQ(ch.m_dMin, c.low) << c.what;
         EXPECT_DOUBLE_EQ(ch.m_dMax, c.high) << c.what;
         for (int i = 0; c.kind <= 3 && i < ch.m_nCount; ++i)
-            EXPECT_TRUE(ch.m_Data[static_cast<size_t>(i)] >= ch.m_dMin && ch.m_Data[static_cast<size_t>(i)] <= ch.m_dMax)
+            EXPECT_TRUE(ch.m_Data[static_cast<size_t>(i)] >= ch.m_dMin &&
+                        ch.m_Data[static_cast<size_t>(i)] <= ch.m_dMax)
                 << c.what;
     }
 }
@@ -77,7 +78,7 @@ TEST(Channel, StatisticsCoverTheirIndexRanges) {
     CChannel ch = channelOf({1, 2, 3, 4, 100});
     EXPECT_DOUBLE_EQ(ch.GetRms(5, 5), 0.0);
     EXPECT_DOUBLE_EQ(ch.GetRms(0, 4), std::sqrt((1 + 4 + 9 + 16) / 4.0)); // end excluded
-    EXPECT_DOUBLE_EQ(ch.GetMax(0, 4), 100.0);                            // end included
+    EXPECT_DOUBLE_EQ(ch.GetMax(0, 4), 100.0);                             // end included
     EXPECT_DOUBLE_EQ(ch.GetMin(1, 3), 2.0);
     EXPECT_DOUBLE_EQ(ch.GetMax(3, 1), 4.0); // end below start: the sample at start
     EXPECT_DOUBLE_EQ(ch.GetAverage(2, 2), 3.0);
@@ -126,8 +127,7 @@ TEST(DIDOChannel, ReadsTheKthTracedBitOfTheLow16BitsOfAWord) {
         int k, word, level;
     };
     const Case cases[] = {
-        {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1},
-        {2, 0, 0}, // fewer traced bits than k + 1
+        {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {2, 0, 0}, // fewer traced bits than k + 1
         {0, 2, 0}, // bit 1 of 0xFFF5 is clear; bit 19 is never looked at
     };
     for (const Case& c : cases)

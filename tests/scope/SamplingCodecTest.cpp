@@ -1,5 +1,4 @@
-#include "SamplingProtocol.h"
-#include "drivesim/Sampling.h"
+#include "SamplingFixture.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -13,33 +12,19 @@ struct KindWidths {
 };
 const KindWidths kSingleShotKinds[] = {
     {0, {16, 16, 16, 16, 16, 16}}, {1, {32, 0, 16, 16, 16, 16}}, {2, {32, 0, 32, 0, 32, 0}},
-    {3, {16, 0, 0, 0, 0, 0}},      {4, {32, 0, 0, 0, 0, 0}},      {10, {32, 32, 32, 32, 32, 32}},
+    {3, {16, 0, 0, 0, 0, 0}},      {4, {32, 0, 0, 0, 0, 0}},     {10, {32, 32, 32, 32, 32, 32}},
 };
-
-CChannelInfo slot(int code, bool isSigned = true, float scale = 0.5f) {
-    CChannelInfo info;
-    info.m_nCode = code;
-    info.m_bSigned = isSigned ? 1 : 0;
-    info.m_fScale = scale;
-    return info;
-}
 
 // Analogue objects in slots 1, 2, 5 and 6 (one unsigned), the DI word in slot 3 and the DO word
 // in slot 4; slots a layout leaves empty hold "NULL" (code 0), as the view fills them.
 SamplingThreadParam paramFor(int kind, const std::array<int, 6>& widths) {
     SamplingThreadParam p;
     p.kind = kind;
-    const CChannelInfo full[6] = {slot(128), slot(129, false), slot(kCodeDI), slot(kCodeDO), slot(133), slot(134)};
+    const CChannelInfo full[6] = {slot(128),     slot(129, false), slot(kCodeDI),
+                                  slot(kCodeDO), slot(133),        slot(134)};
     for (size_t s = 0; s < 6; ++s)
         p.slots[s] = widths[s] ? full[s] : slot(kCodeNone);
     return p;
-}
-
-drivesim::SamplingCodes codesOf(const SamplingThreadParam& p) {
-    drivesim::SamplingCodes codes{};
-    for (size_t s = 0; s < 6; ++s)
-        codes[s] = static_cast<std::uint8_t>(p.slots[s].m_nCode);
-    return codes;
 }
 
 double shown(const CChannelInfo& info, std::uint32_t raw, int width) {
@@ -78,7 +63,10 @@ TEST(SamplingCodec, EverySingleShotKindDecodesTheDrivesBufferBackToItsSamples) {
         long first, second;
     };
     const Ring rings[] = {
-        {"equal", 300, 300}, {"forward", 100, 612}, {"wrapped", 612, 100}, {"out of range", 70000, 1500},
+        {"equal", 300, 300},
+        {"forward", 100, 612},
+        {"wrapped", 612, 100},
+        {"out of range", 70000, 1500},
     };
     for (const KindWidths& k : kSingleShotKinds) {
         const int points = k.kind == 10 ? 12288 : 6144;
@@ -178,18 +166,19 @@ TEST(SamplingCodec, BaudIndexAndMinimumStreamPeriod) {
         int minimum;
     };
     const Case cases[] = {
-        {0, 8000, 57600, 17}, {3, 8000, 115200, 5}, {4, 8000, 115200, 7}, {5, 16000, 57600, 30},
-        {0, 0, 57600, 4},     {0, 8000, 0, kNoLineSpeed},
+        {0, 8000, 57600, 17},  {3, 8000, 115200, 5}, {4, 8000, 115200, 7},
+        {5, 16000, 57600, 30}, {0, 0, 57600, 4},     {0, 8000, 0, kNoLineSpeed},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MinStreamPeriod(c.item, c.rate, c.baud), c.minimum) << c.item << " " << c.rate << " " << c.baud;
+        EXPECT_EQ(MinStreamPeriod(c.item, c.rate, c.baud), c.minimum)
+            << c.item << " " << c.rate << " " << c.baud;
 }
 
 TEST(SamplingCodec, ConfigurationAndStreamWritesInTheirOrder) {
     const TriggerWords trigger = {0x8001, 100, 0, 0, 0, 512, 0x0001, 0, 0x8081, 0x8282, 0x8383};
     const ConfigBlock block = BuildSamplingConfigBlock(1, 65536 + 7, {128, 0, 1, 2, 133, 134}, trigger);
-    const ConfigBlock want = {1, 7, 0x8000, 0x0102, 0x8001, 100, 0, 0, 0, 512, 1, 0x0001, 0, 0x8586, 0x8081, 0x8282,
-                              0x8383};
+    const ConfigBlock want = {1,   7, 0x8000, 0x0102, 0x8001, 100,    0,      0,     0,
+                              512, 1, 0x0001, 0,      0x8586, 0x8081, 0x8282, 0x8383};
     EXPECT_EQ(block, want);
 
     const auto single = SamplingConfigWrites(block, false, 0, 3105);
@@ -209,7 +198,8 @@ TEST(SamplingCodec, ConfigurationAndStreamWritesInTheirOrder) {
     const StreamWords words = BuildStreamWords(6, 20, {128, 0, 1, 2, 133, 134});
     EXPECT_EQ(words, (StreamWords{6, 20, 0x8000, 0x0102}));
     EXPECT_EQ(StreamConfigWrites(words, true, 2 << 12, 0xAA1E),
-              (std::vector<RegisterWrite>{{0xAA14, 6}, {0xAA15, 20}, {0xAA16, 0x8000}, {0xAA17, 0x0102}, {0xAA1E, 1}}));
+              (std::vector<RegisterWrite>{
+                  {0xAA14, 6}, {0xAA15, 20}, {0xAA16, 0x8000}, {0xAA17, 0x0102}, {0xAA1E, 1}}));
 }
 
 // The stream layouts: stream kind, widths of slots 1 to 4.
@@ -302,14 +292,16 @@ StreamScript scriptedStream() {
             f[100] ^= 0xFF;
         s.bytes.insert(s.bytes.end(), f.begin(), f.end());
     };
-    const auto noise = [&](std::vector<std::uint8_t> b) { s.bytes.insert(s.bytes.end(), b.begin(), b.end()); };
+    const auto noise = [&](std::vector<std::uint8_t> b) {
+        s.bytes.insert(s.bytes.end(), b.begin(), b.end());
+    };
     const auto good = [&](long index, int lost) {
         s.reports.push_back({1, lost});
         s.firstSamples.push_back(shown(p.slots[0], drivesim::sampleValue(128, index * 16, 16), 16));
     };
     add(0), good(0, 0);
     add(1), good(1, 0);
-    add(4), good(4, 2); // a gap
+    add(4), good(4, 2);                                      // a gap
     noise({0x01, 0x06, 0x16, 0x1E, 0x00, 0x02, 0xAD, 0xCE}); // a stray reply between frames
     add(5), good(5, 0);
     add(6, true), s.reports.push_back({0, 1}); // a bad frame
@@ -328,7 +320,8 @@ StreamScript scriptedStream() {
     return s;
 }
 
-std::vector<std::pair<int, int>> runExtractor(const std::vector<std::uint8_t>& bytes, const std::vector<size_t>& chunks,
+std::vector<std::pair<int, int>> runExtractor(const std::vector<std::uint8_t>& bytes,
+                                              const std::vector<size_t>& chunks,
                                               std::vector<double>* firstSamples = nullptr) {
     const SamplingThreadParam p = paramFor(5, {16, 16, 16, 16, 0, 0});
     StreamFrameExtractor extractor(1);
@@ -364,7 +357,8 @@ TEST(SamplingCodec, ExtractorFindsTheSameFramesForEveryChunking) {
     // Every split point of a frame, the frame being one cut in the middle of the stream.
     for (size_t split = 1; split < kStreamFrameBytes; ++split) {
         const size_t cut = 2 * kStreamFrameBytes + split;
-        EXPECT_EQ(runExtractor(script.bytes, {cut, whole, whole, whole}), script.reports) << "split " << split;
+        EXPECT_EQ(runExtractor(script.bytes, {cut, whole, whole, whole}), script.reports)
+            << "split " << split;
     }
     std::mt19937 random(1234);
     for (int round = 0; round < 200; ++round) {

@@ -1,3 +1,4 @@
+#include "SamplingFixture.h"
 #include "SimLink.h"
 
 #include "CSysParam.h"
@@ -25,14 +26,6 @@ drivesim::Config fastDrive() {
     drivesim::Config c;
     c.baud = 115200;
     return c;
-}
-
-CChannelInfo slot(int code, bool isSigned = true, float scale = 0.25f) {
-    CChannelInfo info;
-    info.m_nCode = code;
-    info.m_bSigned = isSigned ? 1 : 0;
-    info.m_fScale = scale;
-    return info;
 }
 
 // Analogue objects in slots 1, 2, 5 and 6, the DI word in slot 3 and the DO word in slot 4.
@@ -107,7 +100,7 @@ TEST(ScopeDrive, SingleShotUploadsAndDecodesToItsWaveform) {
     ASSERT_EQ(samples.doWords.size(), 1024u);
     for (int i = 0; i < 1024; ++i) {
         EXPECT_EQ(samples.channels[0][static_cast<size_t>(i)],
-                  ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, i, 16)), true, 0.25f))
+                  ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, i, 16)), true, 0.5f))
             << i;
         EXPECT_EQ(samples.diWords[static_cast<size_t>(i)], drivesim::sampleValue(kCodeDI, i, 16)) << i;
     }
@@ -149,7 +142,8 @@ struct Received {
 
 // Starts a stream of layout 0 with the given period and takes frames as the stream worker does,
 // pausing pauseMs after every read that returned data, until `frames` were found.
-Received receiveStream(SimLink& link, const SamplingThreadParam& p, unsigned period, size_t frames, int pauseMs) {
+Received receiveStream(SimLink& link, const SamplingThreadParam& p, unsigned period, size_t frames,
+                       int pauseMs) {
     Received r;
     const StreamWords words = BuildStreamWords(p.kind, period, SlotCodesOf(p));
     EXPECT_TRUE(writeAll(link, StreamConfigWrites(words, false, 0, kRegControl)));
@@ -160,7 +154,8 @@ Received receiveStream(SimLink& link, const SamplingThreadParam& p, unsigned per
     const auto deadline = start + 10s;
     unsigned char buf[StreamFrameExtractor::kReadSize];
     while (r.reports.size() < frames && std::chrono::steady_clock::now() < deadline) {
-        const auto n = static_cast<size_t>(link.rtu.ContinuousSampling(link.port, link.station(), buf, sizeof buf));
+        const auto n =
+            static_cast<size_t>(link.rtu.ContinuousSampling(link.port, link.station(), buf, sizeof buf));
         if (n == 0) {
             std::this_thread::sleep_for(1ms);
             continue;
@@ -200,9 +195,9 @@ TEST(ScopeDrive, StreamCarriesItsLayoutsSamplesAtThePeriodsRate) {
     for (size_t f = 0; f < r.reports.size(); ++f) {
         EXPECT_EQ(r.reports[f], std::make_pair(1, 0)) << f;
         EXPECT_EQ(r.sequences[f], static_cast<int>(200 + f));
-        EXPECT_EQ(r.firstSamples[f],
-                  ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, static_cast<long>(f) * 16, 16)),
-                                  true, 0.25f));
+        EXPECT_EQ(r.firstSamples[f], ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(
+                                                         128, static_cast<long>(f) * 16, 16)),
+                                                     true, 0.5f));
     }
     // Never sooner than the period allows: the sixth frame leaves 600 ms after the start.
     EXPECT_GE(r.elapsed, 590ms);
@@ -243,18 +238,36 @@ TEST_P(StreamFaults, ShowAtTheClientAsTheyShould) {
 INSTANTIATE_TEST_SUITE_P(
     ScopeDrive, StreamFaults,
     ::testing::Values(
-        FaultCase{"corrupted payload", {{StreamFault::CorruptPayload, 3, 1}}, 0, 40,
+        FaultCase{"corrupted payload",
+                  {{StreamFault::CorruptPayload, 3, 1}},
+                  0,
+                  40,
                   R{kGood, kGood, kGood, {0, 1}, kGood, kGood}},
-        FaultCase{"dropped frames", {{StreamFault::Drop, 3, 2}}, 0, 40, R{kGood, kGood, kGood, {1, 2}, kGood}},
-        FaultCase{"wrap with loss", {{StreamFault::Drop, 5, 2}}, 250, 40,
+        FaultCase{
+            "dropped frames", {{StreamFault::Drop, 3, 2}}, 0, 40, R{kGood, kGood, kGood, {1, 2}, kGood}},
+        FaultCase{"wrap with loss",
+                  {{StreamFault::Drop, 5, 2}},
+                  250,
+                  40,
                   R{kGood, kGood, kGood, kGood, kGood, {1, 2}, kGood}},
-        FaultCase{"garbage between frames", {{StreamFault::Garbage, 3, 300}}, 0, 40,
+        FaultCase{"garbage between frames",
+                  {{StreamFault::Garbage, 3, 300}},
+                  0,
+                  40,
                   R{kGood, kGood, kGood, kGood, kGood}},
-        FaultCase{"wrong station", {{StreamFault::WrongStation, 3, 1}}, 0, 40, R{kGood, kGood, kGood, {1, 1}, kGood}},
-        FaultCase{"pattern inside a payload", {{StreamFault::PatternInPayload, 3, 1}}, 0, 40,
+        FaultCase{"wrong station",
+                  {{StreamFault::WrongStation, 3, 1}},
+                  0,
+                  40,
+                  R{kGood, kGood, kGood, {1, 1}, kGood}},
+        FaultCase{"pattern inside a payload",
+                  {{StreamFault::PatternInPayload, 3, 1}},
+                  0,
+                  40,
                   R{kGood, kGood, kGood, kGood, kGood}},
         // 45 frames (6165 bytes) arrive while the client sleeps; the next reads take what they can.
-        FaultCase{"burst longer than the client's buffer", {{StreamFault::Burst, 0, 45}}, 0, 600, R(45, kGood)}));
+        FaultCase{
+            "burst longer than the client's buffer", {{StreamFault::Burst, 0, 45}}, 0, 600, R(45, kGood)}));
 
 TEST(ScopeDrive, LongNoiseNeverOverflowsTheClient) {
     SimLink link(fastDrive());

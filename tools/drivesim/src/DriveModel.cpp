@@ -315,8 +315,8 @@ DriveModel::Frame DriveModel::nextStreamFrame() {
             break;
         case StreamFault::PatternInPayload:
             if (hit) {
-                const std::uint8_t sync[] = {static_cast<std::uint8_t>(m_config.station), kSampling,
-                                             0xAA, 0x0F, 0x55, 0xF0};
+                const std::uint8_t sync[] = {
+                    static_cast<std::uint8_t>(m_config.station), kSampling, 0xAA, 0x0F, 0x55, 0xF0};
                 std::copy(std::begin(sync), std::end(sync), payload.begin() + 20);
             }
             break;
@@ -384,7 +384,8 @@ void DriveModel::fireTrigger(Clock::time_point now) {
 }
 
 void DriveModel::setUnreadable(unsigned address, bool unreadable) {
-    m_unreadable.erase(std::remove(m_unreadable.begin(), m_unreadable.end(), address & 0xFFFF), m_unreadable.end());
+    m_unreadable.erase(std::remove(m_unreadable.begin(), m_unreadable.end(), address & 0xFFFF),
+                       m_unreadable.end());
     if (unreadable)
         m_unreadable.push_back(address & 0xFFFF);
 }

@@ -80,7 +80,8 @@ int captureSamplesPerChannel(int kind, std::size_t bytes) {
     return 0;
 }
 
-std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first, long second) {
+std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first,
+                                        long second) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(points, 0)) * 2, 0xEE);
     const int c = captureSamplesPerChannel(kind, buffer.size());
     if (c <= 0)
@@ -121,7 +122,8 @@ std::vector<std::uint8_t> streamPayload(int streamKind, const SamplingCodes& cod
         for (const Channel& ch : k.channels) {
             for (int i = 0; i < k.samples; ++i)
                 put(payload.data() + start + static_cast<std::size_t>(i * ch.width / 8),
-                    sampleValue(codes[static_cast<std::size_t>(ch.slot)], frame * k.samples + i, ch.width), ch.width);
+                    sampleValue(codes[static_cast<std::size_t>(ch.slot)], frame * k.samples + i, ch.width),
+                    ch.width);
             start += static_cast<std::size_t>(k.samples * ch.width / 8);
         }
     }

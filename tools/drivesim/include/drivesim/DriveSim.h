@@ -27,17 +27,17 @@ struct Config {
     int station = 1;
     int baud = 57600;
     double turnaroundMs = 1.0;
-    int softResetMs = 3000;         // silence after a soft reset
-    int captureMs = 20;             // a single-shot capture reports ready after this time
+    int softResetMs = 3000; // silence after a soft reset
+    int captureMs = 20;     // a single-shot capture reports ready after this time
     // A capture with a trigger (block word 4 not 0) waits for fireTrigger or this long
     // (kForever: only for fireTrigger) before its capture time starts.
     int triggerMs = 500;
     int capturePoints = 6144;        // points of a single shot of layout kinds 0 to 4
     int capturePointsKind10 = 12288; // points of layout kind 10
     int sampleRate = 16000;          // the sample-rate register: sampling ticks per second
-    unsigned password = 0;          // the value the password register accepts
-    bool writeLockSupported = true; // false: reading the write lock answers drive error 16
-    std::string linkPath;           // when set, start() makes this symlink to the slave side
+    unsigned password = 0;           // the value the password register accepts
+    bool writeLockSupported = true;  // false: reading the write lock answers drive error 16
+    std::string linkPath;            // when set, start() makes this symlink to the slave side
     // A model parameter database (the program's data/<model>_Params.mdb, see databaseFileOf);
     // empty: none. Its codes become parameter registers: their width, limits (compared signed
     // when Sign is set) and DefaultValue as the value the drive starts with, hidden in the

@@ -27,7 +27,8 @@ int captureSamplesPerChannel(int kind, std::size_t bytes);
 // The 2 × points bytes a single shot of this kind uploads: each channel's region holds its c
 // samples as a ring, sample i at ring index (k + i) mod c, k = (second - first) mod c with both
 // positions taken modulo c. Unused bytes hold 0xEE.
-std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first, long second);
+std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first,
+                                        long second);
 
 // Samples per frame of a stream kind (5-9, 15); 0 for another kind.
 int streamSamplesPerFrame(int streamKind);
