@@ -11,6 +11,7 @@
 #include "drivesim/Sampling.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
@@ -41,10 +42,13 @@ drivesim::SamplingCodes codesOf(const SamplingThreadParam& p) {
     return codes;
 }
 
-void setRates(benchmark::State& state, double framesPerIteration) {
-    const double frames = framesPerIteration * static_cast<double>(state.iterations());
-    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["x_line"] = benchmark::Counter(frames / kLineFramesPerSecond, benchmark::Counter::kIsRate);
+// Frames a second, and that over the line's: both plain numbers, from the loop's own time.
+void setRates(benchmark::State& state, double framesPerIteration,
+              std::chrono::steady_clock::time_point start) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double perSecond = framesPerIteration * static_cast<double>(state.iterations()) / seconds;
+    state.counters["frames/s"] = benchmark::Counter(perSecond);
+    state.counters["x_line"] = benchmark::Counter(perSecond / kLineFramesPerSecond);
 }
 
 // A stream of the kind read 4110 bytes at a time, as the worker drains the port.
@@ -58,6 +62,7 @@ void BM_StreamExtractAndDecode(benchmark::State& state) {
         bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
     SampleSet samples;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         StreamFrameExtractor extractor(1);
         StreamDecoderState decoder;
@@ -71,7 +76,7 @@ void BM_StreamExtractAndDecode(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(found);
     }
-    setRates(state, kStreamFrames);
+    setRates(state, kStreamFrames, start);
 }
 BENCHMARK(BM_StreamExtractAndDecode)->Arg(5)->Arg(8)->Arg(9)->ArgName("stream kind");
 
@@ -82,12 +87,13 @@ void BM_DecodeSingleShot(benchmark::State& state) {
     const SamplingThreadParam p = paramFor(kind);
     const auto buffer = drivesim::captureBuffer(kind, codesOf(p), points, 100, 612);
     SampleSet samples;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         samples.clear();
         DecodeSingleShot(p, buffer.data(), buffer.size(), 612, 100, samples);
         benchmark::DoNotOptimize(samples.channels[0].data());
     }
-    setRates(state, static_cast<double>(buffer.size()) / kSampleBlockBytes);
+    setRates(state, static_cast<double>(buffer.size()) / kSampleBlockBytes, start);
 }
 BENCHMARK(BM_DecodeSingleShot)->Arg(0)->Arg(10)->ArgName("kind");
 

@@ -66,19 +66,33 @@ long waitForCapture(SimLink& link, std::chrono::milliseconds limit) {
     return status;
 }
 
-TEST(ScopeDrive, SingleShotUploadsAndDecodesToItsWaveform) {
-    SimLink link(fastDrive());
-    link.drive.setSecondRingPosition(1000);
+struct CaptureCase {
+    const char* what;
+    int points;
+    long first, second;
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SingleShot : public ::testing::TestWithParam<CaptureCase> {};
+
+TEST_P(SingleShot, UploadsAndDecodesToItsWaveform) {
+    const CaptureCase& c = GetParam();
+    drivesim::Config config = fastDrive();
+    config.capturePoints = c.points;
+    SimLink link(config);
+    link.drive.setSecondRingPosition(c.second);
     const SamplingThreadParam p = sixSlots(0);
     TriggerWords trigger{};
-    trigger[5] = 300; // pre-trigger samples: the first ring position
+    trigger[5] = static_cast<std::uint16_t>(c.first); // pre-trigger samples: the first ring position
     const ConfigBlock block = BuildSamplingConfigBlock(0, 10, SlotCodesOf(p), trigger);
     // The simulated drive's status word is above 3105: the extension words go first.
     ASSERT_TRUE(writeAll(link, SamplingConfigWrites(block, false, 0, link.drive.reg(0x1826))));
     ASSERT_EQ(waitForCapture(link, 3s), 2);
 
-    const int blocks = 2 * link.drive.config().capturePoints / kSampleBlockBytes;
-    ASSERT_EQ(blocks, 96);
+    const int blocks = 2 * c.points / kSampleBlockBytes;
     std::vector<std::uint8_t> buffer;
     for (int k = 0; k < blocks; ++k) {
         unsigned char data[kSampleBlockBytes] = {};
@@ -90,23 +104,37 @@ TEST(ScopeDrive, SingleShotUploadsAndDecodesToItsWaveform) {
     }
     const long first = readReg(link, kRegPos1);
     const long second = readReg(link, kRegPos2);
-    EXPECT_EQ(first, 300);
-    EXPECT_EQ(second, 1000);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(second, c.second);
 
     SampleSet samples;
     DecodeSingleShot(p, buffer.data(), buffer.size(), second, first, samples);
-    ASSERT_EQ(samples.channels[0].size(), 1024u);
-    ASSERT_EQ(samples.diWords.size(), 1024u);
-    ASSERT_EQ(samples.doWords.size(), 1024u);
-    for (int i = 0; i < 1024; ++i) {
-        EXPECT_EQ(samples.channels[0][static_cast<size_t>(i)],
-                  ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, i, 16)), true, 0.5f))
+    const size_t n = static_cast<size_t>(2 * c.points / 12);
+    ASSERT_EQ(samples.channels[0].size(), n);
+    ASSERT_EQ(samples.diWords.size(), n);
+    ASSERT_EQ(samples.doWords.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        const long at = static_cast<long>(i);
+        EXPECT_EQ(samples.channels[0][i],
+                  ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, at, 16)), true, 0.5f))
             << i;
-        EXPECT_EQ(samples.diWords[static_cast<size_t>(i)], drivesim::sampleValue(kCodeDI, i, 16)) << i;
+        EXPECT_EQ(
+            samples.channels[1][i],
+            ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(129, at, 16)), false, 0.5f))
+            << i;
+        EXPECT_EQ(samples.diWords[i], drivesim::sampleValue(kCodeDI, at, 16)) << i;
+        EXPECT_EQ(samples.doWords[i], drivesim::sampleValue(kCodeDO, at, 16)) << i;
     }
-    EXPECT_EQ(samples.channels[5].size(), 1024u);
+    EXPECT_EQ(samples.channels[5].size(), n);
     EXPECT_TRUE(samples.channels[2].empty());
 }
+
+// 6144 points: 96 blocks of 1024 samples a channel; 768 points: 12 blocks of 128.
+INSTANTIATE_TEST_SUITE_P(ScopeDrive, SingleShot,
+                         ::testing::Values(CaptureCase{"forward, the default point count", 6144, 300, 1000},
+                                           CaptureCase{"equal", 768, 50, 50},
+                                           CaptureCase{"wrapped", 768, 100, 20},
+                                           CaptureCase{"out of the ring", 768, 10, 5000}));
 
 TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
     drivesim::Config config = fastDrive();
