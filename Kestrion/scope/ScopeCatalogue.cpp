@@ -168,6 +168,16 @@ bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords) 
     return true;
 }
 
+CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, bool linearMotor,
+                                  ChannelCatalogue& catalogue, BitWordList& bitWords) {
+    const int locale = platform::appLocale();
+    CatalogueLoad result;
+    result.catalogue = LoadChannelCatalogue(
+        ScopeFilePath(appDir, ChannelCatalogueFile(locale, multiAxis, linearMotor)), locale, catalogue);
+    result.bitWords = LoadBitNames(ScopeFilePath(appDir, BitWordFile(locale)), locale, bitWords);
+    return result;
+}
+
 void LoadBitSelection(const std::string& path, BitSelection& selection) {
     std::vector<std::vector<std::string>> rows;
     if (!readRows(path, 0, kBitSelectionColumns, rows, anyColumn)) // digits only

@@ -62,6 +62,17 @@ std::string ScopeFilePath(const std::string& appDir, const std::string& relative
 bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue);
 bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords);
 
+// Both lists for the language in force (platform::appLocale()) and the drive kind, catalogue
+// first, as a scope window loads them when it builds its channel controls and after a change of
+// language. Each result tells whether that file could be read (a list that could not keeps what
+// it held).
+struct CatalogueLoad {
+    bool catalogue = false;
+    bool bitWords = false;
+};
+CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, bool linearMotor,
+                                  ChannelCatalogue& catalogue, BitWordList& bitWords);
+
 // NewChannelBitSelec.bss: a header "ID\tbitset", then one row per object: its code and 16 '0'
 // or '1' characters, bit 15 first. A missing file leaves the selection as it was; a row whose
 // bit string holds other characters is skipped. Saving replaces the file in one step; false

@@ -220,6 +220,30 @@ TEST(ScopeCatalogue, DeliveredFilesByLanguageAndDriveKindHoldWhatTheScopeNeeds) 
     }
 }
 
+TEST(ScopeCatalogue, LoadsTheFilesOfTheLanguageInForce) {
+    TempProgramDir program;
+    program.write("config/NewChannel_E.set", "h h h h h h h\n0 NULL 0 1 0 0 0\n128 Speed 1 1 0 0 1\n");
+    program.write("config/NewChannel_Line.set", "h h h h h h h\n0 NULL 0 1 0 0 0\n");
+    const int before = platform::appLocale();
+    ChannelCatalogue catalogue;
+    BitWordList bits = {CHBit{}};
+    platform::setAppLocale(platform::kLocaleEnglishUS);
+    CatalogueLoad loaded = LoadScopeCatalogues(program.path(), false, true, catalogue, bits);
+    EXPECT_TRUE(loaded.catalogue);
+    EXPECT_FALSE(loaded.bitWords); // no ChBit_E.txt: the list keeps what it held
+    EXPECT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(bits.size(), 1u);
+    platform::setAppLocale(platform::kLocaleChineseSimplified);
+    loaded = LoadScopeCatalogues(program.path(), false, true, catalogue, bits);
+    EXPECT_TRUE(loaded.catalogue);
+    EXPECT_EQ(catalogue.size(), 1u);
+    platform::setAppLocale(0); // no language: no files
+    loaded = LoadScopeCatalogues(program.path(), false, true, catalogue, bits);
+    EXPECT_FALSE(loaded.catalogue);
+    EXPECT_EQ(catalogue.size(), 1u);
+    platform::setAppLocale(before);
+}
+
 TEST(ScopeSettings, MissingFileGivesTheDefaultsAndTheScopeDataFolder) {
     TempProgramDir program;
     const ScopeSettings s = LoadScopeSettings(program.path(), kSixChannelSettings);
