@@ -304,10 +304,10 @@ DriveModel::Frame DriveModel::nextStreamFrame() {
             break;
         case StreamFault::Garbage:
             // Noise that never holds the sync pattern: no 0x7B in it.
-            for (int i = 0; hit && i < f.count; ++i)
-                garbage.push_back(static_cast<std::uint8_t>((i * 7 + 3) & 0xFF) == kSampling
-                                      ? 0x7C
-                                      : static_cast<std::uint8_t>((i * 7 + 3) & 0xFF));
+            for (int i = 0; hit && i < f.count; ++i) {
+                const auto noise = static_cast<std::uint8_t>((i * 7 + 3) & 0xFF);
+                garbage.push_back(noise == kSampling ? 0x7C : noise);
+            }
             break;
         case StreamFault::WrongStation:
             if (hit)

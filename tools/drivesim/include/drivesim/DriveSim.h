@@ -30,7 +30,7 @@ struct Config {
     int softResetMs = 3000; // silence after a soft reset
     int captureMs = 20;     // a single-shot capture reports ready after this time
     // A capture with a trigger (block word 4 not 0) waits for fireTrigger or this long
-    // (kForever: only for fireTrigger) before its capture time starts.
+    // (DriveSim::kForever: only for fireTrigger) before its capture time starts.
     int triggerMs = 500;
     int capturePoints = 6144;        // points of a single shot of layout kinds 0 to 4
     int capturePointsKind10 = 12288; // points of layout kind 10
@@ -176,7 +176,7 @@ public:
     // Reading the register answers exception 2 (an unreadable sample rate or baud index).
     void setUnreadable(unsigned address, bool unreadable = true);
     void setStreamSequenceStart(std::uint8_t sequence); // the next stream's first sequence byte
-    void injectStreamFault(const StreamFault& fault);   // for the next stream
+    void injectStreamFault(const StreamFault& fault);   // for every stream until cleared
     void clearStreamFaults();
 
     // Faults: the rule applies to `times` requests (kForever: all) after the next
