@@ -1,5 +1,7 @@
 #include "platform/TextCodec.h"
 
+#include "platform/AppLocale.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <iconv.h>
@@ -86,12 +88,23 @@ std::string convert(std::string_view in, const char* to, const char* from) {
 
 } // namespace
 
-std::string decodeLegacyText(std::string_view bytes) {
+std::string decodeTextForLocale(std::string_view bytes, int localeId) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    return convert(bytes, "UTF-8", "GB18030");
+    switch (localeId) {
+    case kLocaleChineseTraditional:
+        return convert(bytes, "UTF-8", "BIG5");
+    case kLocaleEnglishUS:
+        return convert(bytes, "UTF-8", "CP1252");
+    default:
+        return convert(bytes, "UTF-8", "GB18030");
+    }
+}
+
+std::string decodeLegacyText(std::string_view bytes) {
+    return decodeTextForLocale(bytes, 0);
 }
 
 std::string encodeGb18030(std::string_view utf8) {
@@ -173,10 +186,14 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 bool readTextFile(const std::string& path, std::string& utf8) {
+    return readTextFileForLocale(path, 0, utf8);
+}
+
+bool readTextFileForLocale(const std::string& path, int localeId, std::string& utf8) {
     std::string bytes;
     if (!readFileBytes(path, bytes))
         return false;
-    utf8 = decodeLegacyText(bytes);
+    utf8 = decodeTextForLocale(bytes, localeId);
     return true;
 }
 

@@ -25,6 +25,26 @@ TEST(TextCodec, DecodesUtf8AsItStandsAndAnythingElseAsGb18030) {
         EXPECT_FALSE(platform::isValidUtf8(bad)) << bad;
 }
 
+TEST(TextCodec, DecodesAPerLanguageFileInItsLanguagesCodePageUnlessItIsUtf8) {
+    struct Case {
+        int locale;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {2052, "\xB2\xCE\xCA\xFD", "参数"},          // GB18030
+        {1028, "\xB0\xD1\xBC\xC6", "參數"},          // Big5
+        {1033, "90\xB0 \x80 caf\xE9", "90° € café"}, // Windows-1252
+        {1028, "參數", "參數"},                      // valid UTF-8 stays as it is in every language
+        {1033,
+         "\xEF\xBB\xBF"
+         "é",
+         "é"},
+        {0, "\xB2\xCE\xCA\xFD", "参数"}, // no language: the Chinese code page of old installations
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::decodeTextForLocale(c.in, c.locale), c.out) << c.locale << " " << c.in;
+}
+
 TEST(TextCodec, CountsAndCutsCharactersNotBytes) {
     EXPECT_EQ(platform::utf8Length("a参数b"), 4u);
     EXPECT_EQ(platform::utf8Left("a参数b", 2), "a参");

@@ -13,6 +13,11 @@ bool isValidUtf8(std::string_view bytes);
 // was written by an earlier installation in the Chinese code page and is decoded as GB18030.
 std::string decodeLegacyText(std::string_view bytes);
 
+// Text from a per-language file: UTF-8 when it is valid UTF-8 (a leading byte-order mark is
+// dropped), else in the code page of its language: GB18030 for 2052, Big5 for 1028, Windows-1252
+// for 1033; any other language id decodes as decodeLegacyText does.
+std::string decodeTextForLocale(std::string_view bytes, int localeId);
+
 // UTF-8 text to GB18030, for peers that still expect the old code page.
 std::string encodeGb18030(std::string_view utf8);
 
@@ -34,5 +39,8 @@ bool readFileBytes(const std::string& path, std::string& bytes);
 
 // Reads a whole text file through decodeLegacyText. False when it cannot be read.
 bool readTextFile(const std::string& path, std::string& utf8);
+
+// Reads a whole text file through decodeTextForLocale. False when it cannot be read.
+bool readTextFileForLocale(const std::string& path, int localeId, std::string& utf8);
 
 } // namespace platform

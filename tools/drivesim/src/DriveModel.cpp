@@ -29,7 +29,6 @@ constexpr int kExcIllegalValue = 3;
 // Identification values the drive reports; any plausible numbers do.
 constexpr std::uint16_t kSingleAxisVersion = 3210;
 constexpr std::uint16_t kFpgaVersion = 105;
-constexpr std::uint16_t kSampleRate = 16000;
 constexpr std::uint16_t kRunStateReady = 1;
 constexpr std::uint16_t kRunStateFault = 3;
 constexpr std::uint16_t kRunStateNotReady = 0;
@@ -62,21 +61,6 @@ int baudIndex(int baud) {
     return 5;
 }
 
-std::vector<std::uint8_t> sampleFrame(int station, std::uint8_t sequence, const std::uint8_t* payload) {
-    std::vector<std::uint8_t> f(7 + kSampleBlockBytes + 2);
-    f[0] = static_cast<std::uint8_t>(station);
-    f[1] = kSampling;
-    std::copy(kSampleHeader, kSampleHeader + 4, f.begin() + 2);
-    f[6] = sequence;
-    std::copy(payload, payload + kSampleBlockBytes, f.begin() + 7);
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < 7 + kSampleBlockBytes; ++i)
-        sum += f[i];
-    f[135] = static_cast<std::uint8_t>(sum & 0xFF); // a 16-bit byte sum, low byte first
-    f[136] = static_cast<std::uint8_t>((sum >> 8) & 0xFF);
-    return f;
-}
-
 } // namespace
 
 DriveModel::DriveModel(const Config& config, int typeCode)
@@ -89,7 +73,7 @@ DriveModel::DriveModel(const Config& config, int typeCode)
         m_regs[kRegVersion] = kSingleAxisVersion;
         m_regs[kRegFpgaVersion] = kFpgaVersion;
         m_regs[kRegRunState] = kRunStateReady;
-        m_regs[kRegSampleRate] = kSampleRate;
+        m_regs[kRegSampleRate] = static_cast<std::uint16_t>(config.sampleRate);
         m_regs[kRegBaudIndex] = bIndex;
     } else {
         // The function-code version of a multi-axis drive tells its variant in the thousands.
@@ -99,7 +83,7 @@ DriveModel::DriveModel(const Config& config, int typeCode)
             m_regs[kMultiVersion + o] = version;
             m_regs[kMultiFpgaVersion + o] = kFpgaVersion;
             m_regs[kMultiRunState + o] = kRunStateReady;
-            m_regs[kMultiSampleRate + o] = kSampleRate;
+            m_regs[kMultiSampleRate + o] = static_cast<std::uint16_t>(config.sampleRate);
             m_regs[kMultiBaudIndex + o] = bIndex;
         }
     }
@@ -283,27 +267,127 @@ DriveModel::Frame DriveModel::samplingBlock(const Frame& request) {
         const std::size_t at = block * kSampleBlockBytes + i;
         payload[i] = at < m_capture.size() ? m_capture[at] : 0;
     }
-    return sampleFrame(request[0], static_cast<std::uint8_t>(block & 0xFF), payload);
+    return samplingFrame(request[0], static_cast<std::uint8_t>(block & 0xFF), payload);
 }
 
 DriveModel::Frame DriveModel::nextStreamFrame() {
-    std::uint8_t payload[kSampleBlockBytes];
-    for (std::size_t i = 0; i < kSampleBlockBytes; ++i) {
-        if (m_capture.empty()) {
-            payload[i] = static_cast<std::uint8_t>(m_streamSequence + i);
-        } else {
-            payload[i] = m_capture[m_streamOffset];
-            m_streamOffset = (m_streamOffset + 1) % m_capture.size();
+    const long index = m_streamFrame++;
+    if (m_burstLeft > 0)
+        --m_burstLeft;
+    std::vector<std::uint8_t> payload(kSampleBlockBytes);
+    if (m_streamKind >= 0 && !m_captureFixed) {
+        payload = streamPayload(m_streamKind, m_streamCodes, index);
+    } else {
+        for (std::size_t i = 0; i < kSampleBlockBytes; ++i) {
+            if (m_capture.empty()) {
+                payload[i] = static_cast<std::uint8_t>(index + static_cast<long>(i));
+            } else {
+                payload[i] = m_capture[m_streamOffset];
+                m_streamOffset = (m_streamOffset + 1) % m_capture.size();
+            }
         }
     }
-    return sampleFrame(m_config.station, m_streamSequence++, payload);
+    const auto sequence = static_cast<std::uint8_t>(m_streamSequenceStart + index);
+    int station = m_config.station;
+    Frame garbage;
+    bool corrupt = false;
+    for (const StreamFault& f : m_streamFaults) {
+        const bool hit = index == f.frame;
+        const bool within = index >= f.frame && index < f.frame + f.count;
+        switch (f.kind) {
+        case StreamFault::CorruptPayload:
+            corrupt = corrupt || hit;
+            break;
+        case StreamFault::Drop:
+            if (within)
+                return {};
+            break;
+        case StreamFault::Garbage:
+            // Noise that never holds the sync pattern: no 0x7B in it.
+            for (int i = 0; hit && i < f.count; ++i) {
+                const auto noise = static_cast<std::uint8_t>((i * 7 + 3) & 0xFF);
+                garbage.push_back(noise == kSampling ? 0x7C : noise);
+            }
+            break;
+        case StreamFault::WrongStation:
+            if (hit)
+                station = m_config.station % 247 + 1;
+            break;
+        case StreamFault::PatternInPayload:
+            if (hit) {
+                const std::uint8_t sync[] = {
+                    static_cast<std::uint8_t>(m_config.station), kSampling, 0xAA, 0x0F, 0x55, 0xF0};
+                std::copy(std::begin(sync), std::end(sync), payload.begin() + 20);
+            }
+            break;
+        case StreamFault::Burst:
+            if (hit)
+                m_burstLeft = f.count; // this frame and the next count - 1 go back to back
+            break;
+        }
+    }
+    Frame frame = samplingFrame(station, sequence, payload.data());
+    if (corrupt)
+        frame[7 + 10] ^= 0x55;
+    garbage.insert(garbage.end(), frame.begin(), frame.end());
+    return garbage;
 }
 
-void DriveModel::startStream(int intervalMs) {
+void DriveModel::startStream(double intervalMs, int kind) {
     m_streaming = true;
-    m_streamIntervalMs = std::max(intervalMs, 0);
-    m_streamSequence = 0;
+    m_streamIntervalMs = std::max(intervalMs, 0.0);
+    m_streamKind = kind;
+    m_streamFrame = 0;
     m_streamOffset = 0;
+    m_burstLeft = 0;
+}
+
+SamplingCodes DriveModel::slotCodes(unsigned block) const {
+    const auto hi = [&](unsigned at) { return static_cast<std::uint8_t>(m_regs[at & 0xFFFF] >> 8); };
+    const auto lo = [&](unsigned at) { return static_cast<std::uint8_t>(m_regs[at & 0xFFFF] & 0xFF); };
+    const unsigned extension = block + (kRegScopeExtension - kRegScopeBlock);
+    return {hi(block + 2), lo(block + 2), hi(block + 3), lo(block + 3), hi(extension + 2), lo(extension + 2)};
+}
+
+void DriveModel::startCapture(unsigned block, unsigned axisOffset, Clock::time_point now) {
+    m_capturing = true;
+    m_captureStatusRegister = (m_multiAxis ? kMultiScopeStatus : kRegScopeStatus) + axisOffset;
+    const int kind = m_regs[block];
+    const bool triggered = m_regs[block + 4] != 0;
+    auto ready = now;
+    if (triggered)
+        ready = m_config.triggerMs < 0 ? Clock::time_point::max() - std::chrono::hours(1)
+                                       : now + std::chrono::milliseconds(m_config.triggerMs);
+    m_captureReady = ready + std::chrono::milliseconds(m_config.captureMs);
+    const int points = kind == 10 ? m_config.capturePointsKind10 : m_config.capturePoints;
+    const long first = m_regs[block + 9];
+    const int c = captureSamplesPerChannel(kind, static_cast<std::size_t>(std::max(points, 0)) * 2);
+    const long second = m_secondRing != kRingAuto ? m_secondRing : (c > 0 ? (first + c / 4) % c : first);
+    m_regs[(m_multiAxis ? kMultiScopePos2 : kRegScopePos2) + axisOffset] = static_cast<std::uint16_t>(second);
+    if (!m_captureFixed)
+        m_capture = captureBuffer(kind, slotCodes(block), points, first, second);
+}
+
+void DriveModel::startSampledStream(unsigned block, unsigned axisOffset) {
+    const int kind = m_regs[block];
+    const unsigned rate = m_regs[(m_multiAxis ? kMultiSampleRate : kRegSampleRate) + axisOffset];
+    const double period = m_regs[block + 1];
+    // One frame per s samples, a sample every period ticks; a rate of 0 leaves only the line.
+    const double intervalMs = rate == 0 ? 0.0 : streamSamplesPerFrame(kind) * period * 1000.0 / rate;
+    startStream(intervalMs, kind);
+    m_streamCodes = slotCodes(block);
+}
+
+void DriveModel::fireTrigger(Clock::time_point now) {
+    if (m_capturing)
+        m_captureReady = std::min(m_captureReady, now + std::chrono::milliseconds(m_config.captureMs));
+}
+
+void DriveModel::setUnreadable(unsigned address, bool unreadable) {
+    m_unreadable.erase(std::remove(m_unreadable.begin(), m_unreadable.end(), address & 0xFFFF),
+                       m_unreadable.end());
+    if (unreadable)
+        m_unreadable.push_back(address & 0xFFFF);
 }
 
 bool DriveModel::perAxis(unsigned address, unsigned& base, int& axis) const {
@@ -337,6 +421,8 @@ unsigned DriveModel::runStateRegister(int axis) const {
 DriveModel::Result DriveModel::readWord(unsigned address, Clock::time_point now, std::uint16_t& value) const {
     if (address == kRegWriteLock && !m_config.writeLockSupported)
         return Failure{false, kErrNoWriteLock};
+    if (std::find(m_unreadable.begin(), m_unreadable.end(), address & 0xFFFF) != m_unreadable.end())
+        return Failure{true, kExcIllegalAddress};
     for (unsigned base : {address, address - 1}) {
         const auto p = m_parameters.find(base);
         if (p != m_parameters.end() && (base == address || p->second.width == 32) && p->second.hidden &&
@@ -459,13 +545,10 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         const unsigned axisOffset = m_multiAxis ? static_cast<unsigned>(axis) << 12 : 0;
         if (value == 1) {
             const unsigned block = (m_multiAxis ? kMultiScopeBlock : kRegScopeBlock) + axisOffset;
-            if (isStreamKind(m_regs[block])) {
-                startStream(0);
-            } else {
-                m_capturing = true;
-                m_captureStatusRegister = (m_multiAxis ? kMultiScopeStatus : kRegScopeStatus) + axisOffset;
-                m_captureReady = now + std::chrono::milliseconds(m_config.captureMs);
-            }
+            if (isStreamKind(m_regs[block]))
+                startSampledStream(block, axisOffset);
+            else
+                startCapture(block, axisOffset, now);
         } else if (value == 2) {
             stopStream();
             if (m_capturing)
@@ -539,7 +622,7 @@ bool DriveModel::ownsRegister(unsigned address) const {
         {kRegPassword, kMultiPassword, 1},
         {kRegAccess, kMultiAccess, 1},
         {kRegSampleRate, kMultiSampleRate, 1},
-        {kRegScopeBlock, kMultiScopeBlock, kRegScopeStatus - kRegScopeBlock + 1},
+        {kRegScopeBlock, kMultiScopeBlock, kRegScopePos2 - kRegScopeBlock + 1},
         {kRegFaultReset, kMultiFaultReset, 1},
         {kRegSoftReset, kMultiSoftReset, 1},
         {kRegRunState, kMultiRunState, 1},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drivesim/DriveSim.h"
+#include "drivesim/Sampling.h"
 
 #include <array>
 #include <chrono>
@@ -21,7 +22,9 @@ inline constexpr unsigned kRegSampleRate = 0x1613;
 inline constexpr unsigned kRegScopeBlock = 0x1614; // word 0 the layout kind, word 10 the control
 inline constexpr unsigned kRegScopeControl = 0x161E;
 inline constexpr unsigned kRegScopeStatus = 0x161F;
-inline constexpr unsigned kRegAxis = 0x1700; // current axis, vendor functions 0x73 / 0x76
+inline constexpr unsigned kRegScopePos2 = 0x1620;      // second ring position; the first is block word 9
+inline constexpr unsigned kRegScopeExtension = 0x1625; // configuration words 11-16
+inline constexpr unsigned kRegAxis = 0x1700;           // current axis, vendor functions 0x73 / 0x76
 inline constexpr unsigned kRegFaultReset = 0x1701;
 inline constexpr unsigned kRegSoftReset = 0x170E;
 inline constexpr unsigned kRegRunState = 0x1800;
@@ -46,6 +49,7 @@ inline constexpr unsigned kMultiSampleRate = 0x8A13;
 inline constexpr unsigned kMultiScopeBlock = 0x8A14;
 inline constexpr unsigned kMultiScopeControl = 0x8A1E;
 inline constexpr unsigned kMultiScopeStatus = 0x8A1F;
+inline constexpr unsigned kMultiScopePos2 = 0x8A20;
 inline constexpr unsigned kMultiFaultReset = 0x8B01;
 inline constexpr unsigned kMultiSoftReset = 0x8B0E;
 inline constexpr unsigned kMultiRunState = 0x8C00;
@@ -115,15 +119,30 @@ public:
     void setRunState(int state, int axis);
     void setFaultHistory(int axis, std::vector<FaultRecord> records);
     void setWriteLock(bool locked);
-    void setCaptureData(std::vector<std::uint8_t> bytes) { m_capture = std::move(bytes); }
+    // Fixed bytes for every capture and stream, instead of what the written setup makes.
+    void setCaptureData(std::vector<std::uint8_t> bytes) {
+        m_capture = std::move(bytes);
+        m_captureFixed = true;
+    }
+    void fireTrigger(Clock::time_point now);
+    void setSecondRingPosition(long position) { m_secondRing = position; }
+    void setUnreadable(unsigned address, bool unreadable);
+    void setStreamSequenceStart(std::uint8_t sequence) { m_streamSequenceStart = sequence; }
+    void injectStreamFault(const StreamFault& fault) { m_streamFaults.push_back(fault); }
+    void clearStreamFaults() { m_streamFaults.clear(); }
     void setRecordingData(std::vector<std::uint8_t> bytes);
     std::vector<std::uint8_t> recordingSetup() const { return m_recordSetup; }
     void resetAfterSoftReset();
 
-    void startStream(int intervalMs);
+    // A stream of the given kind (-1: the plain test stream of setCaptureData's bytes or a
+    // counting pattern), one frame per interval, never faster than the line.
+    void startStream(double intervalMs, int kind = -1);
     void stopStream() { m_streaming = false; }
     bool streaming() const { return m_streaming; }
-    int streamIntervalMs() const { return m_streamIntervalMs; }
+    // The time the frame just taken occupies: its interval, 0 within a burst.
+    double streamIntervalMs() const { return m_burstLeft > 0 ? 0.0 : m_streamIntervalMs; }
+    // The bytes of the next frame (with garbage before it, when a fault says so); empty for a
+    // frame lost on the line.
     Frame nextStreamFrame();
 
 private:
@@ -150,6 +169,9 @@ private:
     Frame readObject(const Frame& request);
     Frame writeObject(const Frame& request);
     Frame samplingBlock(const Frame& request);
+    void startCapture(unsigned block, unsigned axisOffset, Clock::time_point now);
+    void startSampledStream(unsigned block, unsigned axisOffset);
+    SamplingCodes slotCodes(unsigned block) const;
     Result readWord(unsigned address, Clock::time_point now, std::uint16_t& value) const;
     Result writeWord(unsigned address, std::uint16_t value, Clock::time_point now, bool& softReset);
     // Words written from first on, after the limits of the parameters they touch were checked.
@@ -182,13 +204,21 @@ private:
     bool m_emergencyStop = false;
 
     std::vector<std::uint8_t> m_capture;
+    bool m_captureFixed = false; // set by setCaptureData: serve those bytes as they are
     bool m_capturing = false;
     unsigned m_captureStatusRegister = kRegScopeStatus;
     Clock::time_point m_captureReady{};
+    long m_secondRing = kRingAuto;
+    std::vector<unsigned> m_unreadable;
     bool m_streaming = false;
-    int m_streamIntervalMs = 0;
-    std::uint8_t m_streamSequence = 0;
+    double m_streamIntervalMs = 0;
+    int m_streamKind = -1;
+    SamplingCodes m_streamCodes{};
+    long m_streamFrame = 0;
+    std::uint8_t m_streamSequenceStart = 0;
     std::size_t m_streamOffset = 0;
+    std::vector<StreamFault> m_streamFaults;
+    int m_burstLeft = 0;
 
     std::vector<std::uint8_t> m_recordSetup;
     std::vector<std::uint8_t> m_recording;

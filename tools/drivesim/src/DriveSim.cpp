@@ -257,6 +257,16 @@ void DriveSim::serve() {
             std::lock_guard lock(m_mutex);
             streaming = m_model->streaming();
         }
+        if (streaming && !m_wasStreaming) {
+            // The first frame leaves once its samples were taken, never right on the start's echo.
+            double intervalMs = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                intervalMs = m_model->streamIntervalMs();
+            }
+            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * byteMs()));
+        }
+        m_wasStreaming = streaming;
         if (streaming && m_rx.empty() && Clock::now() >= m_nextStreamFrame)
             sendStreamFrame();
     }
@@ -394,18 +404,20 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
 
 void DriveSim::sendStreamFrame() {
     Frame frame;
-    int intervalMs = 0;
+    double intervalMs = 0;
     {
         std::lock_guard lock(m_mutex);
         frame = m_model->nextStreamFrame();
         intervalMs = m_model->streamIntervalMs();
     }
-    // Keep frames back to back when the loop is a little late, so the rate is the line's.
+    // Keep frames back to back when the loop is a little late, so the rate is the line's. A frame
+    // lost on the line still took its time.
     const auto now = Clock::now();
     const auto start = now - m_nextStreamFrame < std::chrono::milliseconds(5) ? m_nextStreamFrame : now;
-    const double frameMs = std::max<double>(intervalMs, static_cast<double>(frame.size()) * byteMs());
-    m_nextStreamFrame = start + fromMs(frameMs);
-    transmit(frame, start + fromMs(byteMs()));
+    const double lineMs = static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * byteMs();
+    m_nextStreamFrame = start + fromMs(std::max(intervalMs, lineMs));
+    if (!frame.empty())
+        transmit(frame, start + fromMs(byteMs()));
 }
 
 void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::size_t splitAt, int gapMs) {
@@ -525,9 +537,39 @@ std::vector<std::uint8_t> DriveSim::recordingSetup() const {
 void DriveSim::startStream(int intervalMs) {
     {
         std::lock_guard lock(m_mutex);
-        m_model->startStream(intervalMs);
+        m_model->startStream(static_cast<double>(intervalMs));
     }
     wake();
+}
+
+void DriveSim::fireTrigger() {
+    std::lock_guard lock(m_mutex);
+    m_model->fireTrigger(Clock::now());
+}
+
+void DriveSim::setSecondRingPosition(long position) {
+    std::lock_guard lock(m_mutex);
+    m_model->setSecondRingPosition(position);
+}
+
+void DriveSim::setUnreadable(unsigned address, bool unreadable) {
+    std::lock_guard lock(m_mutex);
+    m_model->setUnreadable(address, unreadable);
+}
+
+void DriveSim::setStreamSequenceStart(std::uint8_t sequence) {
+    std::lock_guard lock(m_mutex);
+    m_model->setStreamSequenceStart(sequence);
+}
+
+void DriveSim::injectStreamFault(const StreamFault& fault) {
+    std::lock_guard lock(m_mutex);
+    m_model->injectStreamFault(fault);
+}
+
+void DriveSim::clearStreamFaults() {
+    std::lock_guard lock(m_mutex);
+    m_model->clearStreamFaults();
 }
 
 void DriveSim::stopStream() {

@@ -38,6 +38,13 @@ Options:
   --reset-time MS     silence after a soft reset (8 written to the soft-reset register);
                       default 3000
   --capture-time MS   time a single-shot capture takes before it reports ready; default 20
+  --trigger-time MS   a capture with a trigger waits this long for it first; default 500
+  --points N          points of a single shot of layouts 0 to 4 (the buffer is 2 x N bytes);
+                      default 6144
+  --points2 N         points of a single shot of the last layout (kind 10); default 12288
+  --rate N            the sample-rate register: sampling ticks per second, 0 to 65535; a
+                      stream sends one frame per (samples per frame x period / rate) seconds,
+                      never faster than the line (rate 0: as fast as the line); default 16000
   --password N        the drive password that unlocks parameter writes; default 0
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
@@ -96,6 +103,14 @@ const NumberOption kNumberOptions[] = {
      [](drivesim::Config& c, long long v) { c.softResetMs = static_cast<int>(v); }},
     {"--capture-time", 0, 600000, "milliseconds",
      [](drivesim::Config& c, long long v) { c.captureMs = static_cast<int>(v); }},
+    {"--trigger-time", 0, 600000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.triggerMs = static_cast<int>(v); }},
+    {"--points", 64, 1 << 20, "64 to 1048576",
+     [](drivesim::Config& c, long long v) { c.capturePoints = static_cast<int>(v); }},
+    {"--points2", 64, 1 << 20, "64 to 1048576",
+     [](drivesim::Config& c, long long v) { c.capturePointsKind10 = static_cast<int>(v); }},
+    {"--rate", 0, 0xFFFF, "0 to 65535",
+     [](drivesim::Config& c, long long v) { c.sampleRate = static_cast<int>(v); }},
     {"--password", 0, 0xFFFF, "0 to 65535",
      [](drivesim::Config& c, long long v) { c.password = static_cast<unsigned>(v); }},
 };

@@ -27,11 +27,17 @@ struct Config {
     int station = 1;
     int baud = 57600;
     double turnaroundMs = 1.0;
-    int softResetMs = 3000;         // silence after a soft reset
-    int captureMs = 20;             // a single-shot capture reports ready after this time
-    unsigned password = 0;          // the value the password register accepts
-    bool writeLockSupported = true; // false: reading the write lock answers drive error 16
-    std::string linkPath;           // when set, start() makes this symlink to the slave side
+    int softResetMs = 3000; // silence after a soft reset
+    int captureMs = 20;     // a single-shot capture reports ready after this time
+    // A capture with a trigger (block word 4 not 0) waits for fireTrigger or this long
+    // (DriveSim::kForever: only for fireTrigger) before its capture time starts.
+    int triggerMs = 500;
+    int capturePoints = 6144;        // points of a single shot of layout kinds 0 to 4
+    int capturePointsKind10 = 12288; // points of layout kind 10
+    int sampleRate = 16000;          // the sample-rate register: sampling ticks per second
+    unsigned password = 0;           // the value the password register accepts
+    bool writeLockSupported = true;  // false: reading the write lock answers drive error 16
+    std::string linkPath;            // when set, start() makes this symlink to the slave side
     // A model parameter database (the program's data/<model>_Params.mdb, see databaseFileOf);
     // empty: none. Its codes become parameter registers: their width, limits (compared signed
     // when Sign is set) and DefaultValue as the value the drive starts with, hidden in the
@@ -108,7 +114,24 @@ private:
     }
 };
 
+// A fault of the sampling stream, applied to frames counted from the stream's start (0).
+struct StreamFault {
+    enum Kind {
+        CorruptPayload,   // one payload byte changed after the byte sum was made
+        Drop,             // `count` frames lost on the line (their time passes, nothing is sent)
+        Garbage,          // `count` bytes of noise before the frame
+        WrongStation,     // the frame carries another station's address
+        PatternInPayload, // the frame's payload holds the sync pattern
+        Burst,            // `count` frames back to back at line speed, whatever the period
+    };
+    Kind kind = CorruptPayload;
+    long frame = 0;
+    int count = 1;
+};
+
 class DriveModel;
+
+inline constexpr long kRingAuto = -1;
 
 class DriveSim {
 public:
@@ -150,6 +173,20 @@ public:
     void startStream(int intervalMs = 0); // 137-byte frames, back to back when the interval is 0
     void stopStream();
     bool streaming() const;
+
+    // Sampling. Writing 1 to the control register starts what the configuration block holds: a
+    // single shot (kinds 0-4, 10) builds its buffer from the block (captureBuffer) and reports
+    // status 1 until ready, then 2; a stream (kinds 5-9, 15) sends frames of that layout, one per
+    // s × period / rate seconds. Writing 2 aborts a capture and stops a stream after its frame.
+    void fireTrigger(); // a capture waiting for its trigger takes it now
+    // The second ring position a capture reports (kRingAuto: a quarter of the ring past the
+    // first); any value, in or out of the ring.
+    void setSecondRingPosition(long position);
+    // Reading the register answers exception 2 (an unreadable sample rate or baud index).
+    void setUnreadable(unsigned address, bool unreadable = true);
+    void setStreamSequenceStart(std::uint8_t sequence); // the next stream's first sequence byte
+    void injectStreamFault(const StreamFault& fault);   // for every stream until cleared
+    void clearStreamFaults();
 
     // Faults: the rule applies to `times` requests (kForever: all) after the next
     // `afterRequests` ones were answered normally. Rules are taken in the order given.
@@ -195,6 +232,7 @@ private:
     std::atomic<bool> m_trace{false};
     Clock::time_point m_silentUntil{};
     Clock::time_point m_nextStreamFrame{};
+    bool m_wasStreaming = false; // serve thread only
 
     int m_master = -1;
     int m_slaveHold = -1; // keeps the slave side alive between clients
