@@ -122,6 +122,11 @@ public:
     void OnStyleB();
     void OnStyleC();
     void OnStyleD();
+    // A database file of the data folder, by name: the tables are loaded from it and the pages
+    // refreshed. Online, a file not named like the drive's model is refused.
+    void LoadDatabaseFile(const std::string& fileName);
+    // Stores the list colour style letter in config/Style.txt, where that file exists.
+    void SaveStyle(const std::string& letter);
 
     // ---- framework commands ----
     void OnAppExit();
@@ -179,6 +184,13 @@ private:
     void buildStatusBar();
     void buildShortcuts();
     void readStyleLetter();
+    // The link commands' shared steps (CMainFrameLink.cpp).
+    void loadTables(bool withObjGroups = true);
+    void refreshPages();
+    void giveParaPageTable();
+    void applyStyle(char letter);
+    void openManual(const std::string& file, const char* failureText);
+    void translatePages();
     void runCommand(int id);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);
     template <class Tool> Tool* ensureTool(Tool*& tool, bool frameOwned);
