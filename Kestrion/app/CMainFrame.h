@@ -184,8 +184,12 @@ private:
     void buildStatusBar();
     void buildShortcuts();
     void readStyleLetter();
+    // config/Style.txt in the program folder, its folder made when missing.
+    static std::string StyleFilePath();
     // The link commands' shared steps (CMainFrameLink.cpp).
     void loadTables(bool withObjGroups = true);
+    // Closes the port when it is open and names it and its baud in an information box.
+    void closePortAndReport(const char* textKey, const char* captionKey);
     void refreshPages();
     void giveParaPageTable();
     void applyStyle(char letter);

@@ -190,24 +190,23 @@ void CMainFrame::OnConnectPort() {
 }
 
 void CMainFrame::OnDisconnectPort() {
-    if (platform::messageBox(LoadLangString("IDS_MainFrm_14"), {}, MsgButtons::YesNo, MsgIcon::Question) !=
-            MsgAnswer::Yes ||
-        !m_sys.m_Port.m_bOpened)
-        return;
-    const int baud = m_sys.m_Port.m_nBaud;
-    m_sys.ClosePort();
-    // The online flag falls at the next tick, which finds the port closed.
-    platform::messageBox(FormatLangString("IDS_MainFrm_15", m_sys.m_nComNum.load(), baud),
-                         LoadLangString("IDS_MainFrm_16"), MsgButtons::Ok, MsgIcon::Information);
+    if (platform::messageBox(LoadLangString("IDS_MainFrm_14"), {}, MsgButtons::YesNo, MsgIcon::Question) ==
+        MsgAnswer::Yes)
+        closePortAndReport("IDS_MainFrm_15", "IDS_MainFrm_16");
 }
 
 void CMainFrame::OnSysDisconnectPort() {
+    closePortAndReport("IDS_MainFrm_36", "IDS_MainFrm_37");
+}
+
+void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey) {
     if (!m_sys.m_Port.m_bOpened)
         return;
     const int baud = m_sys.m_Port.m_nBaud;
     m_sys.ClosePort();
-    platform::messageBox(FormatLangString("IDS_MainFrm_36", m_sys.m_nComNum.load(), baud),
-                         LoadLangString("IDS_MainFrm_37"), MsgButtons::Ok, MsgIcon::Information);
+    // The online flag falls at the next tick, which finds the port closed.
+    platform::messageBox(FormatLangString(textKey, m_sys.m_nComNum.load(), baud), LoadLangString(captionKey),
+                         MsgButtons::Ok, MsgIcon::Information);
 }
 
 // ---- drive ----
@@ -446,10 +445,8 @@ void CMainFrame::OnStyleD() {
 }
 
 void CMainFrame::SaveStyle(const std::string& letter) {
-    const std::string dir = CSysParam::GetAppDir() + "config";
+    const std::string path = StyleFilePath();
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    const std::string path = dir + "/Style.txt";
     // Never created here: the style is kept only where the installation has the file.
     if (!std::filesystem::is_regular_file(path, ec) || !platform::writeFileAtomic(path, letter))
         platform::messageBox("文件打开失败!");

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "ScriptedUserInterface.h"
-#include "SimLink.h"
-#include "TempProgramDir.h"
+#include "SerialLinkFixture.h"
 
 #include "CMainFrame.h"
 #include "CSysParam.h"
-#include "CVeltraneApp.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -24,33 +21,28 @@ inline void settle() {
     }
 }
 
-// A program folder with the delivered language files, databases and fault file, the shared
-// state connected to a simulated drive on COM7 and identified, its database loaded, and the
-// main frame over it with the status timer stopped (tests set the states they need).
-class LinkCommandsTest : public ::testing::Test {
+// The serial fixture's program folder with the delivered databases and fault file added, the
+// shared state connected to a simulated drive on COM7 and identified, its database loaded, and
+// the main frame over it with the status timer stopped (tests set the states they need).
+class LinkCommandsTest : public SerialLinkFixture {
 protected:
     virtual drivesim::Config driveConfig() const { return {}; }
     virtual std::string language() const { return "ChineseS"; }
+    virtual std::string databaseFile() const { return "KX520B_Params.mdb"; }
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        fs::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
+        SerialLinkFixture::SetUp();
         fs::create_directories(program.path() + "data");
         for (const auto& entry : fs::directory_iterator(KESTRION_DATA_DIR))
             fs::copy_file(entry.path(), program.path() + "data/" + entry.path().filename().string());
         fs::create_directories(program.path() + "config");
         fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Err.txt",
                       program.path() + "config/Servo_Err.txt");
-        app.InitAppDir();
         app.SelectLanguage(language());
-        sys.m_Config.SetPath("");
-        sys.m_strDataDir = program.path() + "data/";
         for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
             sys.m_strLinkDb[i] = std::string(kLinkDatabaseKeys[i]) + "_Params.mdb";
         link.emplace(driveConfig(), false);
-        sys.m_nComNum = SimLink::kCom;
-        sys.m_nBaud = 57600;
-        sys.m_strProtocol = "8-N-2";
         ASSERT_EQ(sys.ReopenPort(), 1);
         sys.m_nWordOrder = 1; // as once the drive was found
         ASSERT_EQ(sys.IdentifyDrive(), 1);
@@ -69,8 +61,6 @@ protected:
         settle();
     }
 
-    virtual std::string databaseFile() const { return "KX520B_Params.mdb"; }
-
     // Values written to a register, by single or axis writes, in order.
     std::vector<unsigned> writesTo(unsigned reg) const {
         std::vector<unsigned> values;
@@ -88,13 +78,6 @@ protected:
         return false;
     }
 
-    std::string operationLog() const { return program.read("Kestrion.log"); }
-
-    TempProgramDir program;
-    ScopedScriptedUi ui;
-    CVeltraneApp app;
-    CSysParam& sys = app.m_SysParam;
-    std::optional<SimLink> link;
     CMainFrame* frame = nullptr;
 };
 
