@@ -22,8 +22,7 @@ constexpr const char* kCaption = "提示";
 
 } // namespace
 
-CDlgSoftH0D00Reset::CDlgSoftH0D00Reset(CSysParam& sys, QWidget* parent)
-    : Window(parent), m_sys(sys) {
+CDlgSoftH0D00Reset::CDlgSoftH0D00Reset(CSysParam& sys, QWidget* parent) : Window(parent), m_sys(sys) {
     setWindowTitle(QString::fromUtf8("驱动器软复位"));
     auto* layout = new QVBoxLayout(this);
     auto* note = AddControl(IDC_NOTE, new QLabel(QString::fromUtf8("请等待5秒钟完成驱动器软复位!!!")));

@@ -174,8 +174,8 @@ void CMainFrame::OnConnectPort() {
     }
 
     if (!DatabaseFitsDrive(driveType, m_sys.m_strDbFile, m_sys.m_nAxisVariant) &&
-        platform::messageBox("点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变", "是否自动加载数据库",
-                             MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        platform::messageBox("点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变",
+                             "是否自动加载数据库", MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         if (!m_sys.SelectDatabaseForDrive()) {
             platform::messageBox(LoadLangString("IDS_SysParam_26"), LoadLangString("IDS_SysParam_2"));
             return;
@@ -272,8 +272,8 @@ void CMainFrame::LoadDatabaseFile(const std::string& fileName) {
         if (model.rfind(kModelPrefix, 0) == 0)
             model.erase(0, std::string(kModelPrefix).size());
         if (fileName.substr(0, 3) != model.substr(0, 3)) {
-            platform::messageBox("数据库文件与硬件型号不一致\n请在离线时打开或重新选择!", "提示", MsgButtons::Ok,
-                                 MsgIcon::Warning);
+            platform::messageBox("数据库文件与硬件型号不一致\n请在离线时打开或重新选择!", "提示",
+                                 MsgButtons::Ok, MsgIcon::Warning);
             return;
         }
     }

@@ -30,13 +30,15 @@ namespace {
 
 constexpr int kDriveAttempts = 10;
 constexpr int kHistoryAttempts = 5;
-constexpr int kAxisStepMs = 50;    // after a change of the history axis
+constexpr int kAxisStepMs = 50;      // after a change of the history axis
 constexpr int kHistoryStartMs = 100; // after the index register was set back to 0
 
 // The history registers: single-axis numbers, and multi-axis bases before the axis offset.
 constexpr int kHistoryRegs = 8;
-constexpr int kSingleAxisHistory[kHistoryRegs] = {0x1829, 0x182A, 0x182B, 0x182D, 0x182E, 0x182F, 0x1830, 0x1831};
-constexpr int kMultiAxisHistory[kHistoryRegs] = {0x8C29, 0x8C2A, 0x8C2B, 0x8C2D, 0x8C2E, 0x8C2F, 0x8C30, 0x8C31};
+constexpr int kSingleAxisHistory[kHistoryRegs] = {0x1829, 0x182A, 0x182B, 0x182D,
+                                                  0x182E, 0x182F, 0x1830, 0x1831};
+constexpr int kMultiAxisHistory[kHistoryRegs] = {0x8C29, 0x8C2A, 0x8C2B, 0x8C2D,
+                                                 0x8C2E, 0x8C2F, 0x8C30, 0x8C31};
 constexpr int kMultiAxisFaultReset = 0x8B01;
 
 // Column headings of the history list, with their widths.
@@ -122,7 +124,8 @@ void CQirErrDlg::buildControls() {
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setMinimumHeight(60);
     }
-    auto* historyAxisLabel = AddControl(IDC_HISTORY_AXIS_LABEL, new QLabel(QString::fromUtf8("历史故障查询:")));
+    auto* historyAxisLabel =
+        AddControl(IDC_HISTORY_AXIS_LABEL, new QLabel(QString::fromUtf8("历史故障查询:")));
     m_historyAxis = AddControl(IDC_HISTORY_AXIS, new QComboBox);
     auto* readHistory = AddControl(IDC_READ_HISTORY, new QPushButton(QString::fromUtf8("更新")));
     m_history = AddControl(IDC_HISTORY, new ReportList);
@@ -262,7 +265,8 @@ void CQirErrDlg::SetFaultText(const std::string& text) {
 void CQirErrDlg::ShowCurrentView() {
     m_currentButton->SetCheck(1);
     m_historyButton->SetCheck(0);
-    for (int id : {IDC_FAULT_TEXT, IDC_NAME, IDC_CAUSE, IDC_REMEDY, IDC_CAUSE_LABEL, IDC_REMEDY_LABEL, IDC_NAME_LABEL})
+    for (int id :
+         {IDC_FAULT_TEXT, IDC_NAME, IDC_CAUSE, IDC_REMEDY, IDC_CAUSE_LABEL, IDC_REMEDY_LABEL, IDC_NAME_LABEL})
         ShowDlgItem(id, true);
     for (int id : {IDC_READ_HISTORY, IDC_HISTORY, IDC_HISTORY_AXIS_LABEL, IDC_HISTORY_AXIS})
         ShowDlgItem(id, false);

@@ -23,7 +23,11 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // Bytes of the UTF-8 character starting at pos (1 for a stray byte).
 size_t charLength(const std::string& text, size_t pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 1;
     return pos + length <= text.size() ? length : text.size() - pos;
 }
 
@@ -77,9 +81,12 @@ std::vector<std::string> FaultHistoryRow(int row, const FaultHistoryRecord& r, i
         cells.push_back(v ? format(*v) : std::string());
     };
     cell(r.value, [](unsigned long v) { return FormatText("%.1f", static_cast<std::int32_t>(v) * 0.1); });
-    cell(r.speed, [](unsigned long v) { return FormatText("%drpm", static_cast<int>(static_cast<std::int16_t>(v))); });
-    cell(r.current, [](unsigned long v) { return FormatText("%.2fA", static_cast<double>(v & 0xFFFF) * 0.01); });
-    cell(r.voltage, [](unsigned long v) { return FormatText("%.1fV", static_cast<double>(v & 0xFFFF) * 0.1); });
+    cell(r.speed,
+         [](unsigned long v) { return FormatText("%drpm", static_cast<int>(static_cast<std::int16_t>(v))); });
+    cell(r.current,
+         [](unsigned long v) { return FormatText("%.2fA", static_cast<double>(v & 0xFFFF) * 0.01); });
+    cell(r.voltage,
+         [](unsigned long v) { return FormatText("%.1fV", static_cast<double>(v & 0xFFFF) * 0.1); });
     cell(r.word1, [](unsigned long v) { return FormatText("H%x", static_cast<unsigned>(v & 0xFFFF)); });
     cell(r.word2, [](unsigned long v) { return FormatText("H%x", static_cast<unsigned>(v & 0xFFFF)); });
     return cells;

@@ -20,12 +20,12 @@ struct FitCase {
 
 TEST(DatabaseFitsDrive, ComparesTheModelAndTheAxisVariantOfKX620B) {
     const FitCase cases[] = {
-        {2, "KX520B_Params.mdb", 0, true},    {2, "KX520A_Params.mdb", 0, false},
-        {0x30, "KX330B_Params.mdb", 0, true}, {0x20, "KX330B_Params.mdb", 0, false},
-        {0x62, "KX620B4_Params.mdb", 4, true}, {0x62, "KX620B6_Params.mdb", 4, false},
-        {0x60, "KX620B_Params.mdb", 6, false}, {0x76, "KX670B6_Params.mdb", 1, true},
+        {2, "KX520B_Params.mdb", 0, true},      {2, "KX520A_Params.mdb", 0, false},
+        {0x30, "KX330B_Params.mdb", 0, true},   {0x20, "KX330B_Params.mdb", 0, false},
+        {0x62, "KX620B4_Params.mdb", 4, true},  {0x62, "KX620B6_Params.mdb", 4, false},
+        {0x60, "KX620B_Params.mdb", 6, false},  {0x76, "KX670B6_Params.mdb", 1, true},
         {0x76, "KX620B6_Params.mdb", 6, false}, {0x44, "KX520B_Params.mdb", 0, true}, // no model: no check
-        {255, "anything.mdb", 0, true},        {2, "KX5", 0, false},
+        {255, "anything.mdb", 0, true},         {2, "KX5", 0, false},
     };
     for (const FitCase& c : cases)
         EXPECT_EQ(DatabaseFitsDrive(c.type, c.file, c.variant), c.fits) << c.type << " " << c.file;
@@ -86,7 +86,8 @@ TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
 
 TEST(FaultDescription, TheDeliveredFileDescribesEveryLineItHas) {
     std::string text;
-    ASSERT_TRUE(platform::readTextFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Err.txt", text));
+    ASSERT_TRUE(
+        platform::readTextFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Err.txt", text));
     int described = 0;
     for (const std::string& line : platform::splitLines(text)) {
         if (line.find('=') == std::string::npos)
@@ -109,7 +110,8 @@ TEST(FaultHistoryRow, FormatsEachFieldAndLeavesAFailedReadEmpty) {
     record.voltage = 3105;
     record.word1 = 0x1F;
     // word2 not read
-    const std::vector<std::string> expected = {" 3", "3-Er.012", "-123.4", "-200rpm", "12.34A", "310.5V", "H1f", ""};
+    const std::vector<std::string> expected = {" 3",     "3-Er.012", "-123.4", "-200rpm",
+                                               "12.34A", "310.5V",   "H1f",    ""};
     EXPECT_EQ(FaultHistoryRow(3, record, 1), expected);
 }
 

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     QFont font("DejaVu Sans");
     font.setPointSizeF(10.5);
     document.setDefaultFont(font);
-    document.setDefaultStyleSheet("h1 { color: #1f4e79; } h2 { color: #1f4e79; } code { font-family: 'DejaVu Sans Mono'; }");
+    document.setDefaultStyleSheet(
+        "h1 { color: #1f4e79; } h2 { color: #1f4e79; } code { font-family: 'DejaVu Sans Mono'; }");
     document.setMarkdown(QString::fromUtf8(source.readAll()));
 
     // Written beside the target and renamed over it, so that a failed run leaves no half file.
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
         QPdfWriter pdf(&output);
         pdf.setTitle(QString::fromUtf8("Kestrion 调试软件手册"));
         pdf.setCreator("Kestrion");
-        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 18, 20, 18),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));
         pdf.setResolution(300);
         document.print(&pdf);
     }

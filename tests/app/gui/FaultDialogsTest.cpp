@@ -77,7 +77,8 @@ TEST_F(FaultDialogTest, ShowsNameCauseAndRemedyOfARaisedFault) {
     EXPECT_EQ(d.GetDlgItemText(CQirErrDlg::IDC_NAME), "过压");
     EXPECT_EQ(d.GetDlgItemText(CQirErrDlg::IDC_CAUSE),
               "母线电压超过保护值\n减速时间过短导致再生能量过大\n制动电阻未接或阻值过大");
-    EXPECT_EQ(d.GetDlgItemText(CQirErrDlg::IDC_REMEDY), "延长减速时间\n检查制动电阻接线及阻值\n检查输入电源电压");
+    EXPECT_EQ(d.GetDlgItemText(CQirErrDlg::IDC_REMEDY),
+              "延长减速时间\n检查制动电阻接线及阻值\n检查输入电源电压");
     EXPECT_FALSE(d.GetDlgItem(CQirErrDlg::IDC_FAULT_AXES)->isVisibleTo(&d)) << "single-axis";
 }
 
@@ -239,7 +240,8 @@ TEST_P(SoftResetRefusals, ShowTheirTextAndWriteNothing) {
     sys.m_nRunState = c.runState;
     CDlgSoftH0D00Reset d(sys);
     d.OnReset();
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{c.key ? LoadLangString(c.key) : "示波器采样中,禁止执行该操作!"});
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{c.key ? LoadLangString(c.key) : "示波器采样中,禁止执行该操作!"});
     EXPECT_EQ(ui->calls()[0].caption, "提示");
     EXPECT_TRUE(link->drive.requests().empty());
     EXPECT_FALSE(d.IsTimerRunning(CDlgSoftH0D00Reset::kCountdownTimer));
@@ -330,7 +332,8 @@ TEST_P(FaultDialogPictures, ShowBothViewsAndTheSoftResetDialog) {
     reset.hide();
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, FaultDialogPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
+INSTANTIATE_TEST_SUITE_P(Languages, FaultDialogPictures,
+                         ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -65,7 +65,8 @@ protected:
     std::vector<unsigned> writesTo(unsigned reg) const {
         std::vector<unsigned> values;
         for (const auto& f : link->drive.requests()) {
-            if (f.size() >= 6 && (f[1] == 0x06 || f[1] == 0x76) && static_cast<unsigned>(f[2] << 8 | f[3]) == reg)
+            if (f.size() >= 6 && (f[1] == 0x06 || f[1] == 0x76) &&
+                static_cast<unsigned>(f[2] << 8 | f[3]) == reg)
                 values.push_back(static_cast<unsigned>(f[4] << 8 | f[5]));
         }
         return values;

@@ -106,7 +106,8 @@ TEST_F(LinkCommandsTest, DisconnectingAsksThenClosesThePortAndNamesIt) {
 TEST_F(LinkCommandsTest, TheSystemMenusDisconnectAsksNothing) {
     frame->OnSysCommand(kCmdDisconnect);
     EXPECT_FALSE(sys.m_Port.m_bOpened);
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString("IDS_MainFrm_36", SimLink::kCom, 57600)});
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{FormatLangString("IDS_MainFrm_36", SimLink::kCom, 57600)});
 }
 
 // ---- drive commands ----
@@ -128,7 +129,8 @@ TEST_P(FaultResetAttempts, ReportTheFirstSuccessOrTheTenthFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, FaultResetAttempts,
-                         ::testing::Values(AttemptCase{9, "写入故障复位命令成功!"}, AttemptCase{10, "写入故障复位命令失败!"}));
+                         ::testing::Values(AttemptCase{9, "写入故障复位命令成功!"},
+                                           AttemptCase{10, "写入故障复位命令失败!"}));
 
 TEST_F(MultiAxisLinkCommandsTest, SelectingAnAxisWritesItAndNamesItFromOne) {
     frame->OnSelectAxis(2);
@@ -196,7 +198,8 @@ TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothin
     ui->answerFiles({program.path() + "data/KX620B4_Params.mdb"});
     frame->OnOpenDatabase();
     EXPECT_EQ(ui->calls()[0].filter, "ACCESS Files(*.MDB)|*.MDB||");
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"数据库文件与硬件型号不一致\n请在离线时打开或重新选择!"});
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{"数据库文件与硬件型号不一致\n请在离线时打开或重新选择!"});
     EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
     EXPECT_TRUE(sys.m_Port.m_bOpened);
     EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 0);
@@ -257,7 +260,8 @@ TEST_F(LinkCommandsTest, AFailedCopyKeepsTheDatabaseAndWhatWasAtTheNewName) {
     EXPECT_EQ(sys.m_ParamList.size(), records);
     EXPECT_TRUE(sys.m_Database.IsConnected());
     EXPECT_TRUE(std::filesystem::is_directory(program.path() + "data/Servo.mdb/keep"));
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString("IDS_MainFrm_90", std::string("Servo.mdb"))});
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{FormatLangString("IDS_MainFrm_90", std::string("Servo.mdb"))});
     EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
     EXPECT_TRUE(sys.m_Port.m_bOpened);
 }
@@ -313,11 +317,12 @@ TEST_P(Manuals, OpenTheirFileInTheHandbookFolderOrSayTheyCannot) {
     EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Manuals,
-                         ::testing::Values(ManualCase{kCmdSoftwareManual, true, "调试软件手册.pdf", "打开文件失败！"},
-                                           ManualCase{kCmdUpgradeGuide, false, "固件升级指南.pdf", "打开文件失败！"},
-                                           ManualCase{kCmdProductManual, true, "KX520B.pdf", "打开PDF文件失败！"},
-                                           ManualCase{kCmdProductManual, false, "KX520B.pdf", "打开PDF文件失败！"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Manuals,
+    ::testing::Values(ManualCase{kCmdSoftwareManual, true, "调试软件手册.pdf", "打开文件失败！"},
+                      ManualCase{kCmdUpgradeGuide, false, "固件升级指南.pdf", "打开文件失败！"},
+                      ManualCase{kCmdProductManual, true, "KX520B.pdf", "打开PDF文件失败！"},
+                      ManualCase{kCmdProductManual, false, "KX520B.pdf", "打开PDF文件失败！"}));
 
 TEST(Handbook, TheBuiltSoftwareManualIsAPdf) {
     const std::string pdf = readWholeFile(std::string(KESTRION_APPDIR) + "/handbook/调试软件手册.pdf");
@@ -366,10 +371,12 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     frame->OnCommand(kCmdScope4);
     frame->OnCommand(kCmdWaveView);
     frame->OnCommand(kCmdRealData);
-    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame && frame->m_pWaveFrame && frame->m_pRealDataDlg);
+    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame && frame->m_pWaveFrame &&
+                frame->m_pRealDataDlg);
     sys.m_bOnline = 0; // a KX590B file is not refused offline
     auto* six = frame->m_pScopeFrame->View()->AddControl(7001, new QLabel("-", frame->m_pScopeFrame->View()));
-    auto* four = frame->m_pScope4Frame->View()->AddControl(7001, new QLabel("-", frame->m_pScope4Frame->View()));
+    auto* four =
+        frame->m_pScope4Frame->View()->AddControl(7001, new QLabel("-", frame->m_pScope4Frame->View()));
     auto* waves = frame->m_pWaveFrame->View()->AddControl(7001, new QLabel("-", frame->m_pWaveFrame->View()));
 
     EXPECT_TRUE(frame->SwitchLanguage("EnglishUS"));
