@@ -97,13 +97,17 @@ int CMainFrame::OnCreate() {
     return 0;
 }
 
-void CMainFrame::readStyleLetter() {
+std::string CMainFrame::StyleFilePath() {
     const std::string dir = CSysParam::GetAppDir() + "config";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    return dir + "/Style.txt";
+}
+
+void CMainFrame::readStyleLetter() {
     // Opened for reading and writing so that it is never created here.
     m_strStyle.clear();
-    if (std::FILE* f = std::fopen((dir + "/Style.txt").c_str(), "r+")) {
+    if (std::FILE* f = std::fopen(StyleFilePath().c_str(), "r+")) {
         const int c = std::fgetc(f);
         if (c != EOF)
             m_strStyle = std::string(1, static_cast<char>(c));

@@ -122,6 +122,11 @@ public:
     void OnStyleB();
     void OnStyleC();
     void OnStyleD();
+    // A database file of the data folder, by name: the tables are loaded from it and the pages
+    // refreshed. Online, a file not named like the drive's model is refused.
+    void LoadDatabaseFile(const std::string& fileName);
+    // Stores the list colour style letter in config/Style.txt, where that file exists.
+    void SaveStyle(const std::string& letter);
 
     // ---- framework commands ----
     void OnAppExit();
@@ -179,6 +184,17 @@ private:
     void buildStatusBar();
     void buildShortcuts();
     void readStyleLetter();
+    // config/Style.txt in the program folder, its folder made when missing.
+    static std::string StyleFilePath();
+    // The link commands' shared steps (CMainFrameLink.cpp).
+    void loadTables(bool withObjGroups = true);
+    // Closes the port when it is open and names it and its baud in an information box.
+    void closePortAndReport(const char* textKey, const char* captionKey);
+    void refreshPages();
+    void giveParaPageTable();
+    void applyStyle(char letter);
+    void openManual(const std::string& file, const char* failureText);
+    void translatePages();
     void runCommand(int id);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);
     template <class Tool> Tool* ensureTool(Tool*& tool, bool frameOwned);

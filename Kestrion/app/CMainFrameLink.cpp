@@ -1,26 +1,453 @@
-// The main frame's link, drive, database, help, language and style commands. They arrive with
-// the dialogs they run; until then the commands are routed here and do nothing.
+// The main frame's link, drive, database, help, language and style commands.
 
 #include "CMainFrame.h"
 
-void CMainFrame::OnConnectPort() {}
-void CMainFrame::OnDisconnectPort() {}
-void CMainFrame::OnSysDisconnectPort() {}
-void CMainFrame::OnFaultReset() {}
-void CMainFrame::OnSelectAxis(int) {}
-void CMainFrame::OnEmergencyStop() {}
-void CMainFrame::OnSoftReset() {}
-void CMainFrame::OnUserLogin() {}
-void CMainFrame::OnOpenDatabase() {}
-void CMainFrame::OnCreateDatabase() {}
-void CMainFrame::OnRestoreDatabase() {}
-void CMainFrame::OnSoftwareManual() {}
-void CMainFrame::OnProductManual() {}
-void CMainFrame::OnUpgradeGuide() {}
-bool CMainFrame::SwitchLanguage(const std::string&) {
-    return false;
+#include "CDlgCommSetting.h"
+#include "CDlgSoftH0D00Reset.h"
+#include "CSysParam.h"
+#include "CVeltraneApp.h"
+#include "LangText.h"
+#include "LinkCommands.h"
+#include "TranslateWindow.h"
+
+#include "../params/CDlgParamRealData.h"
+#include "../params/CParaFrame.h"
+#include "../params/CParaObjFrame.h"
+#include "../params/CParaObjView.h"
+#include "../params/CParaView.h"
+#include "../scope/CNewScopeFrame.h"
+#include "../scope/CNewScopeView.h"
+#include "../scope4/CNewScopeFrame4.h"
+#include "../scope4/CNewScopeView4.h"
+#include "../waveview/CWaveFrame.h"
+#include "../waveview/CWaveView.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/UserInterface.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+constexpr int kDriveAttempts = 10;
+constexpr int kRegEmergencyStop = 0x3D50;
+constexpr unsigned long kEmergencyStopEngage = 0x5001;
+constexpr unsigned long kEmergencyStopRelease = 0;
+constexpr unsigned long kFaultResetCommand = 1;
+constexpr const char* kAppCaption = "Kestrion";
+constexpr const char* kModelPrefix = "硬件型号:";
+constexpr const char* kOpenDatabaseFilter = "ACCESS Files(*.MDB)|*.MDB||";
+
+// Template numbers of the pages' views and of the real-time dialog, for their translation.
+constexpr int kParaViewTemplate = 101;
+constexpr int kWaveViewTemplate = 102;
+constexpr int kScopeViewTemplate = 178;
+constexpr int kScope4ViewTemplate = 328;
+constexpr int kRealDataTemplate = 175;
+
+std::string fileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-void CMainFrame::OnStyleA() {}
-void CMainFrame::OnStyleB() {}
-void CMainFrame::OnStyleC() {}
-void CMainFrame::OnStyleD() {}
+
+// The pages bring some of these entry points with their own work; a page without one yet is
+// left as it is.
+template <class View, class Table> void giveTable(View* view, const Table& table) {
+    if constexpr (requires { view->m_List.SetParams(table); })
+        view->m_List.SetParams(table);
+    else if constexpr (requires { view->m_List->SetParams(table); })
+        view->m_List->SetParams(table);
+}
+
+template <class View> void setListStyle(View* view, char letter) {
+    if constexpr (requires {
+                      view->SetStyleA();
+                      view->SetStyleB();
+                      view->SetStyleC();
+                      view->SetStyleD();
+                  }) {
+        switch (letter) {
+        case 'A':
+            view->SetStyleA();
+            break;
+        case 'B':
+            view->SetStyleB();
+            break;
+        case 'C':
+            view->SetStyleC();
+            break;
+        default:
+            view->SetStyleD();
+            break;
+        }
+    }
+}
+
+template <class View> void updateColumnTitles(View* view) {
+    if constexpr (requires { view->UpdateColumnTitles(); })
+        view->UpdateColumnTitles();
+}
+
+template <class Frame> void updateFrameTips(Frame* frame) {
+    if constexpr (requires { frame->UpdateToolTips(); })
+        frame->UpdateToolTips();
+}
+
+template <class Dialog> void fillMonitorCombos(Dialog* dialog) {
+    if constexpr (requires { dialog->FillMonitorCombos(); })
+        dialog->FillMonitorCombos();
+}
+
+// One page's new language: its view's controls, the view's own texts, the title, the frame's
+// tips and a repaint.
+template <class Frame, class RefreshView, class RefreshTips>
+void translatePage(Frame* frame, int templateId, RefreshView refreshView, const char* titleKey,
+                   RefreshTips refreshTips) {
+    if (!frame)
+        return;
+    auto* view = frame->View();
+    TranslateView(view, templateId);
+    refreshView(view);
+    frame->setWindowTitle(QString::fromStdString(LoadLangString(titleKey)));
+    refreshTips(frame);
+    view->update();
+}
+
+} // namespace
+
+// ---- shared steps ----
+
+void CMainFrame::loadTables(bool withObjGroups) {
+    m_sys.OpenAndLoadDatabase(withObjGroups, true);
+}
+
+void CMainFrame::giveParaPageTable() {
+    if (!m_pParaFrame)
+        return;
+    CParaView* view = m_pParaFrame->View();
+    giveTable(view, m_sys.m_ParamList);
+    view->BuildGroupTree();
+}
+
+void CMainFrame::refreshPages() {
+    m_sys.m_CheckedParams.clear();
+    m_sys.m_CheckedObjects.clear();
+    if (m_pParaFrame) {
+        giveParaPageTable();
+        m_pParaFrame->View()->ResetParamList();
+    }
+    if (m_pObjFrame) {
+        CParaObjView* view = m_pObjFrame->View();
+        giveTable(view, m_sys.m_ObjParamList);
+        view->FillGroupTree();
+    }
+}
+
+// ---- link ----
+
+void CMainFrame::OnConnectPort() {
+    if (platform::messageBox(LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_12"),
+                             MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        m_sys.RunPortSearch();
+        m_sys.ReopenPort();
+        m_sys.IdentifyDrive();
+        if (m_sys.m_bOnline)
+            platform::messageBox("搜索成功!", kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+    } else {
+        CDlgCommSetting dialog(m_sys, this);
+        dialog.DoModal();
+    }
+
+    const int driveType = m_sys.m_nDriveType;
+    if (!m_sys.m_bOnline)
+        return;
+    while (!m_sys.ReadDriveInfo()) {
+        if (platform::messageBox("读取驱动器类型失败,是否继续读取？", "提示!", MsgButtons::RetryCancel,
+                                 MsgIcon::Question) != MsgAnswer::Retry)
+            break;
+    }
+
+    if (!DatabaseFitsDrive(driveType, m_sys.m_strDbFile, m_sys.m_nAxisVariant) &&
+        platform::messageBox("点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变",
+                             "是否自动加载数据库", MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        if (!m_sys.SelectDatabaseForDrive()) {
+            platform::messageBox(LoadLangString("IDS_SysParam_26"), LoadLangString("IDS_SysParam_2"));
+            return;
+        }
+        loadTables();
+        m_sys.ReopenPort();
+        refreshPages();
+        return;
+    }
+    if (m_pParaFrame)
+        m_pParaFrame->View()->RefreshSelectedGroupNow();
+}
+
+void CMainFrame::OnDisconnectPort() {
+    if (platform::messageBox(LoadLangString("IDS_MainFrm_14"), {}, MsgButtons::YesNo, MsgIcon::Question) ==
+        MsgAnswer::Yes)
+        closePortAndReport("IDS_MainFrm_15", "IDS_MainFrm_16");
+}
+
+void CMainFrame::OnSysDisconnectPort() {
+    closePortAndReport("IDS_MainFrm_36", "IDS_MainFrm_37");
+}
+
+void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey) {
+    if (!m_sys.m_Port.m_bOpened)
+        return;
+    const int baud = m_sys.m_Port.m_nBaud;
+    m_sys.ClosePort();
+    // The online flag falls at the next tick, which finds the port closed.
+    platform::messageBox(FormatLangString(textKey, m_sys.m_nComNum.load(), baud), LoadLangString(captionKey),
+                         MsgButtons::Ok, MsgIcon::Information);
+}
+
+// ---- drive ----
+
+void CMainFrame::OnFaultReset() {
+    if (m_sys.writeRegister(m_sys.m_nRegFaultReset, kFaultResetCommand, kDriveAttempts))
+        platform::messageBox("写入故障复位命令成功!", kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+    else
+        platform::messageBox("写入故障复位命令失败!", {}, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void CMainFrame::OnSelectAxis(int axisIndex) {
+    // The shared state learns the new axis at the next status poll.
+    if (m_sys.writeAxisRegister(kRegCurrentAxis, static_cast<unsigned long>(axisIndex), kDriveAttempts))
+        platform::messageBox(AxisSelectedText(axisIndex), "提示", MsgButtons::Ok, MsgIcon::Information);
+    else
+        platform::messageBox(AxisSelectFailedText(axisIndex), {}, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void CMainFrame::OnEmergencyStop() {
+    if (m_bEmergencyStopPressed) {
+        if (m_sys.writeRegister(kRegEmergencyStop, kEmergencyStopRelease, kDriveAttempts))
+            m_bEmergencyStopPressed = false;
+        return;
+    }
+    if (m_sys.writeRegister(kRegEmergencyStop, kEmergencyStopEngage, kDriveAttempts)) {
+        m_bEmergencyStopPressed = true;
+        platform::messageBox("强制伺服OFF成功!");
+    } else {
+        // The servo is still on: the user must know that the stop did not take.
+        platform::messageBox(LoadLangString("IDS_MainFrm_91"), {}, MsgButtons::Ok, MsgIcon::Warning);
+    }
+}
+
+void CMainFrame::OnSoftReset() {
+    m_sys.m_softResetPending = 1;
+    CDlgSoftH0D00Reset dialog(m_sys, this);
+    dialog.DoModal();
+}
+
+void CMainFrame::OnUserLogin() {
+    // The administrator login dialog comes with the parameter page's user management.
+}
+
+// ---- database ----
+
+void CMainFrame::OnOpenDatabase() {
+    platform::FileDialogRequest request;
+    request.filter = kOpenDatabaseFilter;
+    request.defaultExt = "MDB";
+    request.fileName = m_sys.m_strDbFile;
+    request.folder = m_sys.m_strDataDir;
+    request.owner = this;
+    const std::string chosen = platform::userInterface().openFile(request);
+    if (!chosen.empty())
+        LoadDatabaseFile(fileNameOf(chosen));
+}
+
+void CMainFrame::LoadDatabaseFile(const std::string& fileName) {
+    const bool online = m_sys.m_bOnline != 0;
+    if (online) {
+        std::string model = PaneText(StatusTick::kPaneModel);
+        if (model.rfind(kModelPrefix, 0) == 0)
+            model.erase(0, std::string(kModelPrefix).size());
+        if (fileName.substr(0, 3) != model.substr(0, 3)) {
+            platform::messageBox("数据库文件与硬件型号不一致\n请在离线时打开或重新选择!", "提示",
+                                 MsgButtons::Ok, MsgIcon::Warning);
+            return;
+        }
+    }
+    if (m_sys.m_Port.m_bOpened)
+        m_sys.ClosePort();
+    if (!SameDatabaseFamily(fileName, m_sys.m_strDbFile))
+        m_sys.m_bAdminLogin = 0;
+    m_sys.m_strDbFile = fileName;
+    m_sys.WriteLog("Set the local Database to : " + fileName);
+    loadTables();
+    if (online)
+        m_sys.ReopenPort();
+    refreshPages();
+}
+
+void CMainFrame::OnCreateDatabase() {
+    platform::FileDialogRequest request;
+    request.defaultExt = LoadLangString("IDS_MainFrm_20");
+    request.fileName = "Servo";
+    request.filter = LoadLangString("IDS_MainFrm_21");
+    request.title = FormatLangString("IDS_MainFrm_22", m_sys.m_strDbFile);
+    request.folder = m_sys.m_strDataDir;
+    request.owner = this;
+    const std::string chosen = platform::userInterface().saveFile(request);
+    if (chosen.empty())
+        return;
+    const std::string name = fileNameOf(chosen);
+    const std::string newPath = m_sys.m_strDataDir + name;
+    const std::string oldPath = platform::resolveInFolder(m_sys.m_strDataDir, m_sys.m_strDbFile);
+    if (name.empty() || newPath == oldPath)
+        return;
+
+    // The chooser asked before a file was overwritten; it is replaced only once the copy is
+    // whole, so a failed copy loses nothing.
+    const bool replacing = platform::fileExists(newPath);
+    if (m_sys.m_Port.m_bOpened)
+        m_sys.ClosePort();
+    m_sys.m_Recordset.Close();
+    m_sys.m_Database.Close();
+    const bool copied = platform::copyFileAtomic(oldPath, newPath);
+    if (!copied) {
+        const std::string text = FormatLangString("IDS_MainFrm_90", name);
+        m_sys.WriteLog(text);
+        loadTables(false);
+        m_sys.ReopenPort();
+        platform::messageBox(text, {}, MsgButtons::Ok, MsgIcon::Warning);
+        return;
+    }
+    if (replacing)
+        m_sys.WriteLog(LoadLangString("IDS_MainFrm_23") + newPath);
+    m_sys.WriteLog(LoadLangString("IDS_MainFrm_24") + newPath);
+
+    m_sys.m_strDbFile = name;
+    loadTables(false);
+    m_sys.ReopenPort();
+    giveParaPageTable();
+    platform::messageBox(LoadLangString("IDS_MainFrm_25") + name);
+}
+
+void CMainFrame::OnRestoreDatabase() {
+    if (platform::messageBox(LoadLangString("IDS_MainFrm_26"), m_sys.m_strDbFile, MsgButtons::OkCancel,
+                             MsgIcon::Question) != MsgAnswer::Ok)
+        return;
+    if (m_sys.m_Port.m_bOpened)
+        m_sys.ClosePort();
+    m_sys.RestoreDefaultDatabase();
+    m_sys.m_CheckedParams.clear();
+    m_sys.m_CheckedObjects.clear();
+    giveParaPageTable();
+    m_sys.WriteLog(LoadLangString("IDS_MainFrm_28") + m_sys.m_strDbFile);
+    m_sys.ReopenPort();
+}
+
+// ---- help ----
+
+void CMainFrame::openManual(const std::string& file, const char* failureText) {
+    const std::string dir = HandbookDir(CSysParam::GetAppDir());
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!platform::userInterface().shellOpen(dir + file))
+        platform::messageBox(failureText, {}, MsgButtons::Ok, MsgIcon::Warning);
+}
+
+void CMainFrame::OnSoftwareManual() {
+    openManual(kSoftwareManual, "打开文件失败！");
+}
+
+void CMainFrame::OnUpgradeGuide() {
+    openManual(kUpgradeGuide, "打开文件失败！");
+}
+
+void CMainFrame::OnProductManual() {
+    openManual(ProductManualName(m_sys.m_bOnline != 0, m_sys.m_bMultiAxis != 0, m_sys.m_strDbFile),
+               "打开PDF文件失败！");
+}
+
+// ---- language ----
+
+bool CMainFrame::SwitchLanguage(const std::string& language) {
+    theApp().SelectLanguage(language);
+    if (!m_sys.LoadLinkDatabase()) {
+        m_sys.WriteLogText("Read ini file failed.");
+        return false;
+    }
+    if (!m_sys.SelectDatabaseFile()) {
+        platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
+        // Ends the main loop: the normal shut-down closes the port and writes the settings.
+        QCoreApplication::exit(0);
+        return false;
+    }
+    LoadDatabaseFile(m_sys.m_strDbFile);
+    TranslateMenu();
+    TranslateToolbarTips();
+    SetPaneText(StatusTick::kPaneFault, LoadLangString("IDS_MainFrm_1"));
+    translatePages();
+    if (m_pRealDataDlg) {
+        fillMonitorCombos(m_pRealDataDlg);
+        TranslateDialog(m_pRealDataDlg, kRealDataTemplate);
+    }
+    return true;
+}
+
+void CMainFrame::translatePages() {
+    translatePage(
+        m_pParaFrame, kParaViewTemplate, [](CParaView* view) { updateColumnTitles(view); }, "IDS_MainFrm_8",
+        [](CParaFrame* frame) { updateFrameTips(frame); });
+    translatePage(
+        m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
+        [](CWaveFrame* frame) { frame->SetToolTips(); });
+    translatePage(
+        m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
+        "IDS_MainFrm_10", [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
+    translatePage(
+        m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
+        "IDS_MainFrm_10", [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
+}
+
+// ---- style ----
+
+void CMainFrame::applyStyle(char letter) {
+    if (m_pParaFrame) {
+        CParaView* view = m_pParaFrame->View();
+        giveTable(view, m_sys.m_ParamList);
+        setListStyle(view, letter);
+    }
+    if (m_pObjFrame) {
+        CParaObjView* view = m_pObjFrame->View();
+        giveTable(view, m_sys.m_ObjParamList);
+        setListStyle(view, letter);
+    }
+    m_strStyle = std::string(1, letter);
+    SaveStyle(m_strStyle);
+}
+
+void CMainFrame::OnStyleA() {
+    applyStyle('A');
+}
+
+void CMainFrame::OnStyleB() {
+    applyStyle('B');
+}
+
+void CMainFrame::OnStyleC() {
+    applyStyle('C');
+}
+
+void CMainFrame::OnStyleD() {
+    applyStyle('D');
+}
+
+void CMainFrame::SaveStyle(const std::string& letter) {
+    const std::string path = StyleFilePath();
+    std::error_code ec;
+    // Never created here: the style is kept only where the installation has the file.
+    if (!std::filesystem::is_regular_file(path, ec) || !platform::writeFileAtomic(path, letter))
+        platform::messageBox("文件打开失败!");
+}

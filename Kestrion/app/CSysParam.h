@@ -132,8 +132,9 @@ public:
     // reported in a message box naming it.
     int OpenDatabase();
     // OpenDatabase and the loads of every table (the object groups only withObjGroups),
-    // logging the first that fails; 0 then.
-    int OpenAndLoadDatabase(bool withObjGroups = true);
+    // logging the first that fails; 0 then. goOnAfterFailure: every load runs whatever failed
+    // before it, each failure is logged, and 0 when any failed.
+    int OpenAndLoadDatabase(bool withObjGroups = true, bool goOnAfterFailure = false);
     // At start-up, when the current file cannot be used but its .bak can: asks whether to put
     // the backup in place (the damaged file is kept as <name>.broken) and loads it. 1 when the
     // program can go on.

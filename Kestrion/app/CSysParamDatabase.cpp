@@ -337,26 +337,34 @@ int CSysParam::CheckCurValueRanges(const std::vector<CDBPARAMETER>& list, int sh
     return 1;
 }
 
-int CSysParam::OpenAndLoadDatabase(bool withObjGroups) {
-    if (!OpenDatabase()) {
-        WriteLogText("Init Database Connection failed.");
-        return 0;
+int CSysParam::OpenAndLoadDatabase(bool withObjGroups, bool goOnAfterFailure) {
+    struct Step {
+        int (CSysParam::*load)();
+        const char* failure;
+        bool logged; // the object groups' failure is logged only by the main frame's loads
+    };
+    const Step steps[] = {
+        {&CSysParam::OpenDatabase, "Init Database Connection failed.", true},
+        {&CSysParam::LoadParameterTable, "Get Data of Database Parameter failed.", true},
+        {&CSysParam::LoadGroups, "Get Data of Database Groups failed.", true},
+        {&CSysParam::LoadObjGroups, "Get Data of Database ObjGroups failed.", goOnAfterFailure},
+        {&CSysParam::LoadCustoms, "Get Data of Database Customs failed.", true},
+    };
+    int ok = 1;
+    for (const Step& step : steps) {
+        if (step.load == &CSysParam::LoadObjGroups && !withObjGroups)
+            continue;
+        if ((this->*step.load)())
+            continue;
+        if (step.logged)
+            WriteLogText(step.failure);
+        // Start-up ignores the object groups; elsewhere every failure counts.
+        if (step.load != &CSysParam::LoadObjGroups || goOnAfterFailure)
+            ok = 0;
+        if (!goOnAfterFailure && ok == 0)
+            return 0;
     }
-    if (!LoadParameterTable()) {
-        WriteLogText("Get Data of Database Parameter failed.");
-        return 0;
-    }
-    if (!LoadGroups()) {
-        WriteLogText("Get Data of Database Groups failed.");
-        return 0;
-    }
-    if (withObjGroups)
-        LoadObjGroups();
-    if (!LoadCustoms()) {
-        WriteLogText("Get Data of Database Customs failed.");
-        return 0;
-    }
-    return 1;
+    return ok;
 }
 
 int CSysParam::RestoreBackupAtStart() {

@@ -25,4 +25,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_73", "d"},            // FPGA version
     {"IDS_MainFrm_74", "s"},            // non-standard software number
     {"IDS_MainFrm_80", "d"},            // current axis, from 1
+    {"IDS_MainFrm_15", "dd"},           // port, baud
+    {"IDS_MainFrm_22", "s"},            // database file name
+    {"IDS_MainFrm_36", "dd"},           // port, baud
+    {"IDS_MainFrm_90", "s"},            // new database file name
 };

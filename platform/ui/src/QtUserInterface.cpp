@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -150,6 +151,10 @@ std::string QtUserInterface::saveFile(const FileDialogRequest& request) {
 
 bool QtUserInterface::shellOpen(const std::string& target) {
     const QString text = QString::fromStdString(target);
+    // A path to a file that is not there fails, as the shell's open did; the desktop's opener
+    // would start anyway and only then complain.
+    if (QDir::isAbsolutePath(text) && !QFileInfo::exists(text))
+        return false;
     const QUrl url = QFileInfo::exists(text) ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text);
     return QDesktopServices::openUrl(url);
 }

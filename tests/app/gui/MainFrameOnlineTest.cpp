@@ -118,8 +118,8 @@ TEST_F(OnlineFrame, ANewFaultBringsUpTheFaultWindowOwnedByTheDesktop) {
     EXPECT_TRUE(frame->m_pErrDlg->isVisible());
     EXPECT_EQ(frame->m_pErrDlg->parentWidget(), nullptr);
     EXPECT_EQ(frame->m_pErrDlg->m_strFault, "Er.12");
-    const std::vector<std::string> calls = {"SetFaultText Er.12", "ShowCurrentView", "ShowCurrentFault"};
-    EXPECT_EQ(frame->m_pErrDlg->calls(), calls);
+    EXPECT_EQ(frame->m_pErrDlg->GetDlgItemText(CQirErrDlg::IDC_FAULT_TEXT), "Er.12");
+    EXPECT_TRUE(frame->m_pErrDlg->GetDlgItem(CQirErrDlg::IDC_NAME)->isVisible()) << "the current-fault view";
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Er.12");
 }
 

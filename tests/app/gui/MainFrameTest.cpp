@@ -197,7 +197,8 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayCopyAndPasteInAFocusedTextField) {
     EXPECT_EQ(connects, 0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "F0102");
 
-    // Anywhere else the key connects.
+    // Anywhere else the key connects: the automatic search, which finds no drive here.
+    ui->answerBoxes({platform::MsgAnswer::Yes});
     field->clearFocus();
     QTest::keyClick(frame, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(connects, 1);
@@ -249,12 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
                  member(&CMainFrame::m_pIdentifyDlg),
                  false,
                  {"InitFromDrive", "ShowDriveStatus"},
-                 {}},
-        ToolCase{"FaultInfo",
-                 kCmdFaultInfo,
-                 member(&CMainFrame::m_pErrDlg),
-                 false,
-                 {"ShowCurrentView", "FillFaultAxes", "ShowCurrentFault"},
                  {}},
         ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
         ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},

@@ -99,6 +99,13 @@ TEST(QtUserInterface, TheChooserReturnsTheFileTheUserPicked) {
     EXPECT_EQ(ui.openFile({"Open", temp.path(), "", "Databases (*.mdb)|*.mdb", "", nullptr}), file.string());
 }
 
+TEST(QtUserInterface, OpeningAFileThatIsNotThereFails) {
+    TempDir temp;
+    QtUserInterface ui;
+    // Never reaches the desktop's opener, which would start and complain in a window of its own.
+    EXPECT_FALSE(ui.shellOpen(temp.path() + "handbook/missing.pdf"));
+}
+
 TEST(WindowText, RendersAWindowToPng) {
     QMessageBox box(QMessageBox::Information, "Kestrion", "串口搜索");
     TempDir temp;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// The decisions of the main frame's link, database and help commands that need no window:
+// what the connect check compares, which manual a command opens, the axis selection's texts.
+
+// False when the database file is known not to fit the drive type: its first six characters
+// name another model, or, on a KX620B, its seventh character is not the drive's axis variant.
+// Types without a model of their own are never refused.
+bool DatabaseFitsDrive(int driveType, const std::string& dbFile, int axisVariant);
+
+// The product manual's file name in the handbook folder: online by the drive's family, offline
+// by the database's first three characters.
+std::string ProductManualName(bool online, bool multiAxis, const std::string& dbFile);
+
+// The handbook folder beside the program, with a trailing '/'.
+std::string HandbookDir(const std::string& appDir);
+inline constexpr const char* kSoftwareManual = "调试软件手册.pdf";
+inline constexpr const char* kUpgradeGuide = "固件升级指南.pdf";
+
+// The boxes of the axis selection, axis 0 to 5. Axis 3's failure text has no exclamation mark.
+std::string AxisSelectedText(int axis);
+std::string AxisSelectFailedText(int axis);
+
+// Whether two database file names belong to one model family (same first three characters).
+bool SameDatabaseFamily(const std::string& a, const std::string& b);

@@ -1,0 +1,409 @@
+// The main frame's link, drive, database, help, language and style commands against the
+// simulated drive, with a scripted user.
+
+#include "LinkCommandsFixture.h"
+
+#include "CDlgParamRealData.h"
+#include "CDlgSoftH0D00Reset.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeFrame4.h"
+#include "CNewScopeView.h"
+#include "CNewScopeView4.h"
+#include "CParaFrame.h"
+#include "CParaView.h"
+#include "CQirErrDlg.h"
+#include "CWaveFrame.h"
+#include "CWaveView.h"
+#include "LangText.h"
+
+#include "platform/IniProfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <algorithm>
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+using drivesim::Fault;
+
+int count(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+CParaView* paraView(CMainFrame* frame) {
+    return frame->m_pParaFrame->View();
+}
+
+// ---- connect ----
+
+TEST_F(LinkCommandsTest, ConnectingWithAMatchingDatabaseOnlyRereadsTheParameterPage) {
+    ui->answerBoxes({MsgAnswer::Yes});
+    frame->OnConnectPort();
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_MainFrm_11"), "搜索成功!"}));
+    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 0);
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+}
+
+TEST_F(LinkCommandsTest, ADriveSilentOnTheRereadIsAskedAgainUntilTheUserCancels) {
+    // The identification's read answers; the re-reads after it do not.
+    link->drive.injectFault(Fault::silence().onRegister(kRegDriveType), 1, drivesim::DriveSim::kForever);
+    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::Retry, MsgAnswer::Retry, MsgAnswer::Cancel});
+    frame->OnConnectPort();
+    EXPECT_EQ(count(ui->boxTexts(), "读取驱动器类型失败,是否继续读取？"), 3);
+    for (const auto& call : ui->calls()) {
+        if (call.text == "读取驱动器类型失败,是否继续读取？") {
+            EXPECT_EQ(call.buttons, MsgButtons::RetryCancel);
+        }
+    }
+    // Cancel goes on with the check; the database still fits the drive noted before.
+    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
+}
+
+TEST_F(MultiAxisLinkCommandsTest, AFourAxisDriveWithASixAxisFileAsksAndLoadsTheLinkedFile) {
+    sys.m_strDbFile = "KX620B6_Params.mdb";
+    ASSERT_EQ(sys.OpenAndLoadDatabase(), 1);
+    sys.m_CheckedParams.resize(2);
+    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::Yes});
+    frame->OnConnectPort();
+    EXPECT_EQ(count(ui->boxTexts(), "点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变"), 1);
+    EXPECT_EQ(sys.m_strDbFile, "KX620B4_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+    EXPECT_TRUE(sys.m_CheckedParams.empty());
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1);
+    EXPECT_EQ(paraView(frame)->callCount("ResetParamList"), 1);
+    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 0);
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+}
+
+TEST_F(MultiAxisLinkCommandsTest, AnsweringNoKeepsTheFileAndRereadsThePage) {
+    sys.m_strDbFile = "KX620B6_Params.mdb";
+    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No});
+    frame->OnConnectPort();
+    EXPECT_EQ(sys.m_strDbFile, "KX620B6_Params.mdb");
+    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
+}
+
+// ---- disconnect ----
+
+TEST_F(LinkCommandsTest, DisconnectingAsksThenClosesThePortAndNamesIt) {
+    ui->answerBoxes({MsgAnswer::Yes});
+    frame->OnDisconnectPort();
+    EXPECT_FALSE(sys.m_Port.m_bOpened);
+    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_MainFrm_15", SimLink::kCom, 57600));
+    ASSERT_EQ(sys.ReopenPort(), 1);
+    ui->answerBoxes({MsgAnswer::No});
+    frame->OnDisconnectPort();
+    EXPECT_TRUE(sys.m_Port.m_bOpened) << "No keeps the link";
+}
+
+TEST_F(LinkCommandsTest, TheSystemMenusDisconnectAsksNothing) {
+    frame->OnSysCommand(kCmdDisconnect);
+    EXPECT_FALSE(sys.m_Port.m_bOpened);
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{FormatLangString("IDS_MainFrm_36", SimLink::kCom, 57600)});
+}
+
+// ---- drive commands ----
+
+struct AttemptCase {
+    int failures;
+    const char* text;
+};
+
+class FaultResetAttempts : public LinkCommandsTest, public ::testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(FaultResetAttempts, ReportTheFirstSuccessOrTheTenthFailure) {
+    link->drive.raiseFault(12);
+    link->drive.injectFault(Fault::exception(4).onRegister(0x1701), 0, GetParam().failures);
+    frame->OnFaultReset();
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{GetParam().text});
+    EXPECT_EQ(writesTo(0x1701).size(), 10u);
+    EXPECT_EQ(link->drive.reg(kRegFaultCode), GetParam().failures < 10 ? 0 : 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attempts, FaultResetAttempts,
+                         ::testing::Values(AttemptCase{9, "写入故障复位命令成功!"},
+                                           AttemptCase{10, "写入故障复位命令失败!"}));
+
+TEST_F(MultiAxisLinkCommandsTest, SelectingAnAxisWritesItAndNamesItFromOne) {
+    frame->OnSelectAxis(2);
+    EXPECT_EQ(link->drive.currentAxis(), 2);
+    frame->OnSelectAxis(3);
+    EXPECT_EQ(link->drive.currentAxis(), 3);
+    link->drive.injectFault(Fault::exception(4).onRegister(kRegCurrentAxis), 0, 10);
+    frame->OnSelectAxis(2);
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{"选择3轴成功!", "选择4轴成功!", "选择3轴失败"}));
+    EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
+    EXPECT_EQ(link->drive.currentAxis(), 3);
+}
+
+TEST_F(LinkCommandsTest, TwoPressesOfTheStopButtonEngageAndReleaseTheStop) {
+    QAction* stop = frame->CommandAction(kCmdEmergencyStop);
+    stop->trigger();
+    EXPECT_TRUE(stop->isChecked());
+    stop->trigger();
+    EXPECT_FALSE(stop->isChecked());
+    EXPECT_EQ(writesTo(0x3D50), (std::vector<unsigned>{0x5001, 0}));
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"强制伺服OFF成功!"});
+}
+
+TEST_F(LinkCommandsTest, AStopTheDriveRefusesWarnsAndLeavesTheButtonUp) {
+    link->drive.injectFault(Fault::exception(4).onRegister(0x3D50), 0, 10);
+    QAction* stop = frame->CommandAction(kCmdEmergencyStop);
+    stop->trigger();
+    EXPECT_FALSE(stop->isChecked());
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_91")});
+    EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
+}
+
+TEST_F(LinkCommandsTest, TheSoftResetCommandRunsTheDialogModallyAndClosingClearsThePendingFlag) {
+    bool wasPending = false;
+    QTimer::singleShot(0, [&] {
+        wasPending = sys.m_softResetPending != 0;
+        if (auto* dialog = dynamic_cast<CDlgSoftH0D00Reset*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    frame->OnCommand(kCmdSoftReset);
+    EXPECT_TRUE(wasPending);
+    EXPECT_EQ(sys.m_softResetPending, 0);
+    EXPECT_TRUE(link->drive.requests().empty()) << "no reset without the button";
+}
+
+TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHidesIt) {
+    link->drive.raiseFault(12);
+    frame->OnCommand(kCmdFaultInfo);
+    CQirErrDlg* faults = frame->m_pErrDlg;
+    ASSERT_NE(faults, nullptr);
+    frame->OnCommand(kCmdFaultInfo);
+    EXPECT_EQ(frame->m_pErrDlg, faults);
+    EXPECT_TRUE(faults->isVisible());
+    EXPECT_EQ(faults->parentWidget(), nullptr);
+    EXPECT_EQ(faults->GetDlgItemText(CQirErrDlg::IDC_NAME), "过压");
+    faults->close();
+    settle();
+    EXPECT_EQ(frame->m_pErrDlg, faults);
+    EXPECT_FALSE(faults->isVisible());
+}
+
+// ---- databases ----
+
+TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothing) {
+    ui->answerFiles({program.path() + "data/KX620B4_Params.mdb"});
+    frame->OnOpenDatabase();
+    EXPECT_EQ(ui->calls()[0].filter, "ACCESS Files(*.MDB)|*.MDB||");
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{"数据库文件与硬件型号不一致\n请在离线时打开或重新选择!"});
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 0);
+}
+
+TEST_F(LinkCommandsTest, LoadingAFileOfAnotherFamilyEndsTheAdministratorLogin) {
+    sys.m_bOnline = 0;
+    sys.m_bAdminLogin = 1;
+    frame->LoadDatabaseFile("KX590B_Params.mdb");
+    EXPECT_EQ(sys.m_bAdminLogin, 1) << "same family";
+    EXPECT_EQ(sys.m_strDbFile, "KX590B_Params.mdb");
+    frame->LoadDatabaseFile("KX330B_Params.mdb");
+    EXPECT_EQ(sys.m_bAdminLogin, 0);
+    EXPECT_EQ(sys.m_strDbFile, "KX330B_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+    EXPECT_FALSE(sys.m_Port.m_bOpened) << "offline the port stays closed";
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 2);
+    EXPECT_NE(operationLog().find("Set the local Database to : KX330B_Params.mdb"), std::string::npos);
+}
+
+TEST_F(LinkCommandsTest, OnlineAFileOfTheDrivesModelIsLoadedAndThePortReopened) {
+    frame->LoadDatabaseFile("KX520B_Params.mdb");
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_EQ(paraView(frame)->callCount("ResetParamList"), 1);
+    EXPECT_TRUE(ui->boxTexts().empty());
+}
+
+TEST_F(LinkCommandsTest, ANewDatabaseUnderItsOwnNameChangesNothing) {
+    ui->answerFiles({program.path() + "data/KX520B_Params.mdb"});
+    frame->OnCreateDatabase();
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+}
+
+TEST_F(LinkCommandsTest, ANewDatabaseIsACopyThatBecomesCurrent) {
+    ui->answerFiles({program.path() + "data/Servo.mdb"});
+    frame->OnCreateDatabase();
+    const auto request = ui->calls()[0];
+    EXPECT_EQ(request.kind, "save");
+    EXPECT_EQ(request.text, FormatLangString("IDS_MainFrm_22", std::string("KX520B_Params.mdb")));
+    EXPECT_EQ(sys.m_strDbFile, "Servo.mdb");
+    EXPECT_EQ(readWholeFile(program.path() + "data/Servo.mdb"),
+              readWholeFile(program.path() + "data/KX520B_Params.mdb"));
+    EXPECT_FALSE(sys.m_ParamList.empty());
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_25") + "Servo.mdb"});
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1);
+}
+
+TEST_F(LinkCommandsTest, AFailedCopyKeepsTheDatabaseAndWhatWasAtTheNewName) {
+    // A folder in the way: the copy cannot take its name.
+    std::filesystem::create_directories(program.path() + "data/Servo.mdb/keep");
+    const size_t records = sys.m_ParamList.size();
+    ui->answerFiles({program.path() + "data/Servo.mdb"});
+    frame->OnCreateDatabase();
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_EQ(sys.m_ParamList.size(), records);
+    EXPECT_TRUE(sys.m_Database.IsConnected());
+    EXPECT_TRUE(std::filesystem::is_directory(program.path() + "data/Servo.mdb/keep"));
+    EXPECT_EQ(ui->boxTexts(),
+              std::vector<std::string>{FormatLangString("IDS_MainFrm_90", std::string("Servo.mdb"))});
+    EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+}
+
+TEST_F(LinkCommandsTest, RestoringPutsTheBackupInPlaceAndReopensThePort) {
+    const std::string file = program.path() + "data/KX520B_Params.mdb";
+    writeWholeFile(file + ".bak", readWholeFile(file));
+    sys.ExcuteSqlCommand("delete from parameter");
+    sys.LoadParameterTable();
+    ASSERT_TRUE(sys.m_ParamList.empty());
+    sys.m_CheckedObjects.resize(1);
+    ui->answerBoxes({MsgAnswer::Ok});
+    frame->OnRestoreDatabase();
+    EXPECT_EQ(ui->calls()[0].caption, "KX520B_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+    EXPECT_TRUE(sys.m_CheckedObjects.empty());
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_NE(operationLog().find(LoadLangString("IDS_MainFrm_28") + "KX520B_Params.mdb"), std::string::npos);
+}
+
+TEST_F(LinkCommandsTest, RestoringWithoutABackupSaysSoAndKeepsTheFile) {
+    std::filesystem::remove(program.path() + "data/KX520B_Params.mdb.bak");
+    ui->answerBoxes({MsgAnswer::Ok});
+    frame->OnRestoreDatabase();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_SysParam_12"));
+    EXPECT_TRUE(std::filesystem::exists(program.path() + "data/KX520B_Params.mdb"));
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+}
+
+// ---- help ----
+
+struct ManualCase {
+    int command;
+    bool online;
+    const char* file;
+    const char* failure;
+};
+
+class Manuals : public LinkCommandsTest, public ::testing::WithParamInterface<ManualCase> {};
+
+TEST_P(Manuals, OpenTheirFileInTheHandbookFolderOrSayTheyCannot) {
+    const ManualCase& c = GetParam();
+    sys.m_bOnline = c.online ? 1 : 0;
+    frame->OnCommand(c.command);
+    ASSERT_EQ(ui->calls().size(), 1u);
+    EXPECT_EQ(ui->calls()[0].kind, "shell");
+    EXPECT_EQ(ui->calls()[0].text, program.path() + "handbook/" + c.file);
+    EXPECT_TRUE(std::filesystem::is_directory(program.path() + "handbook"));
+
+    ui->shellResult(false);
+    frame->OnCommand(c.command);
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{c.failure});
+    EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Manuals,
+    ::testing::Values(ManualCase{kCmdSoftwareManual, true, "调试软件手册.pdf", "打开文件失败！"},
+                      ManualCase{kCmdUpgradeGuide, false, "固件升级指南.pdf", "打开文件失败！"},
+                      ManualCase{kCmdProductManual, true, "KX520B.pdf", "打开PDF文件失败！"},
+                      ManualCase{kCmdProductManual, false, "KX520B.pdf", "打开PDF文件失败！"}));
+
+TEST(Handbook, TheBuiltSoftwareManualIsAPdf) {
+    const std::string pdf = readWholeFile(std::string(KESTRION_APPDIR) + "/handbook/调试软件手册.pdf");
+    ASSERT_GT(pdf.size(), 4096u);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+}
+
+// ---- styles ----
+
+TEST_F(LinkCommandsTest, AStyleIsSavedWhereTheStyleFileExists) {
+    writeWholeFile(program.path() + "config/Style.txt", "A\n");
+    frame->OnCommand(kCmdStyleC);
+    EXPECT_EQ(program.read("config/Style.txt"), "C");
+    EXPECT_TRUE(frame->CommandAction(kCmdStyleC)->isChecked());
+    EXPECT_TRUE(ui->boxTexts().empty());
+}
+
+TEST_F(LinkCommandsTest, WithoutTheStyleFileTheStyleIsNotSaved) {
+    frame->OnCommand(kCmdStyleB);
+    EXPECT_FALSE(std::filesystem::exists(program.path() + "config/Style.txt"));
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"文件打开失败!"});
+    EXPECT_EQ(frame->m_strStyle, "B");
+}
+
+// ---- language ----
+
+class LanguageSwitch : public LinkCommandsTest {
+protected:
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        // The English section names its own database; each page view gets a control whose
+        // text only its own template's key sets.
+        writeWholeFile(program.path() + "config.ini",
+                       "[Database]\nDSN=KX520B_Params.mdb\n[DatabaseE]\nDSN=KX590B_Params.mdb\n");
+        sys.m_Config.SetPath((program.path() + "config.ini").c_str());
+        const std::string english = program.path() + "Language/english_US.ini";
+        std::string text = readWholeFile(english);
+        text += "IDD178_7001=six channels\nIDD328_7001=four channels\nIDD102_7001=waves\n";
+        text.insert(text.find("[DIALOG]\n") + 9, "IDD175_DLG=Real-time data\n");
+        writeWholeFile(english, text);
+    }
+};
+
+TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRealTimeDialog) {
+    frame->OnCommand(kCmdScope);
+    frame->OnCommand(kCmdScope4);
+    frame->OnCommand(kCmdWaveView);
+    frame->OnCommand(kCmdRealData);
+    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame && frame->m_pWaveFrame &&
+                frame->m_pRealDataDlg);
+    sys.m_bOnline = 0; // a KX590B file is not refused offline
+    auto* six = frame->m_pScopeFrame->View()->AddControl(7001, new QLabel("-", frame->m_pScopeFrame->View()));
+    auto* four =
+        frame->m_pScope4Frame->View()->AddControl(7001, new QLabel("-", frame->m_pScope4Frame->View()));
+    auto* waves = frame->m_pWaveFrame->View()->AddControl(7001, new QLabel("-", frame->m_pWaveFrame->View()));
+
+    EXPECT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(sys.m_strDbFile, "KX590B_Params.mdb");
+    EXPECT_EQ(six->text().toStdString(), "six channels");
+    EXPECT_EQ(four->text().toStdString(), "four channels");
+    EXPECT_EQ(waves->text().toStdString(), "waves");
+    EXPECT_EQ(frame->m_pWaveFrame->View()->callCount("FillChannelCombos"), 1);
+    EXPECT_EQ(frame->m_pScopeFrame->View()->callCount("InitChannelControls"), 1);
+    EXPECT_EQ(frame->m_pScope4Frame->View()->callCount("InitChannelControls"), 1);
+    EXPECT_EQ(frame->m_pScope4Frame->callCount("UpdateToolTips"), 1);
+    EXPECT_EQ(frame->m_pWaveFrame->callCount("SetToolTips"), 1);
+    EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+    EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
+    EXPECT_EQ(frame->m_pRealDataDlg->windowTitle().toStdString(), "Real-time data");
+    EXPECT_EQ(frame->CommandAction(kCmdConnect)->text().toStdString(), LoadMenuText("ID_COM_CONNECT"));
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Kestrion Servo Tools");
+    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1) << "the database was loaded";
+}
+
+TEST_F(LanguageSwitch, AnUnsettledDatabaseQuitsThroughTheNormalShutDown) {
+    writeWholeFile(program.path() + "config.ini", "[DatabaseE]\nDSN=Missing.mdb\n");
+    bool applied = true;
+    QTimer::singleShot(0, [&] { applied = frame->SwitchLanguage("EnglishUS"); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_SysParam_1"));
+}
+
+} // namespace
