@@ -25,4 +25,5 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_73", "d"},            // FPGA version
     {"IDS_MainFrm_74", "s"},            // non-standard software number
     {"IDS_MainFrm_80", "d"},            // current axis, from 1
+    {"IDS_ParaView_13", "ss"},          // group number, group name
 };
