@@ -220,7 +220,7 @@ void CParaView::resizeEvent(QResizeEvent* event) {
 
 void CParaView::onSplitterMoved(int delta) {
     CSplitterControl::MoveHorizontalEdge(m_Tree, delta, 1);
-    CSplitterControl::MoveHorizontalEdge(m_List, delta, 2);
+    CSplitterControl::MoveHorizontalEdge(m_List, -delta, 2); // its left edge follows the bar
     const int treeWidth = m_Tree->viewport()->width();
     if (treeWidth > 0)
         m_fWidthRatio = float(m_List->viewport()->width()) / float(treeWidth);
@@ -263,7 +263,7 @@ void CParaView::UpdateColumnTitles() {
     if (!m_List)
         return;
     for (int col = 0; col < int(std::size(kColumns)); ++col)
-        m_List->model()->setHeaderData(col, Qt::Horizontal, qs(LoadLangString(kColumns[col].heading)));
+        m_List->SetColumnHeading(col, LoadLangString(kColumns[col].heading));
 }
 
 CellLook CParaView::CellLookAt(int row, int column) const {
@@ -365,8 +365,6 @@ int CParaView::fillView(const ShownView& view) {
         return 1;
     switch (view.kind) {
     case ParaViewKind::Group:
-        if (isAdminGroup(view.key, m_sys.m_bMultiAxis != 0))
-            m_sys.UnlockHiddenGroup();
         m_sys.m_bRefreshStopped = 0;
         ReadGroupValues(view.key, false, true, false);
         break;
@@ -528,8 +526,6 @@ void CParaView::RefreshSelectedGroup() {
     const TreeItemData data = ItemData(m_Tree ? m_Tree->currentItem() : nullptr);
     if (!m_Tree || !m_Tree->currentItem() || data.kind != TreeItemKind::Group)
         return;
-    if (isAdminGroup(data.groupNo, m_sys.m_bMultiAxis != 0))
-        m_sys.UnlockHiddenGroup();
     ReadGroupValues(data.groupNo, false, true, false);
 }
 
@@ -573,7 +569,13 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
         itemOf.emplace(m_List->GetItemText(item, kColCode), item);
 
     // Only the cells whose text changes are repainted, so the list's drawing stays on.
+    bool unlocked = false;
     for (const BlockRead& read : reads) {
+        // The administrator's groups answer only after the access code, whichever view reads them.
+        if (!unlocked && isAdminGroup(rows[read.rows.front().index].GroupNO, m_sys.m_bMultiAxis != 0)) {
+            m_sys.UnlockHiddenGroup();
+            unlocked = true;
+        }
         m_block.assign(size_t(read.count), 0);
         const LinkResult result =
             m_sys.RetryLinkCall(1, [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int) {
