@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <qdrawutil.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -461,41 +462,39 @@ void CParaView::OnListClick(int row, bool checked) {
 }
 
 void CParaView::OnCheckAllOnPage() {
-    if (!m_List || m_List->GetItemCount() == 0)
-        return;
-    const int count = m_List->GetItemCount();
-    std::vector<int> rows(static_cast<size_t>(count));
-    std::iota(rows.begin(), rows.end(), 0);
-    setChecks(rows, true);
-    if (size_t(count) == m_List->m_Params.size()) {
-        m_sys.m_CheckedParams = m_List->m_Params;
-        return;
-    }
-    for (int row = 0; row < count; ++row) {
-        const std::string code = m_List->GetItemText(row, kColCode);
-        for (const CDBPARAMETER& p : m_List->m_Params)
-            if (p.NUM == code) {
-                CMyListCtrl::AddCheckedParam(p);
-                break;
-            }
-    }
+    tickPage(true);
 }
 
 void CParaView::OnUncheckAllOnPage() {
+    tickPage(false);
+}
+
+void CParaView::tickPage(bool checked) {
     if (!m_List || m_List->GetItemCount() == 0)
         return;
     const int count = m_List->GetItemCount();
     std::vector<int> rows(static_cast<size_t>(count));
     std::iota(rows.begin(), rows.end(), 0);
-    setChecks(rows, false);
+    setChecks(rows, checked);
+    // The whole table: the program's list becomes every row in table order, or nothing.
     if (size_t(count) == m_List->m_Params.size()) {
-        m_sys.m_CheckedParams.clear();
+        if (checked)
+            m_sys.m_CheckedParams = m_List->m_Params;
+        else
+            m_sys.m_CheckedParams.clear();
         return;
     }
+    // A part of it: the ticks of other pages stay.
     for (int row = 0; row < count; ++row) {
-        CDBPARAMETER key;
-        key.NUM = m_List->GetItemText(row, kColCode);
-        CMyListCtrl::RemoveCheckedParam(key);
+        const std::string code = m_List->GetItemText(row, kColCode);
+        const auto record = std::find_if(m_List->m_Params.begin(), m_List->m_Params.end(),
+                                         [&](const CDBPARAMETER& p) { return p.NUM == code; });
+        if (record == m_List->m_Params.end())
+            continue;
+        if (checked)
+            CMyListCtrl::AddCheckedParam(*record);
+        else
+            CMyListCtrl::RemoveCheckedParam(*record);
     }
 }
 

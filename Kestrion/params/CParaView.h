@@ -129,6 +129,8 @@ private:
     // once. 0 when the list has no rows to show from.
     int fillView(const ShownView& view);
     void setChecks(const std::vector<int>& rows, bool checked);
+    // Ticks or clears every row of the page and keeps the program's list of ticked rows.
+    void tickPage(bool checked);
     void onSplitterMoved(int delta);
     void showListMenu();
     void showTreeMenu(const QPoint& pos);

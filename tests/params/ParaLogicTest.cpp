@@ -3,25 +3,13 @@
 
 #include "ParaPageLogic.h"
 #include "ParaRefresh.h"
+#include "ParaRecords.h"
 
 #include <gtest/gtest.h>
 
 using platform::ui::makeColorRef;
 
 namespace {
-
-CDBPARAMETER rec(const std::string& code, int address, int width = 16, int sign = 0, int max = 65535,
-                 int input = 0) {
-    CDBPARAMETER r;
-    r.NUM = code;
-    r.GroupNO = code.substr(0, 3);
-    r.Address = address;
-    r.Width = width;
-    r.Sign = sign;
-    r.Max = max;
-    r.Input = input;
-    return r;
-}
 
 std::string label(const std::string& number, const std::string& name) {
     return number + "# " + name;

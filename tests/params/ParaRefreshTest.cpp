@@ -2,6 +2,7 @@
 // the drive received and on the current-value column.
 
 #include "ParaPageFixture.h"
+#include "ParaRecords.h"
 
 #include "DriveFamily.h"
 #include "LangText.h"
@@ -19,19 +20,6 @@ using Request = ParaPageFixture::Request;
 constexpr int kRead = 0x03;
 constexpr int kWrite = 0x06;
 constexpr int kCurrent = 4;
-
-CDBPARAMETER rec(const std::string& code, int address, int width = 16, int sign = 0, int max = 65535) {
-    CDBPARAMETER r;
-    r.NUM = code;
-    r.GroupNO = code.substr(0, 3);
-    r.Name = code;
-    r.Address = address;
-    r.Width = width;
-    r.Sign = sign;
-    r.Max = max;
-    r.Min = sign ? -32768 : 0;
-    return r;
-}
 
 // Online with a drive that has no database: the rows of each test are its own.
 class ParaRefresh : public ParaPageFixture, public ::testing::Test {
