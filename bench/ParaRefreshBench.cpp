@@ -97,7 +97,8 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     const std::vector<BlockRead> reads = planBlockReads(rows, {RefreshView::Group, rows.front().GroupNO});
     double floorMs = 0;
     for (const BlockRead& read : reads)
-        floorMs += (8 + 5 + 2 * read.count) * 11000.0 / kBaud + sys.m_Port.CalcDelayTime(kBaud, 8) / 4 + kTurnaroundMs;
+        floorMs += (8 + 5 + 2 * read.count) * 11000.0 / kBaud + sys.m_Port.CalcDelayTime(kBaud, 8) / 4 +
+                   kTurnaroundMs;
 
     std::uint16_t value = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -111,8 +112,9 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
         if (sys.m_bRefreshStopped)
             state.SkipWithError("a block read failed");
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     state.counters["codes"] = double(rows.size());
     state.counters["reads"] = double(reads.size());
     state.counters["floor_ms"] = floorMs;

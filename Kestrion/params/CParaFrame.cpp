@@ -38,7 +38,8 @@ int CParaFrame::OnCreate() {
             m_wndToolBar->addSeparator();
             continue;
         }
-        QAction* action = m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
+        QAction* action =
+            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
         const int id = entry.id;
         QObject::connect(action, &QAction::triggered, m_view,
                          [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
@@ -54,7 +55,8 @@ int CParaFrame::OnCreate() {
 void CParaFrame::UpdateToolTips() {
     for (const ToolEntry& entry : paraToolEntries())
         if (QAction* action = ToolAction(entry.id))
-            action->setToolTip(QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
+            action->setToolTip(
+                QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
 }
 
 void CParaFrame::UpdateToolBarStates() {

@@ -14,12 +14,12 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
-#include <qdrawutil.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <qdrawutil.h>
 #include <set>
 #include <unordered_map>
 
@@ -44,9 +44,10 @@ struct ColumnSpec {
     const char* heading;
     int width;
 };
-constexpr ColumnSpec kColumns[] = {{"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
-                                   {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
-                                   {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
+constexpr ColumnSpec kColumns[] = {
+    {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
+    {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
+    {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
 constexpr int kColCode = 1;
 constexpr int kColSet = 3;
 constexpr int kColCurrent = 4;
@@ -57,12 +58,10 @@ struct ButtonSpec {
     const char* text;
 };
 // Left to right under the list.
-constexpr ButtonSpec kButtons[] = {{paracmd::kReadCheckedButton, "IDS_ParaView_11"},
-                                   {paracmd::kWriteCheckedButton, "IDS_ParaView_10"},
-                                   {paracmd::kWriteAll, "IDS_ParaView_96"},
-                                   {paracmd::kOpenRecipeButton, "IDS_ParaView_92"},
-                                   {paracmd::kSaveCurrentButton, "IDS_ParaView_93"},
-                                   {paracmd::kSaveSetButton, "IDS_ParaView_86"}};
+constexpr ButtonSpec kButtons[] = {
+    {paracmd::kReadCheckedButton, "IDS_ParaView_11"}, {paracmd::kWriteCheckedButton, "IDS_ParaView_10"},
+    {paracmd::kWriteAll, "IDS_ParaView_96"},          {paracmd::kOpenRecipeButton, "IDS_ParaView_92"},
+    {paracmd::kSaveCurrentButton, "IDS_ParaView_93"}, {paracmd::kSaveSetButton, "IDS_ParaView_86"}};
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -165,7 +164,8 @@ void CParaView::createControls() {
     m_Tree->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_Tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
-    connect(m_Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { showTreeMenu(pos); });
+    connect(m_Tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showTreeMenu(pos); });
 
     m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_List->m_nEditCol = kColSet;
@@ -205,8 +205,8 @@ void CParaView::LayoutControls() {
     m_List->setGeometry(layout.list);
     for (size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setGeometry(layout.buttons[i]);
-    for (QWidget* control : {static_cast<QWidget*>(m_Splitter), static_cast<QWidget*>(m_Tree),
-                             static_cast<QWidget*>(m_List)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_Splitter), static_cast<QWidget*>(m_Tree), static_cast<QWidget*>(m_List)})
         control->show();
     for (CStateButton* button : m_buttons)
         button->show();
@@ -234,7 +234,8 @@ void CParaView::applyStyle(const std::string& letter) {
     const std::optional<platform::ui::COLORREF> colour = styleColour(letter);
     if (!colour || !m_Tree)
         return;
-    for (QAbstractItemView* control : {static_cast<QAbstractItemView*>(m_List), static_cast<QAbstractItemView*>(m_Tree)}) {
+    for (QAbstractItemView* control :
+         {static_cast<QAbstractItemView*>(m_List), static_cast<QAbstractItemView*>(m_Tree)}) {
         QPalette palette = control->palette();
         palette.setColor(QPalette::Base, platform::ui::toQColor(*colour));
         palette.setColor(QPalette::Text, Qt::black);
@@ -296,11 +297,12 @@ int CParaView::BuildGroupTree() {
         return 0;
     const QSignalBlocker quiet(m_Tree);
     m_Tree->clear();
-    const std::vector<TreeNode> nodes =
-        buildTreeShape(m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, {customLabel(), &groupLabel});
+    const std::vector<TreeNode> nodes = buildTreeShape(
+        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, {customLabel(), &groupLabel});
     std::vector<QTreeWidgetItem*> items;
     for (const TreeNode& node : nodes) {
-        auto* item = node.parent < 0 ? new QTreeWidgetItem(m_Tree) : new QTreeWidgetItem(items[size_t(node.parent)]);
+        auto* item =
+            node.parent < 0 ? new QTreeWidgetItem(m_Tree) : new QTreeWidgetItem(items[size_t(node.parent)]);
         item->setText(0, qs(node.label));
         item->setData(0, kRoleKind, int(node.data.kind));
         item->setData(0, kRoleAxis, node.data.axis);
@@ -578,7 +580,8 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
         m_block.assign(size_t(read.count), 0);
         const LinkResult result =
             m_sys.RetryLinkCall(1, [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int) {
-                return modbus.ReadMultipleRegisters(port, station, read.first, unsigned(read.count), m_block.data());
+                return modbus.ReadMultipleRegisters(port, station, read.first, unsigned(read.count),
+                                                    m_block.data());
             });
         if (!result) {
             if (group)
@@ -654,7 +657,8 @@ QMenu* CParaView::buildMenu(const std::vector<MenuEntry>& entries) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(qs(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
+        QAction* action =
+            menu->addAction(qs(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
         action->setData(entry.id);
         action->setEnabled(entry.enabled);
     }

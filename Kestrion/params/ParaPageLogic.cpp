@@ -83,12 +83,13 @@ std::vector<TreeNode> buildTreeShape(const std::string& dbFile, const std::vecto
         const int common = 1;
         const int axes = axisCountOfDatabase(dbFile);
         for (int axis = 0; axis < axes; ++axis)
-            nodes.push_back({0, std::string(kAxisNumerals[size_t(axis)]) + kAxisSuffix, {TreeItemKind::Axis, axis, {}}});
+            nodes.push_back(
+                {0, std::string(kAxisNumerals[size_t(axis)]) + kAxisSuffix, {TreeItemKind::Axis, axis, {}}});
         for (const CGroupsVal& group : groups) {
             if (group.GroupNO.empty())
                 continue;
-            const bool hidden = group.GroupNO.size() >= 3 && group.GroupNO.compare(1, 2, kHiddenAxisGroupDigits) == 0 &&
-                                !adminLogin;
+            const bool hidden = group.GroupNO.size() >= 3 &&
+                                group.GroupNO.compare(1, 2, kHiddenAxisGroupDigits) == 0 && !adminLogin;
             if (isCommonGroup(group.GroupNO)) {
                 nodes.push_back(groupNode(common, group));
                 continue;
@@ -171,7 +172,14 @@ RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
         if (r.Input == 1)
             if (const CSelectVal* option = optionOf(r, r.CurValue))
                 set = option->DESCRIPTION;
-        return {"", r.NUM, r.Name, set, "[...]", signedText(r.DefaultValue), r.Unit, signedText(r.Min),
+        return {"",
+                r.NUM,
+                r.Name,
+                set,
+                "[...]",
+                signedText(r.DefaultValue),
+                r.Unit,
+                signedText(r.Min),
                 signedText(r.Max)};
     }
     std::string current = formatValue(r, r.CurValue);
@@ -181,7 +189,14 @@ RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
         else if (view == ParaViewKind::Common)
             current.clear();
     }
-    return {"",      r.NUM, r.Name, r.ValueText, current, formatValue(r, r.DefaultValue), r.Unit, signedText(r.Min),
+    return {"",
+            r.NUM,
+            r.Name,
+            r.ValueText,
+            current,
+            formatValue(r, r.DefaultValue),
+            r.Unit,
+            signedText(r.Min),
             formatValue(r, r.Max)};
 }
 

@@ -46,7 +46,8 @@ void cutRun(std::vector<BlockRead::Row> rows, int span, const CDBPARAMETER& last
         reads.push_back({first, total, std::move(rows)});
         return;
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.offset < b.offset; });
     BlockRead read;
     int start = rows.front().offset;
     int end = start;
@@ -115,7 +116,8 @@ std::vector<BlockRead> planBlockReads(const std::vector<CDBPARAMETER>& rows, con
             if (offset >= 0 && offset <= span)
                 served.push_back({r, offset});
         }
-        cutRun(std::move(served), static_cast<int>(std::min<long long>(span, 0xFFFF)), row, runStart, rows, reads);
+        cutRun(std::move(served), static_cast<int>(std::min<long long>(span, 0xFFFF)), row, runStart, rows,
+               reads);
         runRows.clear();
         open = false;
     }

@@ -2,8 +2,8 @@
 // layout, and the refresh's cutting into block reads and decoding of their replies.
 
 #include "ParaPageLogic.h"
-#include "ParaRefresh.h"
 #include "ParaRecords.h"
+#include "ParaRefresh.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,10 @@ TEST(ParaTree, MultiAxisDatabaseHasCommonAndAxisItemsAndHidesGroup09ForUsers) {
 }
 
 TEST(ParaTree, AxisCountComesFromTheModelName) {
-    const std::pair<const char*, int> cases[] = {{"KX620B2_Params.mdb", 2}, {"KX620B5_Params.mdb", 5},
-                                                 {"KX620B6_Params.mdb", 6}, {"KX670B6_Params.mdb", 6}};
+    const std::pair<const char*, int> cases[] = {{"KX620B2_Params.mdb", 2},
+                                                 {"KX620B5_Params.mdb", 5},
+                                                 {"KX620B6_Params.mdb", 6},
+                                                 {"KX670B6_Params.mdb", 6}};
     for (const auto& [file, axes] : cases)
         EXPECT_EQ(axisCountOfDatabase(file), axes) << file;
     EXPECT_FALSE(isMultiAxisDatabase("KX520B_Params.mdb"));
@@ -75,8 +77,9 @@ TEST(ParaTree, AxisCountComesFromTheModelName) {
 }
 
 TEST(ParaViews, EachViewListsItsRowsInTableOrder) {
-    const std::vector<CDBPARAMETER> params = {rec("A0001", 0x8001), rec("A0500", 0x8500), rec("A0600", 0x8600),
-                                              rec("A0100", 0x8100), rec("B0500", 0x9500), rec("B0100", 0x9100)};
+    const std::vector<CDBPARAMETER> params = {rec("A0001", 0x8001), rec("A0500", 0x8500),
+                                              rec("A0600", 0x8600), rec("A0100", 0x8100),
+                                              rec("B0500", 0x9500), rec("B0100", 0x9100)};
     struct Case {
         ShownView view;
         std::vector<size_t> rows;
@@ -102,7 +105,8 @@ TEST(ParaViews, RowTextsFollowSignInputAndView) {
     r.Min = -4;
     EXPECT_EQ(rowTexts(r, ParaViewKind::Group),
               (RowTexts{"", "F0102", "n", "[---]", "4294967294", "4294967293", "rpm", "-4", "4294967295"}));
-    EXPECT_EQ(rowTexts(r, ParaViewKind::Custom), (RowTexts{"", "F0102", "n", "[---]", "[...]", "-3", "rpm", "-4", "-1"}));
+    EXPECT_EQ(rowTexts(r, ParaViewKind::Custom),
+              (RowTexts{"", "F0102", "n", "[---]", "[...]", "-3", "rpm", "-4", "-1"}));
     r.Sign = 1;
     EXPECT_EQ(rowTexts(r, ParaViewKind::Whole)[4], "-2");
 
@@ -200,18 +204,30 @@ TEST(ParaRefreshPlan, RunsFollowTheGroupsAndAskForTheLastRowsSecondWord) {
           rec("F0105", 261), rec("F0106", 262), rec("F0107", 263), rec("F0108", 264), rec("F0109", 265)},
          {RefreshView::Group, "F01"},
          "256+10: 0@0 1@1 2@2 3@3 4@4 5@5 6@6 7@7 8@8 9@9;"},
-        {"32-bit across a gap", {rec("F0106", 262, 32), rec("F0108", 264)}, {RefreshView::Group, "F01"},
+        {"32-bit across a gap",
+         {rec("F0106", 262, 32), rec("F0108", 264)},
+         {RefreshView::Group, "F01"},
          "262+3: 0@0 1@2;"},
-        {"last row with a 32-bit maximum", {rec("F0100", 256), rec("F0102", 258, 16, 0, 100000)},
-         {RefreshView::Group, "F01"}, "256+4: 0@0 1@2;"},
-        {"last row 32-bit with a small maximum", {rec("F0100", 256), rec("F0102", 258, 32, 0, 100)},
-         {RefreshView::Group, "F01"}, "256+4: 0@0 1@2;"},
-        {"two groups, two runs", {rec("F0100", 256), rec("F0101", 257), rec("F0200", 512)},
-         {RefreshView::Whole, {}}, "256+2: 0@0 1@1;512+1: 2@0;"},
-        {"rows outside the view", {rec("F0100", 256), rec("F0200", 512), rec("F0201", 513)},
-         {RefreshView::Group, "F02"}, "512+2: 1@0 2@1;"},
-        {"axis view leaves the common groups", {rec("A0100", 0x8100), rec("A0500", 0x8500), rec("B0100", 0x9100)},
-         {RefreshView::Axis, "A"}, "33024+1: 0@0;"},
+        {"last row with a 32-bit maximum",
+         {rec("F0100", 256), rec("F0102", 258, 16, 0, 100000)},
+         {RefreshView::Group, "F01"},
+         "256+4: 0@0 1@2;"},
+        {"last row 32-bit with a small maximum",
+         {rec("F0100", 256), rec("F0102", 258, 32, 0, 100)},
+         {RefreshView::Group, "F01"},
+         "256+4: 0@0 1@2;"},
+        {"two groups, two runs",
+         {rec("F0100", 256), rec("F0101", 257), rec("F0200", 512)},
+         {RefreshView::Whole, {}},
+         "256+2: 0@0 1@1;512+1: 2@0;"},
+        {"rows outside the view",
+         {rec("F0100", 256), rec("F0200", 512), rec("F0201", 513)},
+         {RefreshView::Group, "F02"},
+         "512+2: 1@0 2@1;"},
+        {"axis view leaves the common groups",
+         {rec("A0100", 0x8100), rec("A0500", 0x8500), rec("B0100", 0x9100)},
+         {RefreshView::Axis, "A"},
+         "33024+1: 0@0;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plan(planBlockReads(c.rows, c.view)), c.want) << c.name;
@@ -237,8 +253,8 @@ TEST(ParaRefreshPlan, ARunOverMoreThan125RegistersIsReadInBlocksOf125AtMost) {
 TEST(ParaRefreshDecode, ValuesFollowWidthSignAndOptions) {
     CDBPARAMETER en = rec("F0104", 260, 16, 0, 20, 1);
     en.Options = {{1, "1-a"}, {2, "2-b"}, {12, "12-c"}};
-    const std::vector<CDBPARAMETER> rows = {rec("F0100", 256, 16, 1),  rec("F0101", 257, 16, 0),
-                                            rec("F0102", 258, 32, 1),  en,
+    const std::vector<CDBPARAMETER> rows = {rec("F0100", 256, 16, 1),       rec("F0101", 257, 16, 0),
+                                            rec("F0102", 258, 32, 1),       en,
                                             rec("F0105", 261, 16, 0, 9, 2), rec("F0106", 262, 32, 0)};
     BlockRead read{256, 7, {{0, 0}, {1, 1}, {2, 2}, {3, 4}, {4, 5}, {5, 6}}};
     const std::vector<unsigned long> block = {0xFFFF, 0xFFFF, 0xFFFE, 0xFFFF, 12, 3, 0x1234};

@@ -68,7 +68,8 @@ public:
         QTreeWidget* tree = view()->m_Tree;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
             const TreeItemData data = CParaView::ItemData(*it);
-            if (data.kind == kind && (group.empty() || data.groupNo == group) && (axis < 0 || data.axis == axis))
+            if (data.kind == kind && (group.empty() || data.groupNo == group) &&
+                (axis < 0 || data.axis == axis))
                 return *it;
         }
         return nullptr;

@@ -78,43 +78,50 @@ std::vector<CDBPARAMETER> withGap() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParaRefreshBlocks,
-    ::testing::Values(
-        BlockCase{"TenConsecutiveCodes",
-                  tenCodes(),
-                  {{0x100, 1}, {0x101, 11}, {0x102, 21}, {0x103, 31}, {0x104, 41}, {0x105, 51}, {0x106, 61},
-                   {0x107, 71}, {0x108, 81}, {0x109, 91}},
-                  {{kRead, 0x100, 10}},
-                  {"1", "11", "21", "31", "41", "51", "61", "71", "81", "91"}},
-        BlockCase{"ThirtyTwoBitsAcrossTheGap",
-                  {rec("F0106", 0x106, 32), rec("F0108", 0x108)},
-                  {{0x106, 0x5678}, {0x107, 0x0001}, {0x108, 7}},
-                  {{kRead, 0x106, 3}},
-                  {"87672", "7"}},
-        BlockCase{"LastRowWithALargeMaximum",
-                  {rec("F0100", 0x100), rec("F0102", 0x102, 16, 0, 100000)},
-                  {{0x100, 5}, {0x102, 0x1234}, {0x103, 1}},
-                  {{kRead, 0x100, 4}},
-                  {"5", "4660"}},
-        BlockCase{"LastRowOf32BitsWithASmallMaximum",
-                  {rec("F0100", 0x100), rec("F0102", 0x102, 32, 0, 100)},
-                  {{0x100, 5}, {0x102, 2}, {0x103, 1}},
-                  {{kRead, 0x100, 4}},
-                  {"5", "65538"}},
-        BlockCase{"SignedAndUnsigned",
-                  {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101)},
-                  {{0x100, 0xFFFF}, {0x101, 0xFFFF}},
-                  {{kRead, 0x100, 2}},
-                  {"-1", "65535"}},
-        BlockCase{"ANumberingGapLeavesLaterRowsRight",
-                  withGap(),
-                  {{0x100, 1}, {0x101, 2}, {0x102, 3}},
-                  {{kRead, 0x100, 3}},
-                  {"1", "42", "3"}},
-        BlockCase{"ARunOver125RegistersIsCut",
-                  {rec("F0100", 0x100), rec("F0150", 0x100 + 50), rec("F0199", 0x100 + 300)},
-                  {{0x100, 4}, {0x100 + 50, 5}, {0x100 + 99, 6}},
-                  {{kRead, 0x100, 125}},
-                  {"4", "5", "6"}}),
+    ::testing::Values(BlockCase{"TenConsecutiveCodes",
+                                tenCodes(),
+                                {{0x100, 1},
+                                 {0x101, 11},
+                                 {0x102, 21},
+                                 {0x103, 31},
+                                 {0x104, 41},
+                                 {0x105, 51},
+                                 {0x106, 61},
+                                 {0x107, 71},
+                                 {0x108, 81},
+                                 {0x109, 91}},
+                                {{kRead, 0x100, 10}},
+                                {"1", "11", "21", "31", "41", "51", "61", "71", "81", "91"}},
+                      BlockCase{"ThirtyTwoBitsAcrossTheGap",
+                                {rec("F0106", 0x106, 32), rec("F0108", 0x108)},
+                                {{0x106, 0x5678}, {0x107, 0x0001}, {0x108, 7}},
+                                {{kRead, 0x106, 3}},
+                                {"87672", "7"}},
+                      BlockCase{"LastRowWithALargeMaximum",
+                                {rec("F0100", 0x100), rec("F0102", 0x102, 16, 0, 100000)},
+                                {{0x100, 5}, {0x102, 0x1234}, {0x103, 1}},
+                                {{kRead, 0x100, 4}},
+                                {"5", "4660"}},
+                      BlockCase{"LastRowOf32BitsWithASmallMaximum",
+                                {rec("F0100", 0x100), rec("F0102", 0x102, 32, 0, 100)},
+                                {{0x100, 5}, {0x102, 2}, {0x103, 1}},
+                                {{kRead, 0x100, 4}},
+                                {"5", "65538"}},
+                      BlockCase{"SignedAndUnsigned",
+                                {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101)},
+                                {{0x100, 0xFFFF}, {0x101, 0xFFFF}},
+                                {{kRead, 0x100, 2}},
+                                {"-1", "65535"}},
+                      BlockCase{"ANumberingGapLeavesLaterRowsRight",
+                                withGap(),
+                                {{0x100, 1}, {0x101, 2}, {0x102, 3}},
+                                {{kRead, 0x100, 3}},
+                                {"1", "42", "3"}},
+                      BlockCase{"ARunOver125RegistersIsCut",
+                                {rec("F0100", 0x100), rec("F0150", 0x100 + 50), rec("F0199", 0x100 + 300)},
+                                {{0x100, 4}, {0x100 + 50, 5}, {0x100 + 99, 6}},
+                                {{kRead, 0x100, 125}},
+                                {"4", "5", "6"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParaRefresh, EnumeratedRowsShowEveryChangeAndTheNumberOfAnUnknownValue) {
@@ -244,7 +251,8 @@ TEST_P(ParaPageOnline, GroupNineOfAnAxisIsUnlockedAtTheMapInForceBeforeItIsRead)
 TEST_P(ParaPageOnline, TheTimerLeavesAxisCommonRootAndCustomViewsAlone) {
     sys.m_CustomCodes = {"A0100"};
     view()->BuildGroupTree();
-    for (TreeItemKind kind : {TreeItemKind::Axis, TreeItemKind::Common, TreeItemKind::Root, TreeItemKind::Custom}) {
+    for (TreeItemKind kind :
+         {TreeItemKind::Axis, TreeItemKind::Common, TreeItemKind::Root, TreeItemKind::Custom}) {
         select(kind);
         link.drive.clearRequests();
         view()->RefreshSelectedGroup();
@@ -283,13 +291,15 @@ TEST_P(ParaPageOnline, PageShowsAGroupWithEveryTextFitting) {
         QWidget* button = v->GetDlgItem(id);
         QFont font("WenQuanYi Micro Hei");
         font.setPointSizeF(11.5);
-        EXPECT_LE(QFontMetrics(font).horizontalAdvance(platform::ui::windowText(button).c_str()), button->width())
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(platform::ui::windowText(button).c_str()),
+                  button->width())
             << platform::ui::windowText(button);
     }
     QHeaderView* header = v->m_List->horizontalHeader();
     for (int col = 0; col < 9; ++col) {
         const QString heading = v->m_List->model()->headerData(col, Qt::Horizontal).toString();
-        EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + 8, header->sectionSize(col)) << heading.toStdString();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + 8, header->sectionSize(col))
+            << heading.toStdString();
     }
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);

@@ -108,7 +108,8 @@ TEST_P(ParaTreeTest, EachSelectionListsItsRowsInTheirFormats) {
         select(TreeItemKind::Axis, {}, 1);
         EXPECT_EQ(column(1), codesWhere([](const CDBPARAMETER& p) { return p.GroupNO[0] == 'B'; }));
         select(TreeItemKind::Common);
-        EXPECT_EQ(column(1), codesWhere([](const CDBPARAMETER& p) { return p.GroupNO == "A05" || p.GroupNO == "A06"; }));
+        EXPECT_EQ(column(1),
+                  codesWhere([](const CDBPARAMETER& p) { return p.GroupNO == "A05" || p.GroupNO == "A06"; }));
         select(TreeItemKind::Axis, {}, 0);
         const auto axisA = column(1);
         EXPECT_TRUE(std::none_of(axisA.begin(), axisA.end(), [](const std::string& code) {
@@ -121,18 +122,18 @@ TEST_P(ParaTreeTest, EachSelectionListsItsRowsInTheirFormats) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Models, ParaTreeTest,
-    ::testing::Values(TreeCase{"ChineseS", "KX520A_Params.mdb", false, false},
-                      TreeCase{"ChineseT", "KX520A_Params.mdb", false, true},
-                      TreeCase{"EnglishUS", "KX520A_Params.mdb", false, false},
-                      TreeCase{"ChineseS", "KX620B3_Params.mdb", true, false},
-                      TreeCase{"ChineseT", "KX620B3_Params.mdb", true, false},
-                      TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
-    [](const auto& info) {
-        return std::string(info.param.language) + "_" + std::string(info.param.db).substr(0, 7) +
-               (info.param.admin ? "_admin" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Models, ParaTreeTest,
+                         ::testing::Values(TreeCase{"ChineseS", "KX520A_Params.mdb", false, false},
+                                           TreeCase{"ChineseT", "KX520A_Params.mdb", false, true},
+                                           TreeCase{"EnglishUS", "KX520A_Params.mdb", false, false},
+                                           TreeCase{"ChineseS", "KX620B3_Params.mdb", true, false},
+                                           TreeCase{"ChineseT", "KX620B3_Params.mdb", true, false},
+                                           TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.language) + "_" +
+                                    std::string(info.param.db).substr(0, 7) +
+                                    (info.param.admin ? "_admin" : "");
+                         });
 
 class ParaViewTest : public ParaPageFixture, public ::testing::Test {
 protected:
@@ -170,7 +171,8 @@ TEST_F(ParaViewTest, TicksFollowClicksAndSurviveAChangeOfView) {
     EXPECT_EQ(tickedRows(), std::vector<std::string>{"F0102"});
     const std::vector<std::string> codes = column(1);
     const int row = int(std::find(codes.begin(), codes.end(), "F0102") - codes.begin());
-    view()->m_List->model()->setData(view()->m_List->model()->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+    view()->m_List->model()->setData(view()->m_List->model()->index(row, 0), Qt::Unchecked,
+                                     Qt::CheckStateRole);
     EXPECT_TRUE(checkedCodes().empty());
 }
 
@@ -237,7 +239,8 @@ TEST_F(ParaViewTest, StyleLetterComesFromTheStyleFile) {
 TEST_F(ParaViewTest, SplitterRatioSurvivesAResize) {
     const QRect before = view()->m_Tree->geometry();
     NMSPLITTER notify{{view()->m_Splitter, CParaView::IDC_SPLITTER, SPN_MOVED}, 80};
-    view()->SendMessage(platform::ui::WM_NOTIFY, CParaView::IDC_SPLITTER, reinterpret_cast<platform::ui::LPARAM>(&notify));
+    view()->SendMessage(platform::ui::WM_NOTIFY, CParaView::IDC_SPLITTER,
+                        reinterpret_cast<platform::ui::LPARAM>(&notify));
     EXPECT_NEAR(view()->m_Tree->width(), before.width() + 80, 2);
     const float ratio = view()->m_fWidthRatio;
     EXPECT_LT(ratio, CParaView::kInitialWidthRatio);
@@ -282,13 +285,15 @@ TEST_F(ParaViewTest, ALanguageSwitchRelabelsColumnsTipsAndButtons) {
     view()->UpdateColumnTitles();
     frame->UpdateToolTips();
     TranslateView(view(), CParaView::kTemplateId);
-    const char* keys[] = {"IDS_ParaView_1", "IDS_ParaView_2", "IDS_ParaView_3", "IDS_ParaView_4", "IDS_ParaView_94",
-                          "IDS_ParaView_5", "IDS_ParaView_6", "IDS_ParaView_7", "IDS_ParaView_8"};
+    const char* keys[] = {"IDS_ParaView_1", "IDS_ParaView_2",  "IDS_ParaView_3",
+                          "IDS_ParaView_4", "IDS_ParaView_94", "IDS_ParaView_5",
+                          "IDS_ParaView_6", "IDS_ParaView_7",  "IDS_ParaView_8"};
     for (int col = 0; col < 9; ++col)
         EXPECT_EQ(view()->m_List->model()->headerData(col, Qt::Horizontal).toString().toStdString(),
                   LoadLangString(keys[col]));
     EXPECT_EQ(LoadLangString("IDS_ParaView_94"), "Current Value");
-    EXPECT_EQ(frame->ToolAction(paracmd::kCheckAll)->toolTip().toStdString(), LoadLangString("IDS_ParaFrame_1"));
+    EXPECT_EQ(frame->ToolAction(paracmd::kCheckAll)->toolTip().toStdString(),
+              LoadLangString("IDS_ParaFrame_1"));
     EXPECT_EQ(frame->ToolAction(paracmd::kCopyCurrent)->toolTip().toStdString(), "复制当前值(勾选项)");
     EXPECT_EQ(view()->GetDlgItemText(paracmd::kSaveSetButton), "Save Set Values");
 }
