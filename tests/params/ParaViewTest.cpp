@@ -3,6 +3,7 @@
 
 #include "ParaPageFixture.h"
 
+#include "CMainFrame.h"
 #include "CSplitterControl.h"
 #include "LangText.h"
 #include "TranslateWindow.h"
@@ -12,7 +13,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolBar>
 #include <algorithm>
 
@@ -330,6 +333,29 @@ TEST_F(ParaViewTest, TheCustomGroupsDialogClosingListsTheCustomGroupAgain) {
     view()->SendMessage(WM_CUSTOMGROUP_CLOSED);
     EXPECT_EQ(CParaView::ItemData(view()->m_Tree->currentItem()).kind, TreeItemKind::Custom);
     EXPECT_EQ(column(1), std::vector<std::string>{"F0103"});
+}
+
+TEST_F(ParaViewTest, TheMainFrameOpensThePageAndItsPageKeysReachIt) {
+    frame.reset();
+    app.m_pMainWnd = CreateMainFrame();
+    CMainFrame* main = MainFrame();
+    ASSERT_NE(main, nullptr);
+    main->KillTimer(CMainFrame::kStatusTimer);
+    ASSERT_NE(main->m_pParaFrame, nullptr);
+    CParaView* page = main->m_pParaFrame->View();
+    EXPECT_NE(page->m_hRootItem, nullptr);
+    for (QTreeWidgetItemIterator it(page->m_Tree); *it; ++it)
+        if (CParaView::ItemData(*it).groupNo == "F02")
+            page->m_Tree->setCurrentItem(*it);
+    ASSERT_GT(page->m_List->GetItemCount(), 0);
+    main->MdiClient()->setActiveSubWindow(main->m_pParaFrame);
+    for (QShortcut* shortcut : main->findChildren<QShortcut*>())
+        if (shortcut->key() == QKeySequence("Ctrl+1"))
+            emit shortcut->activated();
+    EXPECT_EQ(sys.m_CheckedParams.size(), size_t(page->m_List->GetItemCount()));
+    EXPECT_TRUE(page->m_List->GetCheck(0));
+    app.m_pMainWnd.reset();
+    EXPECT_EQ(sys.m_bAdminLogin, 0);
 }
 
 } // namespace
