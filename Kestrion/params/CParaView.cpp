@@ -269,15 +269,8 @@ void CParaView::UpdateColumnTitles() {
 }
 
 CellLook CParaView::CellLookAt(int row, int column) const {
-    const std::string code = m_List->GetItemText(row, kColCode);
-    const CDBPARAMETER* record = nullptr;
-    for (const CDBPARAMETER& p : m_List->m_Params)
-        if (p.NUM == code) {
-            record = &p;
-            break;
-        }
-    return cellLook(column, m_List->GetItemText(row, kColSet), m_List->GetItemText(row, kColDefault), record,
-                    m_strStyle);
+    return cellLook(column, m_List->GetItemText(row, kColSet), m_List->GetItemText(row, kColDefault),
+                    recordOf(m_List->GetItemText(row, kColCode)), m_strStyle);
 }
 
 // ---- the tree ----
@@ -449,18 +442,26 @@ int CParaView::RestoreChecks() {
     return 1;
 }
 
+const CDBPARAMETER* CParaView::recordOf(const std::string& code) const {
+    for (const CDBPARAMETER& p : m_List->m_Params)
+        if (p.NUM == code)
+            return &p;
+    return nullptr;
+}
+
+void CParaView::keepTicked(const CDBPARAMETER& record, bool checked) {
+    if (checked)
+        CMyListCtrl::AddCheckedParam(record);
+    else
+        CMyListCtrl::RemoveCheckedParam(record);
+}
+
 void CParaView::OnListClick(int row, bool checked) {
     const std::string code = m_List->GetItemText(row, kColCode);
-    const CDBPARAMETER* record = m_List->m_ClickParam.NUM == code ? &m_List->m_ClickParam : nullptr;
-    for (size_t i = 0; !record && i < m_List->m_Params.size(); ++i)
-        if (m_List->m_Params[i].NUM == code)
-            record = &m_List->m_Params[i];
-    if (!record)
-        return;
-    if (checked)
-        CMyListCtrl::AddCheckedParam(*record);
-    else
-        CMyListCtrl::RemoveCheckedParam(*record);
+    // The list took the pressed row's record; a tick changed from the keyboard has none.
+    const CDBPARAMETER* record = m_List->m_ClickParam.NUM == code ? &m_List->m_ClickParam : recordOf(code);
+    if (record)
+        keepTicked(*record, checked);
 }
 
 void CParaView::OnCheckAllOnPage() {
@@ -487,17 +488,9 @@ void CParaView::tickPage(bool checked) {
         return;
     }
     // A part of it: the ticks of other pages stay.
-    for (int row = 0; row < count; ++row) {
-        const std::string code = m_List->GetItemText(row, kColCode);
-        const auto record = std::find_if(m_List->m_Params.begin(), m_List->m_Params.end(),
-                                         [&](const CDBPARAMETER& p) { return p.NUM == code; });
-        if (record == m_List->m_Params.end())
-            continue;
-        if (checked)
-            CMyListCtrl::AddCheckedParam(*record);
-        else
-            CMyListCtrl::RemoveCheckedParam(*record);
-    }
+    for (int row = 0; row < count; ++row)
+        if (const CDBPARAMETER* record = recordOf(m_List->GetItemText(row, kColCode)))
+            keepTicked(*record, checked);
 }
 
 LRESULT CParaView::OnCustomGroupClosed() {

@@ -129,6 +129,10 @@ private:
     // once. 0 when the list has no rows to show from.
     int fillView(const ShownView& view);
     void setChecks(const std::vector<int>& rows, bool checked);
+    // The first row of the list control's records with this code, or null.
+    const CDBPARAMETER* recordOf(const std::string& code) const;
+    // The program's list of ticked rows follows a tick of this record.
+    static void keepTicked(const CDBPARAMETER& record, bool checked);
     // Ticks or clears every row of the page and keeps the program's list of ticked rows.
     void tickPage(bool checked);
     void onSplitterMoved(int delta);
