@@ -133,7 +133,8 @@ CParaView::~CParaView() {
 void CParaView::OnInitialUpdate() {
     LayoutControls();
     BuildGroupTree();
-    m_List->horizontalHeader()->setHighlightSections(true);
+    // Headings light up under the pointer.
+    m_List->horizontalHeader()->setAttribute(Qt::WA_Hover);
     readStyleFile();
     TranslateView(this, kTemplateId);
 }
@@ -174,7 +175,6 @@ void CParaView::createControls() {
     m_List->SetGridLines(true);
     m_List->SetCheckBoxes(true);
     m_List->SetFullRowSelect(true);
-    m_List->setMouseTracking(true); // tips of cut texts
     m_List->setItemDelegate(new ParaCellDelegate(this));
     m_List->onCheckChanged = [this](int row, bool checked) {
         if (!m_settingChecks)
