@@ -137,6 +137,9 @@ void CParaView::OnInitialUpdate() {
     m_List->horizontalHeader()->setAttribute(Qt::WA_Hover);
     readStyleFile();
     TranslateView(this, kTemplateId);
+    // The transfer buttons as the main frame's tick will keep them: usable while online.
+    for (int id : {IDC_READ_CHECKED, IDC_WRITE_CHECKED, IDC_WRITE_ALL})
+        EnableDlgItem(id, m_sys.m_bOnline != 0);
 }
 
 void CParaView::readStyleFile() {

@@ -301,6 +301,11 @@ TEST_P(ParaPageOnline, PageShowsAGroupWithEveryTextFitting) {
         EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + 8, header->sectionSize(col))
             << heading.toStdString();
     }
+    // As a user leaves it: two rows ticked, one set value typed away from its default.
+    v->m_List->SetCheck(0);
+    v->m_List->SetCheck(3);
+    v->m_List->SetItemText(3, 3, "15");
+    EXPECT_EQ(v->CellLookAt(3, 2).back, platform::ui::makeColorRef(100, 100, 100));
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(platform::ui::renderToPng(frame.get(), dir + "/ParaPage_" + GetParam() + ".png"));

@@ -5,6 +5,7 @@
 
 #include "CMainFrame.h"
 #include "CSplitterControl.h"
+#include "CStateButton.h"
 #include "LangText.h"
 #include "TranslateWindow.h"
 #include "WindowMessages.h"
@@ -13,8 +14,10 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QImage>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPainter>
 #include <QShortcut>
 #include <QToolBar>
 #include <algorithm>
@@ -356,6 +359,28 @@ TEST_F(ParaViewTest, TheMainFrameOpensThePageAndItsPageKeysReachIt) {
     EXPECT_TRUE(page->m_List->GetCheck(0));
     app.m_pMainWnd.reset();
     EXPECT_EQ(sys.m_bAdminLogin, 0);
+}
+
+TEST_F(ParaViewTest, ButtonsStartAsTheLinkIsAndAPressedOneIsDrawnOnePixelOn) {
+    EXPECT_FALSE(view()->GetDlgItem(CParaView::IDC_READ_CHECKED)->isEnabled());
+    EXPECT_TRUE(view()->GetDlgItem(paracmd::kOpenRecipeButton)->isEnabled());
+
+    auto* button = static_cast<CStateButton*>(view()->GetDlgItem(paracmd::kOpenRecipeButton));
+    auto draw = [&](unsigned state) {
+        QImage image(button->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        button->DrawItem(painter, button->rect(), state);
+        return image;
+    };
+    const QImage up = draw(0);
+    const QImage down = draw(CStateButton::ODS_SELECTED);
+    EXPECT_EQ(up.pixelColor(2, 2), platform::ui::toQColor(buttonFace(""))); // the first style's face
+    EXPECT_EQ(down.pixelColor(0, 0), QColor(Qt::magenta));
+    const QRect inner = up.rect().adjusted(2, 2, -3, -3);
+    for (int y = inner.top(); y <= inner.bottom(); y += 3)
+        for (int x = inner.left(); x <= inner.right(); x += 3)
+            ASSERT_EQ(down.pixel(x + 1, y + 1), up.pixel(x, y)) << x << "," << y;
 }
 
 } // namespace
