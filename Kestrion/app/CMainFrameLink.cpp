@@ -57,7 +57,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 // The pages bring some of these entry points with their own work; a page without one yet is
-// left as it is.
+// left as it is. The parameter page has them all: it must keep them under these names.
 template <class View, class Table> void giveTable(View* view, const Table& table) {
     if constexpr (requires { view->m_List.SetParams(table); })
         view->m_List.SetParams(table);
@@ -98,6 +98,16 @@ template <class Frame> void updateFrameTips(Frame* frame) {
     if constexpr (requires { frame->UpdateToolTips(); })
         frame->UpdateToolTips();
 }
+
+static_assert(requires(CParaView* view, CParaFrame* frame, const std::vector<CDBPARAMETER>& table) {
+    view->m_List->SetParams(table);
+    view->SetStyleA();
+    view->SetStyleB();
+    view->SetStyleC();
+    view->SetStyleD();
+    view->UpdateColumnTitles();
+    frame->UpdateToolTips();
+});
 
 template <class Dialog> void fillMonitorCombos(Dialog* dialog) {
     if constexpr (requires { dialog->FillMonitorCombos(); })

@@ -22,11 +22,6 @@ namespace {
 
 constexpr const char* kDatabaseFilter = "数据库文件(*.mdb)|*.mdb||";
 
-// Group shown only to the administrator on single-axis drives, and the group number hidden on
-// every axis of multi-axis drives.
-constexpr const char* kHiddenSingleAxisGroup = "F21";
-constexpr const char* kHiddenAxisGroupNumber = "09";
-
 // Database files of this family carry groups for six axes; the axes a drive lacks are hidden.
 constexpr const char* kAxisCountedFilePrefix = "KX620";
 
@@ -44,14 +39,6 @@ std::string upperCase(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The groups only the administrator sees: F21 on single-axis drives; on multi-axis drives the
-// group whose number after the axis letter is 09, on every axis.
-bool isAdminGroup(const std::string& group, bool multiAxis) {
-    if (!multiAxis)
-        return group == kHiddenSingleAxisGroup;
-    return group.size() >= 3 && group.compare(1, 2, kHiddenAxisGroupNumber) == 0;
 }
 
 // The value of a limit or value column: read as a number, truncated toward zero, and kept as

@@ -55,3 +55,9 @@ RegisterMap multiAxisMapB(int o) {
     return {0x8C26 + o, 0x8C28 + o, 0x8C32 + o, 0x8C00 + o, 0x8A00 + o, 0x8B00 + o, 0x8C1E + o,
             0x8C13 + o, 0x8C1F + o, 0x8C1D + o, 0x8C20 + o, 0x8800 + o, 0x8D01 + o, 0x8D0E + o};
 }
+
+bool isAdminGroup(const std::string& group, bool multiAxis) {
+    if (!multiAxis)
+        return group == "F21";
+    return group.size() >= 3 && group.compare(1, 2, "09") == 0;
+}

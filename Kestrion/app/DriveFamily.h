@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // Drive types, families and register maps of the two drive families.
 
@@ -16,6 +17,11 @@ constexpr int kRegFaultCode = 0x3782;        // current fault code of a single-a
 constexpr int kRegFaultSummary = 0x2F80;     // multi-axis: non-zero while an axis has a fault;
                                              // axis n's code follows at kRegFaultSummary + n
 constexpr unsigned kHiddenGroupAccessCode = 0x0B63;
+
+// The groups only the administrator sees, which the drive opens only after the hidden-group
+// access code: F21 on single-axis drives; on multi-axis drives the group whose number after the
+// axis letter is 09, on every axis.
+bool isAdminGroup(const std::string& group, bool multiAxis);
 
 // Drive error codes that steer the write-access checks.
 constexpr unsigned long kErrLockNotPresent = 16;

@@ -29,4 +29,5 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_22", "s"},            // database file name
     {"IDS_MainFrm_36", "dd"},           // port, baud
     {"IDS_MainFrm_90", "s"},            // new database file name
+    {"IDS_ParaView_13", "ss"},          // group number, group name
 };

@@ -162,6 +162,14 @@ int ReportList::InsertColumn(int col, const std::string& heading, int format, in
     return col;
 }
 
+bool ReportList::SetColumnHeading(int col, const std::string& heading) {
+    if (col < 0 || col >= GetColumnCount())
+        return false;
+    m_model->columns[size_t(col)].heading = QString::fromStdString(heading);
+    emit m_model->headerDataChanged(Qt::Horizontal, col, col);
+    return true;
+}
+
 bool ReportList::DeleteColumn(int col) {
     if (col < 0 || col >= GetColumnCount())
         return false;

@@ -26,6 +26,8 @@ public:
     // Columns. InsertColumn returns the new column's index, or -1.
     int InsertColumn(int col, const std::string& heading, int format = LVCFMT_LEFT, int width = 100);
     bool DeleteColumn(int col);
+    // A new heading for a column, as after a change of language.
+    bool SetColumnHeading(int col, const std::string& heading);
     int GetColumnCount() const;
     void SetColumnWidth(int col, int width);
     int GetColumnWidth(int col) const;

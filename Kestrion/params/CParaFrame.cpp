@@ -1,12 +1,79 @@
 #include "CParaFrame.h"
 
 #include "CParaView.h"
+#include "LangText.h"
+#include "ParaPageLogic.h"
 #include "WindowMessages.h"
 
+#include <QAction>
+#include <QIcon>
+#include <QMainWindow>
+#include <QToolBar>
+
+using platform::ui::LPARAM;
+using platform::ui::LRESULT;
+using platform::ui::WPARAM;
+
 CParaFrame::CParaFrame() : MdiChildFrame(WM_PARAFRAME_CLOSED, kFrameResource) {
-    setWidget(new CParaView);
+    m_dock = new QMainWindow;
+    m_dock->setWindowFlags(Qt::Widget);
+    m_view = new CParaView;
+    m_dock->setCentralWidget(m_view);
+    setWidget(m_dock);
+    OnCreate();
+    m_view->OnInitialUpdate();
 }
 
-CParaView* CParaFrame::View() const {
-    return static_cast<CParaView*>(widget());
+CParaFrame::~CParaFrame() = default;
+
+int CParaFrame::OnCreate() {
+    m_wndToolBar = new QToolBar(m_dock);
+    m_wndToolBar->setWindowTitle("Param Bar");
+    m_wndToolBar->setObjectName("Param Bar");
+    m_wndToolBar->setIconSize(QSize(kToolBarIconSize, kToolBarIconSize));
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_wndToolBar->setMovable(true);
+    for (const ToolEntry& entry : paraToolEntries()) {
+        if (entry.id == 0) {
+            m_wndToolBar->addSeparator();
+            continue;
+        }
+        QAction* action =
+            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
+        const int id = entry.id;
+        QObject::connect(action, &QAction::triggered, m_view,
+                         [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
+        m_actions[id] = action;
+    }
+    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    UpdateToolTips();
+    UpdateToolBarStates();
+    SetTimer(kUpdateTimer, kUpdatePeriodMs);
+    return 0;
+}
+
+void CParaFrame::UpdateToolTips() {
+    for (const ToolEntry& entry : paraToolEntries())
+        if (QAction* action = ToolAction(entry.id))
+            action->setToolTip(
+                QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
+}
+
+void CParaFrame::UpdateToolBarStates() {
+    for (const auto& [id, action] : m_actions)
+        action->setEnabled(m_view->OnUpdateReadWrite(id));
+}
+
+QAction* CParaFrame::ToolAction(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CParaFrame::OnTimer(int id) {
+    if (id == kUpdateTimer)
+        UpdateToolBarStates();
+}
+
+LRESULT CParaFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    return m_view->SendMessage(msg, wParam, lParam);
 }

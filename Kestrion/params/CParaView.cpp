@@ -1,21 +1,707 @@
 #include "CParaView.h"
 
+#include "CSplitterControl.h"
+#include "CStateButton.h"
+#include "CSysParam.h"
+#include "CVeltraneApp.h"
 #include "LangText.h"
+#include "TranslateWindow.h"
+#include "WindowMessages.h"
 
-#include <QHBoxLayout>
-#include <QLayout>
-#include <QPushButton>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <qdrawutil.h>
+#include <set>
+#include <unordered_map>
 
-CParaView::CParaView() : StandInView("CParaView") {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    const std::pair<int, const char*> transfer[] = {{IDC_READ_CHECKED, "IDS_ParaView_11"},
-                                                    {IDC_WRITE_CHECKED, "IDS_ParaView_10"},
-                                                    {IDC_WRITE_ALL, "IDS_ParaView_96"}};
-    for (const auto& [id, key] : transfer) {
-        auto* button = AddControl(id, new QPushButton(QString::fromStdString(LoadLangString(key))));
-        button->setEnabled(false);
-        buttons->addWidget(button);
+using platform::ui::LPARAM;
+using platform::ui::LRESULT;
+using platform::ui::WPARAM;
+
+namespace {
+
+// The sans-serif family with Chinese glyphs that the program installs, for the root item and the
+// buttons.
+constexpr const char* kCjkFontFamily = "WenQuanYi Micro Hei";
+constexpr int kRootFontPixels = 17;
+constexpr double kButtonFontPoints = 11.5;
+
+// Where a tree item keeps its kind.
+constexpr int kRoleKind = Qt::UserRole;
+constexpr int kRoleAxis = Qt::UserRole + 1;
+constexpr int kRoleGroup = Qt::UserRole + 2;
+
+struct ColumnSpec {
+    const char* heading;
+    int width;
+};
+constexpr ColumnSpec kColumns[] = {
+    {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
+    {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
+    {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
+constexpr int kColCode = 1;
+constexpr int kColSet = 3;
+constexpr int kColCurrent = 4;
+constexpr int kColDefault = 5;
+
+struct ButtonSpec {
+    int id;
+    const char* text;
+};
+// Left to right under the list.
+constexpr ButtonSpec kButtons[] = {
+    {paracmd::kReadCheckedButton, "IDS_ParaView_11"}, {paracmd::kWriteCheckedButton, "IDS_ParaView_10"},
+    {paracmd::kWriteAll, "IDS_ParaView_96"},          {paracmd::kOpenRecipeButton, "IDS_ParaView_92"},
+    {paracmd::kSaveCurrentButton, "IDS_ParaView_93"}, {paracmd::kSaveSetButton, "IDS_ParaView_86"}};
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string groupLabel(const std::string& groupNo, const std::string& name) {
+    return FormatLangString("IDS_ParaView_13", groupNo, name);
+}
+
+std::string customLabel() {
+    return LoadLangString("IDS_ParaView_14");
+}
+
+// Paints each list cell in the colours the page gives it, looked up as it is painted.
+class ParaCellDelegate final : public QStyledItemDelegate {
+public:
+    explicit ParaCellDelegate(CParaView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const CellLook look = m_view->CellLookAt(index.row(), index.column());
+        option->backgroundBrush = platform::ui::toQColor(look.back);
+        option->palette.setColor(QPalette::Text, platform::ui::toQColor(look.text));
     }
-    static_cast<QBoxLayout*>(layout())->addLayout(buttons);
+
+private:
+    CParaView* m_view;
+};
+
+// The buttons under the list: a face in the style's colour with a raised edge and the caption
+// centred; drawn one pixel right and down while pressed.
+class ParaButton final : public CStateButton {
+public:
+    ParaButton(const std::string& text, const std::string* style, QWidget* parent)
+        : CStateButton(parent), m_style(style) {
+        setText(qs(text));
+    }
+
+    void DrawItem(QPainter& painter, const QRect& item, unsigned state) override {
+        QRect rect = item;
+        if (state & ODS_SELECTED)
+            rect.translate(1, 1);
+        const QColor face = platform::ui::toQColor(buttonFace(*m_style));
+        painter.fillRect(rect, face);
+        qDrawShadePanel(&painter, rect, palette(), false, 1);
+        QFont font(kCjkFontFamily);
+        font.setPointSizeF(kButtonFontPoints);
+        painter.setFont(font);
+        painter.setPen(isEnabled() ? Qt::black : palette().color(QPalette::Disabled, QPalette::ButtonText));
+        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    const std::string* m_style;
+};
+
+} // namespace
+
+CParaView::CParaView() : m_sys(theApp().m_SysParam) {}
+
+CParaView::~CParaView() {
+    // Closing the page ends the administrator login.
+    m_sys.m_bAdminLogin = 0;
+}
+
+// ---- start and layout ----
+
+void CParaView::OnInitialUpdate() {
+    LayoutControls();
+    BuildGroupTree();
+    // Headings light up under the pointer.
+    m_List->horizontalHeader()->setAttribute(Qt::WA_Hover);
+    readStyleFile();
+    TranslateView(this, kTemplateId);
+    // The transfer buttons as the main frame's tick will keep them: usable while online.
+    for (int id : {IDC_READ_CHECKED, IDC_WRITE_CHECKED, IDC_WRITE_ALL})
+        EnableDlgItem(id, m_sys.m_bOnline != 0);
+}
+
+void CParaView::readStyleFile() {
+    std::string letter;
+    const std::filesystem::path dir = CSysParam::GetAppDir() + "config/";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!ec) {
+        std::ifstream file(dir / "Style.txt");
+        char first = 0;
+        if (file && file.get(first))
+            letter.assign(1, first);
+    }
+    m_strStyle = letter;
+    if (styleColour(letter))
+        applyStyle(letter);
+}
+
+void CParaView::createControls() {
+    m_Splitter = AddControl(IDC_SPLITTER, new CSplitterControl(this));
+
+    m_Tree = AddControl(IDC_TREE, new QTreeWidget(this));
+    m_Tree->setHeaderHidden(true);
+    m_Tree->setColumnCount(1);
+    m_Tree->setRootIsDecorated(true);
+    m_Tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
+    connect(m_Tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showTreeMenu(pos); });
+
+    m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
+    m_List->m_nEditCol = kColSet;
+    for (int col = 0; col < int(std::size(kColumns)); ++col)
+        m_List->InsertColumn(col, LoadLangString(kColumns[col].heading), LVCFMT_CENTER, kColumns[col].width);
+    m_List->SetGridLines(true);
+    m_List->SetCheckBoxes(true);
+    m_List->SetFullRowSelect(true);
+    m_List->setItemDelegate(new ParaCellDelegate(this));
+    m_List->onCheckChanged = [this](int row, bool checked) {
+        if (!m_settingChecks)
+            OnListClick(row, checked);
+    };
+    m_List->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showListMenu(); });
+
+    for (const ButtonSpec& spec : kButtons) {
+        auto* button = AddControl(spec.id, new ParaButton(LoadLangString(spec.text), &m_strStyle, this));
+        const int id = spec.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+        m_buttons.push_back(button);
+    }
+}
+
+void CParaView::LayoutControls() {
+    const bool created = m_Tree != nullptr;
+    if (!created)
+        createControls();
+    const ParaLayout layout = layoutControls(rect(), m_fWidthRatio);
+    if (!created)
+        m_Splitter->Create(layout.splitter, this, IDC_SPLITTER);
+    else
+        m_Splitter->setGeometry(layout.splitter);
+    m_Splitter->SetRange(layout.splitterBelow, layout.splitterAbove);
+    m_Tree->setGeometry(layout.tree);
+    m_List->setGeometry(layout.list);
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setGeometry(layout.buttons[i]);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_Splitter), static_cast<QWidget*>(m_Tree), static_cast<QWidget*>(m_List)})
+        control->show();
+    for (CStateButton* button : m_buttons)
+        button->show();
+    update();
+}
+
+void CParaView::resizeEvent(QResizeEvent* event) {
+    Window::resizeEvent(event);
+    if (m_Tree)
+        LayoutControls();
+}
+
+void CParaView::onSplitterMoved(int delta) {
+    CSplitterControl::MoveHorizontalEdge(m_Tree, delta, 1);
+    CSplitterControl::MoveHorizontalEdge(m_List, -delta, 2); // its left edge follows the bar
+    const int treeWidth = m_Tree->viewport()->width();
+    if (treeWidth > 0)
+        m_fWidthRatio = float(m_List->viewport()->width()) / float(treeWidth);
+    LayoutControls();
+}
+
+// ---- styles and language ----
+
+void CParaView::applyStyle(const std::string& letter) {
+    const std::optional<platform::ui::COLORREF> colour = styleColour(letter);
+    if (!colour || !m_Tree)
+        return;
+    for (QAbstractItemView* control :
+         {static_cast<QAbstractItemView*>(m_List), static_cast<QAbstractItemView*>(m_Tree)}) {
+        QPalette palette = control->palette();
+        palette.setColor(QPalette::Base, platform::ui::toQColor(*colour));
+        palette.setColor(QPalette::Text, Qt::black);
+        control->setPalette(palette);
+    }
+    m_strStyle = letter;
+    update();
+    m_List->viewport()->update();
+    for (CStateButton* button : m_buttons)
+        button->update();
+}
+
+void CParaView::SetStyleA() {
+    applyStyle("A");
+}
+void CParaView::SetStyleB() {
+    applyStyle("B");
+}
+void CParaView::SetStyleC() {
+    applyStyle("C");
+}
+void CParaView::SetStyleD() {
+    applyStyle("D");
+}
+
+void CParaView::UpdateColumnTitles() {
+    if (!m_List)
+        return;
+    for (int col = 0; col < int(std::size(kColumns)); ++col)
+        m_List->SetColumnHeading(col, LoadLangString(kColumns[col].heading));
+}
+
+CellLook CParaView::CellLookAt(int row, int column) const {
+    return cellLook(column, m_List->GetItemText(row, kColSet), m_List->GetItemText(row, kColDefault),
+                    recordOf(m_List->GetItemText(row, kColCode)), m_strStyle);
+}
+
+// ---- the tree ----
+
+TreeItemData CParaView::ItemData(const QTreeWidgetItem* item) {
+    TreeItemData data;
+    if (!item)
+        return data;
+    data.kind = static_cast<TreeItemKind>(item->data(0, kRoleKind).toInt());
+    data.axis = item->data(0, kRoleAxis).toInt();
+    data.groupNo = item->data(0, kRoleGroup).toString().toStdString();
+    return data;
+}
+
+int CParaView::BuildGroupTree() {
+    if (!m_Tree)
+        return 0;
+    const QSignalBlocker quiet(m_Tree);
+    m_Tree->clear();
+    const std::vector<TreeNode> nodes = buildTreeShape(
+        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, {customLabel(), &groupLabel});
+    std::vector<QTreeWidgetItem*> items;
+    for (const TreeNode& node : nodes) {
+        auto* item =
+            node.parent < 0 ? new QTreeWidgetItem(m_Tree) : new QTreeWidgetItem(items[size_t(node.parent)]);
+        item->setText(0, qs(node.label));
+        item->setData(0, kRoleKind, int(node.data.kind));
+        item->setData(0, kRoleAxis, node.data.axis);
+        item->setData(0, kRoleGroup, qs(node.data.groupNo));
+        items.push_back(item);
+    }
+    m_hRootItem = items.front();
+    QFont rootFont(kCjkFontFamily);
+    rootFont.setPixelSize(kRootFontPixels);
+    rootFont.setWeight(QFont::Black);
+    m_hRootItem->setFont(0, rootFont);
+    m_bMultiAxisTree = isMultiAxisDatabase(m_sys.m_strDbFile) ? 1 : 0;
+    m_hRootItem->setExpanded(true);
+    m_Tree->setCurrentItem(nullptr);
+    return 1;
+}
+
+void CParaView::OnTreeSelChanged() {
+    const QTreeWidgetItem* item = m_Tree->currentItem();
+    if (!item)
+        return;
+    const TreeItemData data = ItemData(item);
+    switch (data.kind) {
+    case TreeItemKind::Group:
+        FillParamList(data.groupNo);
+        break;
+    case TreeItemKind::Custom:
+        FillParamList(item->text(0).toStdString());
+        break;
+    case TreeItemKind::Axis:
+        ShowAxisParams(viewOfItem(data).key);
+        break;
+    case TreeItemKind::Common:
+        ShowCommonParams();
+        break;
+    case TreeItemKind::Root:
+        ResetParamList();
+        break;
+    }
+}
+
+// ---- the list ----
+
+int CParaView::fillView(const ShownView& view) {
+    if (!m_List)
+        return 0;
+    m_List->DeleteAllItems();
+    m_shown = {};
+    if (m_List->m_Params.empty())
+        return 0;
+    m_shown = view;
+    const std::vector<size_t> rows = rowsOfView(m_List->m_Params, view, m_sys.m_CustomCodes);
+    m_List->SetRedraw(false);
+    for (size_t index : rows) {
+        const RowTexts texts = rowTexts(m_List->m_Params[index], view.kind);
+        const int row = m_List->InsertItem(m_List->GetItemCount(), "");
+        for (int col = 1; col < int(texts.size()); ++col)
+            m_List->SetItemText(row, col, texts[size_t(col)]);
+    }
+    m_List->SetRedraw(true);
+    RestoreChecks();
+    if (!m_sys.m_bOnline)
+        return 1;
+    switch (view.kind) {
+    case ParaViewKind::Group:
+        m_sys.m_bRefreshStopped = 0;
+        ReadGroupValues(view.key, false, true, false);
+        break;
+    case ParaViewKind::Axis:
+        m_sys.m_bRefreshStopped = 0;
+        ReadGroupValues({}, false, false, true);
+        break;
+    case ParaViewKind::Common:
+        m_sys.m_bRefreshStopped = 0;
+        ReadGroupValues({}, true, false, false);
+        break;
+    case ParaViewKind::Whole:
+        m_sys.m_bRefreshStopped = 0;
+        ReadGroupValues({}, false, false, false);
+        break;
+    case ParaViewKind::Custom:
+        // The custom group shows "[...]" as current values and is never read.
+        m_sys.m_bRefreshStopped = 0;
+        break;
+    case ParaViewKind::None:
+        break;
+    }
+    return 1;
+}
+
+int CParaView::FillParamList(const std::string& key) {
+    const bool custom = !key.empty() && (key == customLabel() || key == LoadLangString("IDS_ParaView_84"));
+    return fillView(custom ? ShownView{ParaViewKind::Custom, {}} : ShownView{ParaViewKind::Group, key});
+}
+
+int CParaView::ShowAxisParams(const std::string& axisLetter) {
+    return fillView({ParaViewKind::Axis, axisLetter});
+}
+
+int CParaView::ShowCommonParams() {
+    return fillView({ParaViewKind::Common, {}});
+}
+
+int CParaView::ResetParamList() {
+    return fillView({ParaViewKind::Whole, {}});
+}
+
+int CParaView::RefillForSelection() {
+    const QTreeWidgetItem* item = m_Tree ? m_Tree->currentItem() : nullptr;
+    const TreeItemData data = ItemData(item);
+    if (!item)
+        FillParamList({});
+    else if (data.kind == TreeItemKind::Root)
+        ResetParamList();
+    else if (data.kind == TreeItemKind::Axis && m_bMultiAxisTree)
+        ShowAxisParams(viewOfItem(data).key);
+    else if (data.kind == TreeItemKind::Common && m_bMultiAxisTree)
+        ShowCommonParams();
+    else if (data.kind == TreeItemKind::Custom)
+        FillParamList(item->text(0).toStdString());
+    else
+        FillParamList(data.groupNo);
+    return 1;
+}
+
+void CParaView::setChecks(const std::vector<int>& rows, bool checked) {
+    m_settingChecks = true;
+    for (int row : rows)
+        m_List->SetCheck(row, checked);
+    m_settingChecks = false;
+}
+
+int CParaView::RestoreChecks() {
+    if (!m_List || m_List->GetItemCount() == 0)
+        return 0;
+    std::set<std::string> ticked;
+    for (const CDBPARAMETER& p : m_sys.m_CheckedParams)
+        ticked.insert(p.NUM);
+    std::vector<int> rows;
+    for (int row = 0; row < m_List->GetItemCount(); ++row)
+        if (ticked.count(m_List->GetItemText(row, kColCode)))
+            rows.push_back(row);
+    setChecks(rows, true);
+    return 1;
+}
+
+const CDBPARAMETER* CParaView::recordOf(const std::string& code) const {
+    for (const CDBPARAMETER& p : m_List->m_Params)
+        if (p.NUM == code)
+            return &p;
+    return nullptr;
+}
+
+void CParaView::keepTicked(const CDBPARAMETER& record, bool checked) {
+    if (checked)
+        CMyListCtrl::AddCheckedParam(record);
+    else
+        CMyListCtrl::RemoveCheckedParam(record);
+}
+
+void CParaView::OnListClick(int row, bool checked) {
+    const std::string code = m_List->GetItemText(row, kColCode);
+    // The list took the pressed row's record; a tick changed from the keyboard has none.
+    const CDBPARAMETER* record = m_List->m_ClickParam.NUM == code ? &m_List->m_ClickParam : recordOf(code);
+    if (record)
+        keepTicked(*record, checked);
+}
+
+void CParaView::OnCheckAllOnPage() {
+    tickPage(true);
+}
+
+void CParaView::OnUncheckAllOnPage() {
+    tickPage(false);
+}
+
+void CParaView::tickPage(bool checked) {
+    if (!m_List || m_List->GetItemCount() == 0)
+        return;
+    const int count = m_List->GetItemCount();
+    std::vector<int> rows(static_cast<size_t>(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    setChecks(rows, checked);
+    // The whole table: the program's list becomes every row in table order, or nothing.
+    if (size_t(count) == m_List->m_Params.size()) {
+        if (checked)
+            m_sys.m_CheckedParams = m_List->m_Params;
+        else
+            m_sys.m_CheckedParams.clear();
+        return;
+    }
+    // A part of it: the ticks of other pages stay.
+    for (int row = 0; row < count; ++row)
+        if (const CDBPARAMETER* record = recordOf(m_List->GetItemText(row, kColCode)))
+            keepTicked(*record, checked);
+}
+
+LRESULT CParaView::OnCustomGroupClosed() {
+    if (!m_hRootItem)
+        return 0;
+    const QString custom = qs(LoadLangString("IDS_ParaView_84"));
+    for (int i = 0; i < m_hRootItem->childCount(); ++i) {
+        QTreeWidgetItem* item = m_hRootItem->child(i);
+        if (item->text(0) == custom) {
+            FillParamList(custom.toStdString());
+            m_Tree->setFocus();
+            m_Tree->setCurrentItem(item);
+            break;
+        }
+    }
+    return 0;
+}
+
+void CParaView::OnClearRecipe() {
+    m_sys.m_RecipeParams.clear();
+    ResetParamList();
+}
+
+// ---- live refresh ----
+
+void CParaView::RefreshSelectedGroup() {
+    const TreeItemData data = ItemData(m_Tree ? m_Tree->currentItem() : nullptr);
+    if (!m_Tree || !m_Tree->currentItem() || data.kind != TreeItemKind::Group)
+        return;
+    ReadGroupValues(data.groupNo, false, true, false);
+}
+
+void CParaView::RefreshSelectedGroupNow() {
+    if (!m_Tree || !m_Tree->currentItem())
+        return;
+    switch (ItemData(m_Tree->currentItem()).kind) {
+    case TreeItemKind::Axis:
+        ReadGroupValues({}, false, false, true);
+        break;
+    case TreeItemKind::Common:
+        ReadGroupValues({}, true, false, false);
+        break;
+    case TreeItemKind::Root:
+        ReadGroupValues({}, false, false, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CParaView::ReadGroupValues(const std::string& key, bool common, bool group, bool axis) {
+    if (!m_List || m_List->m_Params.empty() || m_sys.m_bRefreshStopped)
+        return;
+    RefreshView view{RefreshView::Whole, key};
+    if (axis) {
+        const TreeItemData item = ItemData(m_Tree->currentItem());
+        view = {RefreshView::Axis, item.kind == TreeItemKind::Axis ? viewOfItem(item).key : std::string()};
+    } else if (common) {
+        view.kind = RefreshView::Common;
+    } else if (group) {
+        view.kind = RefreshView::Group;
+    }
+    std::vector<CDBPARAMETER>& rows = m_List->m_Params;
+    const std::vector<BlockRead> reads = planBlockReads(rows, view);
+    if (reads.empty())
+        return;
+    // Each row's list item by its code, so that a row the list lacks shifts nothing.
+    std::unordered_map<std::string, int> itemOf;
+    for (int item = 0; item < m_List->GetItemCount(); ++item)
+        itemOf.emplace(m_List->GetItemText(item, kColCode), item);
+
+    // Only the cells whose text changes are repainted, so the list's drawing stays on.
+    bool unlocked = false;
+    for (const BlockRead& read : reads) {
+        // The administrator's groups answer only after the access code, whichever view reads them.
+        if (!unlocked && isAdminGroup(rows[read.rows.front().index].GroupNO, m_sys.m_bMultiAxis != 0)) {
+            m_sys.UnlockHiddenGroup();
+            unlocked = true;
+        }
+        m_block.assign(size_t(read.count), 0);
+        const LinkResult result =
+            m_sys.RetryLinkCall(1, [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int) {
+                return modbus.ReadMultipleRegisters(port, station, read.first, unsigned(read.count),
+                                                    m_block.data());
+            });
+        if (!result) {
+            if (group)
+                for (int item = 0; item < m_List->GetItemCount(); ++item)
+                    if (m_List->GetItemText(item, kColCurrent) != kRefreshFailedText)
+                        m_List->SetItemText(item, kColCurrent, kRefreshFailedText);
+            m_sys.m_bRefreshStopped = 1;
+            return;
+        }
+        for (const CellValue& cell : decodeBlock(rows, read, m_block)) {
+            CDBPARAMETER& row = rows[cell.index];
+            const auto item = itemOf.find(row.NUM);
+            if (item == itemOf.end())
+                continue;
+            const std::string shown = m_List->GetItemText(item->second, kColCurrent);
+            if (!cellChanges(row, shown, cell))
+                continue;
+            if (cell.text != shown)
+                m_List->SetItemText(item->second, kColCurrent, cell.text);
+            row.CurValue = cell.value;
+        }
+    }
+}
+
+// ---- commands and menus ----
+
+bool CParaView::OnUpdateReadWrite(int id) const {
+    return paraCommandEnabled(id, m_sys.m_bOnline != 0);
+}
+
+bool CParaView::OnCommand(int id) {
+    using Handler = void (CParaView::*)();
+    using namespace paracmd;
+    // The command table of the page: menu, toolbar, accelerator and button ids.
+    static const std::map<int, Handler> handlers = {
+        {kCheckAll, &CParaView::OnCheckAllOnPage},
+        {kUncheckAll, &CParaView::OnUncheckAllOnPage},
+        {kReadChecked, &CParaView::OnReadChecked},
+        {kReadCheckedButton, &CParaView::OnReadChecked},
+        {kWriteChecked, &CParaView::OnWriteChecked},
+        {kWriteCheckedButton, &CParaView::OnWriteChecked},
+        {kWriteAll, &CParaView::OnWriteAll},
+        {kOpenRecipe, &CParaView::OnOpenRecipe},
+        {kOpenRecipeButton, &CParaView::OnOpenRecipe},
+        {kSaveCurrent, &CParaView::OnSaveRecipeCurrentValues},
+        {kSaveCurrentButton, &CParaView::OnSaveRecipeCurrentValues},
+        {kSaveSet, &CParaView::OnSaveRecipeSetValues},
+        {kSaveSetButton, &CParaView::OnSaveRecipeSetValues},
+        {kCopyCurrent, &CParaView::OnCopyCurrentValues},
+        {kPasteSet, &CParaView::OnPasteToSetValues},
+        {kRestoreFactory, &CParaView::OnRestoreFactoryDefaults},
+        {kAddCode, &CParaView::OnAddFunctionCode},
+        {kDeleteCode, &CParaView::OnDeleteFunctionCode},
+        {kModifyCode, &CParaView::OnModifyFunctionCode},
+        {kCustomGroups, &CParaView::OnCustomGroups},
+        {kDeleteGroup, &CParaView::OnDeleteGroup},
+        {kRenameGroup, &CParaView::OnRenameGroup},
+        {kCompare, &CParaView::OnCompare},
+        {kClearRecipe, &CParaView::OnClearRecipe},
+    };
+    const auto handler = handlers.find(id);
+    if (handler == handlers.end())
+        return false;
+    if (OnUpdateReadWrite(id))
+        (this->*handler->second)();
+    return true;
+}
+
+QMenu* CParaView::buildMenu(const std::vector<MenuEntry>& entries) {
+    auto* menu = new QMenu(this);
+    for (const MenuEntry& entry : entries) {
+        if (entry.id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action =
+            menu->addAction(qs(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
+        action->setData(entry.id);
+        action->setEnabled(entry.enabled);
+    }
+    return menu;
+}
+
+QMenu* CParaView::BuildListMenu() {
+    return buildMenu(listMenuEntries(m_sys.m_bOnline != 0));
+}
+
+QMenu* CParaView::BuildTreeMenu() {
+    return buildMenu(treeMenuEntries());
+}
+
+void CParaView::showListMenu() {
+    QMenu* menu = BuildListMenu();
+    QAction* chosen = menu->exec(QCursor::pos());
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (id)
+        SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
+}
+
+void CParaView::showTreeMenu(const QPoint& pos) {
+    // The item under the pointer is selected first, which lists it.
+    if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
+        m_Tree->setCurrentItem(item);
+    QMenu* menu = BuildTreeMenu();
+    QAction* chosen = menu->exec(QCursor::pos());
+    const int id = chosen ? chosen->data().toInt() : 0;
+    delete menu;
+    if (id)
+        SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
+}
+
+LRESULT CParaView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case platform::ui::WM_COMMAND:
+        OnCommand(int(platform::ui::LOWORD(wParam)));
+        return 0;
+    case platform::ui::WM_NOTIFY:
+        if (wParam == IDC_SPLITTER && lParam)
+            onSplitterMoved(reinterpret_cast<const NMSPLITTER*>(lParam)->delta);
+        return 0;
+    case WM_CUSTOMGROUP_CLOSED:
+        return OnCustomGroupClosed();
+    default:
+        return 0;
+    }
 }

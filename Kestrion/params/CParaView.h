@@ -1,19 +1,148 @@
 #pragma once
 
-#include "StandIn.h"
+#include "CMyListCtrl.h"
+#include "ParaPageLogic.h"
+#include "ParaRefresh.h"
 
-// Stands in for the view of the parameter page until it is built; records the main frame's calls.
-class CParaView : public StandInView {
+#include "platform/ui/Window.h"
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class CSysParam;
+class CSplitterControl;
+class CStateButton;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The parameter page's view: the group tree, a splitter bar, the parameter list and six buttons
+// under it. What the tree holds, which rows a selection lists, their texts and colours and the
+// layout come from ParaPageLogic; the live refresh's reads from ParaRefresh. Every command of the
+// page arrives as WM_COMMAND and runs through one command table.
+class CParaView : public platform::ui::Window<QWidget> {
 public:
+    static constexpr int kTemplateId = 101;
+    static constexpr int IDC_SPLITTER = 2000;
+    static constexpr int IDC_TREE = 2001;
+    static constexpr int IDC_LIST = 2002;
     // The transfer buttons the main frame's tick enables while the drive is online.
-    static constexpr int IDC_WRITE_CHECKED = 2004;
-    static constexpr int IDC_READ_CHECKED = 2005;
-    static constexpr int IDC_WRITE_ALL = 2006;
+    static constexpr int IDC_WRITE_CHECKED = paracmd::kWriteCheckedButton;
+    static constexpr int IDC_READ_CHECKED = paracmd::kReadCheckedButton;
+    static constexpr int IDC_WRITE_ALL = paracmd::kWriteAll;
+    static constexpr float kInitialWidthRatio = 3.5f;
 
     CParaView();
+    ~CParaView() override;
 
-    void RefreshSelectedGroup() { record("RefreshSelectedGroup"); }
-    void RefreshSelectedGroupNow() { record("RefreshSelectedGroupNow"); }
-    void BuildGroupTree() { record("BuildGroupTree"); }
-    void ResetParamList() { record("ResetParamList"); }
+    // Lays out and creates the controls, builds the tree, applies the style of config/Style.txt
+    // and the language. The list stays empty until a tree item is chosen.
+    void OnInitialUpdate();
+    void LayoutControls();
+
+    // ---- tree and views ----
+    int BuildGroupTree();
+    int ResetParamList();
+    // A group's rows by its number, or the custom group's for its label.
+    int FillParamList(const std::string& key);
+    int ShowAxisParams(const std::string& axisLetter);
+    int ShowCommonParams();
+    int RestoreChecks();
+    int RefillForSelection();
+    void OnTreeSelChanged();
+    // A click toggled the tick of a row: the program's list of ticked parameters follows.
+    void OnListClick(int row, bool checked);
+    void OnCheckAllOnPage();
+    void OnUncheckAllOnPage();
+    platform::ui::LRESULT OnCustomGroupClosed();
+
+    // ---- live refresh ----
+    void RefreshSelectedGroup();
+    void RefreshSelectedGroupNow();
+    void ReadGroupValues(const std::string& key, bool common, bool group, bool axis);
+
+    // ---- styles and language ----
+    void SetStyleA();
+    void SetStyleB();
+    void SetStyleC();
+    void SetStyleD();
+    void UpdateColumnTitles();
+
+    // ---- commands ----
+    // Runs a command of the page; false for an id the page does not handle.
+    bool OnCommand(int id);
+    // The command update rule for the toolbar and menus.
+    bool OnUpdateReadWrite(int id) const;
+    // Handlers of the commands that later parts of the page fill.
+    void OnReadChecked() {}
+    void OnWriteChecked() {}
+    void OnWriteAll() {}
+    void OnOpenRecipe() {}
+    void OnSaveRecipeCurrentValues() {}
+    void OnSaveRecipeSetValues() {}
+    void OnCopyCurrentValues() {}
+    void OnPasteToSetValues() {}
+    void OnRestoreFactoryDefaults() {}
+    void OnAddFunctionCode() {}
+    void OnDeleteFunctionCode() {}
+    void OnModifyFunctionCode() {}
+    void OnCustomGroups() {}
+    void OnDeleteGroup() {}
+    void OnRenameGroup() {}
+    void OnCompare() {}
+    void OnClearRecipe();
+
+    // The popup menus as they would open now (for tests; the right clicks show them).
+    QMenu* BuildListMenu();
+    QMenu* BuildTreeMenu();
+
+    // ---- the page's state ----
+    QTreeWidget* m_Tree = nullptr;
+    CMyListCtrl* m_List = nullptr;
+    CSplitterControl* m_Splitter = nullptr;
+    float m_fWidthRatio = kInitialWidthRatio;
+    int m_bAddCode = 0;
+    std::string m_strOldLabel;
+    QTreeWidgetItem* m_hRootItem = nullptr;
+    unsigned char m_bMultiAxisTree = 0;
+    std::vector<std::string> m_CopiedCodes;
+    std::string m_strStyle;
+
+    // What the list shows now.
+    const ShownView& Shown() const { return m_shown; }
+    // The kind of a tree item.
+    static TreeItemData ItemData(const QTreeWidgetItem* item);
+    // The colours of a list cell as it is painted now.
+    CellLook CellLookAt(int row, int column) const;
+
+protected:
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void applyStyle(const std::string& letter);
+    void readStyleFile();
+    // Fills the list with the rows of a view, restores the ticks and, online, reads the view
+    // once. 0 when the list has no rows to show from.
+    int fillView(const ShownView& view);
+    void setChecks(const std::vector<int>& rows, bool checked);
+    // The first row of the list control's records with this code, or null.
+    const CDBPARAMETER* recordOf(const std::string& code) const;
+    // The program's list of ticked rows follows a tick of this record.
+    static void keepTicked(const CDBPARAMETER& record, bool checked);
+    // Ticks or clears every row of the page and keeps the program's list of ticked rows.
+    void tickPage(bool checked);
+    void onSplitterMoved(int delta);
+    void showListMenu();
+    void showTreeMenu(const QPoint& pos);
+    QMenu* buildMenu(const std::vector<MenuEntry>& entries);
+
+    CSysParam& m_sys;
+    ShownView m_shown;
+    bool m_settingChecks = false; // the page itself sets ticks: not a click
+    std::vector<unsigned long> m_block;
+    std::vector<CStateButton*> m_buttons;
 };

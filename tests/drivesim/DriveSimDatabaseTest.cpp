@@ -145,6 +145,7 @@ TEST(DriveSimDatabase, HiddenCodesNeedTheAccessCode) {
     const HiddenCase cases[] = {
         {"KX520B", 1, "F2104", 0x1500},          // group F21
         {"KX620B", 4, "C0904", 0x8900 + 0x2000}, // group 09 of axis C, at that axis's access
+        {"KX620B", 4, "B0904", 0x8B00 + 0x1000}, // the same at axis B's access of the second map
     };
     for (const HiddenCase& c : cases) {
         SCOPED_TRACE(c.code);

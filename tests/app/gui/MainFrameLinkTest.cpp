@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 
 using platform::MsgAnswer;
@@ -40,18 +41,55 @@ CParaView* paraView(CMainFrame* frame) {
     return frame->m_pParaFrame->View();
 }
 
+// The page's tree carries a mark on its root: a tree built anew has none.
+constexpr int kTreeMark = Qt::UserRole + 77;
+void markTree(CMainFrame* frame) {
+    paraView(frame)->m_hRootItem->setData(0, kTreeMark, true);
+}
+bool treeRebuilt(CMainFrame* frame) {
+    const QTreeWidgetItem* root = paraView(frame)->m_hRootItem;
+    return root && !root->data(0, kTreeMark).toBool();
+}
+
+// The page lists the whole table, as after a click on the tree's root, with its tree marked.
+void showWholeTable(CMainFrame* frame) {
+    CParaView* view = paraView(frame);
+    view->m_Tree->setCurrentItem(view->m_hRootItem);
+    markTree(frame);
+}
+
+// The page lists one group, with its tree marked.
+void showFirstGroup(CMainFrame* frame, const CSysParam& sys) {
+    ASSERT_FALSE(sys.m_GroupList.empty());
+    paraView(frame)->FillParamList(sys.m_GroupList.front().GroupNO);
+    ASSERT_EQ(paraView(frame)->Shown().kind, ParaViewKind::Group);
+    markTree(frame);
+}
+
+// Whether the drive got a block read of parameters (the page's refresh reads whole runs).
+bool pageReread(const drivesim::DriveSim& drive) {
+    for (const auto& f : drive.requests())
+        if (f.size() >= 6 && f[1] == 0x03 && (f[4] << 8 | f[5]) > 1)
+            return true;
+    return false;
+}
+
 // ---- connect ----
 
 TEST_F(LinkCommandsTest, ConnectingWithAMatchingDatabaseOnlyRereadsTheParameterPage) {
+    showWholeTable(frame);
+    link->drive.clearRequests();
     ui->answerBoxes({MsgAnswer::Yes});
     frame->OnConnectPort();
     EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_MainFrm_11"), "搜索成功!"}));
-    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 0);
+    EXPECT_TRUE(pageReread(link->drive));
+    EXPECT_FALSE(treeRebuilt(frame));
     EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
 }
 
 TEST_F(LinkCommandsTest, ADriveSilentOnTheRereadIsAskedAgainUntilTheUserCancels) {
+    showWholeTable(frame);
+    link->drive.clearRequests();
     // The identification's read answers; the re-reads after it do not.
     link->drive.injectFault(Fault::silence().onRegister(kRegDriveType), 1, drivesim::DriveSim::kForever);
     ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::Retry, MsgAnswer::Retry, MsgAnswer::Cancel});
@@ -63,31 +101,35 @@ TEST_F(LinkCommandsTest, ADriveSilentOnTheRereadIsAskedAgainUntilTheUserCancels)
         }
     }
     // Cancel goes on with the check; the database still fits the drive noted before.
-    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
+    EXPECT_TRUE(pageReread(link->drive));
 }
 
 TEST_F(MultiAxisLinkCommandsTest, AFourAxisDriveWithASixAxisFileAsksAndLoadsTheLinkedFile) {
     sys.m_strDbFile = "KX620B6_Params.mdb";
     ASSERT_EQ(sys.OpenAndLoadDatabase(), 1);
     sys.m_CheckedParams.resize(2);
+    showFirstGroup(frame, sys);
+    link->drive.clearRequests();
     ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::Yes});
     frame->OnConnectPort();
     EXPECT_EQ(count(ui->boxTexts(), "点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变"), 1);
     EXPECT_EQ(sys.m_strDbFile, "KX620B4_Params.mdb");
     EXPECT_FALSE(sys.m_ParamList.empty());
     EXPECT_TRUE(sys.m_CheckedParams.empty());
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1);
-    EXPECT_EQ(paraView(frame)->callCount("ResetParamList"), 1);
-    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 0);
+    EXPECT_TRUE(treeRebuilt(frame));
+    EXPECT_EQ(paraView(frame)->Shown().kind, ParaViewKind::Whole); // the list reset to the whole table
     EXPECT_TRUE(sys.m_Port.m_bOpened);
 }
 
 TEST_F(MultiAxisLinkCommandsTest, AnsweringNoKeepsTheFileAndRereadsThePage) {
     sys.m_strDbFile = "KX620B6_Params.mdb";
+    showWholeTable(frame);
+    link->drive.clearRequests();
     ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No});
     frame->OnConnectPort();
     EXPECT_EQ(sys.m_strDbFile, "KX620B6_Params.mdb");
-    EXPECT_EQ(paraView(frame)->callCount("RefreshSelectedGroupNow"), 1);
+    EXPECT_TRUE(pageReread(link->drive));
+    EXPECT_FALSE(treeRebuilt(frame));
 }
 
 // ---- disconnect ----
@@ -195,6 +237,7 @@ TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHid
 // ---- databases ----
 
 TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothing) {
+    markTree(frame);
     ui->answerFiles({program.path() + "data/KX620B4_Params.mdb"});
     frame->OnOpenDatabase();
     EXPECT_EQ(ui->calls()[0].filter, "ACCESS Files(*.MDB)|*.MDB||");
@@ -202,28 +245,32 @@ TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothin
               std::vector<std::string>{"数据库文件与硬件型号不一致\n请在离线时打开或重新选择!"});
     EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
     EXPECT_TRUE(sys.m_Port.m_bOpened);
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 0);
+    EXPECT_FALSE(treeRebuilt(frame));
 }
 
 TEST_F(LinkCommandsTest, LoadingAFileOfAnotherFamilyEndsTheAdministratorLogin) {
     sys.m_bOnline = 0;
     sys.m_bAdminLogin = 1;
+    markTree(frame);
     frame->LoadDatabaseFile("KX590B_Params.mdb");
     EXPECT_EQ(sys.m_bAdminLogin, 1) << "same family";
     EXPECT_EQ(sys.m_strDbFile, "KX590B_Params.mdb");
+    EXPECT_TRUE(treeRebuilt(frame));
+    markTree(frame);
     frame->LoadDatabaseFile("KX330B_Params.mdb");
     EXPECT_EQ(sys.m_bAdminLogin, 0);
     EXPECT_EQ(sys.m_strDbFile, "KX330B_Params.mdb");
     EXPECT_FALSE(sys.m_ParamList.empty());
     EXPECT_FALSE(sys.m_Port.m_bOpened) << "offline the port stays closed";
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 2);
+    EXPECT_TRUE(treeRebuilt(frame));
     EXPECT_NE(operationLog().find("Set the local Database to : KX330B_Params.mdb"), std::string::npos);
 }
 
 TEST_F(LinkCommandsTest, OnlineAFileOfTheDrivesModelIsLoadedAndThePortReopened) {
+    showFirstGroup(frame, sys);
     frame->LoadDatabaseFile("KX520B_Params.mdb");
     EXPECT_TRUE(sys.m_Port.m_bOpened);
-    EXPECT_EQ(paraView(frame)->callCount("ResetParamList"), 1);
+    EXPECT_EQ(paraView(frame)->Shown().kind, ParaViewKind::Whole); // the list reset to the whole table
     EXPECT_TRUE(ui->boxTexts().empty());
 }
 
@@ -236,6 +283,7 @@ TEST_F(LinkCommandsTest, ANewDatabaseUnderItsOwnNameChangesNothing) {
 }
 
 TEST_F(LinkCommandsTest, ANewDatabaseIsACopyThatBecomesCurrent) {
+    markTree(frame);
     ui->answerFiles({program.path() + "data/Servo.mdb"});
     frame->OnCreateDatabase();
     const auto request = ui->calls()[0];
@@ -247,7 +295,7 @@ TEST_F(LinkCommandsTest, ANewDatabaseIsACopyThatBecomesCurrent) {
     EXPECT_FALSE(sys.m_ParamList.empty());
     EXPECT_TRUE(sys.m_Port.m_bOpened);
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_25") + "Servo.mdb"});
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1);
+    EXPECT_TRUE(treeRebuilt(frame));
 }
 
 TEST_F(LinkCommandsTest, AFailedCopyKeepsTheDatabaseAndWhatWasAtTheNewName) {
@@ -379,6 +427,7 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
         frame->m_pScope4Frame->View()->AddControl(7001, new QLabel("-", frame->m_pScope4Frame->View()));
     auto* waves = frame->m_pWaveFrame->View()->AddControl(7001, new QLabel("-", frame->m_pWaveFrame->View()));
 
+    markTree(frame);
     EXPECT_TRUE(frame->SwitchLanguage("EnglishUS"));
     EXPECT_EQ(sys.m_strDbFile, "KX590B_Params.mdb");
     EXPECT_EQ(six->text().toStdString(), "six channels");
@@ -394,7 +443,7 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     EXPECT_EQ(frame->m_pRealDataDlg->windowTitle().toStdString(), "Real-time data");
     EXPECT_EQ(frame->CommandAction(kCmdConnect)->text().toStdString(), LoadMenuText("ID_COM_CONNECT"));
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Kestrion Servo Tools");
-    EXPECT_EQ(paraView(frame)->callCount("BuildGroupTree"), 1) << "the database was loaded";
+    EXPECT_TRUE(treeRebuilt(frame)) << "the database was loaded";
 }
 
 TEST_F(LanguageSwitch, AnUnsettledDatabaseQuitsThroughTheNormalShutDown) {

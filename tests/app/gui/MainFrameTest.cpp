@@ -18,6 +18,7 @@
 #include "CNewScopeFrame4.h"
 #include "CParaFrame.h"
 #include "CParaObjFrame.h"
+#include "CParaObjView.h"
 #include "CParaView.h"
 #include "CQirDisDlg.h"
 #include "CQirErrDlg.h"
@@ -173,8 +174,10 @@ TEST_F(MainFrameTest, TheWaveViewerAndObjectPagesAreForgottenWhenTheyClose) {
 }
 
 TEST_F(MainFrameTest, PageCommandKeysGoToTheActivePage) {
-    auto* view = frame->m_pParaFrame->View();
-    frame->MdiClient()->setActiveSubWindow(frame->m_pParaFrame);
+    sys.m_bObjTableLoaded = 1;
+    frame->OnCommand(kCmdObjectPage);
+    auto* view = frame->m_pObjFrame->View();
+    frame->MdiClient()->setActiveSubWindow(frame->m_pObjFrame);
     for (QObject* child : frame->children())
         if (auto* shortcut = qobject_cast<QShortcut*>(child);
             shortcut && shortcut->key() == QKeySequence("Ctrl+3"))

@@ -508,7 +508,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         m_axis = value;
         return std::nullopt;
     }
-    if (address == kRegPassword || is(kRegPassword, kMultiPassword)) {
+    if (address == kRegPassword || is(kRegPassword, kMultiPassword) || is(kRegPassword, kMultiPasswordB)) {
         if (value == m_config.password) {
             m_unlocked = true;
             m_wrongPasswords = 0;
@@ -516,7 +516,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         }
         return Failure{false, ++m_wrongPasswords >= 3 ? kErrPasswordLocked : kErrPassword};
     }
-    if (is(kRegAccess, kMultiAccess)) {
+    if (is(kRegAccess, kMultiAccess) || is(kRegAccess, kMultiAccessB)) {
         if (value != kAccessCode)
             return Failure{false, kErrAccess};
         m_hiddenAccess = true;
@@ -621,6 +621,8 @@ bool DriveModel::ownsRegister(unsigned address) const {
         {kRegBaudIndex, kMultiBaudIndex, 1},
         {kRegPassword, kMultiPassword, 1},
         {kRegAccess, kMultiAccess, 1},
+        {kRegPassword, kMultiPasswordB, 1},
+        {kRegAccess, kMultiAccessB, 1},
         {kRegSampleRate, kMultiSampleRate, 1},
         {kRegScopeBlock, kMultiScopeBlock, kRegScopePos2 - kRegScopeBlock + 1},
         {kRegFaultReset, kMultiFaultReset, 1},

@@ -57,6 +57,10 @@ inline constexpr unsigned kMultiVersion = 0x8C26;
 inline constexpr unsigned kMultiFpgaVersion = 0x8C28;
 inline constexpr unsigned kMultiHistoryIndex = 0x8C29;
 inline constexpr unsigned kMultiNonStdNo = 0x8C32;
+// The program's second register map of a multi-axis drive names these for the password and the
+// hidden-group access code; the drive takes both at either place.
+inline constexpr unsigned kMultiPasswordB = 0x8A00;
+inline constexpr unsigned kMultiAccessB = 0x8B00;
 
 inline constexpr std::uint16_t kAccessCode = 0x0B63;
 inline constexpr std::uint16_t kSoftResetCommand = 8;
