@@ -25,4 +25,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_73", "d"},            // FPGA version
     {"IDS_MainFrm_74", "s"},            // non-standard software number
     {"IDS_MainFrm_80", "d"},            // current axis, from 1
+    {"IDS_ToolWindow_1", "sss"},        // field, smallest and largest value
+    {"IDS_DlgRunJog_4", "d"},           // axis, from 1
+    {"IDS_DlgRunJog_5", "d"},           // axis, from 1
+    {"IDS_DlgRunJog_10", "d"},          // axis, from 1
 };

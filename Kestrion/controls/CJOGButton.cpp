@@ -56,7 +56,9 @@ void CJOGButton::changeEvent(QEvent* event) {
 }
 
 bool CJOGButton::event(QEvent* event) {
-    if (event->type() == QEvent::UngrabMouse)
+    // Its window stopped being the active one (another window, a box): the deactivation reaches
+    // the controls as WindowDeactivate, not always as a change of their own activation.
+    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
         endPress();
     return CStateButton::event(event);
 }

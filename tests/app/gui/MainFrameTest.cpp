@@ -297,7 +297,8 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     frame->OnCommand(kCmdJog);
     ASSERT_NE(frame->m_pJogDlg, nullptr);
     EXPECT_EQ(frame->m_pJogDlg->parentWidget(), nullptr);
-    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1);
+    EXPECT_NE(frame->m_pJogDlg->SpeedPage(), nullptr) << "the current page is shown";
+    frame->m_pJogDlg->ShowPositionPage();
     EXPECT_FALSE(frame->CommandAction(kCmdTryRun)->isEnabled());
     frame->OnCommand(kCmdTryRun);
     EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
@@ -317,7 +318,8 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
     frame->OnCommand(kCmdJog);
     ASSERT_NE(frame->m_pJogDlg, nullptr);
-    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1) << "a new JOG tool";
+    EXPECT_EQ(frame->m_pJogDlg->CurrentPage(), 1) << "a new JOG tool";
+    EXPECT_EQ(frame->m_pJogDlg->PositionPage(), nullptr) << "a new JOG tool";
 }
 
 TEST_F(MainFrameTest, ResizingLeavesAMaximisedPageAndTheObjectPageAlone) {

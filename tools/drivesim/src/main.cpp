@@ -38,6 +38,7 @@ Options:
   --reset-time MS     silence after a soft reset (8 written to the soft-reset register);
                       default 3000
   --capture-time MS   time a single-shot capture takes before it reports ready; default 20
+  --watchdog MS       stop a jog when no request arrived for MS milliseconds; default 0 (off)
   --password N        the drive password that unlocks parameter writes; default 0
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
@@ -98,6 +99,8 @@ const NumberOption kNumberOptions[] = {
      [](drivesim::Config& c, long long v) { c.captureMs = static_cast<int>(v); }},
     {"--password", 0, 0xFFFF, "0 to 65535",
      [](drivesim::Config& c, long long v) { c.password = static_cast<unsigned>(v); }},
+    {"--watchdog", 0, 600000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.watchdogMs = static_cast<int>(v); }},
 };
 
 const NumberOption* numberOption(const std::string& arg) {
