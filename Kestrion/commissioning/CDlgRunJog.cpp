@@ -62,30 +62,27 @@ void CDlgRunJog::ShowCurrentPage() {
         ShowSpeedPage();
 }
 
-void CDlgRunJog::ShowSpeedPage() {
+template <class Page, class Other>
+void CDlgRunJog::showPage(PageSlot<Page>& slot, PageSlot<Other>& other, CStateButton* tab, CStateButton* otherTab,
+                          int number) {
     m_closed = false;
-    m_position.hideAndStopTimer(JogLogic::kTimerId);
-    m_tabPosition->SetCheck(0);
-    m_tabSpeed->SetCheck(1);
-    CDlgSpdMode* page = m_speed.ensure([this] { return new CDlgSpdMode(m_sys, this); });
+    other.hideAndStopTimer(JogLogic::kTimerId);
+    otherTab->SetCheck(0);
+    tab->SetCheck(1);
+    Page* page = slot.ensure([this] { return new Page(m_sys, this); });
     placeOverPlaceholder(page, m_placeholder);
     page->ReadAndInit();
     page->SetTimer(JogLogic::kTimerId, JogLogic::kTimerMs);
     page->show();
-    m_nCurPage = 1;
+    m_nCurPage = number;
+}
+
+void CDlgRunJog::ShowSpeedPage() {
+    showPage(m_speed, m_position, m_tabSpeed, m_tabPosition, 1);
 }
 
 void CDlgRunJog::ShowPositionPage() {
-    m_closed = false;
-    m_speed.hideAndStopTimer(JogLogic::kTimerId);
-    m_tabSpeed->SetCheck(0);
-    m_tabPosition->SetCheck(1);
-    CDlgPosMode* page = m_position.ensure([this] { return new CDlgPosMode(m_sys, this); });
-    placeOverPlaceholder(page, m_placeholder);
-    page->ReadAndInit();
-    page->SetTimer(JogLogic::kTimerId, JogLogic::kTimerMs);
-    page->show();
-    m_nCurPage = 2;
+    showPage(m_position, m_speed, m_tabPosition, m_tabSpeed, 2);
 }
 
 void CDlgRunJog::closePages() {

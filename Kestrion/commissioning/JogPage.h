@@ -38,6 +38,16 @@ public:
     void* owner() override { return window(); }
 
 protected:
+    // A column of fields in the template: label, edit and unit side by side, one row each.
+    struct FieldColumn {
+        int labelX, labelW, editX, editW, unitX, unitW;
+        int firstRow, rowStep, rowHeight;
+        QRect label(int row) const { return {labelX, top(row), labelW, rowHeight}; }
+        QRect edit(int row) const { return {editX, top(row), editW, rowHeight}; }
+        QRect unit(int row) const { return {unitX, top(row), unitW, rowHeight}; }
+        int top(int row) const { return firstRow + row * rowStep; }
+    };
+
     // Building blocks of the template, in template order. A label's id is its field's edit id
     // plus kLabelIdBase, so that texts and messages can name the field.
     static constexpr int kLabelIdBase = 3000;

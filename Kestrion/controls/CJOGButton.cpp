@@ -8,7 +8,11 @@ using namespace platform::ui;
 
 CJOGButton::CJOGButton(QWidget* parent) : CStateButton(parent, false) {}
 
-CJOGButton::~CJOGButton() = default;
+CJOGButton::~CJOGButton() {
+    // Deleted while held: the window it sits in still hears the release (a window being torn
+    // down itself no longer takes messages, and hears nothing).
+    endPress();
+}
 
 void CJOGButton::notify(unsigned code) {
     if (WindowBase* host = parentWindowOf(this))
