@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -366,6 +367,27 @@ TEST_F(JogDialogTest, TheTimerRaisesNoBoxOnALockedDrive) {
         page()->Logic().OnTimer();
     EXPECT_TRUE(boxes().empty());
     EXPECT_GE(count(read(0x3D16)), 8) << "the access check runs every fifth tick";
+}
+
+TEST_F(JogDialogTest, PagesSitOverThePlaceholderAndEnterOrEscapeDoNothing) {
+    openJog();
+    const QRect placeholder = jog->GetDlgItem(CDlgRunJog::IDC_PLACEHOLDER)->geometry();
+    EXPECT_EQ(jog->SpeedPage()->geometry(), placeholder);
+    EXPECT_TRUE(jog->SpeedPage()->IsTimerRunning(L::kTimerId));
+    jog->ShowPositionPage();
+    EXPECT_EQ(jog->PositionPage()->geometry(), placeholder);
+    EXPECT_FALSE(jog->SpeedPage()->IsTimerRunning(L::kTimerId)) << "only the shown page's timer runs";
+    EXPECT_TRUE(jog->PositionPage()->IsTimerRunning(L::kTimerId));
+
+    auto* start = static_cast<CStateButton*>(item(L::IDC_START));
+    for (QWidget* target : {static_cast<QWidget*>(jog.get()), item(L::IDC_POS1), static_cast<QWidget*>(start)}) {
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &down);
+        }
+    }
+    EXPECT_TRUE(jog->isVisible());
+    EXPECT_FALSE(start->GetCheck()) << "Enter pressed no button";
 }
 
 TEST(JogBackground, TheGradientRunsFromTopToBottomAndCopesWithOneRow) {

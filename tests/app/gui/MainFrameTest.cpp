@@ -30,6 +30,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -303,9 +304,11 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     frame->OnCommand(kCmdTryRun);
     EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
 
+    QPointer<QWidget> closedJog = frame->m_pJogDlg;
     frame->m_pJogDlg->close();
     settle();
     EXPECT_EQ(frame->m_pJogDlg, nullptr);
+    EXPECT_TRUE(closedJog.isNull()) << "a closed JOG tool is deleted";
     frame->ApplyUpdateRules();
     EXPECT_TRUE(frame->CommandAction(kCmdTryRun)->isEnabled());
     frame->OnCommand(kCmdTryRun);
