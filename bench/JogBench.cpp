@@ -70,8 +70,10 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
         }
         const auto log = mapped.drive.requestLog();
         for (size_t i = 1; i < log.size(); ++i)
-            gapRatio = std::max(gapRatio, std::chrono::duration<double, std::milli>(log[i].arrived - log[i - 1].arrived).count() /
-                                              JogLogic::kTimerMs);
+            gapRatio = std::max(
+                gapRatio,
+                std::chrono::duration<double, std::milli>(log[i].arrived - log[i - 1].arrived).count() /
+                    JogLogic::kTimerMs);
         mapped.drive.clearRequests();
         const auto released = Clock::now();
         logic.OnJog(JogLogic::IDC_JOG_FORWARD, false);
@@ -79,9 +81,10 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
         if (stop.empty())
             state.SkipWithError("no stop on the wire");
         else
-            releaseRatio = std::max(releaseRatio,
-                                    std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
-                                        requestWireMs);
+            releaseRatio =
+                std::max(releaseRatio,
+                         std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
+                             requestWireMs);
     }
     state.counters["release_ratio"] = releaseRatio;
     state.counters["gap_ratio"] = gapRatio;

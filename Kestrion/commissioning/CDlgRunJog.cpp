@@ -63,8 +63,8 @@ void CDlgRunJog::ShowCurrentPage() {
 }
 
 template <class Page, class Other>
-void CDlgRunJog::showPage(PageSlot<Page>& slot, PageSlot<Other>& other, CStateButton* tab, CStateButton* otherTab,
-                          int number) {
+void CDlgRunJog::showPage(PageSlot<Page>& slot, PageSlot<Other>& other, CStateButton* tab,
+                          CStateButton* otherTab, int number) {
     m_closed = false;
     other.hideAndStopTimer(JogLogic::kTimerId);
     otherTab->SetCheck(0);

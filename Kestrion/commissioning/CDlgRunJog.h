@@ -44,7 +44,8 @@ private:
     // Hides the other page and stops its timer, checks the page's tab, makes the page on first
     // use, places it over the placeholder, reads it and starts its timer.
     template <class Page, class Other>
-    void showPage(PageSlot<Page>& slot, PageSlot<Other>& other, CStateButton* tab, CStateButton* otherTab, int number);
+    void showPage(PageSlot<Page>& slot, PageSlot<Other>& other, CStateButton* tab, CStateButton* otherTab,
+                  int number);
     // The current page's part of closing, once.
     void closePages();
 

@@ -133,13 +133,14 @@ bool JogLogic::TakeValues() {
     long long speed = 0, acc = 0, dec = 0, wait = m_wait, pos1 = m_pos1, pos2 = m_pos2, max = m_shownMax,
               min = m_shownMin;
     if (m_kind == Speed) {
-        if (!m_face.takeInteger(IDC_SPEED_CMD, 0, kWordMax, speed) || !m_face.takeInteger(IDC_ACC, 0, kWordMax, acc) ||
-            !m_face.takeInteger(IDC_DEC, 0, kWordMax, dec))
+        if (!m_face.takeInteger(IDC_SPEED_CMD, 0, kWordMax, speed) ||
+            !m_face.takeInteger(IDC_ACC, 0, kWordMax, acc) || !m_face.takeInteger(IDC_DEC, 0, kWordMax, dec))
             return false;
     } else {
         if (!m_face.takeInteger(IDC_RUN_SPEED, 0, kWordMax, speed) ||
             !m_face.takeInteger(IDC_RUN_ACC, 0, kWordMax, acc) ||
-            !m_face.takeInteger(IDC_RUN_DEC, 0, kWordMax, dec) || !m_face.takeInteger(IDC_WAIT, 0, kWordMax, wait) ||
+            !m_face.takeInteger(IDC_RUN_DEC, 0, kWordMax, dec) ||
+            !m_face.takeInteger(IDC_WAIT, 0, kWordMax, wait) ||
             !m_face.takeInteger(IDC_POS1, kInt32Min, kInt32Max, pos1) ||
             !m_face.takeInteger(IDC_POS2, kInt32Min, kInt32Max, pos2) ||
             !m_face.takeInteger(IDC_MAX, kInt32Min, kInt32Max, max) ||
@@ -199,8 +200,8 @@ void JogLogic::ReadValues() {
     };
     if (m_kind == Speed) {
         if (read16(paramRead(kJogSpeed), m_speed) && read16(paramRead(kJogAcc), m_acc) &&
-            read16(paramRead(kJogDec), m_dec) && read32(feedback(kFbPosition), m_fbPosition) &&
-            linear() && readLead())
+            read16(paramRead(kJogDec), m_dec) && read32(feedback(kFbPosition), m_fbPosition) && linear() &&
+            readLead())
             m_fbPosition = static_cast<std::int32_t>(countsToMm(m_fbPosition));
         PutValues();
         return;
@@ -302,10 +303,13 @@ void JogLogic::OnJog(int buttonId, bool pressed) {
         return;
     bool ok = false;
     if (m_kind == Speed)
-        ok = WriteRegisterRetry(paramWrite(kJogMode), 0, true) && WriteRegisterRetry(paramWrite(kJogSpeed), m_speed, true) &&
-             WriteRegisterRetry(paramWrite(kJogAcc), m_acc, true) && WriteRegisterRetry(paramWrite(kJogDec), m_dec, true);
+        ok = WriteRegisterRetry(paramWrite(kJogMode), 0, true) &&
+             WriteRegisterRetry(paramWrite(kJogSpeed), m_speed, true) &&
+             WriteRegisterRetry(paramWrite(kJogAcc), m_acc, true) &&
+             WriteRegisterRetry(paramWrite(kJogDec), m_dec, true);
     else
-        ok = WriteRegisterRetry(paramRead(kJogMode), 0, true) && WriteRegisterRetry(paramRead(kJogSpeed), m_speed, true);
+        ok = WriteRegisterRetry(paramRead(kJogMode), 0, true) &&
+             WriteRegisterRetry(paramRead(kJogSpeed), m_speed, true);
     if (!ok) {
         writeJogStop();
         return;
@@ -328,8 +332,8 @@ void JogLogic::OnAxisSelected() {
         return;
     }
     m_sys.m_motionGuard.stopped(MotionGuard::Servo, WriteRegisterRetry(kRegServo, 0, true));
-    const bool selected = static_cast<bool>(m_sys.writeAxisRegister(kRegAxisSelect, static_cast<unsigned long>(n - 1),
-                                                                    RegisterAccess::kAttempts));
+    const bool selected = static_cast<bool>(m_sys.writeAxisRegister(
+        kRegAxisSelect, static_cast<unsigned long>(n - 1), RegisterAccess::kAttempts));
     if (!selected) {
         platform::messageBox(FormatLangString("IDS_DlgRunJog_5", n), notice(), platform::MsgButtons::Ok,
                              platform::MsgIcon::Warning, m_face.owner());
@@ -418,8 +422,10 @@ void JogLogic::OnSetRunPositions() {
         }
     }
     unsigned long v1 = 0, v2 = 0;
-    if (!WriteDoubleRegisterRetry(paramWrite(kPosition2), static_cast<unsigned long>(static_cast<std::uint32_t>(second)), true) ||
-        !WriteDoubleRegisterRetry(paramWrite(kPosition1), static_cast<unsigned long>(static_cast<std::uint32_t>(first)), true) ||
+    if (!WriteDoubleRegisterRetry(paramWrite(kPosition2),
+                                  static_cast<unsigned long>(static_cast<std::uint32_t>(second)), true) ||
+        !WriteDoubleRegisterRetry(paramWrite(kPosition1),
+                                  static_cast<unsigned long>(static_cast<std::uint32_t>(first)), true) ||
         !ReadDoubleRegisterRetry(paramWrite(kPosition1), v1, true) ||
         !ReadDoubleRegisterRetry(paramWrite(kPosition2), v2, true))
         return;
@@ -488,8 +494,10 @@ void JogLogic::OnStartStop() {
     const bool written =
         WriteDoubleRegisterRetry(paramWrite(kPosition1), static_cast<std::uint32_t>(first), true) &&
         WriteDoubleRegisterRetry(paramWrite(kPosition2), static_cast<std::uint32_t>(second), true) &&
-        WriteRegisterRetry(paramRead(kJogMode), 1, true) && WriteRegisterRetry(paramWrite(kRunAcc), m_acc, true) &&
-        WriteRegisterRetry(paramWrite(kRunDec), m_dec, true) && WriteRegisterRetry(paramWrite(kRunWait), m_wait, true) &&
+        WriteRegisterRetry(paramRead(kJogMode), 1, true) &&
+        WriteRegisterRetry(paramWrite(kRunAcc), m_acc, true) &&
+        WriteRegisterRetry(paramWrite(kRunDec), m_dec, true) &&
+        WriteRegisterRetry(paramWrite(kRunWait), m_wait, true) &&
         WriteRegisterRetry(paramWrite(kRunSpeed), m_speed, true);
     if (!written) {
         refuse();

@@ -7,9 +7,9 @@
 
 #include <QComboBox>
 #include <QIcon>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace platform::ui;
 

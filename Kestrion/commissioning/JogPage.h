@@ -57,7 +57,8 @@ protected:
     void addCommonControls(QRect servo, QRect axisLabel, QRect axis, QRect forward, QRect reverse);
 
     void OnTimer(int id) override;
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM lParam) override;
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override;
 
     JogLogic m_logic;
     QPushButton* m_servo = nullptr; // a bitmap button: its picture shows the servo's state

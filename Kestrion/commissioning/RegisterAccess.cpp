@@ -29,7 +29,8 @@ bool RegisterAccess::report(FailureBox rule, bool show, bool read, const char* c
     }
     if (box)
         platform::messageBox(LoadLangString(read ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2"),
-                             policyCaption(caption), platform::MsgButtons::Ok, platform::MsgIcon::None, m_owner);
+                             policyCaption(caption), platform::MsgButtons::Ok, platform::MsgIcon::None,
+                             m_owner);
     return false;
 }
 

@@ -95,7 +95,8 @@ void placeOverPlaceholder(QWidget* page, const QWidget* placeholder) {
 QColor VerticalGradient::row(int i, int n) const {
     if (n <= 1)
         return QColor(red, green, blue);
-    return QColor(red - redDrop * i / (n - 1), green - greenDrop * i / (n - 1), blue - blueDrop * i / (n - 1));
+    return QColor(red - redDrop * i / (n - 1), green - greenDrop * i / (n - 1),
+                  blue - blueDrop * i / (n - 1));
 }
 
 void VerticalGradient::paint(QPainter& painter, const QRect& rect) const {

@@ -37,7 +37,8 @@ inline WireRequest decode(const std::vector<std::uint8_t>& f) {
     if (r.function == 0x06 || r.function == 0x76)
         r.value = unsigned(f[4]) << 8 | f[5];
     else if (r.function == 0x10 && f.size() >= 11)
-        r.value = (unsigned long)(unsigned(f[7]) << 8 | f[8]) | (unsigned long)(unsigned(f[9]) << 8 | f[10]) << 16;
+        r.value = (unsigned long)(unsigned(f[7]) << 8 | f[8]) | (unsigned long)(unsigned(f[9]) << 8 | f[10])
+                                                                    << 16;
     return r;
 }
 
@@ -56,7 +57,8 @@ inline WireRequest read(unsigned reg) {
 class CommissioningFixture : public ::testing::Test {
 public:
     void SetUp() override {
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language",
+                              program.path() + "Language");
         app.InitAppDir();
         app.SelectLanguage("ChineseS");
         sys.m_Config.SetPath("");

@@ -12,8 +12,12 @@ namespace {
 
 class DriveMotionTest : public ::testing::Test {
 protected:
-    bool write(unsigned reg, unsigned long value) { return link.rtu.WriteSingleRegister(link.port, 1, reg, value); }
-    bool read(unsigned reg, unsigned long& value) { return link.rtu.ReadSingleRegister(link.port, 1, reg, &value); }
+    bool write(unsigned reg, unsigned long value) {
+        return link.rtu.WriteSingleRegister(link.port, 1, reg, value);
+    }
+    bool read(unsigned reg, unsigned long& value) {
+        return link.rtu.ReadSingleRegister(link.port, 1, reg, &value);
+    }
     static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     // Polls the drive until done() or five seconds have passed.
     template <class Done> bool waitFor(Done done) {

@@ -69,8 +69,9 @@ TEST_F(JogDialogTest, HoldAndReleaseOnTheSpeedPageJogsAndStops) {
     type(L::IDC_DEC, "100");
     drive().clearRequests();
     press();
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0xEC0F, 0), write16(0xEC10, 300), write16(0xEC11, 100),
-                                                  write16(0xEC12, 100), write16(0x3D53, 0x1102)}));
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write16(0xEC0F, 0), write16(0xEC10, 300), write16(0xEC11, 100),
+                                        write16(0xEC12, 100), write16(0x3D53, 0x1102)}));
     ASSERT_TRUE(waitFor([&] { return drive().motion().speedRpm >= 300; }));
     release();
     EXPECT_EQ(count(write16(0x3D53, 0x1101)), 1);
@@ -83,7 +84,8 @@ TEST_F(JogDialogTest, AFailedSettingSendsNoJogButAStopAndOneBox) {
     startDrive();
     openJog();
     servoOn();
-    drive().injectFault(Fault::silence().onRegister(0xEC11).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0xEC11).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     press();
     release();
@@ -113,7 +115,10 @@ TEST_F(JogDialogTest, ANumberTooLargeForItsRegisterIsRefusedAndNothingIsWritten)
 TEST_F(JogDialogTest, AHeldJogEndsHoweverThePressEnds) {
     startDrive();
     const std::vector<std::pair<std::string, std::function<void(JogDialogTest&)>>> ways = {
-        {"mouse up outside", [](JogDialogTest& t) { t.release(L::IDC_JOG_FORWARD, {900, 10}); }},
+        {"mouse up outside",
+         [](JogDialogTest& t) {
+             t.release(L::IDC_JOG_FORWARD, {900, 10});
+         }},
         {"tab switch", [](JogDialogTest& t) { t.jog->ShowPositionPage(); }},
         {"host closed", [](JogDialogTest& t) { t.jog->close(); }},
         {"another window activated",
@@ -226,7 +231,8 @@ TEST_F(JogDialogTest, TheFourthAxisOfAMultiAxisDriveUsesItsOwnRegisters) {
     // Choosing the current axis is refused; an axis write that fails ten times is reported once.
     axis->setCurrentIndex(2);
     axis->setCurrentIndex(3);
-    drive().injectFault(Fault::silence().onRegister(0x1700).onFunction(0x76), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x1700).onFunction(0x76), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     const auto before = boxes().size();
     axis->setCurrentIndex(1);
@@ -273,7 +279,8 @@ TEST_F(JogDialogTest, TheServoIsRefusedInAFaultOrWithoutMainPower) {
     click(L::IDC_SERVO);
     sys.m_nRunState = 0;
     click(L::IDC_SERVO);
-    EXPECT_EQ(boxes(), (std::vector<std::string>{"驱动器故障，请先排查故障后再执行该操作!", "主电源未接通,无法执行该操作!"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"驱动器故障，请先排查故障后再执行该操作!",
+                                                 "主电源未接通,无法执行该操作!"}));
     EXPECT_EQ(count(write16(0x3D52, 0x8081)), 0);
 }
 
@@ -380,7 +387,8 @@ TEST_F(JogDialogTest, PagesSitOverThePlaceholderAndEnterOrEscapeDoNothing) {
     EXPECT_TRUE(jog->PositionPage()->IsTimerRunning(L::kTimerId));
 
     auto* start = static_cast<CStateButton*>(item(L::IDC_START));
-    for (QWidget* target : {static_cast<QWidget*>(jog.get()), item(L::IDC_POS1), static_cast<QWidget*>(start)}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(jog.get()), item(L::IDC_POS1), static_cast<QWidget*>(start)}) {
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(target, &down);
@@ -418,8 +426,8 @@ TEST_F(JogDialogTest, Screenshots) {
             sys.m_nAxisVariant = 4;
             sys.m_nCurAxis = 1;
             openJog();
-            const std::string base = std::string(KESTRION_SCREENSHOT_DIR) + "/jog-" + language +
-                                     (multi ? "-multi" : "-single");
+            const std::string base =
+                std::string(KESTRION_SCREENSHOT_DIR) + "/jog-" + language + (multi ? "-multi" : "-single");
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-speed.png"));
             jog->ShowPositionPage();
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-position.png"));

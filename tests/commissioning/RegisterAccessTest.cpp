@@ -57,7 +57,8 @@ TEST_F(RegisterAccessTest, TenSilentAttemptsFailWithTheWindowsBoxAndKeepTheOutVa
         const auto before = ui->calls().size();
         RegisterAccess access(sys, c.policy);
         unsigned long value = 4242;
-        const bool ok = c.write ? access.WriteRegisterRetry(kReg, 1, true) : access.ReadRegisterRetry(kReg, value, true);
+        const bool ok =
+            c.write ? access.WriteRegisterRetry(kReg, 1, true) : access.ReadRegisterRetry(kReg, value, true);
         EXPECT_FALSE(ok);
         EXPECT_EQ(wire().size(), 10u);
         EXPECT_EQ(value, 4242u) << "a failed read keeps the out value";
@@ -83,12 +84,18 @@ TEST_F(RegisterAccessTest, EachWindowReportsAsItsTableSays) {
         const char* caption32;
     };
     const Case cases[] = {
-        {"CQirDisDlg", fp::kQirDisDlg, "1010", "DIS"},      {"CAjustFirst", fp::kAjustFirst, "1010", "提示"},
-        {"CAjustSecond", fp::kAjustSecond, "1111", "提示"}, {"CAjustThird", fp::kAjustThird, "0011", "提示"},
-        {"CAjustFourth", fp::kAjustFourth, "0011", "提示"}, {"CAjustFourth2", fp::kAjustFourth2, "0011", "提示"},
-        {"CDiDoSet", fp::kDiDoSet, "0010", ""},             {"CDlgCorrect", fp::kDlgCorrect, "0011", "Kestrion"},
-        {"CDlgHoming", fp::kDlgHoming, "0010", ""},         {"CDlgPosMode", fp::kDlgPosMode, "0011", "提示"},
-        {"CDlgSpdMode", fp::kDlgSpdMode, "0010", ""},       {"CDlgTryRun", fp::kDlgTryRun, "1111", "JOG"},
+        {"CQirDisDlg", fp::kQirDisDlg, "1010", "DIS"},
+        {"CAjustFirst", fp::kAjustFirst, "1010", "提示"},
+        {"CAjustSecond", fp::kAjustSecond, "1111", "提示"},
+        {"CAjustThird", fp::kAjustThird, "0011", "提示"},
+        {"CAjustFourth", fp::kAjustFourth, "0011", "提示"},
+        {"CAjustFourth2", fp::kAjustFourth2, "0011", "提示"},
+        {"CDiDoSet", fp::kDiDoSet, "0010", ""},
+        {"CDlgCorrect", fp::kDlgCorrect, "0011", "Kestrion"},
+        {"CDlgHoming", fp::kDlgHoming, "0010", ""},
+        {"CDlgPosMode", fp::kDlgPosMode, "0011", "提示"},
+        {"CDlgSpdMode", fp::kDlgSpdMode, "0010", ""},
+        {"CDlgTryRun", fp::kDlgTryRun, "1111", "JOG"},
     };
     sys.m_bOnline = 0; // the identification windows' reads report only offline
     for (const Case& c : cases) {
@@ -99,10 +106,18 @@ TEST_F(RegisterAccessTest, EachWindowReportsAsItsTableSays) {
             for (int kind = 0; kind < 4; ++kind) {
                 const auto before = ui->calls().size();
                 switch (kind) {
-                case 0: access.ReadRegisterRetry(kReg, v, show); break;
-                case 1: access.ReadDoubleRegisterRetry(kReg, v, show); break;
-                case 2: access.WriteRegisterRetry(kReg, 1, show); break;
-                default: access.WriteDoubleRegisterRetry(kReg, 1, show); break;
+                case 0:
+                    access.ReadRegisterRetry(kReg, v, show);
+                    break;
+                case 1:
+                    access.ReadDoubleRegisterRetry(kReg, v, show);
+                    break;
+                case 2:
+                    access.WriteRegisterRetry(kReg, 1, show);
+                    break;
+                default:
+                    access.WriteDoubleRegisterRetry(kReg, 1, show);
+                    break;
                 }
                 got += ui->calls().size() > before ? '1' : '0';
                 if (kind == 3 && ui->calls().size() > before) {

@@ -27,7 +27,7 @@ constexpr unsigned kAliasBase = 0xE000;
 constexpr unsigned kSingleMotionBase = 0x0C00;
 constexpr unsigned kMultiMotionBase = 0x8700;
 constexpr unsigned kSingleCountsPerRev = 0x001B; // 32-bit
-constexpr unsigned kMultiCountsPerRev = 0x8010; // per axis
+constexpr unsigned kMultiCountsPerRev = 0x8010;  // per axis
 constexpr unsigned kSingleFeedback = 0x1800;
 constexpr unsigned kMultiFeedback = 0x8C00;
 constexpr unsigned kFeedbackSpeed = 0x01;    // rpm, signed
@@ -119,11 +119,14 @@ void DriveModel::advanceMotion(Clock::time_point now) {
         AxisMotion& motion = m_motion[static_cast<std::size_t>(a)];
         const bool enabled = m_regs[runStateRegister(a)] == kStateRunning;
         motion.advance(now, enabled, m_lastRequest, m_config.watchdogMs);
-        const unsigned b = (m_multiAxis ? kMultiFeedback + (static_cast<unsigned>(a) << 12) : kSingleFeedback);
+        const unsigned b =
+            (m_multiAxis ? kMultiFeedback + (static_cast<unsigned>(a) << 12) : kSingleFeedback);
         const auto speed = static_cast<std::int16_t>(std::lround(motion.speedRpm()));
-        const double amps = motion.accelerationRpmPerS() * kAmpsPerRpmPerS + m_loadCurrent[static_cast<std::size_t>(a)];
+        const double amps =
+            motion.accelerationRpmPerS() * kAmpsPerRpmPerS + m_loadCurrent[static_cast<std::size_t>(a)];
         const auto current = static_cast<std::int16_t>(std::clamp(std::lround(amps * 100), -32768L, 32767L));
-        const auto position = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(motion.position())));
+        const auto position =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(std::llround(motion.position())));
         m_regs[b + kFeedbackSpeed] = static_cast<std::uint16_t>(speed);
         m_regs[b + kFeedbackCurrent] = static_cast<std::uint16_t>(current);
         m_regs[b + kFeedbackPosition] = static_cast<std::uint16_t>(position & 0xFFFF);
@@ -183,8 +186,8 @@ DriveModel::Response DriveModel::handleAliased(const Frame& request, Clock::time
     inner[3] = static_cast<std::uint8_t>(real & 0xFF);
     Response r = handleDirect(inner, now);
     // A write's echo carries the address asked; error replies have no address to give back.
-    if (request[1] != kReadHolding && r.frame.size() >= 8 && r.frame[1] == request[1] && r.frame[2] == inner[2] &&
-        r.frame[3] == inner[3]) {
+    if (request[1] != kReadHolding && r.frame.size() >= 8 && r.frame[1] == request[1] &&
+        r.frame[2] == inner[2] && r.frame[3] == inner[3]) {
         r.frame[2] = request[2];
         r.frame[3] = request[3];
         fixCrc(r.frame);

@@ -122,8 +122,9 @@ void AxisMotion::step(double dtS) {
         }
         const double sign = left < 0 ? -1.0 : 1.0;
         target = sign * std::min(m_settings.runRpm, brakeRpm);
-        rate = std::fabs(target) >= std::fabs(m_speed) && target * m_speed >= 0 ? rampRate(m_settings.runAccMs)
-                                                                                 : decRate;
+        rate = std::fabs(target) >= std::fabs(m_speed) && target * m_speed >= 0
+                   ? rampRate(m_settings.runAccMs)
+                   : decRate;
     } else if (m_stopping) {
         target = 0;
         rate = rampRate(m_decMs);

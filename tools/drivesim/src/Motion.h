@@ -12,7 +12,7 @@ struct MotionSettings {
     double jogRpm = 0;
     double jogAccMs = 0;
     double jogDecMs = 0;
-    int runMode = 0; // 0 to position 1 then 2, once; 1 to position 1 once; 2 between them until stopped
+    int runMode = 0;      // 0 to position 1 then 2, once; 1 to position 1 once; 2 between them until stopped
     int positionMode = 0; // 0 absolute, 1 relative to where each segment starts
     std::int32_t position1 = 0;
     std::int32_t position2 = 0;
@@ -57,10 +57,10 @@ private:
 
     bool m_started = false;
     Clock::time_point m_time{};
-    double m_speed = 0;    // rpm
-    double m_position = 0; // counts
-    double m_accel = 0;    // rpm/s of the last step
-    int m_jogDir = 0;      // +1 or -1 while a jog is held
+    double m_speed = 0;      // rpm
+    double m_position = 0;   // counts
+    double m_accel = 0;      // rpm/s of the last step
+    int m_jogDir = 0;        // +1 or -1 while a jog is held
     bool m_stopping = false; // a jog or run ramps down to standstill
     double m_decMs = 0;      // the ramp of that stop
     bool m_running = false;
