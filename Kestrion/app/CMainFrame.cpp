@@ -413,6 +413,8 @@ void CMainFrame::OnSysCommand(int id) {
 // ---- the status tick ----
 
 void CMainFrame::OnTimer(int) {
+    // A stop a tool could not write is tried again on every tick until the drive takes it.
+    m_sys.PayOwedStops();
     m_status.Tick();
     ApplyUpdateRules();
 }

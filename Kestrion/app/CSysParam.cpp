@@ -12,6 +12,9 @@
 
 namespace {
 
+// Attempts at each stop the tools left owed when the program ends.
+constexpr int kStopAttemptsAtExit = 10;
+
 // The database section of config.ini for the active language; null under any other.
 const char* databaseSection() {
     switch (platform::appLocale()) {
@@ -51,8 +54,12 @@ CSysParam::~CSysParam() {
     // Let go of the database file and the port before the settings are written back.
     m_Recordset.Close();
     m_Database.Close();
-    if (m_Port.m_bOpened)
+    if (m_Port.m_bOpened) {
+        // Motion the tools left going, or stops they could not write, end before the port closes.
+        std::lock_guard lock(m_Lock);
+        m_motionGuard.settle(m_Modbus, m_Port, m_nStation, kStopAttemptsAtExit);
         m_Port.Close();
+    }
     SaveConfig();
 }
 

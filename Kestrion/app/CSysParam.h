@@ -6,6 +6,7 @@
 #include "CIniFile.h"
 #include "CRunData.h"
 #include "DriveFamily.h"
+#include "MotionGuard.h"
 #include "Orvelink.h"
 #include "SharedText.h"
 
@@ -76,6 +77,9 @@ public:
         for (int attempt = 0; attempt < attempts; ++attempt) {
             {
                 std::lock_guard lock(m_Lock);
+                // A stop that could not be written goes out before anything else the drive hears.
+                if (&port == &m_Port && m_motionGuard.owes())
+                    m_motionGuard.payOwed(m_Modbus, port, m_nStation);
                 if (call(m_Modbus, port, m_nStation, m_nWordOrder.load())) {
                     result.ok = 1;
                     return result;
@@ -110,6 +114,10 @@ public:
     int IsParamWriteLocked();
     int UnlockParamWrite();
     int EnsureParamWriteAccess();
+    // The same without any message box, for timers that check again and again.
+    int EnsureParamWriteAccessQuiet();
+    // One attempt at each stop the tools still owe the drive (see MotionGuard).
+    void PayOwedStops();
     int UnlockHiddenGroup();
 
     // Parity and stop-bit codes of a serial format ("8-E-1": even parity, one stop bit), as
@@ -198,6 +206,8 @@ public:
     std::atomic<int> m_nBaud{0};
     std::atomic<int> m_bOnline{0};
     std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
+    // Motions the tools started and stops still owed; settled before the port closes.
+    MotionGuard m_motionGuard;
 
     // --- coordination of the windows on the link ---
     std::atomic<int> m_bPollSuspended{0}; // a continuous stream owns the link: no status poll
@@ -260,6 +270,8 @@ public:
 private:
     // Family, axis count and map A for the type just read.
     void applyFamilyMap();
+    int ensureParamWriteAccess(bool quiet);
+    int unlockParamWrite(bool quiet);
     // Parity and stop-bit codes of m_strProtocol.
     int parityCode() const { return parityCodeOf(m_strProtocol); }
     int stopBitsCode() const { return stopBitsCodeOf(m_strProtocol); }

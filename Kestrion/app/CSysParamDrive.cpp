@@ -221,29 +221,50 @@ int CSysParam::IsParamWriteLocked() {
 }
 
 int CSysParam::UnlockParamWrite() {
+    return unlockParamWrite(false);
+}
+
+int CSysParam::unlockParamWrite(bool quiet) {
     const LinkResult r = writeRegister(m_nRegPassword, static_cast<unsigned long>(m_nDrivePassword),
                                        kPollAttempts, {kErrPasswordRefused, kErrPasswordLocked});
     if (r)
         return 1;
-    if (r.error == kErrPasswordLocked)
+    if (r.error == kErrPasswordLocked && !quiet)
         platform::messageBox(LoadLangString("IDS_SysParam_27"), LoadLangString("IDS_SysParam_2"));
     return 0;
 }
 
 int CSysParam::EnsureParamWriteAccess() {
+    return ensureParamWriteAccess(false);
+}
+
+int CSysParam::EnsureParamWriteAccessQuiet() {
+    return ensureParamWriteAccess(true);
+}
+
+int CSysParam::ensureParamWriteAccess(bool quiet) {
     unsigned long lock = 0;
     const LinkResult r = readRegister(kRegWriteLock, lock, kPollAttempts, {kErrLockNotPresent});
     // A drive without the lock, or one whose lock cannot be read, does not block writing.
     if (!r || lock != 1)
         return 1;
     if (!m_bDriveUserLogin) {
-        platform::messageBox(LoadLangString("IDS_ParaView_87"), LoadLangString("IDS_ParaView_38"));
+        if (!quiet)
+            platform::messageBox(LoadLangString("IDS_ParaView_87"), LoadLangString("IDS_ParaView_38"));
         return 0;
     }
-    if (UnlockParamWrite())
+    if (unlockParamWrite(quiet))
         return 1;
-    platform::messageBox(LoadLangString("IDS_ParaView_88"), LoadLangString("IDS_ParaView_38"));
+    if (!quiet)
+        platform::messageBox(LoadLangString("IDS_ParaView_88"), LoadLangString("IDS_ParaView_38"));
     return 0;
+}
+
+void CSysParam::PayOwedStops() {
+    if (!m_motionGuard.owes() || !m_Port.m_bOpened)
+        return;
+    std::lock_guard lock(m_Lock);
+    m_motionGuard.payOwed(m_Modbus, m_Port, m_nStation);
 }
 
 int CSysParam::UnlockHiddenGroup() {

@@ -30,4 +30,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_36", "dd"},           // port, baud
     {"IDS_MainFrm_90", "s"},            // new database file name
     {"IDS_ParaView_13", "ss"},          // group number, group name
+    {"IDS_ToolWindow_1", "sss"},        // field, smallest and largest value
+    {"IDS_DlgRunJog_4", "d"},           // axis, from 1
+    {"IDS_DlgRunJog_5", "d"},           // axis, from 1
+    {"IDS_DlgRunJog_10", "d"},          // axis, from 1
 };

@@ -8,7 +8,11 @@ using namespace platform::ui;
 
 CJOGButton::CJOGButton(QWidget* parent) : CStateButton(parent, false) {}
 
-CJOGButton::~CJOGButton() = default;
+CJOGButton::~CJOGButton() {
+    // Deleted while held: the window it sits in still hears the release (a window being torn
+    // down itself no longer takes messages, and hears nothing).
+    endPress();
+}
 
 void CJOGButton::notify(unsigned code) {
     if (WindowBase* host = parentWindowOf(this))
@@ -56,7 +60,9 @@ void CJOGButton::changeEvent(QEvent* event) {
 }
 
 bool CJOGButton::event(QEvent* event) {
-    if (event->type() == QEvent::UngrabMouse)
+    // Its window stopped being the active one (another window, a box): the deactivation reaches
+    // the controls as WindowDeactivate, not always as a change of their own activation.
+    if (event->type() == QEvent::UngrabMouse || event->type() == QEvent::WindowDeactivate)
         endPress();
     return CStateButton::event(event);
 }

@@ -19,6 +19,9 @@ public:
     explicit CJOGButton(QWidget* parent = nullptr);
     ~CJOGButton() override;
 
+    // Ends a press that is still held, with its one release, as if the button had been let go.
+    void EndPress() { endPress(); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -105,6 +105,14 @@ TEST(JogButton, APressEndsWhenTheButtonIsHiddenOrDisabled) {
     }
 }
 
+TEST(JogButton, APressEndsWhenTheButtonIsDeleted) {
+    JogPage page;
+    page.show();
+    mouse(page.jog, QEvent::MouseButtonPress, {10, 10});
+    delete page.jog;
+    EXPECT_EQ(page.heard, (Heard{"down", "up"}));
+}
+
 TEST(JogButton, HasNoHoverAndSendsNothingWithoutAHost) {
     JogPage page;
     page.jog->SetColor(CStateButton::kFaceOver, makeColorRef(255, 0, 0));

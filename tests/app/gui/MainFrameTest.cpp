@@ -34,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -295,14 +296,17 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     frame->OnCommand(kCmdJog);
     ASSERT_NE(frame->m_pJogDlg, nullptr);
     EXPECT_EQ(frame->m_pJogDlg->parentWidget(), nullptr);
-    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1);
+    EXPECT_NE(frame->m_pJogDlg->SpeedPage(), nullptr) << "the current page is shown";
+    frame->m_pJogDlg->ShowPositionPage();
     EXPECT_FALSE(frame->CommandAction(kCmdTryRun)->isEnabled());
     frame->OnCommand(kCmdTryRun);
     EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
 
+    QPointer<QWidget> closedJog = frame->m_pJogDlg;
     frame->m_pJogDlg->close();
     settle();
     EXPECT_EQ(frame->m_pJogDlg, nullptr);
+    EXPECT_TRUE(closedJog.isNull()) << "a closed JOG tool is deleted";
     frame->ApplyUpdateRules();
     EXPECT_TRUE(frame->CommandAction(kCmdTryRun)->isEnabled());
     frame->OnCommand(kCmdTryRun);
@@ -315,7 +319,8 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     EXPECT_EQ(frame->m_pTryRunDlg, nullptr);
     frame->OnCommand(kCmdJog);
     ASSERT_NE(frame->m_pJogDlg, nullptr);
-    EXPECT_EQ(frame->m_pJogDlg->callCount("ShowCurrentPage"), 1) << "a new JOG tool";
+    EXPECT_EQ(frame->m_pJogDlg->CurrentPage(), 1) << "a new JOG tool";
+    EXPECT_EQ(frame->m_pJogDlg->PositionPage(), nullptr) << "a new JOG tool";
 }
 
 TEST_F(MainFrameTest, ResizingLeavesAMaximisedPageAndTheObjectPageAlone) {

@@ -130,7 +130,7 @@ DriveModel::Frame DriveModel::failureReply(const Frame& request, const Failure& 
     return failure.exception ? exceptionReply(request, failure.code) : driveErrorReply(request, failure.code);
 }
 
-DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point now) {
+DriveModel::Response DriveModel::handleDirect(const Frame& request, Clock::time_point now) {
     // Only the lengthened raw write can be shorter than 8 bytes.
     const bool rawWrite =
         request.size() >= 6 && request[1] == kWriteSingle && word(request, 2) == kRegRecordSetup;
@@ -502,6 +502,8 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
     unsigned offset = 0;
     const int historyOf = historyAxis(address, offset);
 
+    if (motionWrite(address, value))
+        return std::nullopt;
     if (address == kRegAxis) {
         if (value >= m_axes)
             return Failure{true, kExcIllegalValue};
@@ -730,6 +732,11 @@ void DriveModel::resetAfterSoftReset() {
     m_hiddenAccess = false;
     m_capturing = false;
     m_streaming = false;
+    for (AxisMotion& motion : m_motion)
+        motion.halt();
+    for (int a = 0; a < m_axes; ++a)
+        if (m_regs[runStateRegister(a)] == 2)
+            m_regs[runStateRegister(a)] = kRunStateReady;
 }
 
 } // namespace drivesim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Motion.h"
 #include "drivesim/DriveSim.h"
 #include "drivesim/Sampling.h"
 
@@ -149,6 +150,13 @@ public:
     // frame lost on the line.
     Frame nextStreamFrame();
 
+    // Motion (DriveMotion.cpp): every request and every look moves the axes on to `now` first.
+    void advanceMotion(Clock::time_point now);
+    void noteRequest(Clock::time_point now) { m_lastRequest = now; }
+    MotionState motionState(int axis) const;
+    void setLoadCurrent(int axis, double amps);
+    void placeAxis(int axis, double counts);
+
 private:
     struct Parameter {
         int width;
@@ -166,6 +174,8 @@ private:
     };
     using Result = std::optional<Failure>;
 
+    Response handleDirect(const Frame& request, Clock::time_point now);
+    Response handleAliased(const Frame& request, Clock::time_point now);
     Frame readRegisters(const Frame& request, Clock::time_point now);
     Frame readRecordedBlock(const Frame& request, Clock::time_point now);
     Response writeSingle(const Frame& request, Clock::time_point now);
@@ -223,6 +233,16 @@ private:
     std::size_t m_streamOffset = 0;
     std::vector<StreamFault> m_streamFaults;
     int m_burstLeft = 0;
+
+    // Motion (DriveMotion.cpp).
+    MotionSettings motionSettings(int axis) const;
+    // A write to the servo or the motion command register; false for any other register.
+    bool motionWrite(unsigned address, std::uint16_t value);
+    // The address of a single-axis register on its 0xE000 alias, taken back to the register.
+    unsigned unalias(unsigned address) const;
+    std::vector<AxisMotion> m_motion;
+    std::vector<double> m_loadCurrent;
+    Clock::time_point m_lastRequest{};
 
     std::vector<std::uint8_t> m_recordSetup;
     std::vector<std::uint8_t> m_recording;

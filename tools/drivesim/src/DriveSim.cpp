@@ -305,6 +305,8 @@ bool DriveSim::pickFault(const Frame& frame, Fault& fault) {
     for (Rule& rule : m_rules) {
         if (rule.fault.onlyRegister >= 0 && rule.fault.onlyRegister != reg)
             continue;
+        if (rule.fault.onlyFunction >= 0 && (frame.size() < 2 || frame[1] != rule.fault.onlyFunction))
+            continue;
         if (rule.skip > 0) {
             --rule.skip;
         } else if (!picked && rule.times != 0) {
@@ -331,6 +333,9 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         if (m_requests.size() >= 2 * kKeptRequests)
             m_requests.erase(m_requests.begin(), m_requests.begin() + kKeptRequests);
         m_requests.push_back(frame);
+        if (m_log.size() >= 2 * kKeptRequests)
+            m_log.erase(m_log.begin(), m_log.begin() + kKeptRequests);
+        m_log.push_back({frame, lastByte, false});
         if (m_trace)
             std::fprintf(stderr, "-> %s\n", hex(frame).c_str());
         const int baud = lineSpeed(m_master);
@@ -357,6 +362,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             reply = std::move(r.frame);
             softReset = r.softReset;
         }
+        m_log.back().answered = !reply.empty();
     }
     if (reply.empty())
         return;
@@ -600,6 +606,35 @@ std::vector<std::vector<std::uint8_t>> DriveSim::requests() const {
 void DriveSim::clearRequests() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_log.clear();
+}
+
+std::vector<LoggedRequest> DriveSim::requestLog() const {
+    std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+MotionState DriveSim::motion(int axis) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_model)
+        return {};
+    m_model->advanceMotion(Clock::now());
+    return m_model->motionState(axis);
+}
+
+void DriveSim::placeAxis(double counts, int axis) {
+    std::lock_guard lock(m_mutex);
+    if (!m_model)
+        return;
+    m_model->advanceMotion(Clock::now());
+    m_model->placeAxis(axis, counts);
+    m_model->advanceMotion(Clock::now());
+}
+
+void DriveSim::setLoadCurrent(double amps, int axis) {
+    std::lock_guard lock(m_mutex);
+    if (m_model)
+        m_model->setLoadCurrent(axis, amps);
 }
 
 } // namespace drivesim

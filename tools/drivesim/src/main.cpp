@@ -45,6 +45,7 @@ Options:
   --rate N            the sample-rate register: sampling ticks per second, 0 to 65535; a
                       stream sends one frame per (samples per frame x period / rate) seconds,
                       never faster than the line (rate 0: as fast as the line); default 16000
+  --watchdog MS       stop a jog when no request arrived for MS milliseconds; default 0 (off)
   --password N        the drive password that unlocks parameter writes; default 0
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
@@ -113,6 +114,8 @@ const NumberOption kNumberOptions[] = {
      [](drivesim::Config& c, long long v) { c.sampleRate = static_cast<int>(v); }},
     {"--password", 0, 0xFFFF, "0 to 65535",
      [](drivesim::Config& c, long long v) { c.password = static_cast<unsigned>(v); }},
+    {"--watchdog", 0, 600000, "milliseconds",
+     [](drivesim::Config& c, long long v) { c.watchdogMs = static_cast<int>(v); }},
 };
 
 const NumberOption* numberOption(const std::string& arg) {

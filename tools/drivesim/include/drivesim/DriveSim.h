@@ -43,6 +43,25 @@ struct Config {
     // when Sign is set) and DefaultValue as the value the drive starts with, hidden in the
     // administrator's groups; its ObjParameter rows become objects with their default.
     std::string database;
+    // A drive-side watchdog: a jog stops when no request arrived for this long (ms); 0 off.
+    int watchdogMs = 0;
+};
+
+// What an axis is doing, as a test peeks at it.
+struct MotionState {
+    double speedRpm = 0;
+    double position = 0; // encoder counts
+    bool jogging = false;
+    bool running = false;
+    bool servoOn = false;  // run state 2
+    int watchdogTrips = 0; // jogs the watchdog ended
+};
+
+// One request as it reached the drive.
+struct LoggedRequest {
+    std::vector<std::uint8_t> frame;
+    std::chrono::steady_clock::time_point arrived; // its last byte
+    bool answered = false;
 };
 
 // One record of the fault history, as the history registers present it.
@@ -78,12 +97,21 @@ struct Fault {
                                      // when appendCrc is set
     bool appendCrc = true;
     int onlyRegister = -1; // when set, the rule sees only requests for this register
+    int onlyFunction = -1; // when set, the rule sees only requests with this function code
 
     // The same fault for requests that address reg only (functions 0x03, 0x06, 0x10, 0x73,
     // 0x76): other requests are answered normally and count neither as skipped nor as taken.
     Fault onRegister(unsigned reg) const {
         Fault f = *this;
         f.onlyRegister = static_cast<int>(reg & 0xFFFF);
+        return f;
+    }
+
+    // The same fault for requests with this function code only, e.g. onRegister(0xEC11).onFunction(0x06)
+    // for the writes to 0xEC11.
+    Fault onFunction(int code) const {
+        Fault f = *this;
+        f.onlyFunction = code & 0xFF;
         return f;
     }
 
@@ -198,6 +226,16 @@ public:
     std::vector<std::vector<std::uint8_t>> requests() const;
     void clearRequests();
 
+    // The same with each request's arrival time and whether it was answered.
+    std::vector<LoggedRequest> requestLog() const;
+
+    // Motion: the axis (the current one when -1) moved on to now; a load current in A that adds
+    // to the current the axis draws.
+    MotionState motion(int axis = -1) const;
+    void setLoadCurrent(double amps, int axis = -1);
+    // Puts the axis (the current one when -1) at a position, standing.
+    void placeAxis(double counts, int axis = -1);
+
     // One line per request and reply, for the command's --verbose.
     void setTrace(bool on) { m_trace = on; }
 
@@ -227,6 +265,7 @@ private:
     mutable std::condition_variable m_changed;
     std::deque<Rule> m_rules;
     std::vector<std::vector<std::uint8_t>> m_requests;
+    std::vector<LoggedRequest> m_log;
     std::vector<std::uint8_t> m_rx;
     bool m_stopping = false;
     std::atomic<bool> m_trace{false};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/ui/Window.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QRect>
+#include <QWidget>
+#include <string>
+
+class QPainter;
+
+// The window layer every commissioning tool is built on.
+
+// Makes Enter and Escape key-downs do nothing in a window and all its controls, so that neither
+// closes a tool or presses one of its buttons. Call it once the controls exist.
+void swallowEnterAndEscape(QWidget* window);
+
+// A modeless tool dialog: made once, shown and hidden; its close box runs OnClose, which hides
+// it unless the tool says otherwise. Its texts are the built-in ones until TranslateDialog
+// (called by Create) gives it the active language's.
+class ToolDialog : public platform::ui::Window<QDialog> {
+public:
+    ToolDialog(int templateId, const char* caption);
+
+    // Creates the window modeless: owned by owner (the main frame) when one is given, else a
+    // top-level window of the desktop; then OnInitDialog and the translation.
+    void Create(QWidget* owner);
+    int TemplateId() const { return m_templateId; }
+
+protected:
+    virtual void OnInitDialog() {}
+    virtual void OnClose() { hide(); }
+    void reject() override { OnClose(); }
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int m_templateId;
+};
+
+// A child page of a tool (a step of a wizard, a tab of a host) with its own template.
+class ToolPage : public platform::ui::Window<QWidget> {
+public:
+    ToolPage(int templateId, QWidget* host);
+    int TemplateId() const { return m_templateId; }
+    // Translates the page and makes Enter and Escape do nothing in it; call once it is built.
+    void FinishCreate();
+
+private:
+    int m_templateId;
+};
+
+// Places a page over the rectangle of its host's placeholder group box, without changing the
+// order in which the host's children are stacked.
+void placeOverPlaceholder(QWidget* page, const QWidget* placeholder);
+
+// A page slot of a host: the page is made on its first show and kept; its timers can be stopped
+// from the host.
+template <class Page> class PageSlot {
+public:
+    Page* page() const { return m_page; }
+    bool created() const { return m_page != nullptr; }
+    // The page, made by make() the first time.
+    template <class Make> Page* ensure(Make&& make) {
+        if (!m_page)
+            m_page = make();
+        return m_page;
+    }
+    void hideAndStopTimer(int id) {
+        if (m_page) {
+            m_page->hide();
+            m_page->KillTimer(id);
+        }
+    }
+
+private:
+    Page* m_page = nullptr;
+};
+
+// A background that runs from a top colour down by a given amount per channel: row i of n is
+// top - trunc(drop * i / (n - 1)). One row only (or none) is all top colour.
+struct VerticalGradient {
+    int red, green, blue;
+    int redDrop, greenDrop, blueDrop;
+    QColor row(int i, int n) const;
+    // Draws the rows of rect off-screen and copies them in one piece.
+    void paint(QPainter& painter, const QRect& rect) const;
+};
+
+// Takes an integer from the text of an edit, within [min, max]. A text that is not a whole
+// number, or one outside the range, gets one message naming the field (the text of its label,
+// or the edit's id without one) and false; out is left as it was.
+bool takeInteger(const platform::ui::ControlHost& host, int editId, int labelId, long long min, long long max,
+                 long long& out, void* owner);
+// The message takeInteger shows, for checks a caller makes itself.
+void reportBadValue(const platform::ui::ControlHost& host, int editId, int labelId, long long min,
+                    long long max, void* owner);
+
+// Blocks the calling thread; the tools wait on the user-interface thread where their drive needs
+// time to settle.
+void sleepMs(int ms);

@@ -1,0 +1,98 @@
+// How quickly a released jog reaches the drive, and how evenly the JOG page's timer keeps talking
+// to the drive while a jog is held (a drive-side watchdog must never see a long silence).
+//
+//   build/bench/jog_bench --benchmark_counters_tabular=true
+//
+// release_ratio: from the release to the last byte of 0x1101 on the wire, over one request's
+// wire time (8 bytes, 11 bits a byte). gap_ratio: the largest time between two requests during a
+// held jog, over the page's 500 ms timer period.
+
+#include "CSysParam.h"
+#include "JogLogic.h"
+#include "MappedDrive.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kCom = 9;
+constexpr int kTicksHeld = 4;
+
+// The page without its window: plain values in its edits.
+class BenchFace : public JogFace {
+public:
+    std::string text(int) const override { return "100"; }
+    void setText(int, const std::string&) override {}
+    bool takeInteger(int, long long, long long, long long& out) override {
+        out = 100;
+        return true;
+    }
+    void reportBadValue(int, long long, long long) override {}
+    void showServo(bool) override {}
+    bool servoShownOn() const override { return true; }
+    void setAxisItems(const std::vector<std::string>&, int, bool) override {}
+    std::string axisText() const override { return {}; }
+    void endHeldJog() override {}
+    void* owner() override { return nullptr; }
+};
+
+void BM_JogReleaseAndHold(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    drivesim::Config config;
+    config.baud = baud;
+    MappedDrive mapped(kCom, config);
+    CSysParam sys;
+    sys.m_nComNum = kCom;
+    sys.m_nBaud = baud;
+    sys.m_strProtocol = "8-N-2";
+    if (sys.ReopenPort() != 1)
+        throw std::runtime_error("the port did not open");
+    sys.m_bOnline = 1;
+    sys.m_nRunState = 1;
+    sys.writeRegister(JogLogic::kRegServo, JogLogic::kServoOn);
+    BenchFace face;
+    JogLogic logic(sys, JogLogic::Speed, face);
+    const double requestWireMs = 8 * 11000.0 / baud;
+    double releaseRatio = 0;
+    double gapRatio = 0;
+    for (auto _ : state) {
+        logic.OnJog(JogLogic::IDC_JOG_FORWARD, true);
+        mapped.drive.clearRequests();
+        auto tick = Clock::now();
+        for (int i = 0; i < kTicksHeld; ++i) {
+            tick += std::chrono::milliseconds(JogLogic::kTimerMs);
+            std::this_thread::sleep_until(tick);
+            logic.OnTimer();
+        }
+        const auto log = mapped.drive.requestLog();
+        for (size_t i = 1; i < log.size(); ++i)
+            gapRatio = std::max(
+                gapRatio,
+                std::chrono::duration<double, std::milli>(log[i].arrived - log[i - 1].arrived).count() /
+                    JogLogic::kTimerMs);
+        mapped.drive.clearRequests();
+        const auto released = Clock::now();
+        logic.OnJog(JogLogic::IDC_JOG_FORWARD, false);
+        const auto stop = mapped.drive.requestLog();
+        if (stop.empty())
+            state.SkipWithError("no stop on the wire");
+        else
+            releaseRatio =
+                std::max(releaseRatio,
+                         std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
+                             requestWireMs);
+    }
+    state.counters["release_ratio"] = releaseRatio;
+    state.counters["gap_ratio"] = gapRatio;
+    sys.writeRegister(JogLogic::kRegServo, 0);
+    sys.m_Port.Close();
+}
+BENCHMARK(BM_JogReleaseAndHold)->Arg(9600)->Arg(115200)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
