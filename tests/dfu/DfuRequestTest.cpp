@@ -4,6 +4,7 @@
 #include "DfuSimFixture.h"
 
 #include <cerrno>
+#include <tuple>
 
 namespace {
 
@@ -23,13 +24,13 @@ std::vector<RequestSetup> setupsOf(const std::vector<dfusim::LogEntry>& log) {
 }
 
 bool operator==(const RequestSetup& a, const RequestSetup& b) {
-    return a.requestType == b.requestType && a.request == b.request && a.value == b.value && a.index == b.index &&
-           a.length == b.length;
+    return a.requestType == b.requestType && a.request == b.request && a.value == b.value &&
+           a.index == b.index && a.length == b.length;
 }
 
 std::ostream& operator<<(std::ostream& out, const RequestSetup& s) {
-    return out << "{" << int(s.requestType) << "," << int(s.request) << "," << s.value << "," << s.index << ","
-               << s.length << "}";
+    return out << "{" << int(s.requestType) << "," << int(s.request) << "," << s.value << "," << s.index
+               << "," << s.length << "}";
 }
 
 std::vector<uint8_t> command(uint8_t code, uint32_t address) {
@@ -71,7 +72,7 @@ TEST_F(SimDeviceTest, EncodesEveryRequest) {
     EXPECT_NE(h, nullptr); // DfuClose leaves the caller's variable
 
     const std::vector<RequestSetup> expected = {
-        {0xA1, 5, 0, 0, 1}, {0x21, 1, 0, 0, 5}, {0xA1, 3, 0, 0, 6}, {0xA1, 3, 0, 0, 6}, {0x21, 1, 2, 0, 16},
+        {0xA1, 5, 0, 0, 1}, {0x21, 1, 0, 0, 5}, {0xA1, 3, 0, 0, 6}, {0xA1, 3, 0, 0, 6},  {0x21, 1, 2, 0, 16},
         {0xA1, 3, 0, 0, 6}, {0xA1, 3, 0, 0, 6}, {0x21, 6, 0, 0, 0}, {0xA1, 2, 2, 0, 16}, {0x21, 6, 0, 0, 0},
         {0x21, 4, 0, 0, 0}, {0xA1, 5, 0, 0, 1}, {0x21, 4, 0, 0, 0},
     };
@@ -227,6 +228,34 @@ TEST_F(SimDeviceTest, SimulatedFlashErasesProgramsAndRefuses) {
         EXPECT_EQ(dfuPollTimeout(status), expected == kDfuStateDownloadBusy ? 5u : 0u);
     }
     EXPECT_EQ(run({0x01}, 3), dfusim::errWRITE);
+    EXPECT_EQ(DfuClose(&h), kDfuSuccess);
+}
+
+// At real timing the device paces the host: every request waits out the busy time, and the
+// answers are those of the instant device.
+TEST_F(SimDeviceTest, SimulatedDeviceWorksAtRealTiming) {
+    dfusim::DeviceSpec spec = boardSpec();
+    spec.timeScale = 1;
+    spec.eraseMs = 30;
+    spec.programMs = 5;
+    auto device = plug(spec);
+    CUsbDevice* h = nullptr;
+    ASSERT_EQ(DfuOpen(pathOf(device).c_str(), &h), kDfuSuccess);
+    DfuStatus status;
+    std::vector<uint8_t> erase = command(dfusim::kCmdErase, 0x08000000);
+    std::vector<uint8_t> setAddress = command(dfusim::kCmdSetAddress, 0x08000000);
+    std::vector<uint8_t> data(2048, 0xA5);
+    for (auto [bytes, block, busy] : {std::tuple{&erase, 0, 30u}, {&setAddress, 0, 1u}, {&data, 2, 5u}}) {
+        ASSERT_EQ(DfuDnload(&h, bytes->data(), uint16_t(bytes->size()), uint16_t(block)), kDfuSuccess);
+        ASSERT_EQ(DfuGetStatus(&h, &status), kDfuSuccess);
+        EXPECT_EQ(status.bState, kDfuStateDownloadBusy);
+        EXPECT_EQ(dfuPollTimeout(status), busy);
+        ASSERT_EQ(DfuGetStatus(&h, &status), kDfuSuccess);
+        EXPECT_EQ(status.bState, kDfuStateDownloadIdle);
+    }
+    std::vector<uint8_t> flash;
+    ASSERT_TRUE(device->readFlash(0x08000000, 2048, flash));
+    EXPECT_EQ(flash, data);
     EXPECT_EQ(DfuClose(&h), kDfuSuccess);
 }
 

@@ -20,8 +20,13 @@ TEST(LibusbDriver, BuildsAndReadsPaths) {
         const char* path;
     } cases[] = {
         {{1, {2}}, 0, DfuInterfaceClass::DfuMode, "USB:1-2:0#{3FE809AB-FB91-4CB5-A643-69670D52366E}"},
-        {{3, {1, 4, 2}}, 1, DfuInterfaceClass::RunTime, "USB:3-1.4.2:1#{CB979912-5029-420A-AEB1-34FC0A7D5726}"},
-        {{255, {7, 7, 7, 7, 7, 7, 7}}, 255, DfuInterfaceClass::DfuMode,
+        {{3, {1, 4, 2}},
+         1,
+         DfuInterfaceClass::RunTime,
+         "USB:3-1.4.2:1#{CB979912-5029-420A-AEB1-34FC0A7D5726}"},
+        {{255, {7, 7, 7, 7, 7, 7, 7}},
+         255,
+         DfuInterfaceClass::DfuMode,
          "USB:255-7.7.7.7.7.7.7:255#{3FE809AB-FB91-4CB5-A643-69670D52366E}"},
     };
     for (const auto& c : cases) {

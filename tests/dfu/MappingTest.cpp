@@ -46,12 +46,14 @@ struct WellFormed {
 
 TEST(DfuMapping, WellFormedTextsGiveTheirSectors) {
     const WellFormed cases[] = {
-        {kMainMemoryText, "Main Memory ",
+        {kMainMemoryText,
+         "Main Memory ",
          {{4, 16384, 0x08000000, 'g'}, {1, 65536, 0x08010000, 'g'}, {7, 131072, 0x08020000, 'g'}}},
         {kOptionBytesText, "Option Bytes  ", {{1, 16, 0x1FFFF800, 'e'}}},
         // A final unit "g" is bytes of type "g", right at the end of the text.
         {"@Tail/0x20000000/02*016g", "Tail", {{2, 16, 0x20000000, 'g'}}},
-        {"@Two/0x0/1*1Ma,2*4Ka/08000000/3*2Kg", "Two",
+        {"@Two/0x0/1*1Ma,2*4Ka/08000000/3*2Kg",
+         "Two",
          {{1, 1048576, 0, 'a'}, {2, 4096, 0x100000, 'a'}, {3, 2048, 0x08000000, 'g'}}},
         {"@Top/0xFFFFF000/01*004Kb", "Top", {{1, 4096, 0xFFFFF000, 'b'}}},
     };
@@ -80,24 +82,24 @@ TEST(DfuMapping, RefusesTextsThatAreNoMap) {
         "Main Memory /0x08000000/04*016Kg", // no "@"
         "",
         "@",
-        "@Main Memory",                   // no "/"
-        "@Main Memory /0x08000000",       // no "*"
-        "@M/0x08000000/00*016Kg",         // no sector
-        "@M/0x08000000/*016Kg",           // a group without a count
-        "@M/0x08000000/04*Kg",            // a group without a size
-        "@M/0x08000000/04*016",           // no unit
-        "@M/0x08000000/04*016K",          // no type
-        "@M/0x08000000/04*016Kh",         // no such type
-        "@M/0x08000000/04*016Kg,",        // a comma and nothing
-        "@M/0x08000000/04*016Kg;01*1Kg",  // not a separator
-        "@M/0x08000000/04*000Kg",         // empty sectors
-        "@M/zz/04*016Kg",                 // no address
-        "@M/0x100000000/01*1Kg",          // beyond 32 bits
-        "@M/0xFFFFF000/02*004Kg",         // runs past 4 GiB
-        "@M/0x0/65537*1 g",               // more sectors than any device has
+        "@Main Memory",                  // no "/"
+        "@Main Memory /0x08000000",      // no "*"
+        "@M/0x08000000/00*016Kg",        // no sector
+        "@M/0x08000000/*016Kg",          // a group without a count
+        "@M/0x08000000/04*Kg",           // a group without a size
+        "@M/0x08000000/04*016",          // no unit
+        "@M/0x08000000/04*016K",         // no type
+        "@M/0x08000000/04*016Kh",        // no such type
+        "@M/0x08000000/04*016Kg,",       // a comma and nothing
+        "@M/0x08000000/04*016Kg;01*1Kg", // not a separator
+        "@M/0x08000000/04*000Kg",        // empty sectors
+        "@M/zz/04*016Kg",                // no address
+        "@M/0x100000000/01*1Kg",         // beyond 32 bits
+        "@M/0xFFFFF000/02*004Kg",        // runs past 4 GiB
+        "@M/0x0/65537*1 g",              // more sectors than any device has
         "@M/0x0/99999999999999999999*1Kg",
         "@M/0x0/01*99999999999999999999 g",
-        "@M/0x0/01*4096Mg",               // a sector of 4 GiB
+        "@M/0x0/01*4096Mg", // a sector of 4 GiB
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -174,6 +176,24 @@ TEST_F(SimDeviceTest, AMappingFailsForADeviceWithoutAGoodMap) {
         EXPECT_EQ(mapping, nullptr);
         EXPECT_EQ(count, -1);
         m_sim->unplug(device);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The device file shipped for trying the upgrade without a board describes a mappable device.
+TEST(DfuMapping, TheShippedSimulatorBoardsHaveMaps) {
+    std::vector<dfusim::DeviceSpec> devices;
+    ASSERT_TRUE(dfusim::readDeviceFile(KESTRION_SOURCE_DIR "/tools/dfusim/boards.ini", devices));
+    for (const dfusim::DeviceSpec& device : devices) {
+        EXPECT_FALSE(device.alternates.empty());
+        for (const std::string& text : device.alternates) {
+            MappingRecord record;
+            EXPECT_EQ(DfuParseMapping(text, &record), kDfuSuccess) << text;
+            delete[] record.sectors;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // The device layer over the simulated device: descriptor lookups, pipes, result codes, the
 // unplug event and the manager under two threads.
 #include "DfuSimFixture.h"
-#include "UsbDeviceApi.h"
 #include "TempProgramDir.h"
+#include "UsbDeviceApi.h"
 #include "UsbText.h"
 
 #include <functional>
@@ -46,7 +46,8 @@ TEST_F(SimDeviceTest, CountsAndFindsDescriptorsAtEveryLevel) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(UsbDeviceGetNbOfEndpoints(h, 0, 1, 7, &n), kDfuDescriptorNotFound);
 
-    EXPECT_EQ(UsbDeviceGetNbOfDescriptors(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, &n), kDfuSuccess);
+    EXPECT_EQ(UsbDeviceGetNbOfDescriptors(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, &n),
+              kDfuSuccess);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(UsbDeviceGetNbOfDescriptors(h, kLevelInterface, kClassSpecific, 0, 1, 1, 0, &n), kDfuSuccess);
     EXPECT_EQ(n, 1);
@@ -60,7 +61,8 @@ TEST_F(SimDeviceTest, CountsAndFindsDescriptorsAtEveryLevel) {
     uint8_t buffer[16] = {};
     EXPECT_EQ(UsbDeviceGetDescriptor(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, 0, buffer, 3),
               kDfuDescriptorTooLarge);
-    EXPECT_EQ(UsbDeviceGetDescriptor(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, 0, buffer, 16), kDfuSuccess);
+    EXPECT_EQ(UsbDeviceGetDescriptor(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, 0, buffer, 16),
+              kDfuSuccess);
     EXPECT_EQ(buffer[0], 4);
     EXPECT_EQ(buffer[1], kClassSpecific);
     EXPECT_EQ(UsbDeviceGetDescriptor(h, kLevelConfiguration, kClassSpecific, 0, 0, 0, 0, 1, buffer, 16),
@@ -132,7 +134,8 @@ TEST_F(SimDeviceTest, GivesTheLayersCodes) {
     auto broken = plug(unreadable);
 
     CUsbDevice* h = nullptr;
-    EXPECT_EQ(UsbDeviceOpen("USB:9-9:0#{3FE809AB-FB91-4CB5-A643-69670D52366E}", &h, nullptr), kDfuCannotOpenDevice);
+    EXPECT_EQ(UsbDeviceOpen("USB:9-9:0#{3FE809AB-FB91-4CB5-A643-69670D52366E}", &h, nullptr),
+              kDfuCannotOpenDevice);
     EXPECT_FALSE(UsbLastOpenAccessDenied());
     EXPECT_EQ(UsbDeviceOpen("", &h, nullptr), kDfuBadParameter);
     EXPECT_EQ(UsbDeviceOpen(pathOf(refusing).c_str(), &h, nullptr), kDfuCannotOpenDevice);
@@ -312,8 +315,13 @@ TEST(UsbText, ConvertsStringDescriptorsAndCutsOnCharacterBoundaries) {
     const uint8_t utf16[] = {'A', 0, 0xE9, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8};
     EXPECT_EQ(utf16leToUtf8(utf16, sizeof utf16), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD");
     const std::string text = "A\xC3\xA9\xE2\x82\xAC";
-    const std::pair<size_t, const char*> cuts[] = {{0, ""}, {1, "A"}, {2, "A"}, {3, "A\xC3\xA9"}, {5, "A\xC3\xA9"},
-                                                   {6, "A\xC3\xA9\xE2\x82\xAC"}, {9, "A\xC3\xA9\xE2\x82\xAC"}};
+    const std::pair<size_t, const char*> cuts[] = {{0, ""},
+                                                   {1, "A"},
+                                                   {2, "A"},
+                                                   {3, "A\xC3\xA9"},
+                                                   {5, "A\xC3\xA9"},
+                                                   {6, "A\xC3\xA9\xE2\x82\xAC"},
+                                                   {9, "A\xC3\xA9\xE2\x82\xAC"}};
     for (const auto& [size, expected] : cuts)
         EXPECT_EQ(utf8Prefix(text, size), expected) << size;
 }

@@ -18,7 +18,8 @@ uint16_t le16(const uint8_t* p) {
 }
 
 bool isStructural(uint8_t type) {
-    return type == kDescDevice || type == kDescConfiguration || type == kDescInterface || type == kDescEndpoint;
+    return type == kDescDevice || type == kDescConfiguration || type == kDescInterface ||
+           type == kDescEndpoint;
 }
 
 } // namespace
@@ -183,7 +184,8 @@ DfuResult CUsbDevice::GetNbOfInterfaces(int configuration, int* count) const {
     return kDfuSuccess;
 }
 
-DfuResult CUsbDevice::alternatesOf(int configuration, int interfaceIndex, std::vector<size_t>& positions) const {
+DfuResult CUsbDevice::alternatesOf(int configuration, int interfaceIndex,
+                                   std::vector<size_t>& positions) const {
     int interfaces = 0;
     if (DfuResult r = GetNbOfInterfaces(configuration, &interfaces); r != kDfuSuccess)
         return r;
@@ -218,7 +220,8 @@ DfuResult CUsbDevice::GetNbOfAlternates(int configuration, int interfaceIndex, i
     return kDfuSuccess;
 }
 
-DfuResult CUsbDevice::findInterface(int configuration, int interfaceIndex, int alternate, size_t& position) const {
+DfuResult CUsbDevice::findInterface(int configuration, int interfaceIndex, int alternate,
+                                    size_t& position) const {
     std::vector<size_t> positions;
     if (DfuResult r = alternatesOf(configuration, interfaceIndex, positions); r != kDfuSuccess)
         return r;
@@ -243,7 +246,8 @@ DfuResult CUsbDevice::GetNbOfEndpoints(int configuration, int interfaceNumber, i
         return r;
     for (const Descriptor& d : walk(configuration)) {
         const uint8_t* p = bytesAt(configuration, d.offset);
-        if (d.type == kDescInterface && d.length >= 9 && p[2] == interfaceNumber && p[3] == alternateSetting) {
+        if (d.type == kDescInterface && d.length >= 9 && p[2] == interfaceNumber &&
+            p[3] == alternateSetting) {
             *count = p[4];
             return kDfuSuccess;
         }
@@ -281,8 +285,8 @@ DfuResult CUsbDevice::GetEndpointDescriptor(int configuration, int endpoint, uin
 }
 
 // The walk positions [first, end) in which the level's class and vendor descriptors lie.
-DfuResult CUsbDevice::levelRange(int level, int configuration, int interfaceIndex, int alternate, int endpoint,
-                                 size_t& first, size_t& end) const {
+DfuResult CUsbDevice::levelRange(int level, int configuration, int interfaceIndex, int alternate,
+                                 int endpoint, size_t& first, size_t& end) const {
     if (DfuResult r = checkConfiguration(configuration); r != kDfuSuccess)
         return r;
     const auto list = walk(configuration);
@@ -310,8 +314,9 @@ DfuResult CUsbDevice::levelRange(int level, int configuration, int interfaceInde
     return kDfuSuccess;
 }
 
-DfuResult CUsbDevice::GetDescriptor(int level, uint8_t type, int configuration, int interfaceIndex, int alternate,
-                                    int endpoint, int index, uint8_t* buffer, uint32_t size) const {
+DfuResult CUsbDevice::GetDescriptor(int level, uint8_t type, int configuration, int interfaceIndex,
+                                    int alternate, int endpoint, int index, uint8_t* buffer,
+                                    uint32_t size) const {
     if (!m_bOpen)
         return kDfuDeviceNotOpen;
     if (isStructural(type) || !buffer)
@@ -400,7 +405,8 @@ DfuResult CUsbDevice::SelectConfiguration(int configuration, int interfaceIndex,
     uint8_t intf[9];
     if (DfuResult r = GetConfigurationDescriptor(configuration, config); r != kDfuSuccess)
         return r;
-    if (DfuResult r = GetInterfaceDescriptor(configuration, interfaceIndex, alternate, intf); r != kDfuSuccess)
+    if (DfuResult r = GetInterfaceDescriptor(configuration, interfaceIndex, alternate, intf);
+        r != kDfuSuccess)
         return r;
 
     m_bOpen = false;
@@ -510,8 +516,9 @@ DfuResult CUsbDevice::transferPipe(int pipe, bool in, uint8_t* buffer, uint32_t*
         *count > 0x7FFFFFFF)
         return kDfuPipeTransferNotStarted;
     int moved = 0;
-    const UsbTransferOutcome outcome = m_handle->transfer(p.address, type == kEndpointInterrupt, buffer,
-                                                          int(*count), moved, timeoutMs ? timeoutMs : m_defaultTimeoutMs);
+    const UsbTransferOutcome outcome =
+        m_handle->transfer(p.address, type == kEndpointInterrupt, buffer, int(*count), moved,
+                           timeoutMs ? timeoutMs : m_defaultTimeoutMs);
     if (outcome == UsbTransferOutcome::Done) {
         *count = uint32_t(moved);
         return kDfuSuccess;

@@ -77,13 +77,15 @@ public:
     DfuResult GetNbOfConfigurations(int* count) const;
     DfuResult GetNbOfInterfaces(int configuration, int* count) const;
     DfuResult GetNbOfAlternates(int configuration, int interfaceIndex, int* count) const;
-    DfuResult GetInterfaceDescriptor(int configuration, int interfaceIndex, int alternate, uint8_t* out9) const;
-    DfuResult GetNbOfEndpoints(int configuration, int interfaceNumber, int alternateSetting, int* count) const;
+    DfuResult GetInterfaceDescriptor(int configuration, int interfaceIndex, int alternate,
+                                     uint8_t* out9) const;
+    DfuResult GetNbOfEndpoints(int configuration, int interfaceNumber, int alternateSetting,
+                               int* count) const;
     DfuResult GetEndpointDescriptor(int configuration, int endpoint, uint8_t* out7) const;
     DfuResult GetDescriptor(int level, uint8_t type, int configuration, int interfaceIndex, int alternate,
                             int endpoint, int index, uint8_t* buffer, uint32_t size) const;
-    DfuResult GetNbOfDescriptors(int level, uint8_t type, int configuration, int interfaceIndex, int alternate,
-                                 int endpoint, int* count) const;
+    DfuResult GetNbOfDescriptors(int level, uint8_t type, int configuration, int interfaceIndex,
+                                 int alternate, int endpoint, int* count) const;
 
     bool IsOpen() const { return m_bOpen; }
     bool PipesOpen() const { return m_bPipesOpen; }

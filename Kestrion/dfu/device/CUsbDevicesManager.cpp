@@ -39,7 +39,8 @@ void CUsbDevicesManager::SetDriver(std::shared_ptr<UsbDriver> driver) {
     m_driver = std::move(driver);
 }
 
-DfuResult CUsbDevicesManager::Open(const char* path, CUsbDevice** handle, std::shared_ptr<UsbEvent>* unplugEvent) {
+DfuResult CUsbDevicesManager::Open(const char* path, CUsbDevice** handle,
+                                   std::shared_ptr<UsbEvent>* unplugEvent) {
     if (!path || !*path || !handle)
         return kDfuBadParameter;
     std::shared_ptr<UsbDriver> driver = Driver();
@@ -66,7 +67,8 @@ DfuResult CUsbDevicesManager::Close(CUsbDevice* handle) {
     std::shared_ptr<CUsbDevice> device;
     {
         std::lock_guard lock(m_mutex);
-        auto it = std::find_if(m_devices.begin(), m_devices.end(), [handle](const auto& d) { return d.get() == handle; });
+        auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                               [handle](const auto& d) { return d.get() == handle; });
         if (it == m_devices.end())
             return kDfuSuccess;
         device = *it;

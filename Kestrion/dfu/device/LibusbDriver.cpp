@@ -81,7 +81,8 @@ public:
         if (r != LIBUSB_SUCCESS)
             return fail(r);
         // Setting the configuration again would reset the device's interfaces for nothing.
-        if (current != configurationValue && (r = libusb_set_configuration(m_handle, configurationValue)) != 0)
+        if (current != configurationValue &&
+            (r = libusb_set_configuration(m_handle, configurationValue)) != 0)
             return fail(r);
         if (std::find(m_claimed.begin(), m_claimed.end(), interfaceNumber) == m_claimed.end()) {
             if ((r = libusb_claim_interface(m_handle, interfaceNumber)) != LIBUSB_SUCCESS)
@@ -93,7 +94,8 @@ public:
     }
     int control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
                 uint16_t length, unsigned timeoutMs) override {
-        const int r = libusb_control_transfer(m_handle, requestType, request, value, index, data, length, timeoutMs);
+        const int r =
+            libusb_control_transfer(m_handle, requestType, request, value, index, data, length, timeoutMs);
         return r < 0 ? (fail(r), -1) : r;
     }
     bool clearHalt(uint8_t endpoint) override {
@@ -107,8 +109,9 @@ public:
     UsbTransferOutcome transfer(uint8_t endpoint, bool interrupt, uint8_t* data, int length, int& moved,
                                 unsigned timeoutMs) override {
         moved = 0;
-        const int r = interrupt ? libusb_interrupt_transfer(m_handle, endpoint, data, length, &moved, timeoutMs)
-                                : libusb_bulk_transfer(m_handle, endpoint, data, length, &moved, timeoutMs);
+        const int r = interrupt
+                          ? libusb_interrupt_transfer(m_handle, endpoint, data, length, &moved, timeoutMs)
+                          : libusb_bulk_transfer(m_handle, endpoint, data, length, &moved, timeoutMs);
         if (r != LIBUSB_SUCCESS)
             fail(r);
         return transferOutcomeFromLibusb(r);
@@ -276,8 +279,9 @@ std::vector<UsbInterfaceEntry> LibusbDriver::enumerate() {
     }
     if (count >= 0)
         libusb_free_device_list(list, 1);
-    std::stable_partition(entries.begin(), entries.end(),
-                          [](const UsbInterfaceEntry& e) { return e.interfaceClass == DfuInterfaceClass::DfuMode; });
+    std::stable_partition(entries.begin(), entries.end(), [](const UsbInterfaceEntry& e) {
+        return e.interfaceClass == DfuInterfaceClass::DfuMode;
+    });
     return entries;
 }
 

@@ -47,11 +47,13 @@ DfuResult UsbDeviceClose(CUsbDevice* handle) {
 }
 
 DfuResult UsbDeviceClosePipes(CUsbDevice* handle) {
-    return withDevice(handle, [](CUsbDevice& d) { return d.ClosePipes(); }, kDfuSuccess);
+    return withDevice(
+        handle, [](CUsbDevice& d) { return d.ClosePipes(); }, kDfuSuccess);
 }
 
 DfuResult UsbDeviceOpenPipes(CUsbDevice* handle) {
-    return withDevice(handle, [](CUsbDevice& d) { return d.OpenPipes(); }, kDfuSuccess);
+    return withDevice(
+        handle, [](CUsbDevice& d) { return d.OpenPipes(); }, kDfuSuccess);
 }
 
 DfuResult UsbDeviceControlRequest(CUsbDevice* handle, const UsbControlHeader* header, uint8_t* data) {
@@ -68,10 +70,12 @@ DfuResult UsbDeviceGetConfigurationDescriptor(CUsbDevice* handle, int configurat
     });
 }
 
-DfuResult UsbDeviceGetDescriptor(CUsbDevice* handle, int level, uint8_t type, int configuration, int interfaceIndex,
-                                 int alternate, int endpoint, int index, uint8_t* buffer, uint32_t size) {
+DfuResult UsbDeviceGetDescriptor(CUsbDevice* handle, int level, uint8_t type, int configuration,
+                                 int interfaceIndex, int alternate, int endpoint, int index, uint8_t* buffer,
+                                 uint32_t size) {
     return withDevice(handle, [&](CUsbDevice& d) {
-        return d.GetDescriptor(level, type, configuration, interfaceIndex, alternate, endpoint, index, buffer, size);
+        return d.GetDescriptor(level, type, configuration, interfaceIndex, alternate, endpoint, index, buffer,
+                               size);
     });
 }
 
@@ -87,10 +91,11 @@ DfuResult UsbDeviceGetEndpointDescriptor(CUsbDevice* handle, int configuration, 
     });
 }
 
-DfuResult UsbDeviceGetInterfaceDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex, int alternate,
-                                          uint8_t* out9) {
+DfuResult UsbDeviceGetInterfaceDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex,
+                                          int alternate, uint8_t* out9) {
     return withDevice(handle, [&](CUsbDevice& d) {
-        return out9 ? d.GetInterfaceDescriptor(configuration, interfaceIndex, alternate, out9) : kDfuBadParameter;
+        return out9 ? d.GetInterfaceDescriptor(configuration, interfaceIndex, alternate, out9)
+                    : kDfuBadParameter;
     });
 }
 
@@ -108,21 +113,24 @@ DfuResult UsbDeviceGetNbOfAlternates(CUsbDevice* handle, int configuration, int 
 }
 
 DfuResult UsbDeviceGetNbOfConfigurations(CUsbDevice* handle, int* count) {
-    return withDevice(handle, [&](CUsbDevice& d) { return count ? d.GetNbOfConfigurations(count) : kDfuBadParameter; });
+    return withDevice(
+        handle, [&](CUsbDevice& d) { return count ? d.GetNbOfConfigurations(count) : kDfuBadParameter; });
 }
 
 DfuResult UsbDeviceGetNbOfDescriptors(CUsbDevice* handle, int level, uint8_t type, int configuration,
                                       int interfaceIndex, int alternate, int endpoint, int* count) {
     return withDevice(handle, [&](CUsbDevice& d) {
-        return count ? d.GetNbOfDescriptors(level, type, configuration, interfaceIndex, alternate, endpoint, count)
+        return count ? d.GetNbOfDescriptors(level, type, configuration, interfaceIndex, alternate, endpoint,
+                                            count)
                      : kDfuBadParameter;
     });
 }
 
-DfuResult UsbDeviceGetNbOfEndpoints(CUsbDevice* handle, int configuration, int interfaceNumber, int alternateSetting,
-                                    int* count) {
+DfuResult UsbDeviceGetNbOfEndpoints(CUsbDevice* handle, int configuration, int interfaceNumber,
+                                    int alternateSetting, int* count) {
     return withDevice(handle, [&](CUsbDevice& d) {
-        return count ? d.GetNbOfEndpoints(configuration, interfaceNumber, alternateSetting, count) : kDfuBadParameter;
+        return count ? d.GetNbOfEndpoints(configuration, interfaceNumber, alternateSetting, count)
+                     : kDfuBadParameter;
     });
 }
 
@@ -159,9 +167,11 @@ DfuResult UsbDeviceReset(CUsbDevice* handle) {
     return withDevice(handle, [](CUsbDevice& d) { return d.Reset(); });
 }
 
-DfuResult UsbDeviceSelectConfiguration(CUsbDevice* handle, int configuration, int interfaceIndex, int alternate) {
-    return withDevice(handle,
-                      [&](CUsbDevice& d) { return d.SelectConfiguration(configuration, interfaceIndex, alternate); });
+DfuResult UsbDeviceSelectConfiguration(CUsbDevice* handle, int configuration, int interfaceIndex,
+                                       int alternate) {
+    return withDevice(handle, [&](CUsbDevice& d) {
+        return d.SelectConfiguration(configuration, interfaceIndex, alternate);
+    });
 }
 
 DfuResult UsbDeviceSetDefaultTimeout(CUsbDevice* handle, unsigned ms) {
@@ -176,7 +186,8 @@ DfuResult UsbDeviceSendWord(CUsbDevice* handle, uint16_t) {
 }
 
 DfuResult UsbDeviceSendByte(CUsbDevice* handle, uint8_t) {
-    return withDevice(handle, [](CUsbDevice& d) { return d.IsOpen() ? kDfuNoDeviceManager : kDfuDeviceNotOpen; });
+    return withDevice(handle,
+                      [](CUsbDevice& d) { return d.IsOpen() ? kDfuNoDeviceManager : kDfuDeviceNotOpen; });
 }
 
 DfuResult UsbListDfuInterfaces(std::vector<UsbInterfaceEntry>* entries) {

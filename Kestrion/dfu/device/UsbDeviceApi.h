@@ -21,20 +21,21 @@ DfuResult UsbDeviceOpenPipes(CUsbDevice* handle);
 DfuResult UsbDeviceControlRequest(CUsbDevice* handle, const UsbControlHeader* header, uint8_t* data);
 DfuResult UsbDevicePipeControl(CUsbDevice* handle, int pipe, int operation);
 DfuResult UsbDeviceGetConfigurationDescriptor(CUsbDevice* handle, int configuration, uint8_t* out9);
-DfuResult UsbDeviceGetDescriptor(CUsbDevice* handle, int level, uint8_t type, int configuration, int interfaceIndex,
-                                 int alternate, int endpoint, int index, uint8_t* buffer, uint32_t size);
+DfuResult UsbDeviceGetDescriptor(CUsbDevice* handle, int level, uint8_t type, int configuration,
+                                 int interfaceIndex, int alternate, int endpoint, int index, uint8_t* buffer,
+                                 uint32_t size);
 DfuResult UsbDeviceGetDeviceDescriptor(CUsbDevice* handle, uint8_t* out18);
-DfuResult UsbDeviceGetEndpointDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex, int alternate,
-                                         int endpoint, uint8_t* out7);
-DfuResult UsbDeviceGetInterfaceDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex, int alternate,
-                                          uint8_t* out9);
+DfuResult UsbDeviceGetEndpointDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex,
+                                         int alternate, int endpoint, uint8_t* out7);
+DfuResult UsbDeviceGetInterfaceDescriptor(CUsbDevice* handle, int configuration, int interfaceIndex,
+                                          int alternate, uint8_t* out9);
 DfuResult UsbDeviceQueryWord(CUsbDevice* handle, uint8_t* out2);
 DfuResult UsbDeviceGetNbOfAlternates(CUsbDevice* handle, int configuration, int interfaceIndex, int* count);
 DfuResult UsbDeviceGetNbOfConfigurations(CUsbDevice* handle, int* count);
 DfuResult UsbDeviceGetNbOfDescriptors(CUsbDevice* handle, int level, uint8_t type, int configuration,
                                       int interfaceIndex, int alternate, int endpoint, int* count);
-DfuResult UsbDeviceGetNbOfEndpoints(CUsbDevice* handle, int configuration, int interfaceNumber, int alternateSetting,
-                                    int* count);
+DfuResult UsbDeviceGetNbOfEndpoints(CUsbDevice* handle, int configuration, int interfaceNumber,
+                                    int alternateSetting, int* count);
 DfuResult UsbDeviceGetNbOfInterfaces(CUsbDevice* handle, int configuration, int* count);
 // Copies at most size - 1 bytes of the UTF-8 text (never splitting a character) and ends it
 // with a NUL. Index 0 succeeds and leaves the text untouched.
@@ -42,7 +43,8 @@ DfuResult UsbDeviceGetStringDescriptor(CUsbDevice* handle, uint8_t index, char* 
 DfuResult UsbDeviceRead(CUsbDevice* handle, int pipe, uint8_t* buffer, uint32_t* count, unsigned timeoutMs);
 DfuResult UsbDeviceWrite(CUsbDevice* handle, int pipe, uint8_t* buffer, uint32_t* count, unsigned timeoutMs);
 DfuResult UsbDeviceReset(CUsbDevice* handle);
-DfuResult UsbDeviceSelectConfiguration(CUsbDevice* handle, int configuration, int interfaceIndex, int alternate);
+DfuResult UsbDeviceSelectConfiguration(CUsbDevice* handle, int configuration, int interfaceIndex,
+                                       int alternate);
 DfuResult UsbDeviceSetDefaultTimeout(CUsbDevice* handle, unsigned ms);
 DfuResult UsbDeviceSendWord(CUsbDevice* handle, uint16_t value);
 DfuResult UsbDeviceSendByte(CUsbDevice* handle, uint8_t value);

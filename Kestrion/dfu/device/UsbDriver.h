@@ -69,7 +69,8 @@ struct ParsedUsbPath {
 
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -177,8 +178,8 @@ public:
     virtual bool clearHalt(uint8_t endpoint) = 0;
     virtual bool reset() = 0;
     // A bulk or interrupt transfer on the endpoint; moved gets the bytes that moved.
-    virtual UsbTransferOutcome transfer(uint8_t endpoint, bool interrupt, uint8_t* data, int length, int& moved,
-                                        unsigned timeoutMs) = 0;
+    virtual UsbTransferOutcome transfer(uint8_t endpoint, bool interrupt, uint8_t* data, int length,
+                                        int& moved, unsigned timeoutMs) = 0;
     // The errno-style reason of the last failure.
     virtual int lastError() const = 0;
 };

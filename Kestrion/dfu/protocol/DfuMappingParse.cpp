@@ -80,7 +80,8 @@ private:
 // digits before it or the total passes the limit.
 bool countSectors(std::string_view sectors, uint64_t& total) {
     total = 0;
-    for (size_t star = sectors.find('*'); star != std::string_view::npos; star = sectors.find('*', star + 1)) {
+    for (size_t star = sectors.find('*'); star != std::string_view::npos;
+         star = sectors.find('*', star + 1)) {
         size_t first = star;
         while (first > 0 && sectors[first - 1] >= '0' && sectors[first - 1] <= '9')
             --first;
@@ -118,8 +119,8 @@ bool parseSegments(std::string_view segments, std::vector<MappingSector>& table,
             uint64_t count = 0;
             uint64_t size = 0;
             char unit = 0;
-            if (!text.decimal(kMaxMappingSectors, count) || !text.take('*') || !text.decimal(kAddressSpace, size) ||
-                !text.takeChar(unit))
+            if (!text.decimal(kMaxMappingSectors, count) || !text.take('*') ||
+                !text.decimal(kAddressSpace, size) || !text.takeChar(unit))
                 return false;
             char type = 'g';
             if (unit != 'g' && !text.takeChar(type))
@@ -133,7 +134,8 @@ bool parseSegments(std::string_view segments, std::vector<MappingSector>& table,
                 // No sector may reach past the 32-bit address space.
                 if (address + size > kAddressSpace)
                     return false;
-                table.push_back({uint32_t(address), uint32_t(secondAddress), index++, uint32_t(size), type, 1});
+                table.push_back(
+                    {uint32_t(address), uint32_t(secondAddress), index++, uint32_t(size), type, 1});
                 address += size;
                 secondAddress = (secondAddress + size) % kAddressSpace;
             }

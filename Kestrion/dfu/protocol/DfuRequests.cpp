@@ -10,8 +10,8 @@
 namespace {
 
 // One class request to the interface; wIndex 0 except where the request names the interface.
-DfuResult request(CUsbDevice* handle, bool in, uint8_t bRequest, uint16_t value, uint16_t index, uint8_t* data,
-                  uint16_t length) {
+DfuResult request(CUsbDevice* handle, bool in, uint8_t bRequest, uint16_t value, uint16_t index,
+                  uint8_t* data, uint16_t length) {
     UsbControlHeader header;
     header.function = kUsbClassInterfaceRequest;
     header.direction = in ? 1 : 0;
@@ -45,8 +45,8 @@ DfuResult DfuClose(CUsbDevice** handle) {
 DfuResult DfuDetach(CUsbDevice** handle, int interfaceNumber) {
     if (!handle)
         return kDfuBadParameter;
-    const DfuResult r =
-        request(*handle, false, kDfuDetach, kDfuDetachTimeoutMs, uint16_t(interfaceNumber & 0xFF), nullptr, 0);
+    const DfuResult r = request(*handle, false, kDfuDetach, kDfuDetachTimeoutMs,
+                                uint16_t(interfaceNumber & 0xFF), nullptr, 0);
     if (r == kDfuSuccess)
         forget(handle);
     return r;
@@ -75,7 +75,8 @@ DfuResult DfuGetStatus(CUsbDevice** handle, DfuStatus* status) {
         return kDfuBadParameter;
     const DfuResult r = request(*handle, true, kDfuGetStatus, 0, 0, reinterpret_cast<uint8_t*>(status), 6);
     // In manifestation the device is about to leave the bus (or waits for a reset).
-    if (r == kDfuSuccess && (status->bState == kDfuStateManifest || status->bState == kDfuStateManifestWaitReset))
+    if (r == kDfuSuccess &&
+        (status->bState == kDfuStateManifest || status->bState == kDfuStateManifestWaitReset))
         forget(handle);
     return r;
 }
@@ -113,7 +114,8 @@ DfuResult DfuGetInterfaceDescriptor(CUsbDevice** handle, int configuration, int 
 }
 
 DfuResult DfuGetNbOfAlternates(CUsbDevice** handle, int configuration, int interfaceIndex, int* count) {
-    return handle ? UsbDeviceGetNbOfAlternates(*handle, configuration, interfaceIndex, count) : kDfuBadParameter;
+    return handle ? UsbDeviceGetNbOfAlternates(*handle, configuration, interfaceIndex, count)
+                  : kDfuBadParameter;
 }
 
 DfuResult DfuGetNbOfConfigurations(CUsbDevice** handle, int* count) {
@@ -146,8 +148,8 @@ DfuResult DfuGetDfuDescriptor(CUsbDevice** handle, int* interfaceNumber, int* al
     if (DfuResult r = UsbDeviceGetNbOfAlternates(*handle, 0, interfaces - 1, &count); r != kDfuSuccess)
         return r;
     if (DfuResult r = UsbDeviceGetDescriptor(*handle, kLevelInterface, kDfuFunctionalDescriptorType, 0,
-                                             interfaces - 1, count - 1, 0, 0, reinterpret_cast<uint8_t*>(descriptor),
-                                             sizeof *descriptor);
+                                             interfaces - 1, count - 1, 0, 0,
+                                             reinterpret_cast<uint8_t*>(descriptor), sizeof *descriptor);
         r != kDfuSuccess)
         return r;
     uint8_t intf[9];
@@ -167,7 +169,8 @@ DfuResult DfuCreateMapping(const char* path, MappingRecord** mapping, int* count
     int interfaceNumber = 0;
     int alternates = 0;
     DfuFunctionalDescriptor functional;
-    if (DfuResult r = DfuGetDfuDescriptor(&handle, &interfaceNumber, &alternates, &functional); r != kDfuSuccess) {
+    if (DfuResult r = DfuGetDfuDescriptor(&handle, &interfaceNumber, &alternates, &functional);
+        r != kDfuSuccess) {
         DfuClose(&handle);
         return r;
     }
@@ -203,7 +206,7 @@ DfuResult DfuDestroyMapping(MappingRecord** mapping) {
         // The array ends at the all-zero record; a failed build may have filled fewer.
         for (MappingRecord* r = *mapping; r->sectors || r->sectorCount || r->name[0]; ++r)
             delete[] r->sectors;
-        delete[] *mapping;
+        delete[] * mapping;
         *mapping = nullptr;
     }
     return kDfuBadParameter;

@@ -14,7 +14,7 @@
 
 // The GETSTATUS answer.
 struct DfuStatus {
-    uint8_t bStatus = 0; // 0: no error
+    uint8_t bStatus = 0;           // 0: no error
     uint8_t bwPollTimeout[3] = {}; // milliseconds, little-endian
     uint8_t bState = 0;
     uint8_t iString = 0;
@@ -22,7 +22,8 @@ struct DfuStatus {
 static_assert(sizeof(DfuStatus) == 6);
 
 constexpr uint32_t dfuPollTimeout(const DfuStatus& s) {
-    return uint32_t(s.bwPollTimeout[0]) | uint32_t(s.bwPollTimeout[1]) << 8 | uint32_t(s.bwPollTimeout[2]) << 16;
+    return uint32_t(s.bwPollTimeout[0]) | uint32_t(s.bwPollTimeout[1]) << 8 |
+           uint32_t(s.bwPollTimeout[2]) << 16;
 }
 
 // The DFU functional descriptor (type 0x21).

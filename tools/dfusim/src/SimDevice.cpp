@@ -50,11 +50,13 @@ void flashFromText(const std::string& text, std::vector<FlashSector>& flash) {
             if (unit == 'g')
                 type = 'g';
             const uint64_t bytes = uint64_t(size) * (unit == 'K' ? 1024 : unit == 'M' ? 1048576 : 1);
-            for (unsigned n = 0; n < count && bytes && bytes <= kMaxFlashSector && flash.size() < kMaxFlashSectors;
+            for (unsigned n = 0;
+                 n < count && bytes && bytes <= kMaxFlashSector && flash.size() < kMaxFlashSectors;
                  ++n, address += bytes) {
                 if (address + bytes > (uint64_t(1) << 32))
                     return;
-                flash.push_back({uint32_t(address), uint32_t(bytes), type, std::vector<uint8_t>(bytes, 0xFF)});
+                flash.push_back(
+                    {uint32_t(address), uint32_t(bytes), type, std::vector<uint8_t>(bytes, 0xFF)});
             }
         }
     }
@@ -174,10 +176,24 @@ std::vector<uint8_t> SimDevice::buildConfiguration() const {
 bool SimDevice::deviceDescriptor(uint8_t out[18]) {
     if (m_spec.deviceDescriptorUnreadable)
         return false;
-    const uint8_t d[18] = {18, 1, 0x00, 0x02, 0, 0, 0, kFullSpeedPacket,
-                           uint8_t(m_spec.idVendor), uint8_t(m_spec.idVendor >> 8), uint8_t(m_spec.idProduct),
-                           uint8_t(m_spec.idProduct >> 8), uint8_t(m_spec.bcdDevice), uint8_t(m_spec.bcdDevice >> 8),
-                           1, 2, 3, 1};
+    const uint8_t d[18] = {18,
+                           1,
+                           0x00,
+                           0x02,
+                           0,
+                           0,
+                           0,
+                           kFullSpeedPacket,
+                           uint8_t(m_spec.idVendor),
+                           uint8_t(m_spec.idVendor >> 8),
+                           uint8_t(m_spec.idProduct),
+                           uint8_t(m_spec.idProduct >> 8),
+                           uint8_t(m_spec.bcdDevice),
+                           uint8_t(m_spec.bcdDevice >> 8),
+                           1,
+                           2,
+                           3,
+                           1};
     std::memcpy(out, d, sizeof d);
     return true;
 }
@@ -271,7 +287,8 @@ void SimDevice::carryOut() {
     uint32_t busyMs = m_spec.programMs;
     if (p->block == 0) {
         const uint8_t command = p->data[0];
-        const uint32_t address = uint32_t(p->data[1] | p->data[2] << 8 | p->data[3] << 16 | uint32_t(p->data[4]) << 24);
+        const uint32_t address =
+            uint32_t(p->data[1] | p->data[2] << 8 | p->data[3] << 16 | uint32_t(p->data[4]) << 24);
         if (command == kCmdSetAddress) {
             m_pointer = address;
             busyMs = m_spec.commandMs;
@@ -293,7 +310,8 @@ void SimDevice::carryOut() {
     } else {
         const uint64_t address = m_pointer + uint64_t(p->block - 2) * m_spec.transferSize;
         for (size_t i = 0; i < p->data.size(); ++i) {
-            const FlashSector* s = address + i < (uint64_t(1) << 32) ? sectorAt(uint32_t(address + i)) : nullptr;
+            const FlashSector* s =
+                address + i < (uint64_t(1) << 32) ? sectorAt(uint32_t(address + i)) : nullptr;
             if (!s || !(s->type & 4))
                 return fail(errADDRESS);
         }
@@ -357,11 +375,13 @@ int SimDevice::control(uint8_t requestType, uint8_t request, uint16_t value, uin
         if (value == 1 || (value == 0 && (length != 5 || (data[0] != kCmdSetAddress && data[0] != kCmdErase &&
                                                           data[0] != kCmdReadUnprotect))))
             return stall(entry);
-        m_pending = std::make_unique<Pending>(Pending{value, entry.data, takeFault(FaultKind::ErrorAfterBlock, 1, value)});
+        m_pending = std::make_unique<Pending>(
+            Pending{value, entry.data, takeFault(FaultKind::ErrorAfterBlock, 1, value)});
         m_state = dfuDNLOAD_SYNC;
         break;
     case 2: { // UPLOAD
-        if (!in || (m_state != dfuIDLE && m_state != dfuUPLOAD_IDLE) || value == 1 || length > m_spec.transferSize)
+        if (!in || (m_state != dfuIDLE && m_state != dfuUPLOAD_IDLE) || value == 1 ||
+            length > m_spec.transferSize)
             return stall(entry);
         if (value == 0) {
             answer.assign(m_uploadCommands.begin(),

@@ -35,7 +35,8 @@ public:
     }
     bool clearHalt(uint8_t) override { return present(); }
     bool reset() override { return present(); }
-    UsbTransferOutcome transfer(uint8_t endpoint, bool, uint8_t* data, int length, int& moved, unsigned) override {
+    UsbTransferOutcome transfer(uint8_t endpoint, bool, uint8_t* data, int length, int& moved,
+                                unsigned) override {
         const UsbTransferOutcome outcome = m_device->transfer(endpoint, data, length, moved);
         if (outcome != UsbTransferOutcome::Done)
             fail(m_device->plugged() ? ETIMEDOUT : ENODEV);
@@ -111,8 +112,9 @@ std::vector<UsbInterfaceEntry> SimDriver::enumerate() {
     for (const auto& device : m_devices)
         for (const UsbInterfaceEntry& e : device->interfaces())
             entries.push_back(e);
-    std::stable_partition(entries.begin(), entries.end(),
-                          [](const UsbInterfaceEntry& e) { return e.interfaceClass == DfuInterfaceClass::DfuMode; });
+    std::stable_partition(entries.begin(), entries.end(), [](const UsbInterfaceEntry& e) {
+        return e.interfaceClass == DfuInterfaceClass::DfuMode;
+    });
     return entries;
 }
 
@@ -181,7 +183,9 @@ bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceSpec>& devi
             break;
         DeviceSpec spec;
         spec.location = {1, {n}};
-        for (const auto& [key, value] : entries) {
+        for (const auto& entry : entries) {
+            const std::string& key = entry.first;
+            const std::string& value = entry.second;
             const auto number = [&value] { return std::strtoul(value.c_str(), nullptr, 0); };
             if (equalsIgnoringCase(key, "Product"))
                 spec.product = value;

@@ -60,14 +60,14 @@ constexpr uint8_t kCmdErase = 0x41;
 constexpr uint8_t kCmdReadUnprotect = 0x92;
 
 enum class FaultKind {
-    Stall,              // the request is stalled (the device enters dfuERROR)
-    ShortIn,            // a device-to-host request answers one byte short
-    ErrorAfterBlock,    // the GETSTATUS after the matching DNLOAD reports dfuERROR with status
-    StatusInOtherState, // GETSTATUS reports status with the state it is in
-    UnexpectedState,    // GETSTATUS reports (and enters) state
+    Stall,               // the request is stalled (the device enters dfuERROR)
+    ShortIn,             // a device-to-host request answers one byte short
+    ErrorAfterBlock,     // the GETSTATUS after the matching DNLOAD reports dfuERROR with status
+    StatusInOtherState,  // GETSTATUS reports status with the state it is in
+    UnexpectedState,     // GETSTATUS reports (and enters) state
     ClrStatusKeepsError, // CLRSTATUS succeeds but the device stays in dfuERROR
-    Busy,               // GETSTATUS reports dfuDNBUSY with pollTimeout instead of moving on
-    Unplug,             // the device leaves the bus at the request; it and all later ones fail
+    Busy,                // GETSTATUS reports dfuDNBUSY with pollTimeout instead of moving on
+    Unplug,              // the device leaves the bus at the request; it and all later ones fail
 };
 
 // A fault switched on for matching requests: request (bRequest, or -1 for any) and block (wValue,
@@ -233,8 +233,8 @@ private:
     std::thread m_dispatcher;
 };
 
-// A driver with the devices of a simulator device file (see tools/dfusim/README.md); a file that
-// cannot be read gives a driver with no device.
+// A driver with the devices of a simulator device file (tools/dfusim/boards.ini shows its keys);
+// a file that cannot be read gives a driver with no device.
 std::shared_ptr<UsbDriver> loadDriver(const std::string& deviceFile);
 // The devices of a device file; false when it cannot be read or names none.
 bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceSpec>& devices);
