@@ -1,12 +1,18 @@
 // The libusb driver's parts that need no hardware: paths, class detection from descriptors,
 // error mapping and the product name from sysfs.
 #include "LibusbDriver.h"
+#include "CUsbDevicesManager.h"
+#include "DfuModules.h"
+#include "DfuRequests.h"
 #include "TempProgramDir.h"
+#include "UsbDeviceApi.h"
 
 #include <gtest/gtest.h>
 #include <libusb.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -130,6 +136,45 @@ TEST(LibusbDriver, TakesTheProductNameFromSysfs) {
     std::ofstream(device / "product") << "STM32  BOOTLOADER\n";
     EXPECT_EQ(sysfsProductName(root.path(), {3, {1, 4}}), "STM32  BOOTLOADER");
     EXPECT_EQ(sysfsProductName(root.path(), {3, {1}}), "");
+}
+
+} // namespace
+
+namespace {
+
+// With a board plugged in (KESTRION_DFU_BOARD=1, run by hand): every DFU interface is listed,
+// and a DFU-mode board's memory map is read, or it is refused as access denied when the udev rule
+// is missing.
+TEST(RealBoard, ListsAndMapsThePluggedBoards) {
+    if (!std::getenv("KESTRION_DFU_BOARD"))
+        GTEST_SKIP() << "set KESTRION_DFU_BOARD=1 with a board plugged in";
+    theUsbDeviceModule.m_pManager->SetDriver(std::make_shared<LibusbDriver>());
+    std::vector<UsbInterfaceEntry> entries;
+    ASSERT_EQ(UsbListDfuInterfaces(&entries), kDfuSuccess);
+    ASSERT_FALSE(entries.empty()) << "no DFU interface found";
+    for (const UsbInterfaceEntry& e : entries) {
+        std::printf("%s  %s\n", e.path.c_str(),
+                    e.description.empty() ? "(no description)" : e.description.c_str());
+        if (e.interfaceClass != DfuInterfaceClass::DfuMode)
+            continue;
+        MappingRecord* mapping = nullptr;
+        int count = 0;
+        const DfuResult r = DfuCreateMapping(e.path.c_str(), &mapping, &count);
+        if (r == kDfuCannotOpenDevice) {
+            EXPECT_TRUE(UsbLastOpenAccessDenied()) << "opening failed for another reason than permission";
+            std::printf("  access denied: install packaging/70-kestrion-dfu.rules and replug\n");
+            continue;
+        }
+        ASSERT_EQ(r, kDfuSuccess) << std::hex << r;
+        for (int i = 0; i < count; ++i) {
+            std::printf("  alternate %d \"%s\": %u sectors\n", mapping[i].alternate, mapping[i].name,
+                        mapping[i].sectorCount);
+            for (uint32_t s = 0; s < mapping[i].sectorCount; ++s)
+                std::printf("    %08X %7u %c\n", mapping[i].sectors[s].startAddress,
+                            mapping[i].sectors[s].size, mapping[i].sectors[s].type);
+        }
+        DfuDestroyMapping(&mapping);
+    }
 }
 
 } // namespace

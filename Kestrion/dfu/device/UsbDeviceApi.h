@@ -53,7 +53,8 @@ DfuResult UsbDeviceSendByte(CUsbDevice* handle, uint8_t value);
 // The DFU interfaces present.
 DfuResult UsbListDfuInterfaces(std::vector<UsbInterfaceEntry>* entries);
 // Arrival and removal of DFU interfaces, called on the driver's thread; the id goes to
-// UsbRemoveHotplugListener.
+// UsbRemoveHotplugListener. A listener hands the event on to another thread: it must not call
+// the device layer itself.
 DfuResult UsbAddHotplugListener(UsbHotplugListeners::Listener listener, int* id);
 DfuResult UsbRemoveHotplugListener(int id);
 // Whether the last failed open was refused for lack of permission.

@@ -282,8 +282,8 @@ void SimDevice::carryOut() {
         m_status = status;
         m_pollTimeout = 0;
     };
-    if (p->failure)
-        return fail(p->failure->status);
+    if (p->fails)
+        return fail(p->failStatus);
     uint32_t busyMs = m_spec.programMs;
     if (p->block == 0) {
         const uint8_t command = p->data[0];
@@ -375,8 +375,11 @@ int SimDevice::control(uint8_t requestType, uint8_t request, uint16_t value, uin
         if (value == 1 || (value == 0 && (length != 5 || (data[0] != kCmdSetAddress && data[0] != kCmdErase &&
                                                           data[0] != kCmdReadUnprotect))))
             return stall(entry);
-        m_pending = std::make_unique<Pending>(
-            Pending{value, entry.data, takeFault(FaultKind::ErrorAfterBlock, 1, value)});
+        m_pending = std::make_unique<Pending>(Pending{value, entry.data});
+        if (const Fault* f = takeFault(FaultKind::ErrorAfterBlock, 1, value)) {
+            m_pending->fails = true;
+            m_pending->failStatus = f->status;
+        }
         m_state = dfuDNLOAD_SYNC;
         break;
     case 2: { // UPLOAD

@@ -181,7 +181,8 @@ private:
     struct Pending {
         uint16_t block = 0;
         std::vector<uint8_t> data;
-        const Fault* failure = nullptr;
+        bool fails = false; // an ErrorAfterBlock fault: dfuERROR with failStatus
+        uint8_t failStatus = 0;
     };
     std::unique_ptr<Pending> m_pending;
     std::vector<uint8_t> m_uploadCommands{0x00, kCmdSetAddress, kCmdErase, kCmdReadUnprotect};
