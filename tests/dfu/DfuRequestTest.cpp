@@ -147,6 +147,22 @@ TEST_F(SimDeviceTest, AFailedUploadGivesTheSystemsReason) {
     EXPECT_EQ(DfuClose(&h), kDfuSuccess);
 }
 
+struct DfuInterface {
+    DfuResult result = 0;
+    int number = -1;
+    int alternates = 0;
+    DfuFunctionalDescriptor functional;
+};
+
+DfuInterface dfuInterfaceOf(const std::string& path) {
+    DfuInterface found;
+    CUsbDevice* h = nullptr;
+    EXPECT_EQ(DfuOpen(path.c_str(), &h), kDfuSuccess);
+    found.result = DfuGetDfuDescriptor(&h, &found.number, &found.alternates, &found.functional);
+    EXPECT_EQ(DfuClose(&h), kDfuSuccess);
+    return found;
+}
+
 TEST_F(SimDeviceTest, ReadsTheDfuDescriptorOfTheLastInterface) {
     for (bool loopback : {false, true}) {
         dfusim::DeviceSpec spec = boardSpec();
@@ -155,31 +171,19 @@ TEST_F(SimDeviceTest, ReadsTheDfuDescriptorOfTheLastInterface) {
         spec.transferSize = 1024;
         spec.bcdDfuVersion = 0x011A;
         auto device = plug(spec);
-        CUsbDevice* h = nullptr;
-        ASSERT_EQ(DfuOpen(pathOf(device).c_str(), &h), kDfuSuccess);
-        int interfaceNumber = -1;
-        int alternates = 0;
-        DfuFunctionalDescriptor functional;
-        EXPECT_EQ(DfuGetDfuDescriptor(&h, &interfaceNumber, &alternates, &functional), kDfuSuccess);
-        EXPECT_EQ(interfaceNumber, loopback ? 1 : 0);
-        EXPECT_EQ(alternates, 2);
-        EXPECT_EQ(functional.bDescriptorType, 0x21);
-        EXPECT_EQ(functional.bmAttributes, 0x0B);
-        EXPECT_EQ(int(functional.wTransferSize), 1024);
-        EXPECT_EQ(int(functional.bcdDFUVersion), 0x011A);
-        EXPECT_EQ(DfuClose(&h), kDfuSuccess);
+        const DfuInterface found = dfuInterfaceOf(pathOf(device));
+        EXPECT_EQ(found.result, kDfuSuccess);
+        EXPECT_EQ(found.number, loopback ? 1 : 0);
+        EXPECT_EQ(found.alternates, 2);
+        EXPECT_EQ(found.functional.bDescriptorType, 0x21);
+        EXPECT_EQ(found.functional.bmAttributes, 0x0B);
+        EXPECT_EQ(int(found.functional.wTransferSize), 1024);
+        EXPECT_EQ(int(found.functional.bcdDFUVersion), 0x011A);
         m_sim->unplug(device);
     }
     dfusim::DeviceSpec bare = boardSpec();
     bare.functionalDescriptor = false;
-    auto device = plug(bare);
-    CUsbDevice* h = nullptr;
-    ASSERT_EQ(DfuOpen(pathOf(device).c_str(), &h), kDfuSuccess);
-    int interfaceNumber = -1;
-    int alternates = 0;
-    DfuFunctionalDescriptor functional;
-    EXPECT_EQ(DfuGetDfuDescriptor(&h, &interfaceNumber, &alternates, &functional), kDfuDescriptorNotFound);
-    EXPECT_EQ(DfuClose(&h), kDfuSuccess);
+    EXPECT_EQ(dfuInterfaceOf(pathOf(plug(bare))).result, kDfuDescriptorNotFound);
 }
 
 // The simulated device itself: the flash rules the upgrade relies on.

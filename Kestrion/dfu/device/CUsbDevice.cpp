@@ -3,6 +3,7 @@
 #include "UsbText.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -314,32 +315,9 @@ DfuResult CUsbDevice::levelRange(int level, int configuration, int interfaceInde
     return kDfuSuccess;
 }
 
-DfuResult CUsbDevice::GetDescriptor(int level, uint8_t type, int configuration, int interfaceIndex,
-                                    int alternate, int endpoint, int index, uint8_t* buffer,
-                                    uint32_t size) const {
-    if (!m_bOpen)
-        return kDfuDeviceNotOpen;
-    if (isStructural(type) || !buffer)
-        return kDfuBadParameter;
-    size_t first = 0, end = 0;
-    if (DfuResult r = levelRange(level, configuration, interfaceIndex, alternate, endpoint, first, end);
-        r != kDfuSuccess)
-        return r;
-    const auto list = walk(configuration);
-    int found = 0;
-    for (size_t i = first; i < end; ++i) {
-        if (list[i].type != type || found++ != index)
-            continue;
-        if (size < list[i].length)
-            return kDfuDescriptorTooLarge;
-        std::memcpy(buffer, bytesAt(configuration, list[i].offset), list[i].length);
-        return kDfuSuccess;
-    }
-    return kDfuDescriptorNotFound;
-}
-
-DfuResult CUsbDevice::GetNbOfDescriptors(int level, uint8_t type, int configuration, int interfaceIndex,
-                                         int alternate, int endpoint, int* count) const {
+// The class or vendor descriptors of one type at a level, in order.
+DfuResult CUsbDevice::levelDescriptors(int level, uint8_t type, int configuration, int interfaceIndex,
+                                       int alternate, int endpoint, std::vector<Descriptor>& found) const {
     if (!m_bOpen)
         return kDfuDeviceNotOpen;
     if (isStructural(type))
@@ -349,8 +327,38 @@ DfuResult CUsbDevice::GetNbOfDescriptors(int level, uint8_t type, int configurat
         r != kDfuSuccess)
         return r;
     const auto list = walk(configuration);
-    *count = int(std::count_if(list.begin() + first, list.begin() + end,
-                               [type](const Descriptor& d) { return d.type == type; }));
+    found.clear();
+    std::copy_if(list.begin() + first, list.begin() + end, std::back_inserter(found),
+                 [type](const Descriptor& d) { return d.type == type; });
+    return kDfuSuccess;
+}
+
+DfuResult CUsbDevice::GetDescriptor(int level, uint8_t type, int configuration, int interfaceIndex,
+                                    int alternate, int endpoint, int index, uint8_t* buffer,
+                                    uint32_t size) const {
+    if (m_bOpen && !buffer)
+        return kDfuBadParameter;
+    std::vector<Descriptor> found;
+    if (DfuResult r =
+            levelDescriptors(level, type, configuration, interfaceIndex, alternate, endpoint, found);
+        r != kDfuSuccess)
+        return r;
+    if (index < 0 || index >= int(found.size()))
+        return kDfuDescriptorNotFound;
+    if (size < found[index].length)
+        return kDfuDescriptorTooLarge;
+    std::memcpy(buffer, bytesAt(configuration, found[index].offset), found[index].length);
+    return kDfuSuccess;
+}
+
+DfuResult CUsbDevice::GetNbOfDescriptors(int level, uint8_t type, int configuration, int interfaceIndex,
+                                         int alternate, int endpoint, int* count) const {
+    std::vector<Descriptor> found;
+    if (DfuResult r =
+            levelDescriptors(level, type, configuration, interfaceIndex, alternate, endpoint, found);
+        r != kDfuSuccess)
+        return r;
+    *count = int(found.size());
     return kDfuSuccess;
 }
 

@@ -111,6 +111,8 @@ private:
     DfuResult findEndpoint(int configuration, int endpoint, size_t& position) const;
     DfuResult levelRange(int level, int configuration, int interfaceIndex, int alternate, int endpoint,
                          size_t& first, size_t& end) const;
+    DfuResult levelDescriptors(int level, uint8_t type, int configuration, int interfaceIndex, int alternate,
+                               int endpoint, std::vector<Descriptor>& found) const;
     DfuResult transferPipe(int pipe, bool in, uint8_t* buffer, uint32_t* count, unsigned timeoutMs);
     void failed(); // keeps the driver's reason as the thread's last error
     void freeStore();
