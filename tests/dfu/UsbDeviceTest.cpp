@@ -151,7 +151,7 @@ TEST_F(SimDeviceTest, GivesTheLayersCodes) {
 
     // The string copy: index 0 leaves the text alone; a short buffer gets a cut, ended text.
     char text[8] = "keep";
-    EXPECT_EQ(UsbDeviceGetStringDescriptor(h, 0, text, sizeof text), kDfuSuccess);
+    EXPECT_EQ(UsbDeviceGetStringDescriptor(h, 0, text, sizeof text), 0u);
     EXPECT_STREQ(text, "keep");
     char small[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
     EXPECT_EQ(UsbDeviceGetStringDescriptor(h, 2, small, 5), kDfuSuccess);

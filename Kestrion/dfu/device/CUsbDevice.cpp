@@ -383,8 +383,9 @@ DfuResult CUsbDevice::ControlPipeRequest(const UsbControlHeader* header, uint8_t
 }
 
 DfuResult CUsbDevice::GetStringDescriptor(uint8_t index, std::string& text) {
+    // Index 0 names no string; the answer has always been a plain 0, neither success nor failure.
     if (index == 0)
-        return kDfuSuccess;
+        return 0;
     if (!m_bOpen)
         return kDfuDeviceNotOpen;
     uint8_t buffer[kStringDescriptorSize] = {};

@@ -61,7 +61,7 @@ public:
     DfuResult Close();
     DfuResult ReadDescriptors();
     DfuResult ControlPipeRequest(const UsbControlHeader* header, uint8_t* data);
-    // Index 0 gives kDfuSuccess without a request and leaves the text as it was.
+    // Index 0 gives 0 without a request and leaves the text as it was.
     DfuResult GetStringDescriptor(uint8_t index, std::string& text);
     DfuResult SelectConfiguration(int configuration, int interfaceIndex, int alternate);
     DfuResult OpenPipes();

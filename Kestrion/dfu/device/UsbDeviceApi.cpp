@@ -146,7 +146,7 @@ DfuResult UsbDeviceGetStringDescriptor(CUsbDevice* handle, uint8_t index, char* 
             return kDfuBadParameter;
         std::string utf8;
         const DfuResult r = d.GetStringDescriptor(index, utf8);
-        if (r != kDfuSuccess || index == 0 || size == 0)
+        if (r != kDfuSuccess || size == 0)
             return r;
         const std::string_view fitting = utf8Prefix(utf8, size - 1);
         std::memcpy(text, fitting.data(), fitting.size());

@@ -38,7 +38,7 @@ DfuResult UsbDeviceGetNbOfEndpoints(CUsbDevice* handle, int configuration, int i
                                     int alternateSetting, int* count);
 DfuResult UsbDeviceGetNbOfInterfaces(CUsbDevice* handle, int configuration, int* count);
 // Copies at most size - 1 bytes of the UTF-8 text (never splitting a character) and ends it
-// with a NUL. Index 0 succeeds and leaves the text untouched.
+// with a NUL. Index 0 names no string: 0 (not kDfuSuccess), the text untouched.
 DfuResult UsbDeviceGetStringDescriptor(CUsbDevice* handle, uint8_t index, char* text, uint32_t size);
 DfuResult UsbDeviceRead(CUsbDevice* handle, int pipe, uint8_t* buffer, uint32_t* count, unsigned timeoutMs);
 DfuResult UsbDeviceWrite(CUsbDevice* handle, int pipe, uint8_t* buffer, uint32_t* count, unsigned timeoutMs);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -102,12 +101,15 @@ inline bool parseUsbPath(std::string_view path, ParsedUsbPath& out) {
     auto expect = [&](char c) { return at < rest.size() && rest[at++] == c; };
     if (!number(parsed.location.bus) || !expect('-'))
         return false;
-    do {
+    for (;;) {
         int port = 0;
         if (!number(port) || parsed.location.ports.size() >= 7)
             return false;
         parsed.location.ports.push_back(port);
-    } while (at < rest.size() && rest[at] == '.' && ++at);
+        if (at >= rest.size() || rest[at] != '.')
+            break;
+        ++at;
+    }
     if (!expect(':') || !number(parsed.interfaceNumber) || at != rest.size())
         return false;
     out = std::move(parsed);
