@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <libusb.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,21 @@ TEST(LibusbDriver, MapsLibusbErrors) {
         EXPECT_EQ(openErrorFromLibusb(c.libusb), c.open);
         EXPECT_EQ(transferOutcomeFromLibusb(c.libusb), c.transfer);
     }
+}
+
+// Whatever this machine has plugged in (or no USB at all): the watcher starts with the first
+// listener and stops at its flag when the driver goes.
+TEST(LibusbDriver, StartsAndStopsItsWatcher) {
+    auto driver = std::make_unique<LibusbDriver>();
+    std::atomic<int> heard{0};
+    const int id = driver->addHotplugListener([&heard](const UsbHotplugEvent&) { ++heard; });
+    EXPECT_GE(id, 0);
+    for (const UsbInterfaceEntry& e : driver->enumerate()) {
+        ParsedUsbPath parsed;
+        EXPECT_TRUE(parseUsbPath(e.path, parsed)) << e.path;
+    }
+    driver->removeHotplugListener(id);
+    driver.reset();
 }
 
 TEST(LibusbDriver, TakesTheProductNameFromSysfs) {
