@@ -232,6 +232,15 @@ TEST_F(SimDeviceTest, SimulatedFlashErasesProgramsAndRefuses) {
         EXPECT_EQ(dfuPollTimeout(status), expected == kDfuStateDownloadBusy ? 5u : 0u);
     }
     EXPECT_EQ(run({0x01}, 3), dfusim::errWRITE);
+
+    // Read unprotect erases everything, then the device leaves the bus.
+    std::vector<uint8_t> unprotect = command(dfusim::kCmdReadUnprotect, 0);
+    EXPECT_EQ(DfuDnload(&h, unprotect.data(), 5, 0), kDfuSuccess);
+    EXPECT_EQ(DfuGetStatus(&h, &status), kDfuSuccess);
+    EXPECT_FALSE(device->plugged());
+    EXPECT_EQ(DfuGetStatus(&h, &status), kDfuControlRequestFailed);
+    ASSERT_TRUE(device->readFlash(0x08004000, 2, flash));
+    EXPECT_EQ(flash, (std::vector<uint8_t>{0xFF, 0xFF}));
     EXPECT_EQ(DfuClose(&h), kDfuSuccess);
 }
 
