@@ -270,6 +270,11 @@ void SimDevice::waitWhileBusy(std::unique_lock<std::mutex>& lock) {
     }
 }
 
+std::chrono::steady_clock::duration SimDevice::scaled(uint32_t ms) const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double, std::milli>(ms * m_spec.timeScale));
+}
+
 void SimDevice::leaveBus() {
     m_plugged = false;
     m_driver->departed(this);
@@ -328,9 +333,7 @@ void SimDevice::carryOut() {
     m_state = dfuDNBUSY;
     m_status = OK;
     m_pollTimeout = busyMs;
-    m_busyUntil = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double, std::milli>(busyMs * m_spec.timeScale));
+    m_busyUntil = std::chrono::steady_clock::now() + scaled(busyMs);
 }
 
 int SimDevice::control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
@@ -425,6 +428,7 @@ int SimDevice::control(uint8_t requestType, uint8_t request, uint16_t value, uin
                 state = dfuDNBUSY;
                 poll = f->pollTimeout;
                 m_state = dfuDNBUSY;
+                m_busyUntil = std::chrono::steady_clock::now() + scaled(poll);
             }
         }
         if (const Fault* f = takeFault(FaultKind::UnexpectedState, request, -1))

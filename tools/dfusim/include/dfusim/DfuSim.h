@@ -163,6 +163,7 @@ private:
     const Fault* takeFault(FaultKind kind, int request, int block);
     int stall(LogEntry& entry);
     void busFor(size_t bytes);
+    std::chrono::steady_clock::duration scaled(uint32_t ms) const; // a device time at the time scale
     void waitWhileBusy(std::unique_lock<std::mutex>& lock);
     void carryOut(); // the pending DNLOAD, on GETSTATUS
     FlashSector* sectorAt(uint32_t address);
