@@ -141,6 +141,9 @@ TEST(LibusbDriver, StartsAndStopsItsWatcher) {
         ParsedUsbPath parsed;
         EXPECT_TRUE(parseUsbPath(e.path, parsed)) << e.path;
     }
+    UsbOpenError error = UsbOpenError::None;
+    EXPECT_EQ(driver->open("USB:9-9.9:0", error), nullptr);
+    EXPECT_EQ(error, UsbOpenError::NotFound);
     driver->removeHotplugListener(id);
     driver.reset();
 }
