@@ -9,7 +9,7 @@ seconds=${KESTRION_FUZZ_SECONDS:-15}
 build=${KESTRION_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRION_SANITIZE=ON \
     -DKESTRION_FUZZ=ON -DKESTRION_TESTS=OFF -DKESTRION_BENCH=OFF >/dev/null
-targets=(dfu_file hex_load s19_load)
+targets=(dfu_file hex_load s19_load mapping)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 for t in "${targets[@]}"; do
     work="$build/fuzz-runs/$t"

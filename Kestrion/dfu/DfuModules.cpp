@@ -4,10 +4,14 @@
 
 #include "files/CDFUFile.h"
 #include "files/CImage.h"
+#include "device/CUsbDevicesManager.h"
+
+#include <new>
 
 std::vector<CDFUFile*> DfuFileList;
 std::vector<CImage*> DfuImageList;
 CDfuFilesModule theDfuFilesModule;
+CUsbDeviceModule theUsbDeviceModule;
 
 int CDfuFilesModule::ExitInstance() {
     for (CImage* image : DfuImageList)
@@ -16,5 +20,21 @@ int CDfuFilesModule::ExitInstance() {
     for (CDFUFile* file : DfuFileList)
         delete file;
     DfuFileList.clear();
+    return 0;
+}
+
+CUsbDeviceModule::CUsbDeviceModule() {
+    InitInstance();
+}
+
+bool CUsbDeviceModule::InitInstance() {
+    // A failed allocation leaves the pointer null: every device function then says so.
+    m_pManager = new (std::nothrow) CUsbDevicesManager();
+    return m_pManager != nullptr;
+}
+
+int CUsbDeviceModule::ExitInstance() {
+    delete m_pManager;
+    m_pManager = nullptr;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 class CDFUFile;
 class CImage;
+class CUsbDevicesManager;
 
 // The file layer's module object. Nothing calls ExitInstance in the program; it is there for a
 // caller that wants everything the layer still holds destroyed.
@@ -19,3 +20,19 @@ public:
 extern std::vector<CDFUFile*> DfuFileList;
 extern std::vector<CImage*> DfuImageList;
 extern CDfuFilesModule theDfuFilesModule;
+
+// The device layer's module object: holds the one device manager, made at program start (its
+// driver is chosen on first use). Every device-layer function goes through it and fails with
+// kDfuNoDeviceManager while the pointer is null. Nothing in the program calls ExitInstance.
+class CUsbDeviceModule {
+public:
+    CUsbDeviceModule();
+    // Makes a new device manager.
+    bool InitInstance();
+    // Destroys the device manager, closing every device still open, and clears the pointer.
+    int ExitInstance();
+
+    CUsbDevicesManager* m_pManager = nullptr;
+};
+
+extern CUsbDeviceModule theUsbDeviceModule;

@@ -46,7 +46,8 @@ TEST_P(CorpusReplay, RunsEveryInputCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Dfu, CorpusReplay,
                          ::testing::Values(Target{"dfu_file", fuzzDfuFile}, Target{"hex_load", fuzzHexLoad},
-                                           Target{"s19_load", fuzzS19Load}),
+                                           Target{"s19_load", fuzzS19Load},
+                                           Target{"mapping", fuzzMapping}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

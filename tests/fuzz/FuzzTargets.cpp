@@ -1,10 +1,12 @@
 #include "FuzzTargets.h"
 
 #include "DfuFiles.h"
+#include "DfuRequests.h"
 #include "DfuModules.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -112,4 +114,26 @@ int fuzzHexLoad(const uint8_t* data, size_t size) {
 
 int fuzzS19Load(const uint8_t* data, size_t size) {
     return loadImage(".s19", data, size);
+}
+
+int fuzzMapping(const uint8_t* data, size_t size) {
+    // The text as the device layer hands it over: at most a string descriptor's worth, ended.
+    char text[kStringDescriptorSize] = {};
+    std::memcpy(text, data, std::min(size, sizeof text - 1));
+    MappingRecord record;
+    if (DfuParseMapping(text, &record) == kDfuSuccess) {
+        // Every sector the count announces is there, inside the address space, in order.
+        if (record.sectorCount == 0 || record.sectorCount > kMaxMappingSectors || !record.sectors ||
+            std::memchr(record.name, 0, sizeof record.name) == nullptr)
+            std::abort();
+        for (uint32_t i = 0; i < record.sectorCount; ++i) {
+            const MappingSector& s = record.sectors[i];
+            if (s.index != i || s.size == 0 || uint64_t(s.startAddress) + s.size > (uint64_t(1) << 32))
+                std::abort();
+        }
+        delete[] record.sectors;
+    } else if (record.sectors || record.sectorCount) {
+        std::abort();
+    }
+    return 0;
 }

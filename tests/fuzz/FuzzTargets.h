@@ -13,3 +13,5 @@ int fuzzDfuFile(const uint8_t* data, size_t size);
 int fuzzHexLoad(const uint8_t* data, size_t size);
 // The input as a Motorola S-record file.
 int fuzzS19Load(const uint8_t* data, size_t size);
+// The input as the memory-map string of a DFU device's alternate setting.
+int fuzzMapping(const uint8_t* data, size_t size);
