@@ -217,7 +217,8 @@ CodeCheck checkCodeForm(const CodeForm& form, bool addMode, const CDBPARAMETER& 
         check.refusal = key;
         return check;
     };
-    for (const std::string* box : {&form.code, &form.name, &form.cur, &form.def, &form.min, &form.max, &form.unit})
+    // The unit may stay empty: most codes of the delivered databases have none.
+    for (const std::string* box : {&form.code, &form.name, &form.cur, &form.def, &form.min, &form.max})
         if (box->empty())
             return refuse("IDS_DlgParamNewFunction_2");
     if (textLength(form.code) != 5) {
