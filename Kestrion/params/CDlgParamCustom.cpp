@@ -21,6 +21,7 @@ ReportList* makeList(QWidget* parent, const char* codeHeading, const char* nameH
     auto* list = new ReportList(parent);
     list->InsertColumn(0, LoadLangString(codeHeading), LVCFMT_LEFT, kCodeWidth);
     list->InsertColumn(1, LoadLangString(nameHeading), LVCFMT_LEFT, kNameWidth);
+    list->SetCheckBoxes(false);
     list->SetGridLines(true);
     list->SetFullRowSelect(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -104,7 +104,7 @@ CDlgParamNewFunction::CDlgParamNewFunction(CSysParam& sys, CParaView* page, QWid
     layout->addLayout(grid);
     layout->addWidget(optionBox);
     layout->addLayout(buttons);
-    resize(420, 480);
+    setMinimumWidth(420);
 
     connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(back, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
@@ -176,6 +176,7 @@ void CDlgParamNewFunction::OnInitDialog() {
         ShowDlgItem(IDC_GROUP_NAME, false);
     }
     showFlags();
+    adjustSize(); // the hidden boxes leave no gap
 }
 
 void CDlgParamNewFunction::showFlags() {
