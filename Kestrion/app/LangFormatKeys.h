@@ -30,11 +30,12 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_36", "dd"},           // port, baud
     {"IDS_MainFrm_90", "s"},            // new database file name
     {"IDS_ParaView_13", "ss"},          // group number, group name
-    {"IDS_ParaView_55", "s"},           // database file
-    {"IDS_ParaView_58", "s"},           // code
-    {"IDS_ParaView_59", "ss"},          // database file, code
-    {"IDS_ParaView_76", "s"},           // group number
-    {"IDS_ParaView_77", "ss"},          // database file, group number
+    // Database editing
+    {"IDS_ParaView_55", "s"},             // database file
+    {"IDS_ParaView_58", "s"},             // code
+    {"IDS_ParaView_59", "ss"},            // database file, code
+    {"IDS_ParaView_76", "s"},             // group number
+    {"IDS_ParaView_77", "ss"},            // database file, group number
     {"IDS_DlgParamNewFunction_35", "d"},  // the code's minimum
     {"IDS_DlgParamNewFunction_37", "dd"}, // the code's maximum, the option's value
 };

@@ -34,7 +34,8 @@ CDlgParamCustom::CDlgParamCustom(CSysParam& sys, platform::ui::WindowBase* paren
     : Window(parent), m_pParentWnd(parentWnd), m_sys(sys) {
     setWindowTitle(QString::fromUtf8("自定义功能码组"));
     m_ListAll = AddControl(IDC_LIST_ALL, makeList(this, "IDS_DlgParamCustom_3", "IDS_DlgParamCustom_4"));
-    m_ListCustom = AddControl(IDC_LIST_CUSTOM, makeList(this, "IDS_DlgParamCustom_5", "IDS_DlgParamCustom_6"));
+    m_ListCustom =
+        AddControl(IDC_LIST_CUSTOM, makeList(this, "IDS_DlgParamCustom_5", "IDS_DlgParamCustom_6"));
     m_editSearch = AddControl(IDC_SEARCH, new QLineEdit(this));
     auto* add = AddControl(IDC_ADD, new QPushButton(QString::fromUtf8("添加>>")));
     auto* remove = AddControl(IDC_DELETE, new QPushButton(QString::fromUtf8("删除<<")));
@@ -63,7 +64,8 @@ CDlgParamCustom::CDlgParamCustom(CSysParam& sys, platform::ui::WindowBase* paren
     connect(addAll, &QPushButton::clicked, this, [this] { OnAddAll(); });
     connect(removeAll, &QPushButton::clicked, this, [this] { OnRemoveAll(); });
     connect(m_editSearch, &QLineEdit::textChanged, this, [this] { OnSearchChanged(); });
-    connect(m_ListAll, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { OnLeftClicked(i.row()); });
+    connect(m_ListAll, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { OnLeftClicked(i.row()); });
     connect(m_ListCustom, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& i) { OnRightClicked(i.row()); });
     OnInitDialog();

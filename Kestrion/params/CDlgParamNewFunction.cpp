@@ -37,9 +37,12 @@ struct BoxSpec {
     const char* label;
 };
 constexpr BoxSpec kBoxes[] = {
-    {CDlgParamNewFunction::IDC_CODE, 1170, "功能码的编号"},    {CDlgParamNewFunction::IDC_NAME, 1171, "功能码的名称"},
-    {CDlgParamNewFunction::IDC_SET, 1172, "功能码的设定值"},   {CDlgParamNewFunction::IDC_DEFAULT, 1173, "功能码的默认值"},
-    {CDlgParamNewFunction::IDC_MIN, 1174, "功能码的最小值"},   {CDlgParamNewFunction::IDC_MAX, 1175, "功能码的最大值"},
+    {CDlgParamNewFunction::IDC_CODE, 1170, "功能码的编号"},
+    {CDlgParamNewFunction::IDC_NAME, 1171, "功能码的名称"},
+    {CDlgParamNewFunction::IDC_SET, 1172, "功能码的设定值"},
+    {CDlgParamNewFunction::IDC_DEFAULT, 1173, "功能码的默认值"},
+    {CDlgParamNewFunction::IDC_MIN, 1174, "功能码的最小值"},
+    {CDlgParamNewFunction::IDC_MAX, 1175, "功能码的最大值"},
     {CDlgParamNewFunction::IDC_UNIT, 1176, "功能码的单位"},
 };
 constexpr int kLabelWidth = 1177;
@@ -255,7 +258,8 @@ CodeForm CDlgParamNewFunction::readForm() const {
 
 void CDlgParamNewFunction::OnSave() {
     const CodeForm form = readForm();
-    const CodeCheck check = checkCodeForm(form, m_bNewCode != 0, m_Param, m_sys.m_ParamList, m_sys.m_strDbFile);
+    const CodeCheck check =
+        checkCodeForm(form, m_bNewCode != 0, m_Param, m_sys.m_ParamList, m_sys.m_strDbFile);
     if (!check.refusal.empty()) {
         if (check.clearCode)
             SetDlgItemText(IDC_CODE, "");
@@ -278,12 +282,15 @@ void CDlgParamNewFunction::OnSave() {
     std::string result;
     if (m_bNewCode) {
         CDBPARAMETER templateRecord;
-        const bool withTemplate = !m_strTemplateNum.empty() && m_sys.FindParameter(m_strTemplateNum, templateRecord);
+        const bool withTemplate =
+            !m_strTemplateNum.empty() && m_sys.FindParameter(m_strTemplateNum, templateRecord);
         ok = insertCode(m_sys, check, form, m_nTemplateInput, withTemplate ? &templateRecord : nullptr);
-        result = check.code + LoadLangString(ok ? "IDS_DlgParamNewFunction_15" : "IDS_DlgParamNewFunction_16");
+        result =
+            check.code + LoadLangString(ok ? "IDS_DlgParamNewFunction_15" : "IDS_DlgParamNewFunction_16");
     } else {
         ok = updateCode(m_sys, check, form);
-        result = check.code + LoadLangString(ok ? "IDS_DlgParamNewFunction_17" : "IDS_DlgParamNewFunction_18");
+        result =
+            check.code + LoadLangString(ok ? "IDS_DlgParamNewFunction_17" : "IDS_DlgParamNewFunction_18");
     }
     m_sys.WriteLog(result);
     say(result);
@@ -317,9 +324,9 @@ void CDlgParamNewFunction::OnOptionPicked(const std::string& line) {
 void CDlgParamNewFunction::OnAddOption() {
     const std::string valueText = GetDlgItemText(IDC_OPTION_VALUE);
     const std::string description = GetDlgItemText(IDC_OPTION_TEXT);
-    const OptionCheck check = checkNewOption(m_Param, valueText, description,
-                                             LoadLangString("IDS_DlgParamNewFunction_31"),
-                                             LoadLangString("IDS_DlgParamNewFunction_32"));
+    const OptionCheck check =
+        checkNewOption(m_Param, valueText, description, LoadLangString("IDS_DlgParamNewFunction_31"),
+                       LoadLangString("IDS_DlgParamNewFunction_32"));
     if (check.refusal == "IDS_DlgParamNewFunction_34")
         return say(check.refusalArg, LoadLangString(check.refusal));
     if (check.refusal == "IDS_DlgParamNewFunction_35")
@@ -327,7 +334,8 @@ void CDlgParamNewFunction::OnAddOption() {
     if (!check.refusal.empty())
         return say(LoadLangString(check.refusal));
     if (check.aboveMax) {
-        const std::string question = FormatLangString("IDS_DlgParamNewFunction_37", m_Param.Max, int(check.value));
+        const std::string question =
+            FormatLangString("IDS_DlgParamNewFunction_37", m_Param.Max, int(check.value));
         if (platform::messageBox(question, {}, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         if (raiseMaximum(m_sys, m_Param.NUM, check.value))
@@ -337,8 +345,8 @@ void CDlgParamNewFunction::OnAddOption() {
     }
     int ok = 0;
     if (check.existingValue) {
-        if (platform::messageBox(valueText + LoadLangString("IDS_DlgParamNewFunction_39"), {}, MsgButtons::YesNo) !=
-            MsgAnswer::Yes)
+        if (platform::messageBox(valueText + LoadLangString("IDS_DlgParamNewFunction_39"), {},
+                                 MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         ok = updateOption(m_sys, m_Param.NUM, check.value, description);
         say(LoadLangString(ok ? "IDS_DlgParamNewFunction_40" : "IDS_DlgParamNewFunction_41"));

@@ -64,12 +64,13 @@ void CDlgParamUserLogin::OnLogin() {
     };
     switch (loginUser(m_sys, user, password)) {
     case LoginOutcome::Admin:
-        platform::messageBox(LoadLangString("IDS_DlgParamUserLogin_1"), LoadLangString("IDS_DlgParamUserLogin_2"),
-                             MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(LoadLangString("IDS_DlgParamUserLogin_1"),
+                             LoadLangString("IDS_DlgParamUserLogin_2"), MsgButtons::Ok, MsgIcon::Information);
         done(QDialog::Accepted);
         return;
     case LoginOutcome::DriveUser:
-        platform::messageBox(LoadLangString("IDS_DlgParamUserLogin_1"), LoadLangString("IDS_DlgParamUserLogin_2"));
+        platform::messageBox(LoadLangString("IDS_DlgParamUserLogin_1"),
+                             LoadLangString("IDS_DlgParamUserLogin_2"));
         return;
     case LoginOutcome::Refused:
         return failed("IDS_DlgParamUserLogin_3");

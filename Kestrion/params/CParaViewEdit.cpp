@@ -67,9 +67,8 @@ private:
 void CParaView::OnAddFunctionCode() {
     if (!adminLoggedIn(m_sys))
         return;
-    const MsgAnswer answer =
-        platform::messageBox(FormatLangString("IDS_ParaView_55", m_sys.m_strDbFile), LoadLangString("IDS_ParaView_56"),
-                             MsgButtons::YesNo);
+    const MsgAnswer answer = platform::messageBox(FormatLangString("IDS_ParaView_55", m_sys.m_strDbFile),
+                                                  LoadLangString("IDS_ParaView_56"), MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes)
         if (CMainFrame* frame = MainFrame())
             frame->SendMessage(platform::ui::WM_COMMAND, platform::ui::WPARAM(kCmdNewDatabase));

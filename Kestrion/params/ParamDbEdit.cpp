@@ -44,7 +44,8 @@ int hexDigit(char c) {
 
 // The four last characters of a code as group number and index, each a two-digit decimal.
 std::pair<int, int> groupAndIndex(const std::string& code) {
-    const std::string digits = code.size() >= 4 ? code.substr(code.size() - 4) : std::string(4 - code.size(), '0') + code;
+    const std::string digits =
+        code.size() >= 4 ? code.substr(code.size() - 4) : std::string(4 - code.size(), '0') + code;
     return {10 * hexDigit(digits[0]) + hexDigit(digits[1]), 10 * hexDigit(digits[2]) + hexDigit(digits[3])};
 }
 
@@ -55,12 +56,14 @@ long long leadingInteger(const std::string& text) {
 
 // A limit of a record as its sign reads it.
 long long limitOf(const CDBPARAMETER& record, int raw) {
-    return record.Sign ? static_cast<long long>(raw) : static_cast<long long>(static_cast<std::uint32_t>(raw));
+    return record.Sign ? static_cast<long long>(raw)
+                       : static_cast<long long>(static_cast<std::uint32_t>(raw));
 }
 
 std::string upper(const std::string& text) {
     std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return out;
 }
 
@@ -99,8 +102,8 @@ int deleteCodeFromDatabase(CSysParam& sys, const std::string& code) {
 
 int deleteGroupFromDatabase(CSysParam& sys, const std::string& group) {
     SqlTransaction transaction(sys.m_Database);
-    if (!sys.ExcuteSqlCommand("delete from selects where NUM in (select NUM from parameter where GroupNO = ?)",
-                              {group}))
+    if (!sys.ExcuteSqlCommand(
+            "delete from selects where NUM in (select NUM from parameter where GroupNO = ?)", {group}))
         return 0;
     if (!sys.ExcuteSqlCommand("delete from parameter where GroupNO = ?", {group}))
         return 0;
@@ -203,8 +206,8 @@ int codeAddress(const std::string& code, const std::string& dbFile, const std::v
             return base + index;
         const int letter = recGroup[0] - 'A';
         const int wanted = group[0] - 'A';
-        if (!otherAxisBase && recGroup.substr(1) == group.substr(1) && letter >= 0 && letter < 6 && wanted >= 0 &&
-            wanted < 6)
+        if (!otherAxisBase && recGroup.substr(1) == group.substr(1) && letter >= 0 && letter < 6 &&
+            wanted >= 0 && wanted < 6)
             otherAxisBase = base + (wanted - letter) * kAxisStep;
     }
     return otherAxisBase ? *otherAxisBase + index : partRule;
@@ -236,8 +239,9 @@ CodeCheck checkCodeForm(const CodeForm& form, bool addMode, const CDBPARAMETER& 
     const std::string* texts[] = {&form.cur, &form.def, &form.min, &form.max};
     long long cur = leadingInteger(form.cur), def = leadingInteger(form.def);
     long long min = leadingInteger(form.min), max = leadingInteger(form.max);
-    const bool tooLong = std::any_of(std::begin(texts), std::end(texts),
-                                     [](const std::string* t) { return textLength(*t) >= kMaxNumberTextLength; });
+    const bool tooLong = std::any_of(std::begin(texts), std::end(texts), [](const std::string* t) {
+        return textLength(*t) >= kMaxNumberTextLength;
+    });
     if (tooLong || max < min || cur < min || cur > max || def < min || def > max)
         return refuse("IDS_DlgParamNewFunction_6");
 
@@ -303,10 +307,11 @@ int insertCode(CSysParam& sys, const CodeCheck& check, const CodeForm& form, int
         sys.WriteLog(LoadLangString("IDS_DlgParamNewFunction_14") + check.group);
     }
     // The columns are named: a table with the optional Rw column takes the row as well.
-    if (!sys.ExcuteSqlCommand("insert into Parameter (NUM, GroupNO, Name, Address, CurValue, DefaultValue, "
-                              "Max, Min, Unit, Sign, Width, Input) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              {check.code, check.group, form.name, check.address, check.cur, check.def, check.max,
-                               check.min, form.unit, form.isSigned ? 1 : 0, form.width32 ? 32 : 16, input}))
+    if (!sys.ExcuteSqlCommand(
+            "insert into Parameter (NUM, GroupNO, Name, Address, CurValue, DefaultValue, "
+            "Max, Min, Unit, Sign, Width, Input) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {check.code, check.group, form.name, check.address, check.cur, check.def, check.max, check.min,
+             form.unit, form.isSigned ? 1 : 0, form.width32 ? 32 : 16, input}))
         return 0;
     if (templateRecord && input == 1)
         for (const CSelectVal& option : templateRecord->Options)
@@ -319,7 +324,8 @@ int updateCode(CSysParam& sys, const CodeCheck& check, const CodeForm& form) {
     if (!sys.m_Database.IsConnected())
         return 0;
     return sys.ExcuteSqlCommand(
-        "update Parameter set Name=?,CurValue=?,DefaultValue=?,[Max]=?,[Min]=?,Unit=?,Sign=?,Width=? where NUM=?",
+        "update Parameter set Name=?,CurValue=?,DefaultValue=?,[Max]=?,[Min]=?,Unit=?,Sign=?,Width=? where "
+        "NUM=?",
         {form.name, check.cur, check.def, check.max, check.min, form.unit, form.isSigned ? 1 : 0,
          form.width32 ? 32 : 16, check.code});
 }

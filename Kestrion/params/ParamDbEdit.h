@@ -78,10 +78,10 @@ struct CodeForm {
 
 // The outcome of the save's checks: a refusal's language key, or the values to store.
 struct CodeCheck {
-    std::string refusal;     // empty when the save may go on
-    bool clearCode = false;  // the refusal empties the code box
+    std::string refusal;       // empty when the save may go on
+    bool clearCode = false;    // the refusal empties the code box
     bool askGroupName = false; // the refusal wants a group name
-    std::string code, group; // upper-cased
+    std::string code, group;   // upper-cased
     int address = 0;
     long long cur = 0, def = 0, min = 0, max = 0;
     std::vector<std::string> numberTexts; // set value, default, minimum, maximum as stored
@@ -123,11 +123,11 @@ int deleteOption(CSysParam& sys, const std::string& code, long long value);
 // ---- logins ----
 
 enum class LoginOutcome {
-    Admin,         // administrator: the dialog ends
-    DriveUser,     // drive user: the password opened the write access
-    Refused,       // unknown user, wrong password, or the drive did not answer
-    NotLocked,     // the drive's writes are not locked
+    Admin,          // administrator: the dialog ends
+    DriveUser,      // drive user: the password opened the write access
+    Refused,        // unknown user, wrong password, or the drive did not answer
+    NotLocked,      // the drive's writes are not locked
     PasswordLocked, // the drive refused the password with its error 26
-    NotNumeric,    // a drive password must be a number: nothing was sent
+    NotNumeric,     // a drive password must be a number: nothing was sent
 };
 LoginOutcome loginUser(CSysParam& sys, const std::string& user, const std::string& password);

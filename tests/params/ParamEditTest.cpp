@@ -56,7 +56,8 @@ TEST(CodeFormCheck, RefusesWithTheKeyOfTheFirstFaultAndAcceptsTheRest) {
         {"no unit", noUnit, true, ""},
         {"a code of four characters", form("H010", "0", "0", "0", "1"), true, "IDS_DlgParamNewFunction_3"},
         {"a name in use", sameName, true, "IDS_DlgParamNewFunction_48"},
-        {"a code in use, in other case", form("h0100", "0", "0", "0", "1"), true, "IDS_DlgParamNewFunction_4"},
+        {"a code in use, in other case", form("h0100", "0", "0", "0", "1"), true,
+         "IDS_DlgParamNewFunction_4"},
         {"a name of another code in edit mode", sameName, false, "IDS_DlgParamNewFunction_5"},
         {"maximum below minimum", form("H0102", "0", "0", "5", "1"), true, "IDS_DlgParamNewFunction_6"},
         {"set value above maximum", form("H0102", "9", "0", "0", "1"), true, "IDS_DlgParamNewFunction_6"},
@@ -84,8 +85,8 @@ TEST(CodeFormCheck, RefusesWithTheKeyOfTheFirstFaultAndAcceptsTheRest) {
 }
 
 TEST(CodeFormCheck, StoresTheCodeUpperCasedWithItsGroupAndTheNumbersAsTheWidthReadsThem) {
-    const CodeCheck check =
-        checkCodeForm(form("f0512", "65535", "1", "0", "65535", false, false), true, {}, {}, "KX520B_Params.mdb");
+    const CodeCheck check = checkCodeForm(form("f0512", "65535", "1", "0", "65535", false, false), true, {},
+                                          {}, "KX520B_Params.mdb");
     ASSERT_EQ(check.refusal, "");
     EXPECT_EQ(check.code, "F0512");
     EXPECT_EQ(check.group, "F05");
@@ -107,7 +108,7 @@ TEST(CodeAddress, ReadsGroupAndIndexAsDecimalAndFollowsTheAxisOnMultiAxisDatabas
         {"H0D00", "KX520B_Params.mdb", {}, 0x0D00},
         {"A0513", "KX620B3_Params.mdb", {rec("A0501", 0x8501)}, 0x850D},
         {"C0502", "KX620B3_Params.mdb", {rec("A0501", 0x8501)}, 0xA502}, // from axis A, two axes on
-        {"F0512", "KX620B3_Params.mdb", {}, 0x050C},                    // nothing to go by
+        {"F0512", "KX620B3_Params.mdb", {}, 0x050C},                     // nothing to go by
     };
     for (const AddressCase& c : cases)
         EXPECT_EQ(codeAddress(c.code, c.db, c.params), c.address) << c.code;
@@ -129,17 +130,22 @@ TEST(OptionCheck, RefusesPromptsLimitsAndTextThatIsNoNumber) {
         const char* refusal;
     };
     const Case cases[] = {
-        {"", "x", "IDS_DlgParamNewFunction_30"},     {"Value", "x", "IDS_DlgParamNewFunction_33"},
-        {"2", "on", "IDS_DlgParamNewFunction_34"},   {"32266", "x", "IDS_DlgParamNewFunction_36"},
-        {"1 or 1=1", "x", "IDS_DlgParamNewFunction_36"}, {"32265", "x", ""},
+        {"", "x", "IDS_DlgParamNewFunction_30"},
+        {"Value", "x", "IDS_DlgParamNewFunction_33"},
+        {"2", "on", "IDS_DlgParamNewFunction_34"},
+        {"32266", "x", "IDS_DlgParamNewFunction_36"},
+        {"1 or 1=1", "x", "IDS_DlgParamNewFunction_36"},
+        {"32265", "x", ""},
         {"1", "again", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(checkNewOption(record, c.value, c.text, "Value", "Description").refusal, c.refusal) << c.value;
+        EXPECT_EQ(checkNewOption(record, c.value, c.text, "Value", "Description").refusal, c.refusal)
+            << c.value;
     EXPECT_TRUE(checkNewOption(record, "1", "again", "V", "D").existingValue);
     record.Max = 100;
     EXPECT_TRUE(checkNewOption(record, "32265", "x", "V", "D").aboveMax);
-    EXPECT_EQ(splitOptionLine(optionLine({-1, "off"})), std::make_pair(std::string("-1"), std::string("off")));
+    EXPECT_EQ(splitOptionLine(optionLine({-1, "off"})),
+              std::make_pair(std::string("-1"), std::string("off")));
 }
 
 TEST(RenameCheck, KeepsTheGroupNumberAndWantsANameCountedInCharacters) {
@@ -324,8 +330,8 @@ TEST_P(RenameRefusalTest, KeepsTheOldLabelAndTheDatabase) {
     ASSERT_NE(edit, nullptr);
     QAbstractItemDelegate* delegate = view()->m_Tree->itemDelegate();
     if (c.newName) {
-        const std::string text = std::string(c.newName).rfind("F02", 0) == 0 ? c.newName
-                                                                                : oldLabel.substr(0, 5) + c.newName;
+        const std::string text =
+            std::string(c.newName).rfind("F02", 0) == 0 ? c.newName : oldLabel.substr(0, 5) + c.newName;
         edit->setText(QString::fromStdString(text));
         emit delegate->commitData(edit);
         emit delegate->closeEditor(edit);
@@ -348,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"group changed", "F02: other", "", "IDS_ParaView_81"},
         RenameCase{"no name", "", "", "IDS_ParaView_82"},
         RenameCase{"statement fails", "refused",
-                   "CREATE TRIGGER no_rename BEFORE UPDATE ON GROUPS BEGIN SELECT RAISE(ABORT, 'no'); END;", ""}),
+                   "CREATE TRIGGER no_rename BEFORE UPDATE ON GROUPS BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                   ""}),
     [](const auto& info) {
         std::string name = info.param.what;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -409,8 +416,9 @@ struct NewCodeCase {
 class NewCodeTest : public ParamEditTest, public ::testing::WithParamInterface<NewCodeCase> {};
 
 TEST_P(NewCodeTest, ANewCodeOfAMissingGroupCreatesTheGroupAndTakesTheTemplatesOptions) {
-    openAs(true, std::string("delete from parameter where GroupNO='F05'; delete from groups where GroupNO='F05';") +
-                     GetParam().sqlFirst);
+    openAs(true,
+           std::string("delete from parameter where GroupNO='F05'; delete from groups where GroupNO='F05';") +
+               GetParam().sqlFirst);
     view()->m_bAddCode = 1;
     CDlgParamNewFunction dialog(sys, view());
     dialog.OnTemplatePicked("F0100");
@@ -432,7 +440,8 @@ TEST_P(NewCodeTest, ANewCodeOfAMissingGroupCreatesTheGroupAndTakesTheTemplatesOp
 
 INSTANTIATE_TEST_SUITE_P(Tables, NewCodeTest,
                          ::testing::Values(NewCodeCase{"plain", ""},
-                                           NewCodeCase{"withRw", "ALTER TABLE parameter ADD COLUMN Rw INTEGER;"}),
+                                           NewCodeCase{"withRw",
+                                                       "ALTER TABLE parameter ADD COLUMN Rw INTEGER;"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(ParamEditTest, EditingACodeUpdatesItsRowAndItsOptionsByValueOnly) {
@@ -443,7 +452,8 @@ TEST_F(ParamEditTest, EditingACodeUpdatesItsRowAndItsOptionsByValueOnly) {
     EXPECT_EQ(dialog.GetDlgItemText(CDlgParamNewFunction::IDC_CODE), "F0100");
     dialog.SetDlgItemText(CDlgParamNewFunction::IDC_UNIT, "it's");
     dialog.OnSave();
-    EXPECT_EQ(query(dbPath(), "select Unit from parameter where NUM='F0100'"), std::vector<std::string>{"it's"});
+    EXPECT_EQ(query(dbPath(), "select Unit from parameter where NUM='F0100'"),
+              std::vector<std::string>{"it's"});
 
     const std::string options = count("select count(*) from selects");
     dialog.SetDlgItemText(CDlgParamNewFunction::IDC_OPTION_VALUE, "1 or 1=1");
@@ -568,6 +578,7 @@ TEST_P(EditDialogPictures, RenderInTheLanguage) {
     EXPECT_TRUE(platform::ui::renderToPng(&edit, dir + "/DlgParamNewFunction_edit_" + lang + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, EditDialogPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
+INSTANTIATE_TEST_SUITE_P(Languages, EditDialogPictures,
+                         ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
 
 } // namespace
