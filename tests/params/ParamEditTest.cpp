@@ -2,6 +2,7 @@
 // page's deletions and rename, the custom group, the editor and the logins against the delivered
 // databases (and the simulated drive for the drive user).
 
+#include "LinkCommandsFixture.h"
 #include "ParaPageFixture.h"
 #include "ParaRecords.h"
 #include "ParamDbFixture.h"
@@ -538,6 +539,25 @@ TEST_F(DriveLoginTest, AnUnlockedDriveNeedsNoPasswordAndTheAdministratorNeedsNoD
     EXPECT_TRUE(traffic().empty());
     EXPECT_EQ(sys.m_bAdminLogin, 1);
     EXPECT_EQ(login("nobody", "tirvu"), LoadLangString("IDS_DlgParamUserLogin_3"));
+}
+
+TEST_F(LinkCommandsTest, TheMainFramesLoginCommandLogsTheAdministratorIn) {
+    sys.m_strLoginUser = "tirvu";
+    sys.m_strLoginPsw = "secret";
+    std::string shownUser;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CDlgParamUserLogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownUser = dialog->m_editUser->text().toStdString();
+        dialog->m_editPassword->setText("secret");
+        dialog->OnLogin();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    frame->OnCommand(kCmdUserLogin);
+    EXPECT_EQ(shownUser, "tirvu");
+    EXPECT_EQ(sys.m_bAdminLogin, 1);
+    EXPECT_TRUE(link->drive.requests().empty());
 }
 
 // ---- pictures ----
