@@ -11,6 +11,7 @@
 #include "TranslateWindow.h"
 
 #include "../params/CDlgParamRealData.h"
+#include "../params/CDlgParamUserLogin.h"
 #include "../params/CParaFrame.h"
 #include "../params/CParaObjFrame.h"
 #include "../params/CParaObjView.h"
@@ -258,7 +259,8 @@ void CMainFrame::OnSoftReset() {
 }
 
 void CMainFrame::OnUserLogin() {
-    // The administrator login dialog comes with the parameter page's user management.
+    CDlgParamUserLogin dialog(m_sys, this);
+    dialog.DoModal();
 }
 
 // ---- database ----

@@ -34,4 +34,12 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgRunJog_4", "d"},           // axis, from 1
     {"IDS_DlgRunJog_5", "d"},           // axis, from 1
     {"IDS_DlgRunJog_10", "d"},          // axis, from 1
+    // Database editing
+    {"IDS_ParaView_55", "s"},             // database file
+    {"IDS_ParaView_58", "s"},             // code
+    {"IDS_ParaView_59", "ss"},            // database file, code
+    {"IDS_ParaView_76", "s"},             // group number
+    {"IDS_ParaView_77", "ss"},            // database file, group number
+    {"IDS_DlgParamNewFunction_35", "d"},  // the code's minimum
+    {"IDS_DlgParamNewFunction_37", "dd"}, // the code's maximum, the option's value
 };

@@ -84,12 +84,15 @@ public:
     void OnCopyCurrentValues() {}
     void OnPasteToSetValues() {}
     void OnRestoreFactoryDefaults() {}
-    void OnAddFunctionCode() {}
-    void OnDeleteFunctionCode() {}
-    void OnModifyFunctionCode() {}
-    void OnCustomGroups() {}
-    void OnDeleteGroup() {}
-    void OnRenameGroup() {}
+    // Editing the database (CParaViewEdit.cpp).
+    void OnAddFunctionCode();
+    void OnDeleteFunctionCode();
+    void OnModifyFunctionCode();
+    void OnCustomGroups();
+    void OnDeleteGroup();
+    void OnRenameGroup();
+    // The end of a group's rename: 1 keeps the new label, 0 refuses it.
+    int OnTreeEndLabelEdit(const std::string& newText);
     void OnCompare() {}
     void OnClearRecipe();
 

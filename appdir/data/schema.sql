@@ -1,9 +1,8 @@
 -- Tables of a parameter database. Jet compared text without regard to case, so the text keys
--- are declared COLLATE NOCASE. Column order matters: the editors insert rows of parameter,
--- GROUPS and CUSTOMS without a column list, so these tables have exactly the columns listed,
--- in this order. (The loader also reads an optional column Rw of parameter, non-zero for codes
--- never written to the drive; a table with it cannot take the editor's inserts, so the
--- delivered files do without.)
+-- are declared COLLATE NOCASE. The editors name the columns of their parameter and GROUPS
+-- inserts; CUSTOMS takes its rows without a column list, so it has exactly its one column. The
+-- loader also reads an optional column Rw of parameter, non-zero for codes never written to the
+-- drive; the delivered files do without it, and the editors' inserts leave it empty.
 -- CurValue, DefaultValue, Max and Min hold values from -2147483648 to 4294967295.
 CREATE TABLE parameter (
     NUM TEXT COLLATE NOCASE,
