@@ -305,6 +305,8 @@ bool DriveSim::pickFault(const Frame& frame, Fault& fault) {
     for (Rule& rule : m_rules) {
         if (rule.fault.onlyRegister >= 0 && rule.fault.onlyRegister != reg)
             continue;
+        if (rule.fault.onlyFunction >= 0 && (frame.size() < 2 || frame[1] != rule.fault.onlyFunction))
+            continue;
         if (rule.skip > 0) {
             --rule.skip;
         } else if (!picked && rule.times != 0) {
