@@ -38,17 +38,22 @@ void pause(std::chrono::milliseconds total, const std::atomic<int>& run) {
     }
 }
 
-// The checks both starts make first: the drive online, no capture or stream of any scope.
-bool linkFree(const CSysParam& sys, const char* offlineKey, const char* offlineCaptionKey) {
+// The checks both starts make first: the drive online, no capture or stream of any scope, a
+// known layout. The layout kind, or -1 after a message.
+int startKind(const CSysParam& sys, const CaptureSetup& setup, const char* offlineKey,
+              const char* offlineCaptionKey) {
     if (!sys.m_bOnline.load()) {
         box(LoadLangString(offlineKey), offlineCaptionKey);
-        return false;
+        return -1;
     }
     if (sys.m_bScopeSampling.load() || sys.m_nStreamState.load()) {
         box(LoadLangString("IDS_NewScopeView_116"), "IDS_NewScopeView_117");
-        return false;
+        return -1;
     }
-    return true;
+    const int kind = LayoutKindOfItem(setup.layoutItem);
+    if (kind < 0)
+        box(FormatLangString("IDS_NewScopeView_133", setup.layoutItem));
+    return kind;
 }
 
 // The period rule of the period edit: 10000 and more become 9999 with a message; 0 is left to
@@ -149,13 +154,9 @@ int CapturePoints(int configured, int defaultCount) {
 PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
                                   const BitWordList& bitWords, int defaultPoints) {
     PreparedCapture out;
-    if (!linkFree(sys, "IDS_NewScopeView_46", "IDS_NewScopeView_47"))
+    const int kind = startKind(sys, setup, "IDS_NewScopeView_46", "IDS_NewScopeView_47");
+    if (kind < 0)
         return out;
-    const int kind = LayoutKindOfItem(setup.layoutItem);
-    if (kind < 0) {
-        box(FormatLangString("IDS_NewScopeView_133", setup.layoutItem));
-        return out;
-    }
     if (setup.period <= 0) {
         box(LoadLangString("IDS_NewScopeView_48"), "IDS_NewScopeView_49");
         out.check = StartCheck::FixPeriod;
@@ -177,13 +178,9 @@ PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup, con
 PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
                               const BitWordList& bitWords) {
     PreparedCapture out;
-    if (!linkFree(sys, "IDS_NewScopeView_59", "IDS_NewScopeView_60"))
+    const int kind = startKind(sys, setup, "IDS_NewScopeView_59", "IDS_NewScopeView_60");
+    if (kind < 0)
         return out;
-    const int kind = LayoutKindOfItem(setup.layoutItem);
-    if (kind < 0) {
-        box(FormatLangString("IDS_NewScopeView_133", setup.layoutItem));
-        return out;
-    }
     if (setup.layoutItem == kLayoutCount - 1) { // 32-bit channels have no stream form
         box(LoadLangString("IDS_NewScopeView_132"), "IDS_NewScopeView_62");
         return out;

@@ -87,9 +87,9 @@ bool WriteWaveFile(const std::string& path, const WaveDocument& doc) {
     return false;
 }
 
-std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, WaveDocument doc, WaveBrowseList& browse,
-                         std::time_t now) {
-    doc.snapshot = doc.rows == 1000 || doc.rows == 2000 || doc.rows == 4000 ? 1 : 0;
+std::string WriteAutoSaveFile(CSysParam& sys, WaveParamLists& lists, WaveDocument doc, int snapshot,
+                              WaveBrowseList& browse, std::time_t now) {
+    doc.snapshot = snapshot ? 1 : 0;
     if (doc.snapshot) {
         if (sys.m_bMultiAxis.load())
             BuildWaveParamLists(sys, lists); // the axis may have changed
@@ -104,4 +104,10 @@ std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, WaveDocument doc
     browse.names.push_back(std::filesystem::path(path).filename().string());
     browse.pos = 1;
     return WriteWaveFile(path, doc) ? path : std::string();
+}
+
+std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc, WaveBrowseList& browse,
+                         std::time_t now) {
+    const bool singleShotLength = doc.rows == 1000 || doc.rows == 2000 || doc.rows == 4000;
+    return WriteAutoSaveFile(sys, lists, doc, singleShotLength ? 1 : 0, browse, now);
 }

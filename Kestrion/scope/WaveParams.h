@@ -42,10 +42,13 @@ std::vector<WaveParamRow> WaveParamRowsOf(const std::vector<CDBPARAMETER>& recor
 // "IDS_NewScopeView_90").
 bool WriteWaveFile(const std::string& path, const WaveDocument& doc);
 
-// The automatic save after a single shot: with a single shot's length (1000, 2000 or 4000
-// samples) the snapshot is taken first (the lists rebuilt first on a multi-axis drive) and the
-// file flagged; the file goes to <program folder>/ScopeData under the local time (a second file
-// of the same second gets "_1", …) and its name joins the browse list even when writing fails.
-// The path written, or empty after a message.
-std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, WaveDocument doc, WaveBrowseList& browse,
+// The automatic file: with the snapshot flag set the snapshot is taken first (the lists rebuilt
+// first on a multi-axis drive: the axis may have changed); the file goes to <program
+// folder>/ScopeData under the local time (a second file of the same second gets "_1", …) and its
+// name joins the browse list even when writing fails. The path written, or empty after a message.
+std::string WriteAutoSaveFile(CSysParam& sys, WaveParamLists& lists, WaveDocument doc, int snapshot,
+                              WaveBrowseList& browse, std::time_t now);
+// The automatic save after a single shot: flagged when the plot holds a single shot's length
+// (1000, 2000 or 4000 samples).
+std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc, WaveBrowseList& browse,
                          std::time_t now);

@@ -139,7 +139,7 @@ inline BitWordList testBitWords() {
 // A drive on COM7 found and polled as after start-up: online, register map and status word in
 // force.
 class AcquisitionFixture : public SerialLinkFixture {
-protected:
+public:
     void connect(drivesim::Config config, int axis = 0) {
         sys.m_nBaud = config.baud;
         link.emplace(std::move(config), false);

@@ -115,12 +115,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{"multi-axis drive, axis 2", "KX620B", 2, 0, 768, 0},
                       CaptureCase{"multi-axis drive, axis 2, kind 10", "KX620B", 2, 5, 768, 0}));
 
-TEST_F(AcquisitionFixture, AStopWhileTheDriveWaitsForItsTriggerEndsWithoutData) {
+// A drive whose capture waits for a trigger that never comes, and a setup with trigger A.
+CaptureSetup connectWaitingDrive(AcquisitionFixture& f) {
     drivesim::Config config = driveConfig();
     config.triggerMs = kForever;
-    connect(config);
-    CaptureSetup s = setup(0);
+    f.connect(config);
+    CaptureSetup s = f.setup(0);
     s.trigger[0] = 0x8001;
+    return s;
+}
+
+TEST_F(AcquisitionFixture, AStopWhileTheDriveWaitsForItsTriggerEndsWithoutData) {
+    const CaptureSetup s = connectWaitingDrive(*this);
     RecordingEvents events;
     SampleSet samples;
     samples.channels[0] = {1.0};
@@ -233,11 +239,7 @@ TEST_F(AcquisitionFixture, ACaptureAt4800BaudSucceeds) {
 }
 
 TEST_F(AcquisitionFixture, AStartWaitsForTheWorkerOfTheCaptureBefore) {
-    drivesim::Config config = driveConfig();
-    config.triggerMs = kForever;
-    connect(config);
-    CaptureSetup s = setup(0);
-    s.trigger[0] = 0x8001;
+    const CaptureSetup s = connectWaitingDrive(*this);
     RecordingEvents events;
     SampleSet samples;
     SingleShotEngine engine(sys, events, samples);
