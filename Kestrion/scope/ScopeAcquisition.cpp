@@ -192,10 +192,13 @@ PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const C
         out.period = limitPeriod(setup.period);
     }
 
-    unsigned long rate = kAssumedRate;
-    unsigned long baudIndex = kAssumedBaudIndex;
-    sys.readRegister(static_cast<unsigned>(sys.m_nRegSampleRate.load()), rate, 1);
-    sys.readRegister(static_cast<unsigned>(sys.m_nRegBaudIndex.load()), baudIndex, 1);
+    // One read each; what cannot be read keeps its assumed value.
+    auto readOnce = [&sys](int reg, unsigned long assumed) {
+        unsigned long value = 0;
+        return sys.readRegister(static_cast<unsigned>(reg), value, 1) ? value : assumed;
+    };
+    const unsigned long rate = readOnce(sys.m_nRegSampleRate.load(), kAssumedRate);
+    const unsigned long baudIndex = readOnce(sys.m_nRegBaudIndex.load(), kAssumedBaudIndex);
     const int baud = BaudOfIndex(static_cast<long>(baudIndex));
     if (baud <= 0) {
         box(FormatLangString("IDS_NewScopeView_131", static_cast<int>(baudIndex)), "IDS_NewScopeView_62");
@@ -264,25 +267,30 @@ SingleShotEngine::SingleShotEngine(CSysParam& sys, AcquisitionEvents& events, Sa
 SingleShotEngine::~SingleShotEngine() {
     if (m_worker.running())
         stop();
+    else
+        wait();
 }
 
 bool SingleShotEngine::start(const PreparedCapture& capture, const ServeEvents& serve) {
-    m_worker.wait(serve); // a capture that is still ending
+    wait(serve); // a capture that is still ending
     m_sys.m_bScopeSampling = 1;
+    m_owned = true;
     const unsigned statusRegister = ScopeStatusRegisterFor(m_sys);
     if (!WriteSamplingConfig(m_sys, capture.block)) {
-        m_sys.m_bScopeSampling = 0;
+        wait(serve);
         return false;
     }
     m_run = 1;
     m_worker.start([this, param = capture.param, points = capture.points, statusRegister] {
         run(param, points, statusRegister);
-        m_sys.m_bScopeSampling = 0;
+        m_sys.m_bScopeSampling = 0; // every way out of the capture
     });
     return true;
 }
 
 void SingleShotEngine::stop(const ServeEvents& serve) {
+    if (!m_owned)
+        return; // nothing of this scope runs; another scope's capture is not ours to end
     m_run = 0;
     m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegScopeControl.load()), kControlStop, kAttempts);
     wait(serve);
@@ -290,7 +298,9 @@ void SingleShotEngine::stop(const ServeEvents& serve) {
 
 void SingleShotEngine::wait(const ServeEvents& serve) {
     m_worker.wait(serve);
-    m_sys.m_bScopeSampling = 0;
+    if (m_owned)
+        m_sys.m_bScopeSampling = 0;
+    m_owned = false;
 }
 
 void SingleShotEngine::run(SamplingThreadParam param, int points, unsigned statusRegister) {
@@ -371,6 +381,8 @@ bool StreamEngine::start(const PreparedCapture& capture, const ServeEvents& serv
 }
 
 void StreamEngine::stop(const ServeEvents& serve) {
+    if (!m_active)
+        return; // another scope's stream is not ours to end
     m_run = 0;
     m_worker.wait(serve);
     m_sys.m_bPollSuspended = 0;

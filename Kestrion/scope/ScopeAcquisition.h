@@ -134,6 +134,7 @@ public:
     // still ending. False (flag cleared) when the write failed.
     bool start(const PreparedCapture& capture, const ServeEvents& serve = {});
     // Clears the run flag, writes the stop, waits for the worker and clears the capture flag.
+    // Nothing when this engine runs no capture.
     void stop(const ServeEvents& serve = {});
     // Waits for the worker and clears the capture flag. Never from inside an event handler:
     // the worker ends only after the handler returned.
@@ -148,6 +149,7 @@ private:
     SampleSet& m_samples;
     std::atomic<int>& m_run;
     WorkerThread m_worker;
+    bool m_owned = false; // this engine set the capture flag and has not cleared it yet
 };
 
 // The continuous stream: drains the port, cuts frames, decodes and reports each.

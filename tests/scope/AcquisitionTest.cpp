@@ -482,3 +482,27 @@ TEST(ScopeAcquisition, TheNullRuleEmptiesTheSlotsALayoutLeavesOut) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptureAlone) {
+    connect(driveConfig());
+    sys.m_bScopeSampling = 1; // the other scope captures
+    sys.m_nStreamState = 2;   // and streams
+    sys.m_bPollSuspended = 1;
+    {
+        RecordingEvents events;
+        SampleSet samples;
+        StreamDecoderState state;
+        SingleShotEngine single(sys, events, samples);
+        StreamEngine stream(sys, events, samples, state);
+        single.stop();
+        stream.stop();
+    }
+    EXPECT_EQ(sys.m_bScopeSampling, 1);
+    EXPECT_EQ(sys.m_nStreamState, 2);
+    EXPECT_EQ(sys.m_bPollSuspended, 1);
+    EXPECT_TRUE(writtenRegisters().empty());
+}
+
+} // namespace
