@@ -87,6 +87,23 @@ TEST_F(WaveFileTest, RoundTripsTheHeaderAndEverySample) {
     }
 }
 
+TEST_F(WaveFileTest, FilesWrittenInEachLanguageReadBackInEveryOther) {
+    for (const char* writer : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        SCOPED_TRACE(writer);
+        app.SelectLanguage(writer);
+        const std::string file = save(sampleDocument(5));
+        EXPECT_EQ(readWholeFile(file).find("年") != std::string::npos, std::string(writer) != "EnglishUS");
+        app.SelectLanguage(std::string(writer) == "EnglishUS" ? "ChineseS" : "EnglishUS");
+        WaveDocument back;
+        const WaveReadResult r = ReadWaveFile(file, 6, WaveFileUse::Open, back);
+        ASSERT_EQ(r.status, WaveReadResult::Read) << r.text;
+        EXPECT_EQ(back.captureTime, sampleDocument(1).captureTime); // the date's 22-character layout
+        EXPECT_EQ(back.rows, 5);
+        EXPECT_TRUE(ReadWaveFile(file, 6, WaveFileUse::Compare, back).ok());
+    }
+    app.SelectLanguage("EnglishUS");
+}
+
 TEST_F(WaveFileTest, HeaderLinesHaveTheShapesTheReaderNeeds) {
     const std::string text = FormatWaveFile(sampleDocument(2));
     const std::vector<std::string> lines = platform::splitLines(text);
