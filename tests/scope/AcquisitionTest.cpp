@@ -5,9 +5,11 @@
 #include "LangText.h"
 #include "ScopeLink.h"
 #include "WaveFile.h"
+#include "WaveParams.h"
 #include "drivesim/Sampling.h"
 
 #include <chrono>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 
@@ -503,6 +505,71 @@ TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptu
     EXPECT_EQ(sys.m_nStreamState, 2);
     EXPECT_EQ(sys.m_bPollSuspended, 1);
     EXPECT_TRUE(writtenRegisters().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StreamTest, AFullWindowRollsOverIntoAStreamFileAndTheTracesKeepTheRest) {
+    TempDir folder;
+    RecordingEvents events;
+    SampleSet samples;
+    StreamDecoderState state;
+    auto traces = std::make_unique<ScopeTraces>();
+    traces->live[0].AppendSamples(std::vector<double>(59950, 0.0));
+    StreamIntake intake(3); // one 16-bit channel, 64 samples a frame
+    SlotShows slots;
+    slots[0] = slotShow("Speed", 128, 0xFF);
+    std::vector<std::string> files;
+    events.frameHook = [&](int good, int lost) {
+        intake.onFrame(*traces, samples, slots, good, lost, [&] {
+            WaveDocument doc = WaveDocumentOf(*traces, 6);
+            doc.tickMs = 1000.0 / 16000;
+            doc.samplePeriodMs = 10 * doc.tickMs;
+            files.push_back(UniqueFileName(StreamFileName(folder.path() + "stream", std::time(nullptr))));
+            return WriteWaveFile(files.back(), doc);
+        });
+    };
+    std::filesystem::create_directories(folder.path() + "stream");
+    StreamEngine engine(sys, events, samples, state);
+    ASSERT_TRUE(engine.start(prepare(3, 10)));
+    runUntil(events, 3);
+    engine.stop();
+    engine.sendStop();
+
+    ASSERT_EQ(files.size(), 1u);
+    WaveDocument doc;
+    ASSERT_TRUE(ReadWaveFile(files[0], 6, WaveFileUse::Open, doc).ok());
+    EXPECT_EQ(doc.rows, 60000);
+    const long frames = static_cast<long>(events.frames.size());
+    EXPECT_EQ(traces->live[0].m_nCount, 14 + 64 * (frames - 1)); // 50 fitted, 14 began the next window
+    // The new window starts with the first frame's samples 50 to 63.
+    EXPECT_EQ(events.frames[0], std::make_pair(1, 0));
+    EXPECT_EQ(traces->live[0].m_Data[0],
+              ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, 50, 16)), true, 0.5f));
+    EXPECT_EQ(doc.channels[0][59999],
+              ConvertSample16(static_cast<std::uint16_t>(drivesim::sampleValue(128, 49, 16)), true, 0.5f));
+}
+
+TEST(WaveFiles, AFourChannelFileNamesItsChannelsAndReadsBack) {
+    TempDir dir;
+    WaveDocument doc;
+    doc.tickMs = 0.125;
+    doc.samplePeriodMs = 0.25;
+    doc.names = {"a", "b", "c", "d"};
+    doc.channels = {{1.5}, {2.5}, {}, {-4}};
+    doc.di = {7};
+    doc.dout = {8};
+    doc.rows = 1;
+    const std::string text = FormatWaveFile(doc);
+    EXPECT_NE(text.find("\r\nChannels,a,b,c,d\r\n1.500,\t2.500,\t0.000,\t-4.000,\t7,\t8\r\n"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(SaveWaveFile(dir.path() + "four.csv", doc, error));
+    WaveDocument back;
+    ASSERT_TRUE(ReadWaveFile(dir.path() + "four.csv", 4, WaveFileUse::Open, back).ok());
+    EXPECT_EQ(back.channels[3], std::vector<double>{-4.0});
+    EXPECT_EQ(back.dout, std::vector<std::uint32_t>{8});
 }
 
 } // namespace
