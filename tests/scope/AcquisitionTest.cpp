@@ -483,9 +483,6 @@ TEST(ScopeAcquisition, TheNullRuleEmptiesTheSlotsALayoutLeavesOut) {
         EXPECT_EQ(ApplyNullRule(all, c.kind, c.stream), c.want) << c.kind << " " << c.stream;
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptureAlone) {
     connect(driveConfig());
@@ -507,9 +504,6 @@ TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptu
     EXPECT_TRUE(writtenRegisters().empty());
 }
 
-} // namespace
-
-namespace {
 
 TEST_F(StreamTest, AFullWindowRollsOverIntoAStreamFileAndTheTracesKeepTheRest) {
     TempDir folder;
@@ -570,6 +564,31 @@ TEST(WaveFiles, AFourChannelFileNamesItsChannelsAndReadsBack) {
     ASSERT_TRUE(ReadWaveFile(dir.path() + "four.csv", 4, WaveFileUse::Open, back).ok());
     EXPECT_EQ(back.channels[3], std::vector<double>{-4.0});
     EXPECT_EQ(back.dout, std::vector<std::uint32_t>{8});
+}
+
+
+TEST_F(AcquisitionFixture, ClosingThePageEndsItsCaptureAndItsStream) {
+    const CaptureSetup s = connectWaitingDrive(*this);
+    RecordingEvents events;
+    SampleSet samples;
+    StreamDecoderState state;
+    {
+        SingleShotEngine single(sys, events, samples);
+        ASSERT_TRUE(single.start(PrepareSingleShot(sys, s, catalogue, bitWords, 6144)));
+        EXPECT_EQ(sys.m_bScopeSampling, 1);
+    }
+    EXPECT_EQ(sys.m_bScopeSampling, 0);
+    EXPECT_EQ(link->drive.reg(0x161F), 0); // the capture was stopped
+
+    {
+        StreamEngine stream(sys, events, samples, state);
+        ASSERT_TRUE(stream.start(PrepareStream(sys, setup(0, 50), catalogue, bitWords)));
+        while (events.frameCount() < 2)
+            std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(sys.m_bPollSuspended, 0);
+    EXPECT_EQ(sys.m_nStreamState, 0);
+    EXPECT_FALSE(link->drive.streaming());
 }
 
 } // namespace
