@@ -17,8 +17,8 @@
 #include "ScopeIntake.h"
 #include "WaveFile.h"
 
-#include <benchmark/benchmark.h>
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -172,7 +172,8 @@ void BM_SingleShotFetch(benchmark::State& state) {
     const int baud = static_cast<int>(state.range(1));
     const int points = blocks * 64;
     AcqBench b(baud, points);
-    const PreparedCapture p = PrepareSingleShot(b.sys, b.setup(blocks == 192 ? 5 : 0, points), catalogue(), {}, 6144);
+    const PreparedCapture p =
+        PrepareSingleShot(b.sys, b.setup(blocks == 192 ? 5 : 0, points), catalogue(), {}, 6144);
     SampleSet samples;
     CaptureEvents events;
     std::atomic<int> run{0};
@@ -190,8 +191,9 @@ void BM_SingleShotFetch(benchmark::State& state) {
             return;
         }
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     const double floorMs = blocks * (145 * 11000.0 / baud + 2.0);
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;

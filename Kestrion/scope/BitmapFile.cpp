@@ -53,7 +53,8 @@ std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, 
     if (width <= 0 || height <= 0 || !pixels)
         return {};
     const long long imageBytes = 4LL * width * height;
-    if (imageBytes > kMaxImageBytes || count != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (imageBytes > kMaxImageBytes ||
+        count != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return {};
     std::string out;
     out.reserve(kPixelOffset + static_cast<std::size_t>(imageBytes));
@@ -99,7 +100,8 @@ BitmapError WriteBitmapFile(const std::string& path, int width, int height, cons
     return platform::writeFileAtomic(path, bytes) ? BitmapError::None : BitmapError::CreateFile;
 }
 
-bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels, std::size_t count) {
+bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                std::size_t count) {
     const BitmapError error = WriteBitmapFile(path, width, height, pixels, count);
     if (error == BitmapError::None)
         return true;

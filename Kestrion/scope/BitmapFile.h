@@ -7,7 +7,16 @@
 #include <cstdint>
 #include <string>
 
-enum class BitmapError { None, Allocate, ReadPixels, CreateFile, WriteHeader, WriteInfo, WritePixels, CloseFile };
+enum class BitmapError {
+    None,
+    Allocate,
+    ReadPixels,
+    CreateFile,
+    WriteHeader,
+    WriteInfo,
+    WritePixels,
+    CloseFile
+};
 
 // The message of a failed step, as the export has always shown it.
 const char* BitmapErrorText(BitmapError error);
@@ -23,4 +32,5 @@ std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, 
 BitmapError WriteBitmapFile(const std::string& path, int width, int height, const std::uint32_t* pixels,
                             std::size_t count);
 // The same, with the step's message box (no caption, error icon) on failure.
-bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels, std::size_t count);
+bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                std::size_t count);

@@ -107,11 +107,12 @@ bool WriteStreamConfig(CSysParam& sys, const StreamWords& words) {
 }
 
 unsigned ScopeStatusRegisterFor(const CSysParam& sys) {
-    return sys.m_bMultiAxis.load() ? static_cast<unsigned>(sys.m_nRegScopeStatus.load()) : kScopeStatusRegister;
+    return sys.m_bMultiAxis.load() ? static_cast<unsigned>(sys.m_nRegScopeStatus.load())
+                                   : kScopeStatusRegister;
 }
 
-std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources, int layoutKind,
-                                                   bool stream) {
+std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources,
+                                                   int layoutKind, bool stream) {
     const int last = stream ? 4 : kScopeSlots; // slots past it carry nothing
     auto empty = [&](int slot) {
         if (slot <= last)
@@ -151,8 +152,9 @@ int CapturePoints(int configured, int defaultCount) {
     return configured < kLeastPoints ? defaultCount : configured;
 }
 
-PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
-                                  const BitWordList& bitWords, int defaultPoints) {
+PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
+                                  const ChannelCatalogue& catalogue, const BitWordList& bitWords,
+                                  int defaultPoints) {
     PreparedCapture out;
     const int kind = startKind(sys, setup, "IDS_NewScopeView_46", "IDS_NewScopeView_47");
     if (kind < 0)
@@ -165,7 +167,8 @@ PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup, con
     out.period = limitPeriod(setup.period);
     out.points = CapturePoints(setup.points, defaultPoints);
     std::string missing;
-    if (!BuildSingleShotSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, false), out.param, missing)) {
+    if (!BuildSingleShotSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, false), out.param,
+                              missing)) {
         box(FormatLangString("IDS_NewScopeView_130", missing));
         return out;
     }
@@ -213,7 +216,8 @@ PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const C
     }
 
     std::string missing;
-    if (!BuildStreamSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, true), out.param, missing)) {
+    if (!BuildStreamSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, true), out.param,
+                          missing)) {
         box(FormatLangString("IDS_NewScopeView_130", missing));
         return out;
     }
@@ -403,7 +407,7 @@ void StreamEngine::run(SamplingThreadParam param) {
         {
             std::lock_guard lock(m_sys.m_Lock);
             n = m_sys.m_Modbus.ContinuousSampling(m_sys.m_Port, m_sys.m_nStation.load(), read.data(),
-                                                   static_cast<int>(read.size()));
+                                                  static_cast<int>(read.size()));
         }
         if (n == 0) {
             pause(kPauseWhenEmpty, m_run);

@@ -65,8 +65,8 @@ struct CaptureSetup {
 
 enum class StartCheck {
     Ready,
-    Refused,      // a message was shown; nothing was written
-    FixPeriod,    // as Refused; the page puts the (corrected) period into its edit and focuses it
+    Refused,   // a message was shown; nothing was written
+    FixPeriod, // as Refused; the page puts the (corrected) period into its edit and focuses it
 };
 
 struct PreparedCapture {
@@ -80,8 +80,8 @@ struct PreparedCapture {
 
 // The slot texts with the slots a layout leaves empty replaced by "NULL". A stream carries
 // slots 1-4 only.
-std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources, int layoutKind,
-                                                   bool stream);
+std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources,
+                                                   int layoutKind, bool stream);
 // Slot records of the six texts: slots 1 and 2 from the catalogue, 3-6 from the catalogue or
 // the bit-word list. False when a name is in neither; missing then names it.
 bool BuildSingleShotSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
@@ -98,8 +98,9 @@ int CapturePoints(int configured, int defaultCount);
 // The checks and words of a single-shot start: online, another capture or stream of any scope,
 // the layout, the period (0 refused, 10000 and more become 9999), the slot records. Messages
 // are shown here; nothing is written to the drive.
-PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
-                                  const BitWordList& bitWords, int defaultPoints);
+PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
+                                  const ChannelCatalogue& catalogue, const BitWordList& bitWords,
+                                  int defaultPoints);
 // The same for a stream: online, another capture or stream, layout 5 refused, the period rule,
 // the bandwidth check against the drive's rate and baud index (an index outside 0-6 refused with
 // a message naming it), the slot records.

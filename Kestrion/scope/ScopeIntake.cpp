@@ -22,7 +22,8 @@ void showBits(CDIDOChannel& trace, const SlotShow& slot) {
 // One slot's pending values of a stream frame: s × lost copies of the trace's last value, then
 // the frame's first s values.
 template <class T, class Source>
-std::vector<T> frameValues(const std::vector<T>& data, int count, const Source& source, int s, int good, int lost) {
+std::vector<T> frameValues(const std::vector<T>& data, int count, const Source& source, int s, int good,
+                           int lost) {
     std::vector<T> pending;
     if (lost > 0)
         pending.assign(static_cast<std::size_t>(s) * static_cast<std::size_t>(lost),
@@ -95,7 +96,9 @@ void OnSingleShotData(ScopeTraces& traces, const SampleSet& samples, const SlotS
 }
 
 StreamIntake::StreamIntake(int layoutKind)
-    : m_samplesPerFrame(layoutKind == 3 ? 64 : layoutKind == 4 ? 32 : 16) {}
+    : m_samplesPerFrame(layoutKind == 3   ? 64
+                        : layoutKind == 4 ? 32
+                                          : 16) {}
 
 bool StreamIntake::onFrame(ScopeTraces& traces, const SampleSet& samples, const SlotShows& slots, int good,
                            int lost, const SaveWindow& save) {
@@ -112,22 +115,23 @@ bool StreamIntake::onFrame(ScopeTraces& traces, const SampleSet& samples, const 
             continue;
         if (target == TraceTarget::Live) {
             CChannel& trace = traces.live[static_cast<std::size_t>(slot)];
-            std::vector<double> pending = frameValues(trace.m_Data, trace.m_nCount,
-                                                      samples.channels[static_cast<std::size_t>(slot)], s, good, lost);
+            std::vector<double> pending =
+                frameValues(trace.m_Data, trace.m_nCount, samples.channels[static_cast<std::size_t>(slot)], s,
+                            good, lost);
             const std::size_t fits = std::min(pending.size(), static_cast<std::size_t>(std::max(room, 0)));
             trace.AppendBuffer(pending.data(), static_cast<int>(fits));
-            liveLeft[static_cast<std::size_t>(slot)].assign(pending.begin() + static_cast<std::ptrdiff_t>(fits),
-                                                            pending.end());
+            liveLeft[static_cast<std::size_t>(slot)].assign(
+                pending.begin() + static_cast<std::ptrdiff_t>(fits), pending.end());
             trace.SetName(show.text);
             trace.SetColor(show.color);
         } else {
             CDIDOChannel& trace = bitTrace(traces, target);
-            std::vector<int> pending = frameValues(trace.m_Data, trace.GetCount(), bitSource(samples, target), s,
-                                                   good, lost);
+            std::vector<int> pending =
+                frameValues(trace.m_Data, trace.GetCount(), bitSource(samples, target), s, good, lost);
             const std::size_t fits = std::min(pending.size(), static_cast<std::size_t>(std::max(room, 0)));
             trace.AppendBuffer(pending.data(), static_cast<int>(fits));
-            bitsLeft[static_cast<std::size_t>(slot)].assign(pending.begin() + static_cast<std::ptrdiff_t>(fits),
-                                                            pending.end());
+            bitsLeft[static_cast<std::size_t>(slot)].assign(
+                pending.begin() + static_cast<std::ptrdiff_t>(fits), pending.end());
             showBits(trace, show);
         }
     }
@@ -167,8 +171,8 @@ std::string AutoSaveFileName(const std::string& folder, std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "%04d-%02d-%02d-%02d-%02d-%02d.csv", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d-%02d-%02d-%02d.csv", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return folder + "/" + name;
 }
 

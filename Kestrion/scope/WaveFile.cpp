@@ -37,7 +37,7 @@ constexpr const char* kBuiltinNames = "Channels";
 constexpr const char* kLanguageFiles[] = {"Language/chinese_S.ini", "Language/chinese_T.ini",
                                           "Language/english_US.ini"};
 
-constexpr int kDateChars = 22; // the capture time's width in the legacy code page
+constexpr int kDateChars = 22;  // the capture time's width in the legacy code page
 constexpr int kMaxRows = 60000; // a plot's trace holds no more
 
 // A header line from the language text of key, or from the built-in text when the language
@@ -118,7 +118,8 @@ bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts) {
         static constexpr int kAt[6] = {0, 6, 10, 14, 17, 20};
         static constexpr int kWidth[6] = {4, 2, 2, 2, 2, 2};
         for (int k = 0; k < 6; ++k)
-            parts[static_cast<std::size_t>(k)] = static_cast<int>(leadingInteger(legacy.substr(kAt[k], kWidth[k])));
+            parts[static_cast<std::size_t>(k)] =
+                static_cast<int>(leadingInteger(legacy.substr(kAt[k], kWidth[k])));
         return true;
     }
     int found = 0;
@@ -130,7 +131,8 @@ bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts) {
         std::size_t j = i;
         while (j < legacy.size() && std::isdigit(static_cast<unsigned char>(legacy[j])))
             ++j;
-        parts[static_cast<std::size_t>(found++)] = static_cast<int>(leadingInteger(legacy.substr(i, std::min<std::size_t>(j - i, 9))));
+        parts[static_cast<std::size_t>(found++)] =
+            static_cast<int>(leadingInteger(legacy.substr(i, std::min<std::size_t>(j - i, 9))));
         i = j;
     }
     return found == 6;
@@ -179,7 +181,9 @@ WaveDocument WaveDocumentOf(const ScopeTraces& traces, int channels) {
         doc.names.push_back(ch.GetName());
         doc.channels.emplace_back();
         if (ch.m_nCount > 0)
-            doc.channels.back().assign(ch.m_Data.begin(), ch.m_Data.begin() + static_cast<std::ptrdiff_t>(std::min(rows, ch.m_Data.size())));
+            doc.channels.back().assign(ch.m_Data.begin(),
+                                       ch.m_Data.begin() +
+                                           static_cast<std::ptrdiff_t>(std::min(rows, ch.m_Data.size())));
     }
     auto words = [rows](const CDIDOChannel& trace, std::vector<std::uint32_t>& out) {
         if (trace.GetCount() > 0)
@@ -197,8 +201,8 @@ std::string FormatWaveFile(const WaveDocument& doc) {
     put(headerLine("IDS_NewScopeView_80", kBuiltinFirst, 1));
     put(headerLine("IDS_NewScopeView_81", kBuiltinSnapshot, doc.snapshot));
     const auto& w = doc.words;
-    put(headerLine("IDS_NewScopeView_82", kBuiltinWords, int(w[0]), int(w[1]), int(w[2]), int(w[3]), int(w[4]),
-                   int(w[5]), int(w[6]), int(w[7]), int(w[8]), int(w[9])));
+    put(headerLine("IDS_NewScopeView_82", kBuiltinWords, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+                   int(w[4]), int(w[5]), int(w[6]), int(w[7]), int(w[8]), int(w[9])));
     put(headerLine("IDS_NewScopeView_83", kBuiltinPeriod, doc.samplePeriodMs));
     put(headerLine("IDS_NewScopeView_84", kBuiltinTick, doc.tickMs));
     put(headerLine("IDS_NewScopeView_85", kBuiltinTime, captureTimeText(doc.captureTime)));
@@ -290,7 +294,8 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     for (int k = 0; k < 10; ++k) {
         long long word = 0;
         shaped = wholeInteger(f.GetSubStr(k + 1), word) && shaped;
-        read.words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(leadingInteger(f.GetSubStr(k + 1)));
+        read.words[static_cast<std::size_t>(k)] =
+            static_cast<std::uint16_t>(leadingInteger(f.GetSubStr(k + 1)));
     }
     f.SetStr(*periodLine);
     shaped = numberWithUnit(f.GetSubStr(1), read.samplePeriodMs) && shaped;
@@ -312,7 +317,8 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
         if (!row)
             return labelled ? fail(truncated) : refuse();
         f.SetStr(*row);
-        read.params.push_back({f.GetSubStr(0), f.GetSubStr(1), static_cast<long>(leadingInteger(f.GetSubStr(2)))});
+        read.params.push_back(
+            {f.GetSubStr(0), f.GetSubStr(1), static_cast<long>(leadingInteger(f.GetSubStr(2)))});
     }
     const std::string* rowsLine = in.take();
     if (!rowsLine)

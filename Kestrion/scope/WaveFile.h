@@ -21,10 +21,10 @@ struct WaveParamRow {
 };
 
 struct WaveDocument {
-    int snapshot = 0;                     // 1: the parameter rows were read for this file
+    int snapshot = 0;                      // 1: the parameter rows were read for this file
     std::array<std::uint16_t, 10> words{}; // configuration block words 0-9
-    double samplePeriodMs = 0.0;          // between two stored samples
-    double tickMs = 0.0;                  // one tick of the drive's sample rate
+    double samplePeriodMs = 0.0;           // between two stored samples
+    double tickMs = 0.0;                   // one tick of the drive's sample rate
     std::time_t captureTime = 0;
     std::vector<WaveParamRow> params;
     std::vector<std::string> names;            // N channel names

@@ -54,7 +54,8 @@ bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records) {
         else if (p.Width == 32)
             r = sys.readDoubleRegister(static_cast<unsigned>(p.Address), value, kAttempts);
         if (!r) {
-            platform::messageBox(LoadLangString("IDS_NewScopeView_96"), LoadLangString("IDS_NewScopeView_97"));
+            platform::messageBox(LoadLangString("IDS_NewScopeView_96"),
+                                 LoadLangString("IDS_NewScopeView_97"));
             return false;
         }
         p.CurValue = static_cast<int>(static_cast<std::uint32_t>(value));
@@ -106,8 +107,8 @@ std::string WriteAutoSaveFile(CSysParam& sys, WaveParamLists& lists, WaveDocumen
     return WriteWaveFile(path, doc) ? path : std::string();
 }
 
-std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc, WaveBrowseList& browse,
-                         std::time_t now) {
+std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc,
+                         WaveBrowseList& browse, std::time_t now) {
     const bool singleShotLength = doc.rows == 1000 || doc.rows == 2000 || doc.rows == 4000;
     return WriteAutoSaveFile(sys, lists, doc, singleShotLength ? 1 : 0, browse, now);
 }

@@ -50,5 +50,5 @@ std::string WriteAutoSaveFile(CSysParam& sys, WaveParamLists& lists, WaveDocumen
                               WaveBrowseList& browse, std::time_t now);
 // The automatic save after a single shot: flagged when the plot holds a single shot's length
 // (1000, 2000 or 4000 samples).
-std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc, WaveBrowseList& browse,
-                         std::time_t now);
+std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc,
+                         WaveBrowseList& browse, std::time_t now);

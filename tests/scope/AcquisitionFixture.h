@@ -122,8 +122,13 @@ inline ChannelCatalogue testCatalogue() {
         info.m_strName = name;
         return info;
     };
-    return {entry(0, "NULL"),          entry(128, "Speed"),  entry(129, "Torque", 0), entry(130, "Position"),
-            entry(131, "Current", 1, 0.01f), entry(132, "Voltage"), entry(133, "Load")};
+    return {entry(0, "NULL"),
+            entry(128, "Speed"),
+            entry(129, "Torque", 0),
+            entry(130, "Position"),
+            entry(131, "Current", 1, 0.01f),
+            entry(132, "Voltage"),
+            entry(133, "Load")};
 }
 
 inline BitWordList testBitWords() {

@@ -92,7 +92,8 @@ TEST_P(SingleShotCapture, WritesTheBlockInOrderUploadsWithProgressAndDecodes) {
     const long second = link->drive.reg((sys.m_bMultiAxis ? 0x8A20 : 0x1620) + offset);
     drivesim::SamplingCodes codes{};
     for (int k = 0; k < kScopeSlots; ++k)
-        codes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(prepared.param.slots[static_cast<size_t>(k)].m_nCode);
+        codes[static_cast<size_t>(k)] =
+            static_cast<std::uint8_t>(prepared.param.slots[static_cast<size_t>(k)].m_nCode);
     if (!extension)
         codes[4] = codes[5] = 0; // slots 5 and 6 never reached the drive
     const std::vector<std::uint8_t> buffer =
@@ -197,16 +198,18 @@ std::vector<std::uint8_t> wrongSyncReply() {
 INSTANTIATE_TEST_SUITE_P(
     Scope, SingleShotFailure,
     ::testing::Values(
-        FailureCase{"the drive's own error", Fault::driveError(0x1234).onBlockRequests(), "IDS_NewScopeView_53", 0x1234},
+        FailureCase{"the drive's own error", Fault::driveError(0x1234).onBlockRequests(),
+                    "IDS_NewScopeView_53", 0x1234},
         FailureCase{"checksum wrong", Fault::badCrc().onBlockRequests(), "IDS_NewScopeView_53", 4099},
         FailureCase{"short reply", Fault::truncate(5).onBlockRequests(), "IDS_NewScopeView_53", 4096},
-        FailureCase{"reply of the wrong length", Fault::truncate(60).onBlockRequests(), "IDS_NewScopeView_53", 4101},
-        FailureCase{"wrong sync bytes", Fault::reply(wrongSyncReply(), false).onBlockRequests(), "IDS_NewScopeView_53",
-                    4100},
-        FailureCase{"first ring position unreadable", Fault::exception(2).onRegister(0x161D), "IDS_NewScopeView_54", 0,
-                    1}, // block word 9 is written to the same register
-        FailureCase{"second ring position unreadable", Fault::exception(2).onRegister(0x1620), "IDS_NewScopeView_55",
-                    0}));
+        FailureCase{"reply of the wrong length", Fault::truncate(60).onBlockRequests(), "IDS_NewScopeView_53",
+                    4101},
+        FailureCase{"wrong sync bytes", Fault::reply(wrongSyncReply(), false).onBlockRequests(),
+                    "IDS_NewScopeView_53", 4100},
+        FailureCase{"first ring position unreadable", Fault::exception(2).onRegister(0x161D),
+                    "IDS_NewScopeView_54", 0, 1}, // block word 9 is written to the same register
+        FailureCase{"second ring position unreadable", Fault::exception(2).onRegister(0x1620),
+                    "IDS_NewScopeView_55", 0}));
 
 TEST_F(AcquisitionFixture, AConfigurationWriteFailingTenTimesStopsTheStartAndClearsTheCaptureFlag) {
     connect(driveConfig());
@@ -219,7 +222,7 @@ TEST_F(AcquisitionFixture, AConfigurationWriteFailingTenTimesStopsTheStartAndCle
     EXPECT_FALSE(engine.running());
     const std::vector<unsigned> written = writtenRegisters();
     EXPECT_EQ(std::count(written.begin(), written.end(), kScopeBlockBase + 3), 10); // ten attempts
-    EXPECT_EQ(std::count(written.begin(), written.end(), 0x161Eu), 0);             // the start never sent
+    EXPECT_EQ(std::count(written.begin(), written.end(), 0x161Eu), 0);              // the start never sent
     ASSERT_EQ(boxTexts().size(), 1u);
     EXPECT_EQ(ui->calls()[0].caption, LoadLangString("IDS_NewScopeView_57"));
 }
@@ -324,19 +327,28 @@ TEST_P(StreamFaults, ReportLostAndBadFrames) {
     runUntil(events, c.reports.size());
     engine.stop();
     engine.sendStop();
-    std::vector<std::pair<int, int>> first(events.frames.begin(),
-                                           events.frames.begin() + static_cast<std::ptrdiff_t>(c.reports.size()));
+    std::vector<std::pair<int, int>> first(
+        events.frames.begin(), events.frames.begin() + static_cast<std::ptrdiff_t>(c.reports.size()));
     EXPECT_EQ(first, c.reports);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scope, StreamFaults,
-    ::testing::Values(
-        StreamFaultCase{"two frames dropped", {StreamFault::Drop, 3, 2}, 0, {{1, 0}, {1, 0}, {1, 0}, {1, 2}, {1, 0}}},
-        StreamFaultCase{"a corrupt frame", {StreamFault::CorruptPayload, 2, 1}, 0, {{1, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 0}}},
-        StreamFaultCase{"noise before a frame", {StreamFault::Garbage, 2, 40}, 0, {{1, 0}, {1, 0}, {1, 0}, {1, 0}}},
-        StreamFaultCase{"the sequence byte wraps", {StreamFault::Garbage, 100, 1}, 253,
-                        {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}}));
+INSTANTIATE_TEST_SUITE_P(Scope, StreamFaults,
+                         ::testing::Values(StreamFaultCase{"two frames dropped",
+                                                           {StreamFault::Drop, 3, 2},
+                                                           0,
+                                                           {{1, 0}, {1, 0}, {1, 0}, {1, 2}, {1, 0}}},
+                                           StreamFaultCase{"a corrupt frame",
+                                                           {StreamFault::CorruptPayload, 2, 1},
+                                                           0,
+                                                           {{1, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 0}}},
+                                           StreamFaultCase{"noise before a frame",
+                                                           {StreamFault::Garbage, 2, 40},
+                                                           0,
+                                                           {{1, 0}, {1, 0}, {1, 0}, {1, 0}}},
+                                           StreamFaultCase{"the sequence byte wraps",
+                                                           {StreamFault::Garbage, 100, 1},
+                                                           253,
+                                                           {{1, 0}, {1, 0}, {1, 0}, {1, 0}, {1, 0}}}));
 
 TEST_F(StreamTest, TheStopHandsOverTheWorkersLastFramesBeforeTheFileIsWritten) {
     HandOffEvents events;
@@ -348,7 +360,9 @@ TEST_F(StreamTest, TheStopHandsOverTheWorkersLastFramesBeforeTheFileIsWritten) {
     slots[0] = slotShow("Speed", 128, 0xFF);
     slots[1] = slotShow("Torque", 129, 0xFF00);
     // The page's handler: runs on the serving thread while the worker waits.
-    events.record.frameHook = [&](int good, int lost) { intake.onFrame(*traces, samples, slots, good, lost, {}); };
+    events.record.frameHook = [&](int good, int lost) {
+        intake.onFrame(*traces, samples, slots, good, lost, {});
+    };
     StreamEngine engine(sys, events, samples, state);
     ASSERT_TRUE(engine.start(prepare()));
     while (events.record.frameCount() < 20) {
@@ -398,9 +412,10 @@ TEST_F(AcquisitionFixture, StartsAreRefusedWithTheirMessages) {
         {"another scope captures", [&] { sys.m_bScopeSampling = 1; }, true, 0, 50,
          LoadLangString("IDS_NewScopeView_116"), StartCheck::Refused},
         {"period 0", [] {}, false, 0, 0, LoadLangString("IDS_NewScopeView_48"), StartCheck::FixPeriod},
-        {"layout 5 streams nothing", [] {}, true, 5, 50, LoadLangString("IDS_NewScopeView_132"), StartCheck::Refused},
-        {"baud index 7", [&] { link->drive.setReg(0x0901, 7); }, true, 0, 50, FormatLangString("IDS_NewScopeView_131", 7),
+        {"layout 5 streams nothing", [] {}, true, 5, 50, LoadLangString("IDS_NewScopeView_132"),
          StartCheck::Refused},
+        {"baud index 7", [&] { link->drive.setReg(0x0901, 7); }, true, 0, 50,
+         FormatLangString("IDS_NewScopeView_131", 7), StartCheck::Refused},
         // 16000 ticks/s at 115200 bit/s, 16 samples a frame: 16000 × 1551 / 16 / 115200 + 4 = 17.
         {"period below the line's", [] {}, true, 0, 16, FormatLangString("IDS_NewScopeView_61", 17),
          StartCheck::FixPeriod},
@@ -483,7 +498,6 @@ TEST(ScopeAcquisition, TheNullRuleEmptiesTheSlotsALayoutLeavesOut) {
         EXPECT_EQ(ApplyNullRule(all, c.kind, c.stream), c.want) << c.kind << " " << c.stream;
 }
 
-
 TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptureAlone) {
     connect(driveConfig());
     sys.m_bScopeSampling = 1; // the other scope captures
@@ -503,7 +517,6 @@ TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptu
     EXPECT_EQ(sys.m_bPollSuspended, 1);
     EXPECT_TRUE(writtenRegisters().empty());
 }
-
 
 TEST_F(StreamTest, AFullWindowRollsOverIntoAStreamFileAndTheTracesKeepTheRest) {
     TempDir folder;
@@ -557,7 +570,8 @@ TEST(WaveFiles, AFourChannelFileNamesItsChannelsAndReadsBack) {
     doc.dout = {8};
     doc.rows = 1;
     const std::string text = FormatWaveFile(doc);
-    EXPECT_NE(text.find("\r\nChannels,a,b,c,d\r\n1.500,\t2.500,\t0.000,\t-4.000,\t7,\t8\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nChannels,a,b,c,d\r\n1.500,\t2.500,\t0.000,\t-4.000,\t7,\t8\r\n"),
+              std::string::npos);
     std::string error;
     ASSERT_TRUE(SaveWaveFile(dir.path() + "four.csv", doc, error));
     WaveDocument back;
@@ -565,7 +579,6 @@ TEST(WaveFiles, AFourChannelFileNamesItsChannelsAndReadsBack) {
     EXPECT_EQ(back.channels[3], std::vector<double>{-4.0});
     EXPECT_EQ(back.dout, std::vector<std::uint32_t>{8});
 }
-
 
 TEST_F(AcquisitionFixture, ClosingThePageEndsItsCaptureAndItsStream) {
     const CaptureSetup s = connectWaitingDrive(*this);

@@ -18,7 +18,6 @@ SlotShow slotShow(const char* text, int code, std::uint32_t color) {
     return s;
 }
 
-
 std::vector<double> ramp(int n, double from = 0.0) {
     std::vector<double> v(static_cast<size_t>(n));
     std::iota(v.begin(), v.end(), from);
@@ -40,9 +39,9 @@ TEST(ScopeIntake, SlotsGoToTheirTraces) {
         TraceTarget want;
     };
     const Case cases[] = {
-        {0, 0, TraceTarget::None},   {0, 5, TraceTarget::Live},    {1, 200, TraceTarget::Live},
-        {2, 1, TraceTarget::DI},     {3, 2, TraceTarget::DO},      {4, 127, TraceTarget::DI},
-        {5, 3, TraceTarget::DO},     {2, 128, TraceTarget::Live},  {5, 0, TraceTarget::None},
+        {0, 0, TraceTarget::None}, {0, 5, TraceTarget::Live},   {1, 200, TraceTarget::Live},
+        {2, 1, TraceTarget::DI},   {3, 2, TraceTarget::DO},     {4, 127, TraceTarget::DI},
+        {5, 3, TraceTarget::DO},   {2, 128, TraceTarget::Live}, {5, 0, TraceTarget::None},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RouteSlot(c.slot, c.code), c.want) << c.slot << " " << c.code;
@@ -52,7 +51,7 @@ TEST(ScopeIntake, SingleShotTracesTakeTheirShareOfThePointsAndNeverMoreThanATrac
     struct Case {
         int points, kind, want;
     };
-    const Case cases[] = {{6144, 0, 1000}, {12288, 10, 2000}, {6144, 3, 4000}, {6144, 4, 2000},
+    const Case cases[] = {{6144, 0, 1000}, {12288, 10, 2000}, {6144, 3, 4000},   {6144, 4, 2000},
                           {0, 0, 0},       {-10, 3, 0},       {600000, 3, 60000}};
     for (const Case& c : cases)
         EXPECT_EQ(SingleShotSamplesPerTrace(c.points, c.kind), c.want) << c.points << " " << c.kind;

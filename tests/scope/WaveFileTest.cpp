@@ -144,8 +144,8 @@ TEST_F(WaveFileTest, FilesOfEarlierInstallationsInTheirCodePagesOpen) {
         SCOPED_TRACE(c.file);
         platform::setAppLocale(c.locale);
         WaveDocument doc;
-        const WaveReadResult r =
-            ReadWaveFile(std::string(KESTRION_SOURCE_DIR) + "/tests/scope/data/" + c.file, 6, WaveFileUse::Open, doc);
+        const WaveReadResult r = ReadWaveFile(
+            std::string(KESTRION_SOURCE_DIR) + "/tests/scope/data/" + c.file, 6, WaveFileUse::Open, doc);
         ASSERT_EQ(r.status, WaveReadResult::Read) << r.text;
         EXPECT_EQ(doc.snapshot, c.snapshot);
         EXPECT_EQ(doc.words[2], 0x8081);
@@ -165,8 +165,8 @@ TEST_F(WaveFileTest, AcceptsTheLabelOfAnyOfOurLanguagesAndRefusesOtherFiles) {
     fs::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language",
              fs::copy_options::overwrite_existing);
     std::string text = FormatWaveFile(sampleDocument(3));
-    const std::string chineseLabel =
-        platform::iniGetString(program.path() + "Language/chinese_S.ini", "String", "IDS_NewScopeView_91", "", 999);
+    const std::string chineseLabel = platform::iniGetString(program.path() + "Language/chinese_S.ini",
+                                                            "String", "IDS_NewScopeView_91", "", 999);
     ASSERT_FALSE(chineseLabel.empty());
     text.replace(0, text.find(','), chineseLabel);
     writeWholeFile(path("zh.csv"), text);
@@ -188,8 +188,10 @@ TEST_F(WaveFileTest, AcceptsTheLabelOfAnyOfOurLanguagesAndRefusesOtherFiles) {
     const Case cases[] = {
         {"a recipe", "KX520B\r\nF0102,100\r\n", WaveFileUse::Open, WaveReadResult::Refused,
          LoadLangString("IDS_NewScopeView_92")},
-        {"an empty file", "", WaveFileUse::Open, WaveReadResult::Refused, LoadLangString("IDS_NewScopeView_92")},
-        {"a tick of 0", tickZero, WaveFileUse::Open, WaveReadResult::Refused, LoadLangString("IDS_NewScopeView_92")},
+        {"an empty file", "", WaveFileUse::Open, WaveReadResult::Refused,
+         LoadLangString("IDS_NewScopeView_92")},
+        {"a tick of 0", tickZero, WaveFileUse::Open, WaveReadResult::Refused,
+         LoadLangString("IDS_NewScopeView_92")},
         {"a tick that is no number", tickText, WaveFileUse::Open, WaveReadResult::Refused,
          LoadLangString("IDS_NewScopeView_92")},
         {"a recipe to compare", "KX520B\r\n", WaveFileUse::Compare, WaveReadResult::Refused,
@@ -215,7 +217,8 @@ TEST_F(WaveFileTest, AShortFileGivesTheRowsItHasAndAMissingDateOrNoRowsNothingTo
     EXPECT_EQ(doc.rows, 9);
 
     WaveDocument empty = sampleDocument(0);
-    EXPECT_EQ(ReadWaveFile(save(empty, "empty.csv"), 6, WaveFileUse::Open, doc).status, WaveReadResult::Quiet);
+    EXPECT_EQ(ReadWaveFile(save(empty, "empty.csv"), 6, WaveFileUse::Open, doc).status,
+              WaveReadResult::Quiet);
 
     std::string badDate = FormatWaveFile(sampleDocument(3));
     badDate.replace(badDate.find("2024 -05 -06"), 12, "2024 -13 -06");
@@ -339,7 +342,8 @@ TEST_F(WaveParamsTest, TheAutomaticFileOfASingleShotCarriesASnapshotOfEightParam
     EXPECT_EQ(back.rows, 1000);
 
     // A second file of the same second gets its own name; the browse list keeps both.
-    EXPECT_EQ(AutoSaveWave(sys, lists, doc, browse, now), program.path() + "ScopeData/2024-05-06-07-08-09_1.csv");
+    EXPECT_EQ(AutoSaveWave(sys, lists, doc, browse, now),
+              program.path() + "ScopeData/2024-05-06-07-08-09_1.csv");
     EXPECT_EQ(browse.names.size(), 2u);
 
     // Read values go to the file list by code.
@@ -352,7 +356,8 @@ TEST_F(WaveParamsTest, AFailedSnapshotSaysSoAndTheFileIsWrittenWithTheValuesHeld
     connect(driveConfig());
     WaveParamLists lists;
     BuildWaveParamLists(sys, lists);
-    link->drive.injectFault(drivesim::Fault::exception(2).onRegister(0x0104), 0, drivesim::DriveSim::kForever);
+    link->drive.injectFault(drivesim::Fault::exception(2).onRegister(0x0104), 0,
+                            drivesim::DriveSim::kForever);
     auto traces = std::make_unique<ScopeTraces>();
     traces->live[0].AppendSamples(std::vector<double>(2000, 1.0));
     WaveBrowseList browse;
@@ -388,10 +393,12 @@ TEST(BitmapFile, WritesA32BitPictureBottomUpAfterTheExactHeaders) {
                                     0x00AABBCC, 0x00DDEEFF, 0x00010203};
     const std::string bytes = BitmapFileBytes(3, 2, pixels, 6);
     const unsigned char header[54] = {
-        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,        // file header: size 54 + 24, offset 54
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0,      // info: width 3, height 2, 1 plane, 32 bits
-        0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,       // no compression, image 24 bytes, no resolution
-        0, 0, 0, 0, 0, 0, 0, 0};                               // colours used 0, important 0
+        'B', 'M', 78, 0, 0,  0, 0, 0, 0, 0, 54, 0, 0, 0, // file header: size 54 + 24, offset 54
+        40,  0,   0,  0, 3,  0, 0, 0, 2, 0, 0,  0, 1, 0,
+        32,  0, // info: width 3, height 2, 1 plane, 32 bits
+        0,   0,   0,  0, 24, 0, 0, 0, 0, 0, 0,  0, 0, 0,
+        0,   0,                        // no compression, image 24 bytes, no resolution
+        0,   0,   0,  0, 0,  0, 0, 0}; // colours used 0, important 0
     ASSERT_EQ(bytes.size(), 78u);
     EXPECT_EQ(bytes.substr(0, 54), std::string(reinterpret_cast<const char*>(header), 54));
     const unsigned char rows[24] = {0xCC, 0xBB, 0xAA, 0, 0xFF, 0xEE, 0xDD, 0, 0x03, 0x02, 0x01, 0,
