@@ -145,6 +145,9 @@ inline BitWordList testBitWords() {
 // force.
 class AcquisitionFixture : public SerialLinkFixture {
 public:
+    using SerialLinkFixture::link;
+    using SerialLinkFixture::sys;
+
     void connect(drivesim::Config config, int axis = 0) {
         sys.m_nBaud = config.baud;
         link.emplace(std::move(config), false);

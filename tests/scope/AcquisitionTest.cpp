@@ -159,20 +159,31 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 class SingleShotFailure : public AcquisitionFixture, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SingleShotFailure, ReportsItsKeyAndLeavesTheCaptureIdle) {
-    const FailureCase& c = GetParam();
-    drivesim::Config config = driveConfig();
+// A capture of 256 points (4 blocks) on a drive at that baud, run to its end; arrange acts on
+// the drive before the start.
+std::unique_ptr<RecordingEvents> smallCapture(AcquisitionFixture& f, int baud,
+                                              const std::function<void(drivesim::DriveSim&)>& arrange = {}) {
+    drivesim::Config config = driveConfig("KX520B", baud);
     config.capturePoints = 256;
-    connect(config);
-    link->drive.injectFault(c.fault, c.skip, kForever);
-    CaptureSetup s = setup(0);
+    f.connect(config);
+    if (arrange)
+        arrange(f.link->drive);
+    CaptureSetup s = f.setup(0);
     s.points = 256;
-    RecordingEvents events;
+    auto events = std::make_unique<RecordingEvents>();
     SampleSet samples;
-    SingleShotEngine engine(sys, events, samples);
-    ASSERT_TRUE(engine.start(PrepareSingleShot(sys, s, catalogue, bitWords, 6144)));
+    SingleShotEngine engine(f.sys, *events, samples);
+    EXPECT_TRUE(engine.start(PrepareSingleShot(f.sys, s, f.catalogue, f.bitWords, 6144)));
     waitForWorker(engine);
     engine.wait();
+    return events;
+}
+
+TEST_P(SingleShotFailure, ReportsItsKeyAndLeavesTheCaptureIdle) {
+    const FailureCase& c = GetParam();
+    const auto recorded = smallCapture(
+        *this, 115200, [&](drivesim::DriveSim& drive) { drive.injectFault(c.fault, c.skip, kForever); });
+    const RecordingEvents& events = *recorded;
     ASSERT_EQ(events.failures.size(), 1u);
     EXPECT_EQ(events.failures[0].first, c.key);
     if (c.code) {
@@ -228,16 +239,8 @@ TEST_F(AcquisitionFixture, AConfigurationWriteFailingTenTimesStopsTheStartAndCle
 }
 
 TEST_F(AcquisitionFixture, ACaptureAt4800BaudSucceeds) {
-    drivesim::Config config = driveConfig("KX520B", 4800);
-    config.capturePoints = 256;
-    connect(config);
-    CaptureSetup s = setup(0);
-    s.points = 256;
-    RecordingEvents events;
-    SampleSet samples;
-    SingleShotEngine engine(sys, events, samples);
-    ASSERT_TRUE(engine.start(PrepareSingleShot(sys, s, catalogue, bitWords, 6144)));
-    waitForWorker(engine);
+    const auto recorded = smallCapture(*this, 4800);
+    const RecordingEvents& events = *recorded;
     EXPECT_EQ(events.progress, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(events.done, 1);
     EXPECT_TRUE(events.failures.empty());
