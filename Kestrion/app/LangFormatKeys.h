@@ -42,4 +42,33 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_ParaView_77", "ss"},            // database file, group number
     {"IDS_DlgParamNewFunction_35", "d"},  // the code's minimum
     {"IDS_DlgParamNewFunction_37", "dd"}, // the code's maximum, the option's value
+    // Scope acquisition and wave files
+    {"IDS_NewScopeView_53", "d"},          // link error code
+    {"IDS_NewScopeView_54", "d"},          // link error code
+    {"IDS_NewScopeView_55", "d"},          // link error code
+    {"IDS_NewScopeView_56", "d"},          // link error code
+    {"IDS_NewScopeView_61", "d"},          // smallest stream period
+    {"IDS_NewScopeView_80", "d"},          // wave file line 1: always 1
+    {"IDS_NewScopeView_81", "d"},          // snapshot flag
+    {"IDS_NewScopeView_82", "dddddddddd"}, // configuration words 0-9
+    {"IDS_NewScopeView_83", "f"},          // milliseconds between samples
+    {"IDS_NewScopeView_84", "f"},          // milliseconds per tick
+    {"IDS_NewScopeView_85", "s"},          // capture time
+    {"IDS_NewScopeView_87", "d"},          // parameter rows
+    {"IDS_NewScopeView_88", "d"},          // sample rows
+    {"IDS_NewScopeView_89", "ssssss"},     // six channel names
+    {"IDS_NewScopeView_112", "d"},         // link error code
+    {"IDS_NewScopeView_114", "d"},         // link error code
+    {"IDS_NewScopeView_130", "s"},         // channel source name
+    {"IDS_NewScopeView_131", "d"},         // baud-rate index
+    {"IDS_NewScopeView_133", "d"},         // layout item
+    {"IDS_NewScopeView_134", "s"},         // file
+    {"IDS_NewScopeView_135", "s"},         // file
+    {"IDS_NewScopeView_136", "ss"},        // date text, file
+    {"IDS_NewScopeView_137", "ss"},        // file, reason
+};
+
+// The language texts that are strftime-style date formats, not printf formats.
+inline constexpr const char* kLangDateFormatKeys[] = {
+    "IDS_NewScopeView_86", // capture time of a wave file
 };

@@ -9,6 +9,7 @@
 
 #include <fmt/args.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -201,7 +202,9 @@ TEST(LanguageFiles, EveryFormatTextTakesExactlyTheArgumentsItsCallersPass) {
         }
         // A text with a specifier that is missing from the table would go unchecked.
         for (const auto& [key, text] : strings) {
-            if (tableKeys.count(key))
+            if (tableKeys.count(key) ||
+                std::find(std::begin(kLangDateFormatKeys), std::end(kLangDateFormatKeys), key) !=
+                    std::end(kLangDateFormatKeys))
                 continue;
             EXPECT_NO_THROW(formatWith(text, "")) << name << " " << key << " looks like a format text";
         }

@@ -99,6 +99,9 @@ struct Fault {
     int onlyRegister = -1; // when set, the rule sees only requests for this register
     int onlyFunction = -1; // when set, the rule sees only requests with this function code
 
+    // The same fault for sampled-data block requests (function 0x7B) only.
+    Fault onBlockRequests() const { return onFunction(0x7B); }
+
     // The same fault for requests that address reg only (functions 0x03, 0x06, 0x10, 0x73,
     // 0x76): other requests are answered normally and count neither as skipped nor as taken.
     Fault onRegister(unsigned reg) const {

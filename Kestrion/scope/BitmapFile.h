@@ -1,0 +1,36 @@
+#pragma once
+
+// The plot's picture as a .bmp file: 32 bits per pixel, no colour table. The window renders the
+// plot into a pixel buffer; this writes it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class BitmapError {
+    None,
+    Allocate,
+    ReadPixels,
+    CreateFile,
+    WriteHeader,
+    WriteInfo,
+    WritePixels,
+    CloseFile
+};
+
+// The message of a failed step, as the export has always shown it.
+const char* BitmapErrorText(BitmapError error);
+
+// The file's bytes: the 14-byte header "BM" (file size, two reserved zeros, pixel offset 54), the
+// 40-byte info header (width, height, 1 plane, 32 bits, no compression, image size, resolution
+// 0, colours used 0, important 0), then the rows bottom-up as B G R 0. pixels holds width ×
+// height values 0x??RRGGBB, top row first (the top byte is ignored). Empty for a size of 0 or
+// less or a buffer of another length.
+std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, std::size_t count);
+
+// Writes the file in one step (temporary file, then rename): a failure leaves no half file.
+BitmapError WriteBitmapFile(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                            std::size_t count);
+// The same, with the step's message box (no caption, error icon) on failure.
+bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                std::size_t count);

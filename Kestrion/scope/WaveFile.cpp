@@ -1,0 +1,392 @@
+#include "WaveFile.h"
+
+#include "CCommaSubStr.h"
+#include "CSysParam.h"
+#include "LangText.h"
+#include "ScopeIntake.h"
+
+#include "platform/AppLocale.h"
+#include "platform/AtomicFile.h"
+#include "platform/IniProfile.h"
+#include "platform/TextCodec.h"
+#include "platform/UserInterface.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+namespace {
+
+// The built-in header texts: used for a line whose language text does not fit its values.
+constexpr const char* kBuiltinFirst = "Kestrion scope data,%d\r\n";
+constexpr const char* kBuiltinSnapshot = "Parameter snapshot,%d\r\n";
+constexpr const char* kBuiltinWords = "Configuration,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\r\n";
+constexpr const char* kBuiltinPeriod = "Sample period,%.6fms\r\n";
+constexpr const char* kBuiltinTick = "Tick,%.6fms\r\n";
+constexpr const char* kBuiltinTime = "Capture time,%s\r\n";
+constexpr const char* kBuiltinDate = "%Y -%m -%d  %H:%M:%S";
+constexpr const char* kBuiltinParams = "Parameters,%d\r\n";
+constexpr const char* kBuiltinRows = "Samples,%d\r\n";
+constexpr const char* kBuiltinNames = "Channels";
+
+// The language files whose labels a file of an earlier installation may carry.
+constexpr const char* kLanguageFiles[] = {"Language/chinese_S.ini", "Language/chinese_T.ini",
+                                          "Language/english_US.ini"};
+
+constexpr int kDateChars = 22;  // the capture time's width in the legacy code page
+constexpr int kMaxRows = 60000; // a plot's trace holds no more
+
+// A header line from the language text of key, or from the built-in text when the language
+// text does not take the values (FormatText then hands the text back as it stood).
+template <typename... Args>
+std::string headerLine(const char* key, const char* builtin, const Args&... args) {
+    const std::string format = LoadLangString(key);
+    std::string line = FormatText(format, args...);
+    if (line == format)
+        line = fmt::sprintf(builtin, args...);
+    return line;
+}
+
+std::string captureTimeText(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[128];
+    std::string format = LoadLangString("IDS_NewScopeView_86");
+    if (format.find('%') == std::string::npos)
+        format = kBuiltinDate;
+    const std::size_t n = std::strftime(text, sizeof text, format.c_str(), &local);
+    return std::string(text, n); // empty when it did not fit
+}
+
+// An optional sign and the leading digits; 0 for none.
+long long leadingInteger(const std::string& field) {
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    long long value = 0;
+    std::from_chars(begin, end, value);
+    return value;
+}
+
+// The whole field as an integer; false when it is not one.
+bool wholeInteger(const std::string& field, long long& value) {
+    const char* end = field.data() + field.size();
+    const auto r = std::from_chars(field.data(), end, value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+// "0.125000ms": the number before a two-character unit; false when the field has no such shape.
+bool numberWithUnit(const std::string& field, double& value) {
+    if (field.size() <= 2)
+        return false;
+    const char* begin = field.data();
+    const char* end = begin + field.size() - 2;
+    const auto r = std::from_chars(begin, end, value);
+    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+}
+
+std::string labelOf(const std::string& dir, const char* file, const char* key) {
+    return platform::iniGetString(dir + file, "String", key, "", kLangTextMaxChars);
+}
+
+// Field 0 of line 1 against the label of key in the active and in each of our language files.
+bool knownLabel(const std::string& label, const char* key) {
+    if (label == LoadLangString(key))
+        return true;
+    const std::string dir = CSysParam::GetAppDir();
+    return std::any_of(std::begin(kLanguageFiles), std::end(kLanguageFiles),
+                       [&](const char* file) { return label == labelOf(dir, file, key); });
+}
+
+// The capture time of line 6: the layout of 22 characters counted as the legacy code page does
+// (two per character outside ASCII), else six groups of digits in order.
+bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts) {
+    std::string legacy;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c < 0x80)
+            legacy += static_cast<char>(c);
+        else if ((c & 0xC0) != 0x80) // the lead byte of a character outside ASCII
+            legacy += "??";
+    }
+    if (legacy.size() == kDateChars) {
+        static constexpr int kAt[6] = {0, 6, 10, 14, 17, 20};
+        static constexpr int kWidth[6] = {4, 2, 2, 2, 2, 2};
+        for (int k = 0; k < 6; ++k)
+            parts[static_cast<std::size_t>(k)] =
+                static_cast<int>(leadingInteger(legacy.substr(kAt[k], kWidth[k])));
+        return true;
+    }
+    int found = 0;
+    for (std::size_t i = 0; i < legacy.size() && found < 6;) {
+        if (!std::isdigit(static_cast<unsigned char>(legacy[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < legacy.size() && std::isdigit(static_cast<unsigned char>(legacy[j])))
+            ++j;
+        parts[static_cast<std::size_t>(found++)] =
+            static_cast<int>(leadingInteger(legacy.substr(i, std::min<std::size_t>(j - i, 9))));
+        i = j;
+    }
+    return found == 6;
+}
+
+bool validDate(const std::array<int, 6>& p, std::time_t& when) {
+    if (p[0] < 1970 || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31 || p[3] < 0 || p[3] > 23 || p[4] < 0 ||
+        p[4] > 59 || p[5] < 0 || p[5] > 59)
+        return false;
+    std::tm local{};
+    local.tm_year = p[0] - 1900;
+    local.tm_mon = p[1] - 1;
+    local.tm_mday = p[2];
+    local.tm_hour = p[3];
+    local.tm_min = p[4];
+    local.tm_sec = p[5];
+    local.tm_isdst = -1;
+    when = std::mktime(&local);
+    return when != static_cast<std::time_t>(-1);
+}
+
+// The file's text as UTF-8: as it stands, or in the legacy code page of the language in force
+// (Big5 for Traditional Chinese, else GB18030, which reads ASCII files unchanged).
+std::string decodeWaveText(const std::string& bytes) {
+    const int locale = platform::appLocale() == platform::kLocaleChineseTraditional
+                           ? platform::kLocaleChineseTraditional
+                           : platform::kLocaleChineseSimplified;
+    return platform::decodeTextForLocale(bytes, locale);
+}
+
+struct Lines {
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+    const std::string* take() { return next < lines.size() ? &lines[next++] : nullptr; }
+};
+
+} // namespace
+
+WaveDocument WaveDocumentOf(const ScopeTraces& traces, int channels) {
+    WaveDocument doc;
+    doc.rows = traces.maxSampleCount();
+    const auto rows = static_cast<std::size_t>(doc.rows);
+    const int n = std::clamp(channels, 0, static_cast<int>(traces.live.size()));
+    for (int c = 0; c < n; ++c) {
+        const CChannel& ch = traces.live[static_cast<std::size_t>(c)];
+        doc.names.push_back(ch.GetName());
+        doc.channels.emplace_back();
+        if (ch.m_nCount > 0)
+            doc.channels.back().assign(ch.m_Data.begin(),
+                                       ch.m_Data.begin() +
+                                           static_cast<std::ptrdiff_t>(std::min(rows, ch.m_Data.size())));
+    }
+    auto words = [rows](const CDIDOChannel& trace, std::vector<std::uint32_t>& out) {
+        if (trace.GetCount() > 0)
+            for (std::size_t i = 0; i < std::min(rows, trace.m_Data.size()); ++i)
+                out.push_back(static_cast<std::uint32_t>(trace.m_Data[i]));
+    };
+    words(traces.di, doc.di);
+    words(traces.dout, doc.dout);
+    return doc;
+}
+
+std::string FormatWaveFile(const WaveDocument& doc) {
+    fmt::memory_buffer out;
+    auto put = [&out](const std::string& s) { out.append(s.data(), s.data() + s.size()); };
+    put(headerLine("IDS_NewScopeView_80", kBuiltinFirst, 1));
+    put(headerLine("IDS_NewScopeView_81", kBuiltinSnapshot, doc.snapshot));
+    const auto& w = doc.words;
+    put(headerLine("IDS_NewScopeView_82", kBuiltinWords, int(w[0]), int(w[1]), int(w[2]), int(w[3]),
+                   int(w[4]), int(w[5]), int(w[6]), int(w[7]), int(w[8]), int(w[9])));
+    put(headerLine("IDS_NewScopeView_83", kBuiltinPeriod, doc.samplePeriodMs));
+    put(headerLine("IDS_NewScopeView_84", kBuiltinTick, doc.tickMs));
+    put(headerLine("IDS_NewScopeView_85", kBuiltinTime, captureTimeText(doc.captureTime)));
+    put(headerLine("IDS_NewScopeView_87", kBuiltinParams, static_cast<int>(doc.params.size())));
+    for (const WaveParamRow& row : doc.params)
+        fmt::format_to(std::back_inserter(out), "{},\t{},\t{}\r\n", row.code, row.name, row.value);
+    put(headerLine("IDS_NewScopeView_88", kBuiltinRows, doc.rows));
+
+    std::string names;
+    const std::string namesFormat = LoadLangString("IDS_NewScopeView_89");
+    if (doc.names.size() == 6) {
+        names = FormatText(namesFormat, doc.names[0], doc.names[1], doc.names[2], doc.names[3], doc.names[4],
+                           doc.names[5]);
+    } else if (doc.names.size() == 4) {
+        names = FormatText(namesFormat, doc.names[0], doc.names[1], doc.names[2], doc.names[3]);
+    }
+    if (names.empty() || names == namesFormat) {
+        names = kBuiltinNames;
+        for (const std::string& name : doc.names)
+            names += "," + name;
+        names += "\r\n";
+    }
+    put(names);
+
+    for (int i = 0; i < doc.rows; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        for (const auto& column : doc.channels)
+            fmt::format_to(std::back_inserter(out), "{:.3f},\t", at < column.size() ? column[at] : 0.0);
+        fmt::format_to(std::back_inserter(out), "{},\t{}\r\n",
+                       static_cast<std::int32_t>(at < doc.di.size() ? doc.di[at] : 0),
+                       static_cast<std::int32_t>(at < doc.dout.size() ? doc.dout[at] : 0));
+    }
+    return fmt::to_string(out);
+}
+
+bool SaveWaveFile(const std::string& path, const WaveDocument& doc, std::string& error) {
+    errno = 0;
+    if (platform::writeFileAtomic(path, FormatWaveFile(doc)))
+        return true;
+    const int code = errno;
+    error = FormatLangString("IDS_NewScopeView_137", path, code ? std::strerror(code) : "write failed");
+    return false;
+}
+
+WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse use, WaveDocument& doc) {
+    const bool compare = use == WaveFileUse::Compare;
+    WaveReadResult result;
+    result.caption = LoadLangString(compare ? "IDS_NewScopeView_108" : "IDS_NewScopeView_93");
+    auto fail = [&](const std::string& text) {
+        result.status = WaveReadResult::Failed;
+        result.text = text;
+        return result;
+    };
+    auto refuse = [&] {
+        result.status = WaveReadResult::Refused;
+        result.text = LoadLangString(compare ? "IDS_NewScopeView_100" : "IDS_NewScopeView_92");
+        result.caption.clear();
+        return result;
+    };
+    const std::string truncated = FormatLangString("IDS_NewScopeView_135", path);
+
+    std::string bytes;
+    if (!platform::readFileBytes(path, bytes))
+        return fail(FormatLangString("IDS_NewScopeView_134", path));
+    Lines in{platform::splitLines(decodeWaveText(bytes))};
+    CCommaSubStr f;
+
+    // The header, read whole before anything is taken from it.
+    const std::string* line = in.take();
+    if (!line)
+        return refuse();
+    f.SetStr(*line);
+    const bool labelled = f.GetSubStr(1) == "1" &&
+                          knownLabel(f.GetSubStr(0), compare ? "IDS_NewScopeView_99" : "IDS_NewScopeView_91");
+    const std::string* snapshotLine = in.take();
+    const std::string* wordsLine = in.take();
+    const std::string* periodLine = in.take();
+    const std::string* tickLine = in.take();
+    const std::string* timeLine = in.take();
+    const std::string* countLine = in.take();
+    if (!countLine)
+        return labelled ? fail(truncated) : refuse();
+
+    WaveDocument read;
+    f.SetStr(*snapshotLine);
+    read.snapshot = static_cast<int>(leadingInteger(f.GetSubStr(1)));
+    bool shaped = true;
+    f.SetStr(*wordsLine);
+    for (int k = 0; k < 10; ++k) {
+        long long word = 0;
+        shaped = wholeInteger(f.GetSubStr(k + 1), word) && shaped;
+        read.words[static_cast<std::size_t>(k)] =
+            static_cast<std::uint16_t>(leadingInteger(f.GetSubStr(k + 1)));
+    }
+    f.SetStr(*periodLine);
+    shaped = numberWithUnit(f.GetSubStr(1), read.samplePeriodMs) && shaped;
+    f.SetStr(*tickLine);
+    const bool tickShaped = numberWithUnit(f.GetSubStr(1), read.tickMs);
+    f.SetStr(*countLine);
+    long long params = 0;
+    shaped = wholeInteger(f.GetSubStr(1), params) && params >= 0 && shaped;
+    if (!labelled && !shaped)
+        return refuse();
+    // A tick of 0, below 0 or no number gives no sample rate: not a file we can show.
+    if (!tickShaped || !(read.tickMs > 0.0))
+        return refuse();
+
+    f.SetStr(*timeLine);
+    const std::string timeField = f.GetSubStr(1);
+    for (long long i = 0; i < params; ++i) {
+        const std::string* row = in.take();
+        if (!row)
+            return labelled ? fail(truncated) : refuse();
+        f.SetStr(*row);
+        read.params.push_back(
+            {f.GetSubStr(0), f.GetSubStr(1), static_cast<long>(leadingInteger(f.GetSubStr(2)))});
+    }
+    const std::string* rowsLine = in.take();
+    if (!rowsLine)
+        return labelled ? fail(truncated) : refuse();
+    f.SetStr(*rowsLine);
+    const long long rows = leadingInteger(f.GetSubStr(1));
+    if (!labelled && rows <= 0)
+        return refuse();
+
+    std::array<int, 6> date{};
+    if (!compare) {
+        if (!parseCaptureTime(timeField, date)) {
+            result.status = WaveReadResult::Quiet;
+            doc = read; // what the header gave stays taken, as before
+            return result;
+        }
+        if (!validDate(date, read.captureTime))
+            return fail(FormatLangString("IDS_NewScopeView_136", timeField, path));
+    }
+    if (rows <= 0) {
+        result.status = WaveReadResult::Quiet;
+        doc = read;
+        return result;
+    }
+
+    const std::string* namesLine = in.take();
+    if (!namesLine)
+        return fail(truncated);
+    f.SetStr(*namesLine);
+    const int n = std::max(channels, 0);
+    for (int c = 0; c < n; ++c)
+        read.names.push_back(f.GetSubStr(c + 1));
+    read.channels.assign(static_cast<std::size_t>(n), {});
+    const long long wanted = std::min<long long>(rows, kMaxRows);
+    for (long long r = 0; r < wanted; ++r) {
+        const std::string* row = in.take();
+        if (!row)
+            break; // a short file gives the rows it has
+        f.SetStr(*row);
+        for (int c = 0; c < n; ++c) {
+            double v = 0.0;
+            const std::string field = f.GetSubStr(c);
+            std::from_chars(field.data(), field.data() + field.size(), v);
+            read.channels[static_cast<std::size_t>(c)].push_back(std::isfinite(v) ? v : 0.0);
+        }
+        read.di.push_back(static_cast<std::uint32_t>(leadingInteger(f.GetSubStr(n))));
+        read.dout.push_back(static_cast<std::uint32_t>(leadingInteger(f.GetSubStr(n + 1))));
+        ++read.rows;
+    }
+    doc = std::move(read);
+    result.status = WaveReadResult::Read;
+    result.text.clear();
+    return result;
+}
+
+std::string CompareRefusal(const WaveDocument& doc, const std::array<std::uint16_t, 10>& words,
+                           double samplePeriodMs, double tickMs) {
+    constexpr double kTolerance = 0.001;
+    if (doc.words != words)
+        return "IDS_NewScopeView_101";
+    if (!(std::fabs(doc.samplePeriodMs - samplePeriodMs) <= kTolerance))
+        return "IDS_NewScopeView_102";
+    if (!(std::fabs(doc.tickMs - tickMs) <= kTolerance))
+        return "IDS_NewScopeView_103";
+    return {};
+}
+
+void ShowWaveReadResult(const WaveReadResult& result) {
+    if (result.status == WaveReadResult::Refused || result.status == WaveReadResult::Failed)
+        platform::messageBox(result.text, result.caption);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The wave files' parameter rows and automatic saving: the eight drive parameters a file
+// records, their snapshot from the drive, the values a file read brings back, and the
+// automatic file after a single shot with its browse list.
+
+#include "CDBPARAMETER.h"
+#include "WaveFile.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+class CSysParam;
+
+struct WaveParamLists {
+    std::vector<CDBPARAMETER> fileParams;     // values of the last file read
+    std::vector<CDBPARAMETER> snapshotParams; // values written into every file
+};
+
+// The names of the automatic files written since the page opened, oldest first, and the
+// position from the end of the one shown last by browsing (1 the newest).
+struct WaveBrowseList {
+    std::vector<std::string> names;
+    int pos = 0;
+};
+
+// The codes <letter>0102, 0103, 0104, 0200-0204 of the parameter table, copied whole: letter F on
+// a single-axis drive, A-F for the axis 0-5 a multi-axis drive reports (read once per list);
+// any other axis gives empty lists.
+void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists);
+// Reads every snapshot record from the drive (10 attempts each). False after a message when the
+// link is down ("IDS_NewScopeView_94"/"_95") or a read fails ("_96"/"_97"); the records read
+// before keep their new values.
+bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records);
+// The first record with the code takes the value; false when none has it.
+bool SetFileParamValue(std::vector<CDBPARAMETER>& records, const std::string& code, long value);
+// The rows a file records of these records.
+std::vector<WaveParamRow> WaveParamRowsOf(const std::vector<CDBPARAMETER>& records);
+
+// Writes the file in one step; false after a message naming the file and the reason (caption
+// "IDS_NewScopeView_90").
+bool WriteWaveFile(const std::string& path, const WaveDocument& doc);
+
+// The automatic file: with the snapshot flag set the snapshot is taken first (the lists rebuilt
+// first on a multi-axis drive: the axis may have changed); the file goes to <program
+// folder>/ScopeData under the local time (a second file of the same second gets "_1", …) and its
+// name joins the browse list even when writing fails. The path written, or empty after a message.
+std::string WriteAutoSaveFile(CSysParam& sys, WaveParamLists& lists, WaveDocument doc, int snapshot,
+                              WaveBrowseList& browse, std::time_t now);
+// The automatic save after a single shot: flagged when the plot holds a single shot's length
+// (1000, 2000 or 4000 samples).
+std::string AutoSaveWave(CSysParam& sys, WaveParamLists& lists, const WaveDocument& doc,
+                         WaveBrowseList& browse, std::time_t now);

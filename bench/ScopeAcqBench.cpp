@@ -1,0 +1,259 @@
+// The scope's acquisition against the paced simulated drive, and wave files of a full window.
+//
+//   build/bench/scope_acq_bench --benchmark_counters_tabular=true
+//
+// Stream: frames back to back at 115200 baud (the line's pace, 11 bits a byte: 76.5 frames a
+// second) for KESTRION_STREAM_SECONDS (default 180) seconds, each frame taken into the plot's
+// traces as the page does, full windows of 60000 samples written as wave files. Reports the
+// frames taken, those lost (lost counts and bad frames), the roll-overs and the worker thread's
+// CPU time (its intake and file writes included).
+//
+// Single shot: start to "done" of a capture of 96 or 192 blocks, against the wire floor
+// N × (145 bytes × 11 bits / baud + 2 ms): each block's request and reply and the pause before it.
+
+#include "CSysParam.h"
+#include "MappedDrive.h"
+#include "ScopeAcquisition.h"
+#include "ScopeIntake.h"
+#include "WaveFile.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+constexpr int kCom = 11;
+
+ChannelCatalogue catalogue() {
+    ChannelCatalogue c;
+    int code = 127;
+    for (const char* name : {"NULL", "Speed", "Torque", "Position", "Current"}) {
+        CChannelInfo info;
+        info.m_nCode = code == 127 ? 0 : code;
+        info.m_bSigned = 1;
+        info.m_fScale = 0.1f;
+        info.m_strName = name;
+        c.push_back(info);
+        ++code;
+    }
+    return c;
+}
+
+struct AcqBench {
+    AcqBench(int baud, int points) : mapped(kCom, config(baud, points)), drive(mapped.drive) {
+        sys.m_nComNum = kCom;
+        sys.m_nBaud = baud;
+        sys.m_strProtocol = "8-N-2";
+        if (sys.ReopenPort() != 1)
+            throw std::runtime_error("the port did not open");
+        sys.m_bOnline = 1;
+    }
+    ~AcqBench() { sys.m_Port.Close(); }
+    static drivesim::Config config(int baud, int points) {
+        drivesim::Config c;
+        c.baud = baud;
+        c.capturePoints = points;
+        c.capturePointsKind10 = points;
+        return c;
+    }
+    CaptureSetup setup(int layoutItem, int points) const {
+        CaptureSetup s;
+        s.layoutItem = layoutItem;
+        s.period = 20;
+        s.points = points;
+        s.sources = {"Speed", "Torque", "Position", "Current", "Speed", "Torque"};
+        return s;
+    }
+
+    MappedDrive mapped;
+    drivesim::DriveSim& drive;
+    CSysParam sys;
+};
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The page's side of a stream, run on the worker thread while it waits (the blocking send).
+struct StreamPage : AcquisitionEvents {
+    SampleSet samples;
+    std::unique_ptr<ScopeTraces> traces = std::make_unique<ScopeTraces>();
+    StreamIntake intake{0};
+    SlotShows slots;
+    std::string folder;
+    long frames = 0, lost = 0, bad = 0, rollovers = 0, files = 0;
+    std::atomic<double> workerCpu{0.0};
+
+    void onBlockProgress(int) override {}
+    void onCaptureDone() override {}
+    void onFailure(const std::string&, unsigned long) override { ++bad; }
+    void onStreamFrame(int good, int lostFrames) override {
+        ++frames;
+        if (!good)
+            ++bad;
+        else if (lostFrames > 0)
+            lost += lostFrames;
+        const bool rolled = intake.onFrame(*traces, samples, slots, good, lostFrames, [&] {
+            WaveDocument doc = WaveDocumentOf(*traces, 6);
+            doc.tickMs = 1000.0 / 16000;
+            doc.samplePeriodMs = 20 * doc.tickMs;
+            std::string error;
+            const std::string path = UniqueFileName(StreamFileName(folder, std::time(nullptr)));
+            files += SaveWaveFile(path, doc, error) ? 1 : 0;
+            return true;
+        });
+        rollovers += rolled ? 1 : 0;
+        workerCpu = threadCpuSeconds();
+    }
+};
+
+void BM_StreamBackToBack(benchmark::State& state) {
+    const char* env = std::getenv("KESTRION_STREAM_SECONDS");
+    const int seconds = env ? std::max(1, std::atoi(env)) : 180;
+    AcqBench b(115200, 6144);
+    StreamPage page;
+    page.folder = b.mapped.folder;
+    page.slots[0].text = "Speed";
+    page.slots[0].code = 128;
+    page.slots[1].text = "Torque";
+    page.slots[1].code = 129;
+    for (auto _ : state) {
+        const PreparedCapture p = PrepareStream(b.sys, b.setup(0, 6144), catalogue(), {});
+        if (p.check != StartCheck::Ready) {
+            state.SkipWithError("the stream was refused");
+            return;
+        }
+        b.drive.injectStreamFault({drivesim::StreamFault::Burst, 0, 1 << 30});
+        SampleSet& samples = page.samples;
+        StreamDecoderState decoder;
+        std::atomic<int> run{0};
+        StreamEngine engine(b.sys, page, samples, decoder, run);
+        if (!engine.start(p)) {
+            state.SkipWithError("the stream did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        engine.stop();
+        engine.sendStop();
+    }
+    const double frameSeconds = 137 * 11.0 / 115200;
+    state.counters["frames"] = static_cast<double>(page.frames);
+    state.counters["line_frames"] = seconds / frameSeconds;
+    state.counters["lost"] = static_cast<double>(page.lost + page.bad);
+    state.counters["rollovers"] = static_cast<double>(page.rollovers);
+    state.counters["files"] = static_cast<double>(page.files);
+    state.counters["worker_cpu_s"] = page.workerCpu.load();
+    state.counters["cpu_pct"] = 100.0 * page.workerCpu.load() / seconds;
+    for (const auto& f : std::filesystem::directory_iterator(b.mapped.folder))
+        if (f.path().extension() == ".csv")
+            std::filesystem::remove(f.path());
+}
+
+struct CaptureEvents : AcquisitionEvents {
+    std::atomic<int> done{0};
+    std::atomic<int> failed{0};
+    void onBlockProgress(int) override {}
+    void onCaptureDone() override { done = 1; }
+    void onStreamFrame(int, int) override {}
+    void onFailure(const std::string&, unsigned long) override { failed = 1; }
+};
+
+// args: blocks, baud.
+void BM_SingleShotFetch(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    const int baud = static_cast<int>(state.range(1));
+    const int points = blocks * 64;
+    AcqBench b(baud, points);
+    const PreparedCapture p =
+        PrepareSingleShot(b.sys, b.setup(blocks == 192 ? 5 : 0, points), catalogue(), {}, 6144);
+    SampleSet samples;
+    CaptureEvents events;
+    std::atomic<int> run{0};
+    SingleShotEngine engine(b.sys, events, samples, run);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        events.done = 0;
+        if (!engine.start(p)) {
+            state.SkipWithError("the capture did not start");
+            return;
+        }
+        engine.wait();
+        if (!events.done || events.failed) {
+            state.SkipWithError("the capture failed");
+            return;
+        }
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
+    const double floorMs = blocks * (145 * 11000.0 / baud + 2.0);
+    state.counters["ms"] = ms;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = ms / floorMs;
+}
+
+WaveDocument fullWindow() {
+    WaveDocument doc;
+    doc.words = {0, 20, 0x8081, 0x0102, 0, 0, 0, 0, 0, 0};
+    doc.samplePeriodMs = 1.25;
+    doc.tickMs = 0.0625;
+    doc.captureTime = std::time(nullptr);
+    doc.names = {"Speed", "Torque", "Position", "Current", "", ""};
+    doc.channels.assign(6, {});
+    for (int i = 0; i < 60000; ++i) {
+        for (int c = 0; c < 4; ++c)
+            doc.channels[static_cast<size_t>(c)].push_back((i % 2000) * 0.1 * (c + 1) - 100.0);
+        doc.di.push_back(static_cast<std::uint32_t>(i & 0xFF));
+        doc.dout.push_back(static_cast<std::uint32_t>(i >> 8 & 0xFF));
+    }
+    doc.rows = 60000;
+    return doc;
+}
+
+void BM_WaveFileWrite(benchmark::State& state) {
+    const WaveDocument doc = fullWindow();
+    const std::string path = std::filesystem::temp_directory_path() / "kestrion-bench-wave.csv";
+    std::string error;
+    for (auto _ : state)
+        if (!SaveWaveFile(path, doc, error))
+            state.SkipWithError(error.c_str());
+    state.counters["rows/s"] = benchmark::Counter(60000.0, benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove(path);
+}
+
+void BM_WaveFileRead(benchmark::State& state) {
+    const std::string path = std::filesystem::temp_directory_path() / "kestrion-bench-wave-read.csv";
+    std::string error;
+    SaveWaveFile(path, fullWindow(), error);
+    for (auto _ : state) {
+        WaveDocument doc;
+        if (!ReadWaveFile(path, 6, WaveFileUse::Open, doc).ok() || doc.rows != 60000)
+            state.SkipWithError("the file did not read back");
+    }
+    state.counters["rows/s"] = benchmark::Counter(60000.0, benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove(path);
+}
+
+} // namespace
+
+BENCHMARK(BM_StreamBackToBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SingleShotFetch)
+    ->Args({96, 115200})
+    ->Args({192, 115200})
+    ->Args({96, 57600})
+    ->Args({192, 57600})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WaveFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveFileRead)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
