@@ -265,7 +265,6 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {"ShowDriveState", "ShowCurrentStep"},
                  {1, 2}},
-        ToolCase{"RotaryWizard", kCmdRotaryWizard, member(&CMainFrame::m_pDebWizard), true, {}, {1, 2}},
         ToolCase{"RealData",
                  kCmdRealData,
                  member(&CMainFrame::m_pRealDataDlg),
@@ -273,6 +272,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CheckGroupForAxisMode", "InitAxisCombo"},
                  {1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdRotaryWizard);
+    CDebWizard* wizard = frame->m_pDebWizard;
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->parentWidget(), frame);
+    EXPECT_TRUE(wizard->isVisible());
+    wizard->close();
+    settle();
+    EXPECT_FALSE(wizard->IsTimerRunning(1));
+    EXPECT_FALSE(wizard->IsTimerRunning(2));
+    frame->OnCommand(kCmdRotaryWizard);
+    EXPECT_EQ(frame->m_pDebWizard, wizard) << "kept after closing";
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(wizard->IsTimerRunning(1));
+    EXPECT_TRUE(wizard->IsTimerRunning(2));
+}
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
     frame->OnCommand(kCmdUpgrade);
