@@ -87,7 +87,7 @@ bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
         return false;
     sys.m_strRecipePath = folderOf(path);
     sys.WriteLog(LoadLangString("IDS_ParaView_71") + path);
-    platform::messageBox(LoadLangString("IDS_DebW_9"), LoadLangString("IDS_DebW_10"), platform::MsgButtons::Ok,
+    platform::messageBox(LoadLangString("IDS_DebW_7"), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,
                          platform::MsgIcon::Information, owner);
     return true;
 }

@@ -11,6 +11,8 @@
 #include "CDebW3.h"
 #include "CStateButton.h"
 
+#include "platform/ui/WindowText.h"
+
 #include <QPushButton>
 
 using platform::MsgAnswer;
@@ -231,4 +233,28 @@ TEST_F(WizardFixture, APendingSoftResetStartsNoSearchAndIsAnnouncedOnceBack) {
     w.Steps().OnStatusTimer();
     w.Steps().OnStatusTimer();
     EXPECT_EQ(boxes(), std::vector<std::string>{"自动重连成功!"});
+}
+
+// Steps 0 and 1 (both parameter pages, after a read) in the three languages, for review.
+TEST_F(WizardFixture, Screenshots) {
+    startKx590();
+    std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        sys.m_nRunState = 1;
+        for (int type : {1, 2}) {
+            sys.m_nDebW1Choice = 0;
+            CDebWizard& w = open();
+            w.Steps().OnStatusTimer();
+            const std::string base = std::string(KESTRION_SCREENSHOT_DIR) + "/wizard-" + language;
+            if (type == 1) {
+                EXPECT_TRUE(platform::ui::renderToPng(&w, base + "-step0.png"));
+            }
+            sys.m_nDebW1Choice = type;
+            click(w, kNext);
+            auto* page = static_cast<DebParamPage*>(w.Page(type == 1 ? WizardPage::DebW2 : WizardPage::DebW3));
+            page->OnRead();
+            EXPECT_TRUE(platform::ui::renderToPng(&w, base + (type == 1 ? "-pulse.png" : "-bus.png")));
+        }
+    }
 }
