@@ -34,4 +34,6 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgRunJog_4", "d"},           // axis, from 1
     {"IDS_DlgRunJog_5", "d"},           // axis, from 1
     {"IDS_DlgRunJog_10", "d"},          // axis, from 1
+    {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
+    {"IDS_QirDisDlg_10", "f"},          // largest inertia setting
 };

@@ -249,12 +249,6 @@ template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFra
 INSTANTIATE_TEST_SUITE_P(
     Table, MainFrameTools,
     ::testing::Values(
-        ToolCase{"Identify",
-                 kCmdIdentify,
-                 member(&CMainFrame::m_pIdentifyDlg),
-                 false,
-                 {"InitFromDrive", "ShowDriveStatus"},
-                 {}},
         ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
         ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
@@ -272,6 +266,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CheckGroupForAxisMode", "InitAxisCombo"},
                  {1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdIdentify);
+    CQirDisDlg* tool = frame->m_pIdentifyDlg;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->parentWidget(), nullptr);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+    tool->close();
+    settle();
+    EXPECT_FALSE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+    frame->OnCommand(kCmdIdentify);
+    EXPECT_EQ(frame->m_pIdentifyDlg, tool) << "kept after closing";
+    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+}
 
 TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen) {
     sys.m_bOnline = 1;
