@@ -14,6 +14,14 @@ namespace {
 
 class IdentifyTest : public CommissioningFixture {
 protected:
+    // A drive whose runs are done from the first poll on.
+    void startQuickDrive(const char* model = "KX520B", int axes = 1) {
+        drivesim::Config c;
+        c.model = model;
+        c.axes = axes;
+        c.identifyMs = 0;
+        startDrive(c);
+    }
     void TearDown() override {
         dlg.reset();
         CommissioningFixture::TearDown();
@@ -41,10 +49,7 @@ protected:
 } // namespace
 
 TEST_F(IdentifyTest, ADoneResistanceRunIsMaskedFor26RefreshesAndOfferedOnceAtThe27th) {
-    startDrive();
-    drive().setReg(0x1709, 2);
-    drive().setReg(0x3D0C, 1250); // 1.25 ohm
-    drive().setReg(0x3D0D, 340);  // 3.40 mH
+    startQuickDrive(); // identifies 1.25 ohm and 3.40 mH
     CQirDisDlg& d = open();
     ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
     d.Logic().OnResistanceStart();
@@ -64,8 +69,7 @@ TEST_F(IdentifyTest, ADoneResistanceRunIsMaskedFor26RefreshesAndOfferedOnceAtThe
 }
 
 TEST_F(IdentifyTest, NoIsNeverAskedAgainAndAFailedReadMakesNoOffer) {
-    startDrive();
-    drive().setReg(0x1709, 2);
+    startQuickDrive();
     CQirDisDlg& d = open();
     drive().clearRequests();
     d.Logic().OnResistanceStart();
@@ -146,15 +150,16 @@ TEST_F(IdentifyTest, OfflineTicksShowNothing) {
 }
 
 TEST_F(IdentifyTest, TheInertiaRunShowsItsStatusAndValue) {
-    startDrive();
-    drive().setReg(0x1709, 3);
-    drive().setReg(0x170A, 456);
+    startQuickDrive();
     CQirDisDlg& d = open();
     d.Logic().OnInertiaStart(false);
     EXPECT_EQ(drive().reg(0x1708), 0x1301);
     ticks(1);
+    EXPECT_EQ(d.GetDlgItemText(L::IDC_INERTIA_STATUS), "2:辨识完成");
+    EXPECT_EQ(d.GetDlgItemText(L::IDC_INERTIA_VALUE), "2.50");
+    drive().storeIdentification();
+    ticks(1);
     EXPECT_EQ(d.GetDlgItemText(L::IDC_INERTIA_STATUS), "3:辨识参数已存储");
-    EXPECT_EQ(d.GetDlgItemText(L::IDC_INERTIA_VALUE), "4.56");
 }
 
 // The dialog in the three languages, for review.
@@ -163,7 +168,6 @@ TEST_F(IdentifyTest, Screenshots) {
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
         app.SelectLanguage(language);
-        drive().setReg(0x1709, 0);
         CQirDisDlg& d = open();
         d.Logic().OnAngleStart();
         ticks(1);
