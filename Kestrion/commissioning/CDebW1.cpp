@@ -75,7 +75,8 @@ CDebW1::CDebW1(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m_sys(sys) 
         auto* series = AddControl(c.seriesId, new QLabel(QString::fromUtf8(c.series), this));
         series->setGeometry(c.x, 240, kPictureW + 12, 24);
         series->setAlignment(Qt::AlignCenter);
-        connect(button, &QPushButton::clicked, this, [this, bus = c.bus] { bus ? OnBusType() : OnPulseType(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, bus = c.bus] { bus ? OnBusType() : OnPulseType(); });
     }
     FinishCreate();
 }

@@ -15,13 +15,17 @@ CDebW2::CDebW2(CSysParam& sys, QWidget* host) : DebParamPage(IDD, sys, host) {
     auto* motor = AddControl(1943, new QLabel(QString::fromUtf8("电机参数:"), this));
     motor->setGeometry(8, 2, 200, 20);
     addList(IDC_MOTOR_LIST, motorCodes(),
-            {{kCode, LVCFMT_CENTER, 80}, {kName, LVCFMT_LEFT, 170}, {kValue, LVCFMT_LEFT, 105},
+            {{kCode, LVCFMT_CENTER, 80},
+             {kName, LVCFMT_LEFT, 170},
+             {kValue, LVCFMT_LEFT, 105},
              {kUnit, LVCFMT_LEFT, 110}},
             false, QRect(8, 22, 490, 160));
     auto* control = AddControl(1944, new QLabel(QString::fromUtf8("控制参数:"), this));
     control->setGeometry(8, 186, 200, 20);
     addList(IDC_CONTROL_LIST, kControlCodes,
-            {{kCode, LVCFMT_CENTER, 80}, {kName, LVCFMT_LEFT, 202}, {kValue, LVCFMT_LEFT, 100},
+            {{kCode, LVCFMT_CENTER, 80},
+             {kName, LVCFMT_LEFT, 202},
+             {kValue, LVCFMT_LEFT, 100},
              {kUnit, LVCFMT_LEFT, 65}},
             false, QRect(8, 206, 490, 116));
     m_writeOrder = {kControl, kMotor};

@@ -192,7 +192,8 @@ bool CDebWizard::servoChecked() const {
 void CDebWizard::setServo(bool checked, bool withText) {
     m_servo->SetCheck(checked ? 1 : 0);
     if (withText)
-        m_servo->setText(QString::fromStdString(LoadLangString(checked ? "IDS_DebWizard_2" : "IDS_DebWizard_3")));
+        m_servo->setText(
+            QString::fromStdString(LoadLangString(checked ? "IDS_DebWizard_2" : "IDS_DebWizard_3")));
 }
 
 void CDebWizard::setRunStateText(const std::string& text) {

@@ -59,7 +59,8 @@ void CQirDisDlg::addGroup(int id, const char* title, int x, int y, int w, int h)
 }
 
 QLineEdit* CQirDisDlg::addField(int id, const char* label, const char* unit, int x, int y, bool readOnly) {
-    AddControl(id + kLabelIdBase, new QLabel(QString::fromUtf8(label), this))->setGeometry(x, y, kLabelW, kRowH);
+    AddControl(id + kLabelIdBase, new QLabel(QString::fromUtf8(label), this))
+        ->setGeometry(x, y, kLabelW, kRowH);
     auto* edit = AddControl(id, new QLineEdit(this));
     edit->setGeometry(x + kLabelW, y, kEditW + (readOnly && !*unit ? 60 : 0), kRowH);
     edit->setReadOnly(readOnly);

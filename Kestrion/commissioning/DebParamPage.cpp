@@ -24,12 +24,13 @@ const Box kWriteDone{"IDS_DebW_2", kNotice, Icon::Information};
 const Box kNothingChosen{"IDS_DebW_3", kNotice, Icon::Warning};
 } // namespace
 
-DebParamPage::DebParamPage(int templateId, CSysParam& sys, QWidget* host) : ToolPage(templateId, host), m_sys(sys) {}
+DebParamPage::DebParamPage(int templateId, CSysParam& sys, QWidget* host)
+    : ToolPage(templateId, host), m_sys(sys) {}
 
 const std::vector<const char*>& DebParamPage::motorCodes() {
-    static const std::vector<const char*> codes = {"F0000", "F0001", "F0002", "F0010", "F0011", "F0012", "F0013",
-                                                   "F0014", "F0015", "F0016", "F0017", "F0018", "F0019", "F0020",
-                                                   "F0021", "F0022", "F0024", "F0027", "F0029"};
+    static const std::vector<const char*> codes = {
+        "F0000", "F0001", "F0002", "F0010", "F0011", "F0012", "F0013", "F0014", "F0015", "F0016",
+        "F0017", "F0018", "F0019", "F0020", "F0021", "F0022", "F0024", "F0027", "F0029"};
     return codes;
 }
 
@@ -56,7 +57,8 @@ void DebParamPage::addButtons(const QRect (&rects)[4]) {
     for (int i = 0; i < 4; ++i) {
         auto* button = AddControl(buttons[i].id, new QPushButton(QString::fromUtf8(buttons[i].text), this));
         button->setGeometry(rects[i]);
-        connect(button, &QPushButton::clicked, this, [this, handler = buttons[i].handler] { (this->*handler)(); });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = buttons[i].handler] { (this->*handler)(); });
     }
 }
 

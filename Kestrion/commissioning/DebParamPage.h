@@ -42,8 +42,8 @@ protected:
     static constexpr const char* kValue = "IDS_DebW_11";
     static constexpr const char* kUnit = "IDS_DebW_12";
     // A list of the page, with its records collected and its rows filled.
-    void addList(int id, const std::vector<const char*>& codes, const std::vector<param_list::Column>& columns,
-                 bool withLimits, QRect rect);
+    void addList(int id, const std::vector<const char*>& codes,
+                 const std::vector<param_list::Column>& columns, bool withLimits, QRect rect);
     void addButtons(const QRect (&rects)[4]);
     // Writes run over the lists in this order (reads and files in the order they were added).
     std::vector<int> m_writeOrder;

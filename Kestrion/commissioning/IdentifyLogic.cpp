@@ -166,7 +166,8 @@ void IdentifyLogic::OnWriteInertiaSetting() {
                              platform::MsgButtons::Ok, platform::MsgIcon::Warning, m_face.owner());
         return;
     }
-    if (write(IdentifyRegisters::of(m_sys).inertiaSetting, static_cast<unsigned long>(std::llround(value * 100))))
+    if (write(IdentifyRegisters::of(m_sys).inertiaSetting,
+              static_cast<unsigned long>(std::llround(value * 100))))
         box("IDS_QirDisDlg_6", kCaption);
 }
 

@@ -35,8 +35,8 @@ const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::str
 } // namespace
 
 void show(const Box& box, void* owner) {
-    platform::messageBox(LoadLangString(box.text), LoadLangString(box.caption), platform::MsgButtons::Ok, box.icon,
-                         owner);
+    platform::messageBox(LoadLangString(box.text), LoadLangString(box.caption), platform::MsgButtons::Ok,
+                         box.icon, owner);
 }
 
 std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const char*>& codes) {
@@ -194,7 +194,8 @@ void offerSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner) {
     if (fault == 0)
         return;
     if (platform::messageBox(LoadLangString(boxes.question.text), LoadLangString(boxes.question.caption),
-                             platform::MsgButtons::YesNo, boxes.question.icon, owner) != platform::MsgAnswer::Yes)
+                             platform::MsgButtons::YesNo, boxes.question.icon,
+                             owner) != platform::MsgAnswer::Yes)
         return;
     sys.writeRegister(static_cast<unsigned>(sys.m_nRegSoftReset.load()), kSoftResetCommand, 1);
     show(boxes.linkDropped, owner);

@@ -32,8 +32,8 @@ std::string stripLineEnd(std::string line) {
 
 std::string defaultName(const std::string& dbFile, const std::tm& now) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
-                  now.tm_hour, now.tm_min, now.tm_sec);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
+                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
     return std::string(stamp) + "[" + platform::utf8Left(dbFile, kNameModel) + "]";
 }
 
@@ -65,7 +65,8 @@ Recipe parse(const std::string& text) {
         }
         if (tooLong)
             break;
-        recipe.rows.emplace_back(line.substr(0, kCodeLength), line.size() > kValueStart ? line.substr(kValueStart) : "");
+        recipe.rows.emplace_back(line.substr(0, kCodeLength),
+                                 line.size() > kValueStart ? line.substr(kValueStart) : "");
     }
     return recipe;
 }

@@ -37,8 +37,9 @@ const char* runStateText(int state) {
 } // namespace
 
 int WizardSteps::buttonOf(int step) {
-    static constexpr int kButtons[kSteps] = {IDC_STEP_TYPE,    IDC_STEP_PARAMETERS, IDC_STEP_TRIAL, IDC_STEP_INERTIA,
-                                             IDC_STEP_TUNING, IDC_STEP_TUNING,     IDC_STEP_SAVE};
+    static constexpr int kButtons[kSteps] = {IDC_STEP_TYPE,    IDC_STEP_PARAMETERS, IDC_STEP_TRIAL,
+                                             IDC_STEP_INERTIA, IDC_STEP_TUNING,     IDC_STEP_TUNING,
+                                             IDC_STEP_SAVE};
     return step >= 0 && step < kSteps ? kButtons[step] : 0;
 }
 

@@ -83,6 +83,6 @@ private:
     WizardFace& m_face;
     int m_nCurStep = 0;
     int m_bReconnect = 0;
-    bool m_inStatus = false; // the status tick's box is open: its ticks do nothing
+    bool m_inStatus = false;  // the status tick's box is open: its ticks do nothing
     bool m_searching = false; // a reconnection's modal search is open: its ticks do nothing
 };

@@ -21,7 +21,9 @@ drivesim::Config quickDrive(const char* model = "KX520B", int axes = 1) {
 class DriveIdentifyTest : public ::testing::Test {
 protected:
     explicit DriveIdentifyTest(drivesim::Config c = quickDrive()) : link(std::move(c)) {}
-    bool write(unsigned reg, unsigned long value) { return link.rtu.WriteSingleRegister(link.port, 1, reg, value); }
+    bool write(unsigned reg, unsigned long value) {
+        return link.rtu.WriteSingleRegister(link.port, 1, reg, value);
+    }
     unsigned long read(unsigned reg) {
         unsigned long value = 0xFFFF'FFFF;
         link.rtu.ReadSingleRegister(link.port, 1, reg, &value);

@@ -75,7 +75,8 @@ TEST_F(IdentifyTest, NoIsNeverAskedAgainAndAFailedReadMakesNoOffer) {
     d.Logic().OnResistanceStart();
     ticks(40);
     EXPECT_EQ(offers(), 1);
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0x170D, 1), write16(0x1708, 0x1400)})) << "No writes nothing";
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0x170D, 1), write16(0x1708, 0x1400)}))
+        << "No writes nothing";
 
     drive().injectFault(drivesim::Fault::silence().onRegister(0x3D0D), 0, drivesim::DriveSim::kForever);
     d.Logic().OnResistanceStart();
@@ -124,7 +125,8 @@ TEST_F(IdentifyTest, TheInertiaSettingIsWrittenInRoundedHundredthsAndReadBack) {
     const struct {
         const char* text;
         long value; // -1: refused
-    } cases[] = {{"1.5", 150}, {"0.29", 29}, {"1.15", 115}, {"655.35", 65535}, {"655.36", -1}, {"-1", -1}, {"x", -1}};
+    } cases[] = {{"1.5", 150},   {"0.29", 29}, {"1.15", 115}, {"655.35", 65535},
+                 {"655.36", -1}, {"-1", -1},   {"x", -1}};
     for (const auto& c : cases) {
         drive().setReg(0x0104, 7);
         d.SetDlgItemText(L::IDC_INERTIA_SETTING, c.text);
@@ -171,7 +173,7 @@ TEST_F(IdentifyTest, Screenshots) {
         CQirDisDlg& d = open();
         d.Logic().OnAngleStart();
         ticks(1);
-        EXPECT_TRUE(platform::ui::renderToPng(&d, std::string(KESTRION_SCREENSHOT_DIR) + "/identify-" + language +
-                                                      ".png"));
+        EXPECT_TRUE(platform::ui::renderToPng(&d, std::string(KESTRION_SCREENSHOT_DIR) + "/identify-" +
+                                                      language + ".png"));
     }
 }

@@ -61,9 +61,9 @@ protected:
 
 TEST_F(WizardPages, ThePulsePageReadsBothListsIncludingWideAndEnumeratedRows) {
     startKx590();
-    drive().setReg(1, 1);          // F0001: an option
-    drive().setReg32(2, 123456);   // F0002: a 32-bit register pair
-    drive().setReg(261, 1);        // F0105
+    drive().setReg(1, 1);        // F0001: an option
+    drive().setReg32(2, 123456); // F0002: a 32-bit register pair
+    drive().setReg(261, 1);      // F0105
     DebParamPage& p = page(1);
     ASSERT_EQ(motor(p).GetItemCount(), 19);
     ASSERT_EQ(control(p).GetItemCount(), 8);
@@ -178,21 +178,20 @@ TEST_P(TypedValues, AreTakenAsOptionsNumbersOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TypedValues,
-    ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
-                      TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
-                      TypedCase{"LeadingNumber", "F0010", "  -5 rpm", true, -5},
-                      TypedCase{"NoNumber", "F0010", "fast", false, 0},
-                      TypedCase{"Empty", "F0010", "", false, 0},
-                      TypedCase{"Top16", "F0010", "65535", true, 65535},
-                      TypedCase{"Past16", "F0010", "65536", false, 0},
-                      TypedCase{"Below16", "F0010", "-32769", false, 0},
-                      TypedCase{"Bottom16", "F0010", "-32768", true, -32768},
-                      TypedCase{"Wide32", "F0002", "4294967295", true, 4294967295LL},
-                      TypedCase{"Past32", "F0002", "4294967296", false, 0},
-                      TypedCase{"Below32", "F0002", "-2147483649", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TypedValues,
+                         ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
+                                           TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
+                                           TypedCase{"LeadingNumber", "F0010", "  -5 rpm", true, -5},
+                                           TypedCase{"NoNumber", "F0010", "fast", false, 0},
+                                           TypedCase{"Empty", "F0010", "", false, 0},
+                                           TypedCase{"Top16", "F0010", "65535", true, 65535},
+                                           TypedCase{"Past16", "F0010", "65536", false, 0},
+                                           TypedCase{"Below16", "F0010", "-32769", false, 0},
+                                           TypedCase{"Bottom16", "F0010", "-32768", true, -32768},
+                                           TypedCase{"Wide32", "F0002", "4294967295", true, 4294967295LL},
+                                           TypedCase{"Past32", "F0002", "4294967296", false, 0},
+                                           TypedCase{"Below32", "F0002", "-2147483649", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WizardPages, ATickedRowWithAnUnusableValueIsNotWritten) {
     startKx590();

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kNext = WizardSteps::IDC_NEXT;
 constexpr int kPrev = WizardSteps::IDC_PREV;
-constexpr WizardPage kAllPages[] = {WizardPage::DebW1, WizardPage::DebW2,   WizardPage::DebW3,
-                                    WizardPage::Third, WizardPage::Second,  WizardPage::Mode,
+constexpr WizardPage kAllPages[] = {WizardPage::DebW1,   WizardPage::DebW2,  WizardPage::DebW3,
+                                    WizardPage::Third,   WizardPage::Second, WizardPage::Mode,
                                     WizardPage::Fourth2, WizardPage::Fourth, WizardPage::Fivth};
 
 void click(CDebWizard& wizard, int id) {
@@ -252,7 +252,8 @@ TEST_F(WizardFixture, Screenshots) {
             }
             sys.m_nDebW1Choice = type;
             click(w, kNext);
-            auto* page = static_cast<DebParamPage*>(w.Page(type == 1 ? WizardPage::DebW2 : WizardPage::DebW3));
+            auto* page =
+                static_cast<DebParamPage*>(w.Page(type == 1 ? WizardPage::DebW2 : WizardPage::DebW3));
             page->OnRead();
             EXPECT_TRUE(platform::ui::renderToPng(&w, base + (type == 1 ? "-pulse.png" : "-bus.png")));
         }

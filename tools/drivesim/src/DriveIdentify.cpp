@@ -96,7 +96,8 @@ void DriveModel::advanceIdentification(Clock::time_point now) {
             if (inertia) {
                 const double leftMs = std::chrono::duration<double, std::milli>(run.doneAt - now).count();
                 const double sign = run.command == kInertiaForward ? 1 : -1;
-                placeAxis(axis, run.home + sign * kSwingCounts * std::sin(2 * M_PI * leftMs / kSwingPeriodMs));
+                placeAxis(axis,
+                          run.home + sign * kSwingCounts * std::sin(2 * M_PI * leftMs / kSwingPeriodMs));
             }
             continue;
         }
@@ -109,9 +110,11 @@ void DriveModel::advanceIdentification(Clock::time_point now) {
         } else {
             m_regs[status] = kDone;
             if (inertia)
-                m_regs[(m_multiAxis ? kMultiIdentifiedInertia : kRegIdentifiedInertia) + o] = m_config.identifiedInertia;
+                m_regs[(m_multiAxis ? kMultiIdentifiedInertia : kRegIdentifiedInertia) + o] =
+                    m_config.identifiedInertia;
             if (run.command == kAngleRun)
-                m_regs[(m_multiAxis ? kMultiElectricalAngle : kRegElectricalAngle) + o] = m_config.identifiedAngle;
+                m_regs[(m_multiAxis ? kMultiElectricalAngle : kRegElectricalAngle) + o] =
+                    m_config.identifiedAngle;
             if (run.command == kResistanceRun && !m_multiAxis) {
                 m_regs[kRegResistance] = m_config.identifiedResistance;
                 m_regs[kRegInductance] = m_config.identifiedInductance;
