@@ -66,6 +66,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_135", "s"},         // file
     {"IDS_NewScopeView_136", "ss"},        // date text, file
     {"IDS_NewScopeView_137", "ss"},        // file, reason
+    // Commissioning wizard
+    {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
+    {"IDS_QirDisDlg_10", "f"},          // largest inertia setting
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

@@ -249,12 +249,6 @@ template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFra
 INSTANTIATE_TEST_SUITE_P(
     Table, MainFrameTools,
     ::testing::Values(
-        ToolCase{"Identify",
-                 kCmdIdentify,
-                 member(&CMainFrame::m_pIdentifyDlg),
-                 false,
-                 {"InitFromDrive", "ShowDriveStatus"},
-                 {}},
         ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
         ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
@@ -265,7 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {"ShowDriveState", "ShowCurrentStep"},
                  {1, 2}},
-        ToolCase{"RotaryWizard", kCmdRotaryWizard, member(&CMainFrame::m_pDebWizard), true, {}, {1, 2}},
         ToolCase{"RealData",
                  kCmdRealData,
                  member(&CMainFrame::m_pRealDataDlg),
@@ -273,6 +266,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CheckGroupForAxisMode", "InitAxisCombo"},
                  {1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdIdentify);
+    CQirDisDlg* tool = frame->m_pIdentifyDlg;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->parentWidget(), nullptr);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+    tool->close();
+    settle();
+    EXPECT_FALSE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+    frame->OnCommand(kCmdIdentify);
+    EXPECT_EQ(frame->m_pIdentifyDlg, tool) << "kept after closing";
+    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
+}
+
+TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdRotaryWizard);
+    CDebWizard* wizard = frame->m_pDebWizard;
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->parentWidget(), frame);
+    EXPECT_TRUE(wizard->isVisible());
+    wizard->close();
+    settle();
+    EXPECT_FALSE(wizard->IsTimerRunning(1));
+    EXPECT_FALSE(wizard->IsTimerRunning(2));
+    frame->OnCommand(kCmdRotaryWizard);
+    EXPECT_EQ(frame->m_pDebWizard, wizard) << "kept after closing";
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(wizard->IsTimerRunning(1));
+    EXPECT_TRUE(wizard->IsTimerRunning(2));
+}
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
     frame->OnCommand(kCmdUpgrade);

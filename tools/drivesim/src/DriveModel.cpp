@@ -502,7 +502,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
     unsigned offset = 0;
     const int historyOf = historyAxis(address, offset);
 
-    if (motionWrite(address, value))
+    if (motionWrite(address, value) || identifyWrite(address, value, now))
         return std::nullopt;
     if (address == kRegAxis) {
         if (value >= m_axes)
@@ -568,7 +568,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         }
         return std::nullopt;
     }
-    if (is(kRegSoftReset, kMultiSoftReset)) {
+    if (is(kRegSoftReset, kMultiSoftReset) || is(kRegSoftReset, kMultiSoftResetB)) {
         softReset = value == kSoftResetCommand;
         return std::nullopt;
     }
@@ -734,9 +734,11 @@ void DriveModel::resetAfterSoftReset() {
     m_streaming = false;
     for (AxisMotion& motion : m_motion)
         motion.halt();
+    // A restart switches the servo off and forgets any identification.
     for (int a = 0; a < m_axes; ++a)
         if (m_regs[runStateRegister(a)] == 2)
             m_regs[runStateRegister(a)] = kRunStateReady;
+    resetIdentification();
 }
 
 } // namespace drivesim

@@ -53,6 +53,7 @@ inline constexpr unsigned kMultiScopeStatus = 0x8A1F;
 inline constexpr unsigned kMultiScopePos2 = 0x8A20;
 inline constexpr unsigned kMultiFaultReset = 0x8B01;
 inline constexpr unsigned kMultiSoftReset = 0x8B0E;
+inline constexpr unsigned kMultiSoftResetB = 0x8D0E; // the second register map's name for it
 inline constexpr unsigned kMultiRunState = 0x8C00;
 inline constexpr unsigned kMultiVersion = 0x8C26;
 inline constexpr unsigned kMultiFpgaVersion = 0x8C28;
@@ -138,6 +139,10 @@ public:
     void setRecordingData(std::vector<std::uint8_t> bytes);
     std::vector<std::uint8_t> recordingSetup() const { return m_recordSetup; }
     void resetAfterSoftReset();
+    // Identification (DriveIdentify.cpp): the next run of an axis fails; an axis reports its
+    // identified values stored.
+    void failNextIdentification(int axis);
+    void storeIdentification(int axis);
 
     // A stream of the given kind (-1: the plain test stream of setCaptureData's bytes or a
     // counting pattern), one frame per interval, never faster than the line.
@@ -247,6 +252,20 @@ private:
     std::vector<std::uint8_t> m_recordSetup;
     std::vector<std::uint8_t> m_recording;
     bool m_recordingReady = false;
+
+    // Identification (DriveIdentify.cpp).
+    struct IdentifyRun {
+        std::uint16_t command = 0; // 0 idle
+        Clock::time_point doneAt{};
+        bool failNext = false;
+        double home = 0; // where an inertia run started: the motor swings about it
+    };
+    // A write to an identification register; false for any other register.
+    bool identifyWrite(unsigned address, std::uint16_t value, Clock::time_point now);
+    void advanceIdentification(Clock::time_point now);
+    void resetIdentification();
+    IdentifyRun& identifyRun(int axis);
+    std::vector<IdentifyRun> m_identify;
 };
 
 } // namespace drivesim

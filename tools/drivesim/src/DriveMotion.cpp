@@ -161,6 +161,7 @@ void DriveModel::setLoadCurrent(int axis, double amps) {
 
 DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point now) {
     advanceMotion(now);
+    advanceIdentification(now);
     Response r = handleAliased(request, now);
     noteRequest(now);
     return r;

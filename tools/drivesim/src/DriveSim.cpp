@@ -510,6 +510,16 @@ void DriveSim::raiseFault(int code, int axis) {
     m_model->raiseFault(code, axis);
 }
 
+void DriveSim::failNextIdentification(int axis) {
+    std::lock_guard lock(m_mutex);
+    m_model->failNextIdentification(axis);
+}
+
+void DriveSim::storeIdentification(int axis) {
+    std::lock_guard lock(m_mutex);
+    m_model->storeIdentification(axis);
+}
+
 void DriveSim::setRunState(int state, int axis) {
     std::lock_guard lock(m_mutex);
     m_model->setRunState(state, axis);

@@ -45,6 +45,14 @@ struct Config {
     std::string database;
     // A drive-side watchdog: a jog stops when no request arrived for this long (ms); 0 off.
     int watchdogMs = 0;
+    // Identification: a run reports status 0 for this long, then 2 with these results (inertia
+    // in hundredths, electrical angle in tenths of a degree, resistance in milliohm, inductance
+    // in hundredths of a mH).
+    int identifyMs = 1000;
+    std::uint16_t identifiedInertia = 250;
+    std::uint16_t identifiedAngle = 1234;
+    std::uint16_t identifiedResistance = 1250;
+    std::uint16_t identifiedInductance = 340;
 };
 
 // What an axis is doing, as a test peeks at it.
@@ -196,6 +204,10 @@ public:
     int currentAxis() const;
     void raiseFault(int code, int axis = 0); // sets the fault registers and adds a history record
     void setRunState(int state, int axis = 0);
+    // The next identification run of an axis (the current one when -1) reports failure (status
+    // 1); storeIdentification makes an axis report its values stored (status 3).
+    void failNextIdentification(int axis = -1);
+    void storeIdentification(int axis = -1);
     void setFaultHistory(int axis, std::vector<FaultRecord> records); // most recent first
     void setWriteLock(bool locked);
     void setCaptureData(std::vector<std::uint8_t> bytes);   // single-shot blocks and stream payloads

@@ -1,0 +1,204 @@
+#include "ParamListIO.h"
+
+#include "CSysParam.h"
+#include "LangText.h"
+#include "ReportList.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+
+namespace param_list {
+
+namespace {
+
+constexpr int kWidth16 = 16;
+constexpr int kWidth32 = 32;
+
+// The link routine, with the link lock held across all attempts when asked.
+template <class Call> bool retry(CSysParam& sys, bool holdLock, Call&& call) {
+    std::optional<std::unique_lock<std::recursive_mutex>> hold;
+    if (holdLock)
+        hold.emplace(sys.m_Lock);
+    return static_cast<bool>(sys.RetryLinkCall(kAttempts, call));
+}
+
+const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::string& text) {
+    for (const CSelectVal& option : record.Options)
+        if (option.DESCRIPTION == text)
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
+void show(const Box& box, void* owner) {
+    platform::messageBox(LoadLangString(box.text), LoadLangString(box.caption), platform::MsgButtons::Ok,
+                         box.icon, owner);
+}
+
+std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const char*>& codes) {
+    std::vector<CDBPARAMETER> records;
+    for (const char* code : codes) {
+        CDBPARAMETER record;
+        if (sys.FindParameter(code, record))
+            records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
+          bool withLimits) {
+    list.SetRedraw(false);
+    list.DeleteAllItems();
+    while (list.GetColumnCount() > 0)
+        list.DeleteColumn(0);
+    list.SetGridLines(true);
+    list.SetCheckBoxes(true);
+    list.SetFullRowSelect(true);
+    for (size_t c = 0; c < columns.size(); ++c)
+        list.InsertColumn(static_cast<int>(c), LoadLangString(columns[c].heading), columns[c].format,
+                          columns[c].width);
+    for (const CDBPARAMETER& record : records) {
+        const int row = list.InsertItem(list.GetItemCount(), record.NUM);
+        list.SetItemText(row, 1, record.Name);
+        list.SetItemText(row, kValueColumn, std::to_string(record.CurValue));
+        list.SetItemText(row, 3, record.Unit);
+        if (withLimits) {
+            list.SetItemText(row, 4, std::to_string(record.Min));
+            list.SetItemText(row, 5, std::to_string(record.Max));
+        }
+    }
+    list.SetRedraw(true);
+}
+
+std::string valueText(const CDBPARAMETER& record, unsigned long value) {
+    if (record.Input == 1) {
+        for (const CSelectVal& option : record.Options)
+            if (static_cast<unsigned long>(option.VALUE & 0xFFFF) == (value & 0xFFFF) &&
+                (record.Width != kWidth32 || static_cast<unsigned long>(option.VALUE) == value))
+                return option.DESCRIPTION;
+    }
+    if (record.Width == kWidth32)
+        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    return std::to_string(value & 0xFFFF);
+}
+
+bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value) {
+    if (const CSelectVal* option = optionByDescription(record, text)) {
+        value = option->VALUE;
+        return true;
+    }
+    const char* start = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long typed = std::strtoll(start, &end, 10);
+    if (end == start || errno == ERANGE)
+        return false;
+    const bool wide = record.Width == kWidth32;
+    const long long low = wide ? INT32_MIN : -32768;
+    const long long high = wide ? UINT32_MAX : 65535;
+    if (typed < low || typed > high)
+        return false;
+    value = typed;
+    return true;
+}
+
+bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value, bool holdLock) {
+    const unsigned reg = static_cast<unsigned>(record.Address);
+    unsigned long got = 0;
+    bool ok = false;
+    if (record.Width == kWidth16)
+        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+            return m.ReadSingleRegister(p, st, reg, &got);
+        });
+    else if (record.Width == kWidth32)
+        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+            return m.ReadDoubleRegister(p, st, reg, &got, order);
+        });
+    if (ok)
+        value = got;
+    return ok;
+}
+
+bool writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock) {
+    const unsigned reg = static_cast<unsigned>(record.Address);
+    if (record.Width == kWidth16)
+        return retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+            return m.WriteSingleRegister(p, st, reg, value & 0xFFFF);
+        });
+    if (record.Width == kWidth32)
+        return retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+            return m.WriteDoubleRegister(p, st, reg, value & 0xFFFFFFFFUL, order);
+        });
+    return false;
+}
+
+PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                 void* owner, bool holdLock) {
+    if (!sys.m_bOnline) {
+        show(boxes.offline, owner);
+        return PassEnd::Offline;
+    }
+    const int rows = std::min<int>(list.GetItemCount(), static_cast<int>(records.size()));
+    for (int row = 0; row < rows; ++row) {
+        CDBPARAMETER& record = records[static_cast<size_t>(row)];
+        unsigned long value = 0;
+        if (!readRecord(sys, record, value, holdLock)) {
+            show(boxes.failed, owner);
+            return PassEnd::Failed;
+        }
+        record.CurValue = static_cast<int>(static_cast<std::uint32_t>(value));
+        list.SetItemText(row, kValueColumn, valueText(record, value));
+    }
+    return PassEnd::Done;
+}
+
+WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
+                      const WriteBoxes& boxes, void* owner, bool holdLock) {
+    WriteResult result;
+    if (!sys.m_bOnline) {
+        show(boxes.offline, owner);
+        result.end = PassEnd::Offline;
+        return result;
+    }
+    const int rows = std::min<int>(list.GetItemCount(), static_cast<int>(records.size()));
+    for (int row = 0; row < rows; ++row) {
+        if (!list.GetCheck(row))
+            continue;
+        CDBPARAMETER& record = records[static_cast<size_t>(row)];
+        long long value = 0;
+        if (!cellValue(record, list.GetItemText(row, kValueColumn), value)) {
+            platform::messageBox(record.NUM + ": " + LoadLangString(boxes.badValue.text),
+                                 LoadLangString(boxes.badValue.caption), platform::MsgButtons::Ok,
+                                 boxes.badValue.icon, owner);
+            continue;
+        }
+        if (!writeRecord(sys, record, static_cast<unsigned long>(value), holdLock)) {
+            show(boxes.failed, owner);
+            result.end = PassEnd::Failed;
+            return result;
+        }
+        record.CurValue = static_cast<int>(value);
+        ++result.written;
+    }
+    return result;
+}
+
+void offerSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner) {
+    unsigned long fault = 0;
+    if (!sys.readRegister(kRegFaultCode, fault, kAttempts))
+        fault = 0;
+    if (fault == 0)
+        return;
+    if (platform::messageBox(LoadLangString(boxes.question.text), LoadLangString(boxes.question.caption),
+                             platform::MsgButtons::YesNo, boxes.question.icon,
+                             owner) != platform::MsgAnswer::Yes)
+        return;
+    sys.writeRegister(static_cast<unsigned>(sys.m_nRegSoftReset.load()), kSoftResetCommand, 1);
+    show(boxes.linkDropped, owner);
+}
+
+} // namespace param_list

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "CDBPARAMETER.h"
+
+#include "platform/UserInterface.h"
+
+#include <string>
+#include <vector>
+
+class CSysParam;
+class ReportList;
+
+// The parameter lists of the commissioning pages: records collected by code, rows filled, read
+// and write passes over a list, the soft-reset offer and the parameter file. Each page passes
+// its own messages, so that every page keeps its texts.
+namespace param_list {
+
+constexpr int kAttempts = 10;
+constexpr int kValueColumn = 2;
+constexpr unsigned kRegFaultCode = 0x3782;
+constexpr unsigned long kSoftResetCommand = 8;
+
+// A box of a pass: language keys of text and caption, and its icon.
+struct Box {
+    const char* text;
+    const char* caption;
+    platform::MsgIcon icon = platform::MsgIcon::None;
+};
+void show(const Box& box, void* owner);
+
+// The first record of the parameter table with each code, copied; a code the table lacks is
+// left out.
+std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const char*>& codes);
+
+// A column of a list: heading, alignment (LVCFMT_) and width in pixels.
+struct Column {
+    const char* heading;
+    int format;
+    int width;
+};
+// Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
+// and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
+void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
+          bool withLimits);
+
+// The text column 2 shows for a value: an option's description, or the number ("%d"; 16-bit
+// values unsigned, 32-bit ones signed).
+std::string valueText(const CDBPARAMETER& record, unsigned long value);
+
+// The value a cell's text stands for: an option's description is its VALUE; otherwise the
+// leading decimal integer of a typed number. False for a text that is neither, or a number
+// outside the record's width (-32768..65535, or the 32-bit range).
+bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value);
+
+// One register access of a record by its Width (any other Width fails without a request), up to
+// ten attempts through the link routine. holdLock keeps the link lock across the attempts.
+bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value, bool holdLock = false);
+bool writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock = false);
+
+enum class PassEnd { Offline, Failed, Done };
+
+struct ReadBoxes {
+    Box offline;
+    Box failed;
+};
+// Reads every row's record into it and column 2. Offline or at the first record that cannot be
+// read: its box, and the pass ends.
+PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                 void* owner, bool holdLock = false);
+
+struct WriteBoxes {
+    Box offline;
+    Box failed;
+    Box badValue; // a ticked row whose cell is no value of its record: that row is not written
+};
+struct WriteResult {
+    PassEnd end = PassEnd::Done;
+    int written = 0;
+};
+// Writes the ticked rows' column-2 values. Offline or at the first row that cannot be written:
+// its box, and the pass ends.
+WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
+                      const WriteBoxes& boxes, void* owner, bool holdLock = false);
+
+// After a successful write: when the drive reports a fault code, offers the soft reset that
+// makes it take the changes; Yes writes the command once and says the link will drop.
+struct SoftResetBoxes {
+    Box question;
+    Box linkDropped;
+};
+void offerSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner);
+
+} // namespace param_list

@@ -1,0 +1,117 @@
+#include "ParamRecipeFile.h"
+
+#include "CSysParam.h"
+#include "LangText.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+#include "platform/UserInterface.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace recipe_file {
+
+namespace {
+constexpr size_t kModelPrefix = 5;
+constexpr size_t kNameModel = 8;
+constexpr size_t kCodeLength = 5;
+constexpr size_t kValueStart = 6;
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string stripLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+} // namespace
+
+std::string defaultName(const std::string& dbFile, const std::tm& now) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
+                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    return std::string(stamp) + "[" + platform::utf8Left(dbFile, kNameModel) + "]";
+}
+
+bool modelFits(const std::string& fileModel, const std::string& driveModel) {
+    const std::string a = fileModel.substr(0, kModelPrefix);
+    const std::string b = driveModel.substr(0, kModelPrefix);
+    return a == b || (a == "KX520" && b == "KX590") || (a == "KX590" && b == "KX520");
+}
+
+std::string content(const std::string& model, const std::vector<Row>& rows) {
+    std::string text = model + "\r\n";
+    for (const Row& row : rows)
+        text += row.first + "," + row.second + "\r\n";
+    return text;
+}
+
+Recipe parse(const std::string& text) {
+    Recipe recipe;
+    bool first = true;
+    for (const std::string& raw : platform::splitLines(text)) {
+        const std::string line = stripLineEnd(raw);
+        const bool tooLong = platform::utf8Length(line) > kLineLimit;
+        if (first) {
+            recipe.model = platform::utf8Left(line, kLineLimit);
+            first = false;
+            if (tooLong)
+                break;
+            continue;
+        }
+        if (tooLong)
+            break;
+        recipe.rows.emplace_back(line.substr(0, kCodeLength),
+                                 line.size() > kValueStart ? line.substr(kValueStart) : "");
+    }
+    return recipe;
+}
+
+bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    platform::FileDialogRequest request;
+    request.folder = sys.m_strRecipePath;
+    request.fileName = defaultName(sys.m_strDbFile, local);
+    request.filter = LoadLangString("IDS_ParaView_69");
+    request.defaultExt = LoadLangString("IDS_ParaView_68");
+    request.owner = owner;
+    const std::string path = platform::userInterface().saveFile(request);
+    if (path.empty())
+        return false;
+    if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, rows)))
+        return false;
+    sys.m_strRecipePath = folderOf(path);
+    sys.WriteLog(LoadLangString("IDS_ParaView_71") + path);
+    platform::messageBox(LoadLangString("IDS_DebW_7"), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Information, owner);
+    return true;
+}
+
+bool load(CSysParam& sys, Recipe& recipe, void* owner) {
+    platform::FileDialogRequest request;
+    request.folder = sys.m_strRecipePath;
+    request.filter = LoadLangString("IDS_ParaView_64");
+    request.defaultExt = LoadLangString("IDS_ParaView_63");
+    request.owner = owner;
+    const std::string path = platform::userInterface().openFile(request);
+    if (path.empty())
+        return false;
+    sys.m_strRecipePath = folderOf(path);
+    std::string text;
+    if (!platform::readTextFile(path, text))
+        return false;
+    Recipe read = parse(text);
+    if (!modelFits(read.model, sys.m_strDbFile))
+        return false;
+    sys.WriteLog(LoadLangString("IDS_ParaView_65") + path + LoadLangString("IDS_ParaView_66") + read.model);
+    recipe = std::move(read);
+    return true;
+}
+
+} // namespace recipe_file

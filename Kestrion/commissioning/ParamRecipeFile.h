@@ -1,0 +1,42 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CSysParam;
+
+// The parameter file of the commissioning pages: line 1 the drive's database file, then one
+// line "code,value" per row, CR LF, UTF-8. Files of earlier installations in the Chinese code
+// page are read too.
+namespace recipe_file {
+
+using Row = std::pair<std::string, std::string>; // code, value text
+
+// Lines longer than this end the reading (the first line is still compared by its start).
+constexpr size_t kLineLimit = 126;
+
+// "%04d%02d%02d%02d%02d%02d[%s]": the time and the first 8 characters of the database file.
+std::string defaultName(const std::string& dbFile, const std::tm& now);
+// A file fits a drive when the first five characters of their models are equal, or one is
+// KX520 and the other KX590.
+bool modelFits(const std::string& fileModel, const std::string& driveModel);
+std::string content(const std::string& model, const std::vector<Row>& rows);
+
+struct Recipe {
+    std::string model;
+    std::vector<Row> rows;
+};
+// Splits a file's decoded text: line 1, then each line's code (its first 5 characters) and value
+// (from its seventh on).
+Recipe parse(const std::string& text);
+
+// Asks for a path (in the recipe folder, named after the time and model), writes the rows and
+// says so; the folder is remembered and the save logged. False when cancelled or not written.
+bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner);
+// Asks for a file and reads it; false when cancelled, unreadable or made for another model
+// (silently). The folder is remembered and a fitting file logged.
+bool load(CSysParam& sys, Recipe& recipe, void* owner);
+
+} // namespace recipe_file

@@ -1,0 +1,309 @@
+#include "WizardFixture.h"
+
+#include "CDebW2.h"
+#include "CDebW3.h"
+#include "CMyListCtrl.h"
+#include "LangText.h"
+#include "ParamListIO.h"
+#include "ParamRecipeFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+
+using platform::MsgAnswer;
+
+namespace {
+
+constexpr const char* kReadDone = "读取成功!";
+constexpr const char* kWriteDone = "参数写入成功!";
+constexpr const char* kNothingChosen = "请选择要写入的参数";
+
+int rowOf(const ReportList& list, const std::string& code) {
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemText(row, 0) == code)
+            return row;
+    return -1;
+}
+
+std::string cell(const ReportList& list, const std::string& code) {
+    return list.GetItemText(rowOf(list, code), param_list::kValueColumn);
+}
+
+void setCell(ReportList& list, const std::string& code, const std::string& text, bool tick = true) {
+    const int row = rowOf(list, code);
+    list.SetItemText(row, param_list::kValueColumn, text);
+    list.SetCheck(row, tick);
+}
+
+std::vector<int> ticked(const ReportList& list) {
+    std::vector<int> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetCheck(row))
+            rows.push_back(row);
+    return rows;
+}
+
+class WizardPages : public WizardFixture {
+protected:
+    // The wizard on step 1 with the pulse (1) or bus (2) page.
+    DebParamPage& page(int type) {
+        sys.m_nDebW1Choice = type;
+        CDebWizard& w = open();
+        w.Steps().ShowStep(1);
+        return type == 1 ? static_cast<DebParamPage&>(*w.DebW2()) : *w.DebW3();
+    }
+    ReportList& motor(DebParamPage& p) { return *p.List(0); }
+    ReportList& control(DebParamPage& p) { return *p.List(CDebW2::kControl); }
+    std::string text(const char* key) { return LoadLangString(key); }
+};
+
+} // namespace
+
+TEST_F(WizardPages, ThePulsePageReadsBothListsIncludingWideAndEnumeratedRows) {
+    startKx590();
+    drive().setReg(1, 1);        // F0001: an option
+    drive().setReg32(2, 123456); // F0002: a 32-bit register pair
+    drive().setReg(261, 1);      // F0105
+    DebParamPage& p = page(1);
+    ASSERT_EQ(motor(p).GetItemCount(), 19);
+    ASSERT_EQ(control(p).GetItemCount(), 8);
+    p.OnRead();
+    EXPECT_EQ(boxes(), std::vector<std::string>{kReadDone});
+    EXPECT_EQ(cell(motor(p), "F0001"), "1-直线电机");
+    EXPECT_EQ(cell(motor(p), "F0002"), "123456");
+    EXPECT_EQ(cell(control(p), "F0105"), "1-内部多段位置");
+    EXPECT_EQ(p.Records(0)[2].CurValue, 123456);
+
+    // A value no option has shows as its number, not as the option read before.
+    drive().setReg(1, 7);
+    p.OnRead();
+    EXPECT_EQ(cell(motor(p), "F0001"), "7");
+}
+
+TEST_F(WizardPages, AWriteSendsTheTickedRowsAndSucceedsOnlyWhenARowWasWritten) {
+    startKx590();
+    DebParamPage& p = page(1);
+    p.OnWrite();
+    EXPECT_EQ(boxes(), std::vector<std::string>{kNothingChosen});
+
+    setCell(control(p), "F0105", "0-脉冲指令");
+    setCell(motor(p), "F0002", "200000");
+    setCell(motor(p), "F0010", "1500");
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(261, 0), write32(2, 200000), write16(10, 1500)}));
+    EXPECT_EQ(boxes().back(), kWriteDone);
+    EXPECT_EQ(drive().reg(10), 1500);
+
+    // A later write with nothing ticked says so, whatever the earlier write did.
+    for (ReportList* list : {&motor(p), &control(p)})
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            list->SetCheck(row, false);
+    p.OnWrite();
+    EXPECT_EQ(boxes().back(), kNothingChosen);
+}
+
+TEST_F(WizardPages, AStoppedPassMakesNoSuccessAndNoSoftResetOffer) {
+    startKx590();
+    drive().raiseFault(7);
+    DebParamPage& p = page(1);
+    setCell(control(p), "F0105", "1");
+    setCell(motor(p), "F0010", "1500");
+    drive().injectFault(drivesim::Fault::silence().onRegister(10), 0, drivesim::DriveSim::kForever);
+    p.OnWrite();
+    EXPECT_EQ(boxes(), std::vector<std::string>{text("IDS_MtDlg_48")});
+    EXPECT_EQ(drive().reg(261), 1) << "the control pass was done before";
+    EXPECT_EQ(count(read(0x3782)), 0) << "no soft-reset check";
+}
+
+TEST_F(WizardPages, ALinkDownShowsABoxPerPass) {
+    for (int type : {1, 2}) {
+        sys.m_bOnline = 0;
+        DebParamPage& p = page(type);
+        const auto before = boxes().size();
+        p.OnRead();
+        EXPECT_EQ(boxes().size() - before, type == 1 ? 2u : 1u);
+        EXPECT_EQ(boxes().back(), text("IDS_MtDlg_36"));
+    }
+}
+
+TEST_F(WizardPages, AFaultAfterAWriteOffersTheSoftResetAndTheWizardAnnouncesTheReturnOnce) {
+    startKx590();
+    drive().raiseFault(7);
+    DebParamPage& p = page(2);
+    // The port search: the drive is found again once it answers.
+    sys.m_portSearch = [](CSysParam& s, bool) {
+        unsigned long value = 0;
+        if (s.ReopenPort() && s.readRegister(0x3782, value, 1))
+            s.m_bOnline = 1;
+    };
+    setCell(motor(p), "F0010", "1200");
+    ui->answerBoxes({MsgAnswer::Ok, MsgAnswer::Yes});
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(10, 1200), write16(0x170E, 8)}));
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(boxes()[1], text("IDS_DebW_4"));
+    EXPECT_EQ(boxes()[2], text("IDS_DebW_5"));
+    sys.m_bOnline = 0; // the main frame's poll notices the silent drive
+
+    wizard->SetTimer(WizardSteps::kStatusTimer, 10);
+    wizard->SetTimer(WizardSteps::kReconnectTimer, 50);
+    EXPECT_TRUE(waitFor([&] { return sys.m_bOnline && !wizard->Steps().Reconnecting(); }));
+    spin(200);
+    const auto texts = boxes();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "自动重连成功!"), 1);
+}
+
+// ---- typed values ----
+
+struct TypedCase {
+    const char* name;
+    const char* code;
+    const char* text;
+    bool ok;
+    long long value;
+};
+
+class TypedValues : public WizardFixture, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedValues, AreTakenAsOptionsNumbersOrRefused) {
+    const TypedCase& c = GetParam();
+    CDBPARAMETER record;
+    ASSERT_TRUE(sys.FindParameter(c.code, record));
+    long long value = -999;
+    EXPECT_EQ(param_list::cellValue(record, c.text, value), c.ok);
+    if (c.ok) {
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedValues,
+                         ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
+                                           TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
+                                           TypedCase{"LeadingNumber", "F0010", "  -5 rpm", true, -5},
+                                           TypedCase{"NoNumber", "F0010", "fast", false, 0},
+                                           TypedCase{"Empty", "F0010", "", false, 0},
+                                           TypedCase{"Top16", "F0010", "65535", true, 65535},
+                                           TypedCase{"Past16", "F0010", "65536", false, 0},
+                                           TypedCase{"Below16", "F0010", "-32769", false, 0},
+                                           TypedCase{"Bottom16", "F0010", "-32768", true, -32768},
+                                           TypedCase{"Wide32", "F0002", "4294967295", true, 4294967295LL},
+                                           TypedCase{"Past32", "F0002", "4294967296", false, 0},
+                                           TypedCase{"Below32", "F0002", "-2147483649", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WizardPages, ATickedRowWithAnUnusableValueIsNotWritten) {
+    startKx590();
+    DebParamPage& p = page(2);
+    setCell(motor(p), "F0010", "70000");
+    setCell(motor(p), "F0011", "230");
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(11, 230)}));
+    EXPECT_EQ(boxes().front(), "F0010: " + text("IDS_DebW_6"));
+}
+
+// ---- files ----
+
+TEST_F(WizardPages, SavingWritesTheModelAndEveryRowWithCrLf) {
+    DebParamPage& p = page(1);
+    setCell(motor(p), "F0010", "1234", false);
+    const std::string path = program.path() + "saved.txt";
+    ui->answerFiles({path});
+    p.OnSaveToFile();
+    std::string expected = "KX590B_Params.mdb\r\n";
+    for (ReportList* list : {&motor(p), &control(p)})
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            expected += list->GetItemText(row, 0) + "," + list->GetItemText(row, 2) + "\r\n";
+    std::string bytes;
+    ASSERT_TRUE(platform::readFileBytes(path, bytes));
+    EXPECT_EQ(bytes, expected);
+    EXPECT_NE(bytes.find("F0010,1234\r\nF0011,"), std::string::npos);
+    EXPECT_EQ(sys.m_strRecipePath, program.path());
+    EXPECT_EQ(boxes(), std::vector<std::string>{text("IDS_DebW_7")});
+
+    std::tm at{};
+    at.tm_year = 126;
+    at.tm_mon = 11;
+    at.tm_mday = 12;
+    at.tm_hour = 8;
+    at.tm_min = 5;
+    at.tm_sec = 9;
+    EXPECT_EQ(recipe_file::defaultName("KX590B_Params.mdb", at), "20261212080509[KX590B_P]");
+}
+
+struct FitCase {
+    const char* file;
+    const char* drive;
+    bool fits;
+};
+
+TEST(RecipeFile, FitsItsOwnModelAndTheSisterFamily) {
+    const FitCase cases[] = {{"KX590B_Params.mdb", "KX590B_Params.mdb", true},
+                             {"KX590A_Params.mdb", "KX520B_Params.mdb", true},
+                             {"KX520B_Params.mdb", "KX590B_Params.mdb", true},
+                             {"KX330B_Params.mdb", "KX590B_Params.mdb", false},
+                             {"KX59", "KX590B_Params.mdb", false}};
+    for (const FitCase& c : cases)
+        EXPECT_EQ(recipe_file::modelFits(c.file, c.drive), c.fits) << c.file << " on " << c.drive;
+}
+
+TEST_F(WizardPages, LoadingTicksOnlyTheRowsTheFileSets) {
+    sys.m_strDbFile = "KX520B_Params.mdb";
+    const std::string path = program.path() + "in.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0010,1500\r\nF0105,2-通讯给定\r\n"));
+    for (int type : {1, 2}) {
+        DebParamPage& p = page(type);
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        EXPECT_EQ(cell(motor(p), "F0010"), "1500");
+        EXPECT_EQ(ticked(motor(p)), std::vector<int>{rowOf(motor(p), "F0010")});
+        if (type == 1) {
+            EXPECT_EQ(cell(control(p), "F0105"), "2-通讯给定");
+            EXPECT_EQ(ticked(control(p)).size(), 1u);
+        }
+    }
+    EXPECT_EQ(boxes(), std::vector<std::string>{});
+}
+
+TEST_F(WizardPages, AFileOfAnotherModelLoadsNothingSilently) {
+    const std::string path = program.path() + "other.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX330B_Params.mdb\r\nF0010,1500\r\n"));
+    DebParamPage& p = page(2);
+    const std::string before = cell(motor(p), "F0010");
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0010"), before);
+    EXPECT_TRUE(ticked(motor(p)).empty());
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(WizardPages, ALineTooLongEndsTheReading) {
+    const std::string path = program.path() + "long.txt";
+    const std::string longLine = "F0011," + std::string(121, '7'); // 127 characters
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0010,1500\r\n" + longLine +
+                                                    "\r\nF0012,9\r\n"));
+    DebParamPage& p = page(2);
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(ticked(motor(p)), std::vector<int>{rowOf(motor(p), "F0010")});
+
+    // 126 characters are still read.
+    const std::string limit = "F0011," + std::string(120, '7');
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\n" + limit + "\r\n"));
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0011"), std::string(120, '7'));
+}
+
+TEST_F(WizardPages, AFileInTheChineseCodePageLoads) {
+    const std::string path = program.path() + "gbk.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(
+        path, platform::encodeGb18030("KX590B_Params.mdb\r\nF0001,1-直线电机\r\nF0024,3-光栅尺\r\n")));
+    DebParamPage& p = page(2);
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0001"), "1-直线电机");
+    EXPECT_EQ(cell(motor(p), "F0024"), "3-光栅尺");
+}
