@@ -62,6 +62,18 @@ public:
     void RefreshSelectedGroupNow();
     void ReadGroupValues(const std::string& key, bool common, bool group, bool axis);
 
+    // ---- transfers ----
+    // The end of a read run, in this order on the user-interface thread: the page's records, the
+    // ticked list and the set-value column take the values of m_RunDataList.
+    int MergeReadValues();
+    int MergeTableValues();
+    void MergeListValues();
+    // The opened recipe's records replace the page's records of their codes.
+    int ApplyRecipeParams();
+    static void SortByAddress(std::vector<CDBPARAMETER>& records);
+    // One write of 1 to a register, no retry: 1 on success.
+    int WriteRegisterOne(unsigned reg);
+
     // ---- styles and language ----
     void SetStyleA();
     void SetStyleB();
@@ -75,22 +87,22 @@ public:
     // The command update rule for the toolbar and menus.
     bool OnUpdateReadWrite(int id) const;
     // Handlers of the commands that later parts of the page fill.
-    void OnReadChecked() {}
-    void OnWriteChecked() {}
-    void OnWriteAll() {}
+    void OnReadChecked();
+    void OnWriteChecked();
+    void OnWriteAll();
     void OnOpenRecipe() {}
     void OnSaveRecipeCurrentValues() {}
     void OnSaveRecipeSetValues() {}
-    void OnCopyCurrentValues() {}
-    void OnPasteToSetValues() {}
-    void OnRestoreFactoryDefaults() {}
+    void OnCopyCurrentValues();
+    void OnPasteToSetValues();
+    void OnRestoreFactoryDefaults();
     void OnAddFunctionCode() {}
     void OnDeleteFunctionCode() {}
     void OnModifyFunctionCode() {}
     void OnCustomGroups() {}
     void OnDeleteGroup() {}
     void OnRenameGroup() {}
-    void OnCompare() {}
+    void OnCompare();
     void OnClearRecipe();
 
     // The popup menus as they would open now (for tests; the right clicks show them).
