@@ -30,4 +30,19 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_36", "dd"},           // port, baud
     {"IDS_MainFrm_90", "s"},            // new database file name
     {"IDS_ParaView_13", "ss"},          // group number, group name
+    // Parameter transfers
+    {"IDS_DlgParamDownload_1", "d"},    // records
+    {"IDS_DlgParamDownload_2", "ss"},   // code, name
+    {"IDS_DlgParamDownload_3", "ss"},   // code, name
+    {"IDS_DlgParamDownload_4", "sddd"}, // code, minimum, maximum, value
+    {"IDS_DlgParamDownload_5", "ddd"},  // records, failures, out of range
+    {"IDS_DlgParamDownload_6", "dd"},   // records, out of range
+    {"IDS_DlgParamDownload_7", "dd"},   // records, failures
+    {"IDS_DlgParamDownload_8", "d"},    // records
+    {"IDS_DlgParamUpload_1", "d"},      // records
+    {"IDS_DlgParamUpload_2", "ss"},     // code, name
+    {"IDS_DlgParamUpload_3", "ss"},     // code, name
+    {"IDS_DlgParamUpload_4", "dd"},     // records, failures
+    {"IDS_DlgParamUpload_5", "d"},      // records
+    {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
 };
