@@ -45,6 +45,7 @@ void CDlgParamCompare::OnInitDialog() {
 
     if (!m_List) {
         m_List = AddControl(IDC_LIST, new ReportList(this));
+        m_List->SetCheckBoxes(false);
         m_List->SetGridLines(true);
         m_List->SetFullRowSelect(true);
         for (int col = 0; col < int(std::size(kCompareColumns)); ++col)

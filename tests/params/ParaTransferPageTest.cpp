@@ -5,6 +5,7 @@
 #include "ParaRecords.h"
 
 #include "CDlgParamCompare.h"
+#include "CDlgParamUpload.h"
 #include "CDlgParamUploadList.h"
 #include "DriveFamily.h"
 #include "LangText.h"
@@ -222,6 +223,39 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
     view()->OnWriteChecked();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(seen.failureLines, std::vector<std::string>{"写入 F0101 (F0101) 失败"});
+}
+
+TEST_F(ParaTransferPage, CancelAsksFirstAndClosesOnceTheWorkerHasEnded) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101), rec("F0102", 0x102)};
+    for (CDBPARAMETER& r : rows)
+        r.ValueText = "4";
+    CDlgParamUpload dlg(sys);
+    dlg.m_Params = rows;
+    // The pause lasts an hour: only the stop can end the run before the watchdog does.
+    dlg.m_pacing = {2, std::chrono::hours(1)};
+    std::atomic<bool> pausing{false};
+    dlg.m_onPause = [&](int) { pausing = true; };
+    ui->answerBoxes({MsgAnswer::Cancel, MsgAnswer::Ok});
+    bool asked = false;
+    ModalScript watch([&](QWidget* modal) {
+        if (modal != &dlg || !pausing || asked)
+            return;
+        asked = true;
+        dlg.OnCancel(); // Cancel: the run goes on
+        EXPECT_FALSE(dlg.m_bStop.requested());
+        dlg.OnCancel(); // OK: stop; the dialog closes when the worker has ended
+        EXPECT_FALSE(dlg.GetDlgItem(CDlgParamUpload::IDC_BUTTON)->isEnabled());
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.m_bDone);
+    EXPECT_FALSE(dlg.m_outcome.finished);
+    EXPECT_EQ(writesTo(0x100), std::vector<unsigned>{4});
+    EXPECT_EQ(writesTo(0x101), std::vector<unsigned>{});
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_DlgParamUpload_7"),
+                                                        LoadLangString("IDS_DlgParamUpload_7")}));
+    ASSERT_TRUE(sys.m_Lock.try_lock());
+    sys.m_Lock.unlock();
 }
 
 struct WriteAllCase {
