@@ -14,9 +14,10 @@ struct CompareColumn {
     const char* heading;
     int width;
 };
-constexpr CompareColumn kCompareColumns[] = {
-    {"IDS_DlgParamCompare_1", 50}, {"IDS_DlgParamCompare_2", 150},
-    {"IDS_DlgParamCompare_3", 100}, {"IDS_DlgParamCompare_4", 100}};
+constexpr CompareColumn kCompareColumns[] = {{"IDS_DlgParamCompare_1", 50},
+                                             {"IDS_DlgParamCompare_2", 150},
+                                             {"IDS_DlgParamCompare_3", 100},
+                                             {"IDS_DlgParamCompare_4", 100}};
 
 } // namespace
 

@@ -18,8 +18,8 @@ CDlgParamDownload::CDlgParamDownload(CSysParam& sys)
     m_sys.m_RunDataList.clear();
 }
 
-TransferOutcome CDlgParamDownload::RunWorker(const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
-                                             TransferStop& stop) {
+TransferOutcome CDlgParamDownload::RunWorker(const std::vector<CDBPARAMETER>& records,
+                                             const TransferSink& sink, TransferStop& stop) {
     return ParamReadThreadProc(m_sys, records, sink, stop);
 }
 

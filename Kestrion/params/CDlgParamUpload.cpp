@@ -4,11 +4,6 @@
 #include "CParaView.h"
 #include "CSysParam.h"
 
-CDlgParamUpload::CDlgParamUpload(CSysParam& sys)
-    : ParamTransferDlg(sys, {IDD, IDC_STATUS, IDC_PROGRESS, IDC_BUTTON, IDC_AUTOCLOSE, kTimer}) {
-    setWindowTitle("参数写入");
-}
-
 TransferOutcome CDlgParamUpload::RunWorker(const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
                                            TransferStop& stop) {
     TransferSink paced = sink;

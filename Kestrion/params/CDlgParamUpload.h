@@ -8,16 +8,9 @@ class CParaView;
 
 // "参数写入": writes the value texts of m_Params to the drive, pausing before every 100th
 // record. After it closes, the parameter page refreshes its view at once.
-class CDlgParamUpload : public ParamTransferDlg {
+class CDlgParamUpload : public ParamWriteDlg {
 public:
-    static constexpr int IDD = 138;
-    static constexpr int IDC_STATUS = 1098;
-    static constexpr int IDC_PROGRESS = 1141;
-    static constexpr int IDC_BUTTON = 1261;
-    static constexpr int IDC_AUTOCLOSE = 1900;
-    static constexpr int kTimer = 2;
-
-    explicit CDlgParamUpload(CSysParam& sys);
+    explicit CDlgParamUpload(CSysParam& sys) : ParamWriteDlg(sys) {}
 
     // The page to refresh afterwards; without one, the main frame's parameter page if open.
     QPointer<CParaView> m_pPage;
@@ -30,9 +23,4 @@ protected:
     TransferOutcome RunWorker(const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
                               TransferStop& stop) override;
     void OnClosed() override;
-    const char* ButtonStartKey() const override { return "IDS_DlgParamUpload_6"; }
-    const char* CountdownKey() const override { return "IDS_DlgParamUpload_9"; }
-    const char* ClosingKey() const override { return "IDS_DlgParamUpload_10"; }
-    const char* CancelTextKey() const override { return "IDS_DlgParamUpload_7"; }
-    const char* CancelCaptionKey() const override { return "IDS_DlgParamUpload_8"; }
 };

@@ -180,7 +180,9 @@ void CParaView::OnPasteToSetValues() {
         box("粘贴的数据为空，请先复制功能码当前值！", "粘贴功能码", MsgIcon::Warning);
         return;
     }
-    const auto digits = [](const std::string& code) { return code.size() >= 3 ? code.substr(1, 2) : std::string(); };
+    const auto digits = [](const std::string& code) {
+        return code.size() >= 3 ? code.substr(1, 2) : std::string();
+    };
     const std::string first = m_List->GetItemCount() > 0 ? m_List->GetItemText(0, kColCode) : std::string();
     const std::string copied = m_CopiedCodes.empty() ? std::string() : m_CopiedCodes.front();
     if (first.empty() || digits(first) != digits(copied)) {
@@ -202,9 +204,10 @@ void CParaView::OnPasteToSetValues() {
 }
 
 int CParaView::WriteRegisterOne(unsigned reg) {
-    const LinkResult result = m_sys.RetryLinkCall(1, [reg](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int) {
-        return modbus.WriteSingleRegister(port, station, reg, 1);
-    });
+    const LinkResult result =
+        m_sys.RetryLinkCall(1, [reg](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int) {
+            return modbus.WriteSingleRegister(port, station, reg, 1);
+        });
     return result.ok;
 }
 

@@ -57,9 +57,11 @@ LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, Tr
             const auto reg = static_cast<unsigned>(record.Address);
             const auto subIndex = static_cast<unsigned>(record.SubAddress);
             if (record.Width == 16)
-                return modbus.WriteSingleRegisterSubAddress(port, station, reg, pattern & 0xFFFF, sub, subIndex);
+                return modbus.WriteSingleRegisterSubAddress(port, station, reg, pattern & 0xFFFF, sub,
+                                                            subIndex);
             if (record.Width == 32)
-                return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern, wordOrder, sub, subIndex);
+                return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern, wordOrder, sub,
+                                                            subIndex);
             return 0;
         },
         {}, &stop.flag());
@@ -69,7 +71,8 @@ LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, Tr
 // `skip` passes a record over, `unlock` applies the hidden-group rule.
 template <class ValueOf, class Skip>
 TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
-                         TransferStop& stop, const WritePacing* pacing, bool unlock, ValueOf valueOf, Skip skip) {
+                         TransferStop& stop, const WritePacing* pacing, bool unlock, ValueOf valueOf,
+                         Skip skip) {
     TransferOutcome out;
     out.count = static_cast<int>(records.size());
     if (records.empty()) {
@@ -180,7 +183,8 @@ TransferOutcome ParamReadThreadProc(CSysParam& sys, const std::vector<CDBPARAMET
         if (read) {
             ok = FormatLangString("IDS_DlgParamDownload_2", record.NUM, record.Name);
             if (record.Width == 16)
-                result.m_nValue = record.Sign ? static_cast<std::int16_t>(reply & 0xFFFF) : static_cast<int>(reply & 0xFFFF);
+                result.m_nValue = record.Sign ? static_cast<std::int16_t>(reply & 0xFFFF)
+                                              : static_cast<int>(reply & 0xFFFF);
             else
                 result.m_nValue = static_cast<int>(static_cast<std::uint32_t>(reply));
             // Only a value the drive gave is checked against the limits.
@@ -269,7 +273,8 @@ int applyRecipeParams(std::vector<CDBPARAMETER>& page, const std::vector<CDBPARA
     if (recipe.empty() || page.empty())
         return 0;
     for (const CDBPARAMETER& r : recipe) {
-        const auto it = std::find_if(page.begin(), page.end(), [&](const CDBPARAMETER& p) { return p.NUM == r.NUM; });
+        const auto it =
+            std::find_if(page.begin(), page.end(), [&](const CDBPARAMETER& p) { return p.NUM == r.NUM; });
         if (it != page.end())
             *it = r;
     }
@@ -296,7 +301,8 @@ bool excludedFromWriteAll(const std::string& groupNo, bool multiAxis) {
 
 std::string confirmationLine(int number, const CDBPARAMETER& record) {
     if (record.IsObject)
-        return FormatText("【%03d】【%s】 【%s】【%02d】", number, record.NUM, record.Name, record.SubAddress);
+        return FormatText("【%03d】【%s】 【%s】【%02d】", number, record.NUM, record.Name,
+                          record.SubAddress);
     return FormatText("【%03d】【%s】 【%s】", number, record.NUM, record.Name);
 }
 
@@ -343,12 +349,12 @@ std::vector<CRunData> compareRead(CSysParam& sys, const std::vector<CDBPARAMETER
         CRunData result;
         if (record.Width == 16 || record.Width == 32) {
             unsigned long reply = 0;
-            const LinkResult r = sys.RetryLinkCall(
-                1, [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder) {
-                    const auto reg = static_cast<unsigned>(record.Address);
-                    return record.Width == 16 ? modbus.ReadSingleRegister(port, station, reg, &reply)
-                                              : modbus.ReadDoubleRegister(port, station, reg, &reply, wordOrder);
-                });
+            const LinkResult r = sys.RetryLinkCall(1, [&](CModbusRTU& modbus, CSeriesPort& port,
+                                                          unsigned char station, int wordOrder) {
+                const auto reg = static_cast<unsigned>(record.Address);
+                return record.Width == 16 ? modbus.ReadSingleRegister(port, station, reg, &reply)
+                                          : modbus.ReadDoubleRegister(port, station, reg, &reply, wordOrder);
+            });
             if (r) {
                 result.m_nValue = record.Width == 32 ? static_cast<int>(static_cast<std::uint32_t>(reply))
                                   : record.Sign      ? static_cast<std::int16_t>(reply & 0xFFFF)

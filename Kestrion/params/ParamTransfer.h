@@ -35,7 +35,7 @@ private:
 
 // Where a worker reports, from its own thread. Every member is optional.
 struct TransferSink {
-    std::function<void(int done)> progress;               // records done so far
+    std::function<void(int done)> progress;              // records done so far
     std::function<void(const std::string&)> failureLine; // one line per failed record
     std::function<void(const std::string&)> status;      // the status line's new text
     std::function<void(int record)> pausing;             // a write pause starts before this record

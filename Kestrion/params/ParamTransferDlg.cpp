@@ -72,16 +72,16 @@ void ParamTransferDlg::OnInitDialog() {
     TransferSink sink;
     sink.progress = [this](int done) { m_Progress->SetPos(done); };
     sink.failureLine = [this](const std::string& line) {
-        platform::ui::postToThreadOf(this, [this, line] { m_ListBox->addItem(QString::fromStdString(line)); });
+        platform::ui::postToThreadOf(this,
+                                     [this, line] { m_ListBox->addItem(QString::fromStdString(line)); });
     };
     sink.status = [this](const std::string& text) {
         platform::ui::postToThreadOf(this, [this, text] { m_status->setText(QString::fromStdString(text)); });
     };
     m_worker = std::thread([this, sink, records = m_Params] {
         TransferOutcome outcome = RunWorker(records, sink, m_bStop);
-        platform::ui::postToThreadOf(this, [this, outcome = std::move(outcome)]() mutable {
-            runFinished(std::move(outcome));
-        });
+        platform::ui::postToThreadOf(
+            this, [this, outcome = std::move(outcome)]() mutable { runFinished(std::move(outcome)); });
     });
 }
 

@@ -95,3 +95,25 @@ private:
     bool m_initialised = false;
     bool m_closing = false;
 };
+
+// The two write dialogs' template 138 and texts.
+class ParamWriteDlg : public ParamTransferDlg {
+public:
+    static constexpr int IDD = 138;
+    static constexpr int IDC_STATUS = 1098;
+    static constexpr int IDC_PROGRESS = 1141;
+    static constexpr int IDC_BUTTON = 1261;
+    static constexpr int IDC_AUTOCLOSE = 1900;
+    static constexpr int kTimer = 2;
+
+protected:
+    explicit ParamWriteDlg(CSysParam& sys)
+        : ParamTransferDlg(sys, {IDD, IDC_STATUS, IDC_PROGRESS, IDC_BUTTON, IDC_AUTOCLOSE, kTimer}) {
+        setWindowTitle("参数写入");
+    }
+    const char* ButtonStartKey() const override { return "IDS_DlgParamUpload_6"; }
+    const char* CountdownKey() const override { return "IDS_DlgParamUpload_9"; }
+    const char* ClosingKey() const override { return "IDS_DlgParamUpload_10"; }
+    const char* CancelTextKey() const override { return "IDS_DlgParamUpload_7"; }
+    const char* CancelCaptionKey() const override { return "IDS_DlgParamUpload_8"; }
+};

@@ -44,6 +44,19 @@ private:
     QTimer m_timer;
 };
 
+// Accepts every confirmation list and hands each transfer dialog whose run has finished to atDone.
+std::unique_ptr<ModalScript> onFinishedTransfers(std::function<void(ParamTransferDlg*)> atDone) {
+    return std::make_unique<ModalScript>([atDone](QWidget* modal) {
+        if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
+            list->accept();
+            return;
+        }
+        auto* transfer = dynamic_cast<ParamTransferDlg*>(modal);
+        if (transfer && transfer->m_bDone)
+            atDone(transfer);
+    });
+}
+
 // What the script saw of the dialogs.
 struct Seen {
     std::vector<std::vector<std::string>> listCodes; // of each confirmation list
@@ -202,14 +215,7 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
     view()->m_List->SetCheck(1);
     std::chrono::steady_clock::time_point doneAt{};
     bool stayedOpen = false;
-    ModalScript watch([&](QWidget* modal) {
-        if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
-            list->accept();
-            return;
-        }
-        auto* transfer = dynamic_cast<ParamTransferDlg*>(modal);
-        if (!transfer || !transfer->m_bDone)
-            return;
+    auto watch = onFinishedTransfers([&](ParamTransferDlg* transfer) {
         const auto now = std::chrono::steady_clock::now();
         if (doneAt == std::chrono::steady_clock::time_point{})
             doneAt = now;
@@ -284,22 +290,23 @@ TEST_P(ParaWriteAll, LeavesOutTheFamilysGroupsInTableOrder) {
     EXPECT_EQ(seen.listCodes[0], expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, ParaWriteAll,
-    ::testing::Values(WriteAllCase{"SingleAxis",
-                                   false,
-                                   {"F00", "F01", "F09", "F10", "F12", "F21", "F24"},
-                                   {"F0101", "F0901", "F1001", "F1201"}},
-                      WriteAllCase{"MultiAxis",
-                                   true,
-                                   {"A00", "A01", "A09", "A10", "A12", "B21", "B24", "F12"},
-                                   {"A0101", "B2101", "B2401"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, ParaWriteAll,
+                         ::testing::Values(WriteAllCase{"SingleAxis",
+                                                        false,
+                                                        {"F00", "F01", "F09", "F10", "F12", "F21", "F24"},
+                                                        {"F0101", "F0901", "F1001", "F1201"}},
+                                           WriteAllCase{
+                                               "MultiAxis",
+                                               true,
+                                               {"A00", "A01", "A09", "A10", "A12", "B21", "B24", "F12"},
+                                               {"A0101", "B2101", "B2401"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParaTransferPage, CopyOfOneAxisGroupPastesIntoTheSameGroupOfAnother) {
     start(false);
-    std::vector<CDBPARAMETER> rows = {rec("A0512", 0x8512), rec("A0520", 0x8520, 32, 0, -1), rec("B0512", 0x9512),
-                                      rec("B0520", 0x9520, 32, 0, -1), rec("B0601", 0x9601), rec("F0100", 0x100)};
+    std::vector<CDBPARAMETER> rows = {rec("A0512", 0x8512), rec("A0520", 0x8520, 32, 0, -1),
+                                      rec("B0512", 0x9512), rec("B0520", 0x9520, 32, 0, -1),
+                                      rec("B0601", 0x9601), rec("F0100", 0x100)};
     rows[0].CurValue = 15;
     rows[1].CurValue = static_cast<int>(3000000000u);
     show(rows);
@@ -326,14 +333,6 @@ TEST_F(ParaTransferPage, CopyOfOneAxisGroupPastesIntoTheSameGroupOfAnother) {
     EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{"复制成功!", "请选择正确的组号！", "粘贴成功！",
                                                         "当前选择列表不支持复制！"}));
     EXPECT_EQ(view()->m_CopiedCodes.size(), 2u); // the refused copy kept the last one
-}
-
-drivesim::Config modelDrive(const char* model, int axes) {
-    drivesim::Config c;
-    c.model = model;
-    c.axes = axes;
-    c.database = std::string(KESTRION_DATA_DIR) + "/" + drivesim::databaseFileOf(model, axes);
-    return c;
 }
 
 class ParaFactoryRestore : public ParaPageFixture, public ::testing::Test {
@@ -375,8 +374,9 @@ TEST_F(ParaFactoryRestore, EveryAxisTakesItsDefaultsAgain) {
 
     ui->answerBoxes({MsgAnswer::Yes});
     view()->OnRestoreFactoryDefaults();
-    EXPECT_EQ(restores(), (std::vector<Request>{{kWrite, 0x8B06, 1}, {kWrite, 0x9B06, 1}, {kWrite, 0xAB06, 1},
-                                                {kWrite, 0xBB06, 1}}));
+    EXPECT_EQ(restores(),
+              (std::vector<Request>{
+                  {kWrite, 0x8B06, 1}, {kWrite, 0x9B06, 1}, {kWrite, 0xAB06, 1}, {kWrite, 0xBB06, 1}}));
     EXPECT_EQ(link.drive.reg(unsigned(a->Address)), std::uint16_t(a->DefaultValue));
     EXPECT_EQ(link.drive.reg(unsigned(d->Address)), std::uint16_t(d->DefaultValue));
     EXPECT_EQ(ui->boxTexts().back(), "已恢复出厂值!");
@@ -426,11 +426,13 @@ TEST_F(ParaTransferPage, CompareShowsDefaultsBesideTheValuesRead) {
         dlg->reject();
     });
     view()->OnCommand(paracmd::kCompare);
-    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"F0100", "-1", "-1"}, {"F0101", "7", "123456"}}));
+    EXPECT_EQ(shown,
+              (std::vector<std::vector<std::string>>{{"F0100", "-1", "-1"}, {"F0101", "7", "123456"}}));
 
     link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
     view()->OnCommand(paracmd::kCompare);
-    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"F0100", "-1", "读取失败"}, {"F0101", "7", "读取失败"}}));
+    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"F0100", "-1", "读取失败"},
+                                                            {"F0101", "7", "读取失败"}}));
 }
 
 // The read and the write dialog after a run with failures, in each language, for review.
@@ -459,15 +461,9 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     std::vector<std::string> pictures;
-    ModalScript watch([&](QWidget* modal) {
-        if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
-            list->accept();
-            return;
-        }
-        auto* transfer = dynamic_cast<ParamTransferDlg*>(modal);
-        if (!transfer || !transfer->m_bDone)
-            return;
-        const std::string name = dir + "/ParamTransfer_" + std::to_string(pictures.size()) + "_" + GetParam() + ".png";
+    auto watch = onFinishedTransfers([&](ParamTransferDlg* transfer) {
+        const std::string name =
+            dir + "/ParamTransfer_" + std::to_string(pictures.size()) + "_" + GetParam() + ".png";
         EXPECT_TRUE(platform::ui::renderToPng(transfer, name));
         pictures.push_back(name);
         EXPECT_FALSE(transfer->FailureLines().empty());
@@ -478,7 +474,8 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
     EXPECT_EQ(pictures.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ParaTransferPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
+INSTANTIATE_TEST_SUITE_P(Languages, ParaTransferPictures,
+                         ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace

@@ -29,9 +29,17 @@ struct TextCase {
 TEST(ParamValueText, ReadsTheLeadingNumberAndKeepsItsLow32Bits) {
     const CDBPARAMETER plain = rec("F0100", 0x100, 32);
     const TextCase cases[] = {
-        {"4294967295", -1},      {"3000000000", int(3000000000u)}, {"-1", -1}, {"  +12abc", 12},
-        {"2147483648", INT32_MIN}, {"18446744073709551617", 1},   {"0", 0},   {"abc", std::nullopt},
-        {"", std::nullopt},      {"-", std::nullopt},             {"[---]", std::nullopt},
+        {"4294967295", -1},
+        {"3000000000", int(3000000000u)},
+        {"-1", -1},
+        {"  +12abc", 12},
+        {"2147483648", INT32_MIN},
+        {"18446744073709551617", 1},
+        {"0", 0},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"[---]", std::nullopt},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(parseValueText(plain, c.text), c.value) << c.text;
@@ -79,8 +87,8 @@ TEST(ParamTransferLogic, SortByAddressComparesUnsigned) {
 }
 
 TEST(ParamTransferLogic, ReadValuesMergeInPlaceKeepingTheOrder) {
-    std::vector<CDBPARAMETER> page = {rec("F0103", 0x103), rec("F0101", 0x101, 16, 0, 100), rec("F0102", 0x102),
-                                      rec("F0103", 0x103)};
+    std::vector<CDBPARAMETER> page = {rec("F0103", 0x103), rec("F0101", 0x101, 16, 0, 100),
+                                      rec("F0102", 0x102), rec("F0103", 0x103)};
     std::vector<CRunData> results = {{7, 0, "F0103", 0}, {500, 0, "F0101", 0}, {9, 4096, "F0102", 0}};
     std::vector<RangeReport> out;
     ASSERT_EQ(mergeReadValues(page, results, out), 1);
@@ -171,8 +179,9 @@ TEST_F(TransferWorkers, ReadsEveryRecordIntoOneResultEach) {
 }
 
 TEST_F(TransferWorkers, ReadsSignExtendAndAFailedReadIsNotRangeChecked) {
-    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101), rec("F0102", 0x102, 32, 0, -1),
-                                         rec("F0103", 0x103), rec("F0104", 0x104, 16, 0, 10)};
+    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101),
+                                         rec("F0102", 0x102, 32, 0, -1), rec("F0103", 0x103),
+                                         rec("F0104", 0x104, 16, 0, 10)};
     records[3].Min = 5; // reading fails: only the failure is reported
     link.drive.setReg(0x100, 0xFFFF);
     link.drive.setReg(0x101, 0xFFFF);
@@ -211,7 +220,8 @@ TEST_F(TransferWorkers, WritesPauseBeforeEveryHundredthRecordAndSkipUnsetOrReadO
     records[5].ValueText = kUnknownValueText;
     records[6].Rw = 1;
     link.drive.clearRequests();
-    const TransferOutcome out = ParamWriteThreadProc(sys, records, sink(), stop, {100, std::chrono::milliseconds(1)});
+    const TransferOutcome out =
+        ParamWriteThreadProc(sys, records, sink(), stop, {100, std::chrono::milliseconds(1)});
     EXPECT_TRUE(out.finished);
     EXPECT_EQ(out.failures, 0);
     EXPECT_EQ(pauses, (std::vector<int>{99, 199}));
@@ -343,8 +353,8 @@ TEST_F(TransferWorkers, ObjectsUseTheSubAddressForms) {
 }
 
 TEST_F(TransferWorkers, CompareSignExtendsAndMarksWhatItCouldNotRead) {
-    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101), rec("F0102", 0x102, 32),
-                                         rec("F0103", 0x103, 8)};
+    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101),
+                                         rec("F0102", 0x102, 32), rec("F0103", 0x103, 8)};
     link.drive.setReg(0x100, 0xFFFF);
     link.drive.setReg(0x101, 0xFFFF);
     link.drive.setReg32(0x102, 0xFFFFFFF0);
