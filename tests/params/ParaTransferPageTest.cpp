@@ -15,9 +15,11 @@
 #include "platform/ui/WindowText.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 
 namespace {
 
@@ -153,6 +155,41 @@ TEST_F(ParaTransferPage, ReadTickedRowsMergesTheValuesOnTheUserInterfaceThread) 
     EXPECT_EQ(column(kSet), (std::vector<std::string>{"5", "-1", "500", kUnknownValueText}));
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"F0102 的读取值超出范围 0 ~ 100: 500"});
     EXPECT_EQ(seen.failureLines, std::vector<std::string>{"F0102 超出范围 0 ~ 100: 500"});
+}
+
+TEST_F(ParaTransferPage, ReadOf250TickedRowsOfTheWholeTable) {
+    start();
+    std::vector<CDBPARAMETER> rows;
+    for (int i = 0; i < 250; ++i) {
+        rows.push_back(rec(fmt::format("F{:02d}{:02d}", 1 + i / 100, i % 100), 0x1000 + i));
+        link.drive.setReg(0x1000u + unsigned(i), std::uint16_t(i * 7));
+    }
+    show(rows);
+    select(TreeItemKind::Root);
+    tickAll();
+    sys.m_bAutoClose = 1; // a clean run closes by itself
+    view()->OnReadChecked();
+    ASSERT_EQ(sys.m_RunDataList.size(), 250u);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 250; ++i) {
+        EXPECT_EQ(sys.m_RunDataList[size_t(i)].m_nValue, i * 7);
+        EXPECT_EQ(view()->m_List->m_Params[size_t(i)].ValueText, std::to_string(i * 7));
+        expected.push_back(std::to_string(i * 7));
+    }
+    EXPECT_EQ(column(kSet), expected);
+}
+
+TEST_F(ParaTransferPage, TheAutomaticCloseBoxIsWrittenAtOnce) {
+    start(false);
+    sys.m_Config.SetPath((program.path() + "config.ini").c_str());
+    CDlgParamUpload dlg(sys);
+    auto* box = dynamic_cast<QCheckBox*>(dlg.GetDlgItem(CDlgParamUpload::IDC_AUTOCLOSE));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_EQ(sys.m_bAutoClose, 1);
+    EXPECT_EQ(sys.m_Config.GetInt("Dialog", "Close1s", 0), 1);
+    box->click();
+    EXPECT_EQ(sys.m_Config.GetInt("Dialog", "Close1s", 1), 0);
 }
 
 TEST_F(ParaTransferPage, NothingTickedOnThePageIsNotRead) {

@@ -336,6 +336,8 @@ TEST_F(TransferWorkers, ObjectsUseTheSubAddressForms) {
     EXPECT_EQ(out.results[0].m_nValue, -2);
     EXPECT_EQ(out.results[0].m_nSubAddress, 1);
     EXPECT_EQ(out.results[1].m_nValue, 0x12345678);
+    for (const auto& f : link.drive.requests())
+        EXPECT_EQ(f[1], 0xA3);
 
     o16.CurValue = 300;
     o32.CurValue = -5;
