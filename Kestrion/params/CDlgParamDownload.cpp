@@ -15,7 +15,6 @@ CParaView* transferPage(CParaView* given) {
 CDlgParamDownload::CDlgParamDownload(CSysParam& sys)
     : ParamTransferDlg(sys, {IDD, IDC_STATUS, IDC_PROGRESS, IDC_BUTTON, IDC_AUTOCLOSE, kTimer}) {
     setWindowTitle("参数读取");
-    m_sys.m_RunDataList.clear();
 }
 
 TransferOutcome CDlgParamDownload::RunWorker(const std::vector<CDBPARAMETER>& records,
@@ -24,6 +23,7 @@ TransferOutcome CDlgParamDownload::RunWorker(const std::vector<CDBPARAMETER>& re
 }
 
 void CDlgParamDownload::OnRunFinished() {
+    // The run's results, one per record it got to, replace the last run's.
     m_sys.m_RunDataList = m_outcome.results;
     if (!m_outcome.finished || m_Params.empty() || m_Params.back().IsObject)
         return;

@@ -11,10 +11,9 @@
 #include <map>
 
 void TransferStop::request() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_flag = true;
-    }
+    // Notified under the lock: a worker woken by it cannot end (and its owner free this) first.
+    std::lock_guard lock(m_mutex);
+    m_flag = true;
     m_wake.notify_all();
 }
 

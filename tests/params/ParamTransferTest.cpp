@@ -297,8 +297,10 @@ TEST_F(TransferWorkers, AStopDuringAPauseEndsTheWriteAtOnce) {
         r.ValueText = "1";
     TransferSink s = sink();
     // The pause lasts an hour: only the stop can end it before the watchdog does.
-    s.pausing = [this](int) { std::thread([this] { stop.request(); }).detach(); };
+    std::thread stopper;
+    s.pausing = [&](int) { stopper = std::thread([this] { stop.request(); }); };
     const TransferOutcome out = ParamWriteThreadProc(sys, records, s, stop, {2, std::chrono::hours(1)});
+    stopper.join();
     EXPECT_FALSE(out.finished);
     EXPECT_EQ(traffic().size(), 1u); // the record before the pause only
     ASSERT_TRUE(sys.m_Lock.try_lock());
