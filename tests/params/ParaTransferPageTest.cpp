@@ -46,10 +46,14 @@ private:
     QTimer m_timer;
 };
 
-// Accepts every confirmation list and hands each transfer dialog whose run has finished to atDone.
-std::unique_ptr<ModalScript> onFinishedTransfers(std::function<void(ParamTransferDlg*)> atDone) {
-    return std::make_unique<ModalScript>([atDone](QWidget* modal) {
+// Accepts every confirmation list (after handing it to atList) and hands each transfer dialog
+// whose run has finished to atDone.
+std::unique_ptr<ModalScript> onFinishedTransfers(std::function<void(ParamTransferDlg*)> atDone,
+                                                 std::function<void(CDlgParamUploadList*)> atList = {}) {
+    return std::make_unique<ModalScript>([atDone, atList](QWidget* modal) {
         if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
+            if (atList)
+                atList(list);
             list->accept();
             return;
         }
@@ -498,14 +502,18 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     std::vector<std::string> pictures;
-    auto watch = onFinishedTransfers([&](ParamTransferDlg* transfer) {
-        const std::string name =
-            dir + "/ParamTransfer_" + std::to_string(pictures.size()) + "_" + GetParam() + ".png";
-        EXPECT_TRUE(platform::ui::renderToPng(transfer, name));
-        pictures.push_back(name);
-        EXPECT_FALSE(transfer->FailureLines().empty());
-        transfer->OnCancel();
-    });
+    auto watch = onFinishedTransfers(
+        [&](ParamTransferDlg* transfer) {
+            const std::string name =
+                dir + "/ParamTransfer_" + std::to_string(pictures.size()) + "_" + GetParam() + ".png";
+            EXPECT_TRUE(platform::ui::renderToPng(transfer, name));
+            pictures.push_back(name);
+            EXPECT_FALSE(transfer->FailureLines().empty());
+            transfer->OnCancel();
+        },
+        [&](CDlgParamUploadList* list) {
+            EXPECT_TRUE(platform::ui::renderToPng(list, dir + "/ParamUploadList_" + GetParam() + ".png"));
+        });
     view()->OnReadChecked();
     view()->OnWriteChecked();
     EXPECT_EQ(pictures.size(), 2u);
