@@ -28,6 +28,7 @@ inline constexpr std::array<const char*, 13> kLinkDatabaseKeys = {
 struct LinkResult {
     int ok = 0;              // 1 when an attempt succeeded
     unsigned long error = 0; // the link library's code of the last failed attempt
+    bool stopped = false;    // a stop request came before an attempt
     explicit operator bool() const { return ok != 0; }
 };
 
@@ -64,17 +65,24 @@ public:
     // The one form of drive access: up to `attempts` requests, each a single call into the
     // Modbus client with the link lock held for that request and its reply only (the error code
     // is taken under the lock too). Succeeds when any attempt succeeded; stops early on any of
-    // stopCodes. call(modbus, port, station, wordOrder) returns the client's result.
+    // stopCodes, and before any attempt once *stop is set (the result is then marked stopped).
+    // call(modbus, port, station, wordOrder) returns the client's result.
     template <class Call>
-    LinkResult RetryLinkCall(int attempts, Call&& call, std::initializer_list<unsigned long> stopCodes = {}) {
-        return RetryLinkCallOn(m_Port, attempts, call, stopCodes);
+    LinkResult RetryLinkCall(int attempts, Call&& call, std::initializer_list<unsigned long> stopCodes = {},
+                             const std::atomic<bool>* stop = nullptr) {
+        return RetryLinkCallOn(m_Port, attempts, call, stopCodes, stop);
     }
     // The same on another port (the port search's own).
     template <class Call>
     LinkResult RetryLinkCallOn(CSeriesPort& port, int attempts, Call&& call,
-                               std::initializer_list<unsigned long> stopCodes = {}) {
+                               std::initializer_list<unsigned long> stopCodes = {},
+                               const std::atomic<bool>* stop = nullptr) {
         LinkResult result;
         for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (stop && stop->load()) {
+                result.stopped = true;
+                return result;
+            }
             {
                 std::lock_guard lock(m_Lock);
                 // A stop that could not be written goes out before anything else the drive hears.

@@ -2,6 +2,7 @@
 // record lists, statements, look-ups, range checks, the choice of the file and its restore.
 
 #include "CSysParam.h"
+#include "ParamValueText.h"
 
 #include "LangText.h"
 
@@ -120,17 +121,6 @@ int loadTable(CADODataBase& db, CADORecordset& rs, std::vector<Item>& list, cons
             list.push_back(work);
     rs.Close();
     return 1;
-}
-
-// A value text as a signed 32-bit number: leading blanks, an optional sign and the digits that
-// follow; no digits give 0, a number beyond the range its nearest limit.
-int parseValueText(const std::string& text) {
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    if (value < std::numeric_limits<std::int32_t>::min())
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<int>(value);
 }
 
 // Whether file is an SQLite file with a parameter table, so that it may replace the current one.
@@ -312,8 +302,10 @@ void reportIfOutOfRange(CSysParam& sys, const CDBPARAMETER& rec, int value, int 
 int CSysParam::CheckRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
     for (const CDBPARAMETER& rec : list) {
         // A record without a value has nothing to check; the records after it still do.
-        if (rec.ValueText != kUnknownValueText)
-            reportIfOutOfRange(*this, rec, parseValueText(rec.ValueText), showBox);
+        if (rec.ValueText == kUnknownValueText)
+            continue;
+        if (const std::optional<int> value = parseValueText(rec, rec.ValueText))
+            reportIfOutOfRange(*this, rec, *value, showBox);
     }
     return 1;
 }

@@ -69,6 +69,21 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Commissioning wizard
     {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
     {"IDS_QirDisDlg_10", "f"},          // largest inertia setting
+    // Parameter transfers
+    {"IDS_DlgParamDownload_1", "d"},    // records
+    {"IDS_DlgParamDownload_2", "ss"},   // code, name
+    {"IDS_DlgParamDownload_3", "ss"},   // code, name
+    {"IDS_DlgParamDownload_4", "sddd"}, // code, minimum, maximum, value
+    {"IDS_DlgParamDownload_5", "ddd"},  // records, failures, out of range
+    {"IDS_DlgParamDownload_6", "dd"},   // records, out of range
+    {"IDS_DlgParamDownload_7", "dd"},   // records, failures
+    {"IDS_DlgParamDownload_8", "d"},    // records
+    {"IDS_DlgParamUpload_1", "d"},      // records
+    {"IDS_DlgParamUpload_2", "ss"},     // code, name
+    {"IDS_DlgParamUpload_3", "ss"},     // code, name
+    {"IDS_DlgParamUpload_4", "dd"},     // records, failures
+    {"IDS_DlgParamUpload_5", "d"},      // records
+    {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

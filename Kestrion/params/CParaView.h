@@ -62,6 +62,18 @@ public:
     void RefreshSelectedGroupNow();
     void ReadGroupValues(const std::string& key, bool common, bool group, bool axis);
 
+    // ---- transfers ----
+    // The end of a read run, in this order on the user-interface thread: the page's records, the
+    // ticked list and the set-value column take the values of m_RunDataList.
+    int MergeReadValues();
+    int MergeTableValues();
+    void MergeListValues();
+    // The opened recipe's records replace the page's records of their codes.
+    int ApplyRecipeParams();
+    static void SortByAddress(std::vector<CDBPARAMETER>& records);
+    // One write of 1 to a register, no retry: 1 on success.
+    int WriteRegisterOne(unsigned reg);
+
     // ---- styles and language ----
     void SetStyleA();
     void SetStyleB();
@@ -75,15 +87,15 @@ public:
     // The command update rule for the toolbar and menus.
     bool OnUpdateReadWrite(int id) const;
     // Handlers of the commands that later parts of the page fill.
-    void OnReadChecked() {}
-    void OnWriteChecked() {}
-    void OnWriteAll() {}
+    void OnReadChecked();
+    void OnWriteChecked();
+    void OnWriteAll();
     void OnOpenRecipe() {}
     void OnSaveRecipeCurrentValues() {}
     void OnSaveRecipeSetValues() {}
-    void OnCopyCurrentValues() {}
-    void OnPasteToSetValues() {}
-    void OnRestoreFactoryDefaults() {}
+    void OnCopyCurrentValues();
+    void OnPasteToSetValues();
+    void OnRestoreFactoryDefaults();
     // Editing the database (CParaViewEdit.cpp).
     void OnAddFunctionCode();
     void OnDeleteFunctionCode();
@@ -93,7 +105,7 @@ public:
     void OnRenameGroup();
     // The end of a group's rename: 1 keeps the new label, 0 refuses it.
     int OnTreeEndLabelEdit(const std::string& newText);
-    void OnCompare() {}
+    void OnCompare();
     void OnClearRecipe();
 
     // The popup menus as they would open now (for tests; the right clicks show them).

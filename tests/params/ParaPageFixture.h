@@ -18,6 +18,15 @@
 #include <string>
 #include <vector>
 
+// A drive of a model whose database the build delivers.
+inline drivesim::Config modelDrive(const char* model, int axes) {
+    drivesim::Config c;
+    c.model = model;
+    c.axes = axes;
+    c.database = std::string(KESTRION_DATA_DIR) + "/" + drivesim::databaseFileOf(model, axes);
+    return c;
+}
+
 class ParaPageFixture {
 public:
     explicit ParaPageFixture(drivesim::Config config = {}) : link(std::move(config), false) {}

@@ -179,14 +179,6 @@ TEST_F(ParaRefresh, OnlyAGroupSelectionIsReadByTheTimer) {
 
 // ---- with the model databases in the program and in the drive ----
 
-drivesim::Config modelDrive(const char* model, int axes) {
-    drivesim::Config c;
-    c.model = model;
-    c.axes = axes;
-    c.database = std::string(KESTRION_DATA_DIR) + "/" + drivesim::databaseFileOf(model, axes);
-    return c;
-}
-
 class ParaRefreshSingleAxis : public ParaPageFixture, public ::testing::Test {
 protected:
     ParaRefreshSingleAxis() : ParaPageFixture(modelDrive("KX520B", 1)) {}

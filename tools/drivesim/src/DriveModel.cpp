@@ -572,6 +572,11 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         softReset = value == kSoftResetCommand;
         return std::nullopt;
     }
+    if (is(kRegFactoryRestore, kMultiFactoryRestore)) {
+        if (value == 1)
+            restoreFactoryValues(axis);
+        return std::nullopt;
+    }
     if (historyOf >= 0 && offset == 0) {
         if (value >= kHistoryRecords)
             return Failure{true, kExcIllegalValue};
@@ -593,7 +598,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
 
 void DriveModel::defineParameter(unsigned address, int width, long long min, long long max, long long value,
                                  bool hidden, bool isSigned) {
-    m_parameters[address & 0xFFFF] = Parameter{width == 32 ? 32 : 16, min, max, hidden, isSigned};
+    m_parameters[address & 0xFFFF] = Parameter{width == 32 ? 32 : 16, min, max, hidden, isSigned, value};
     const auto raw = static_cast<std::uint32_t>(value);
     m_regs[address & 0xFFFF] = static_cast<std::uint16_t>(raw & 0xFFFF);
     if (width == 32)
@@ -629,6 +634,7 @@ bool DriveModel::ownsRegister(unsigned address) const {
         {kRegScopeBlock, kMultiScopeBlock, kRegScopePos2 - kRegScopeBlock + 1},
         {kRegFaultReset, kMultiFaultReset, 1},
         {kRegSoftReset, kMultiSoftReset, 1},
+        {kRegFactoryRestore, kMultiFactoryRestore, 1},
         {kRegRunState, kMultiRunState, 1},
         {kRegVersion, kMultiVersion, 1},
         {kRegFpgaVersion, kMultiFpgaVersion, 1},
@@ -703,6 +709,19 @@ void DriveModel::updateFaultSummary() {
         if (m_regs[kRegFaultSummary + 1 + static_cast<unsigned>(a)] != 0)
             summary = static_cast<std::uint16_t>(summary | 1u << a);
     m_regs[kRegFaultSummary] = summary;
+}
+
+void DriveModel::restoreFactoryValues(int axis) {
+    for (const auto& [address, p] : m_parameters) {
+        unsigned base = address;
+        int of = 0;
+        if (m_multiAxis && (!perAxis(address, base, of) || of != axis))
+            continue;
+        const auto raw = static_cast<std::uint32_t>(p.value);
+        m_regs[address] = static_cast<std::uint16_t>(raw & 0xFFFF);
+        if (p.width == 32)
+            m_regs[(address + 1) & 0xFFFF] = static_cast<std::uint16_t>(raw >> 16);
+    }
 }
 
 void DriveModel::setRunState(int state, int axis) {

@@ -27,6 +27,7 @@ inline constexpr unsigned kRegScopePos2 = 0x1620;      // second ring position; 
 inline constexpr unsigned kRegScopeExtension = 0x1625; // configuration words 11-16
 inline constexpr unsigned kRegAxis = 0x1700;           // current axis, vendor functions 0x73 / 0x76
 inline constexpr unsigned kRegFaultReset = 0x1701;
+inline constexpr unsigned kRegFactoryRestore = 0x1706; // 1: the parameters take their defaults
 inline constexpr unsigned kRegSoftReset = 0x170E;
 inline constexpr unsigned kRegRunState = 0x1800;
 inline constexpr unsigned kRegVersion = 0x1826;
@@ -52,6 +53,7 @@ inline constexpr unsigned kMultiScopeControl = 0x8A1E;
 inline constexpr unsigned kMultiScopeStatus = 0x8A1F;
 inline constexpr unsigned kMultiScopePos2 = 0x8A20;
 inline constexpr unsigned kMultiFaultReset = 0x8B01;
+inline constexpr unsigned kMultiFactoryRestore = 0x8B06; // per axis
 inline constexpr unsigned kMultiSoftReset = 0x8B0E;
 inline constexpr unsigned kMultiSoftResetB = 0x8D0E; // the second register map's name for it
 inline constexpr unsigned kMultiRunState = 0x8C00;
@@ -168,6 +170,7 @@ private:
         long long min, max;
         bool hidden;
         bool isSigned;
+        long long value; // what the parameter starts with and a factory restore puts back
     };
     struct Object {
         int width;
@@ -203,6 +206,8 @@ private:
     // The fault code of an axis (of the drive, on a single-axis one), and the summary with it.
     void setFaultCode(int axis, std::uint16_t code);
     void updateFaultSummary();
+    // Puts the parameters of an axis (all of a single-axis drive) back to their start values.
+    void restoreFactoryValues(int axis);
     unsigned runStateRegister(int axis) const;
     bool locked() const { return m_regs[kRegWriteLock] == 1 && !m_unlocked; }
     Frame finish(Frame body) const; // body with its CRC appended

@@ -1,0 +1,526 @@
+// The parameter page's transfer commands with their dialogs, offscreen, against the simulated
+// drive. Modal dialogs are answered by a script that looks at the active modal window.
+
+#include "ParaPageFixture.h"
+#include "ParaRecords.h"
+
+#include "CDlgParamCompare.h"
+#include "CDlgParamUpload.h"
+#include "CDlgParamUploadList.h"
+#include "DriveFamily.h"
+#include "LangText.h"
+#include "ParamTransferDlg.h"
+#include "ReportList.h"
+
+#include "platform/ui/WindowText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fmt/format.h>
+
+namespace {
+
+using drivesim::Fault;
+using platform::MsgAnswer;
+using Request = ParaPageFixture::Request;
+constexpr int kWrite = 0x06;
+constexpr int kSet = 3;
+
+// Answers the modal dialogs that open while it lives: every 10 ms the active modal window is
+// handed to the handler.
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(QWidget*)> handler) : m_handler(std::move(handler)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                m_handler(modal);
+        });
+        m_timer.start(10);
+    }
+
+private:
+    std::function<void(QWidget*)> m_handler;
+    QTimer m_timer;
+};
+
+// Accepts every confirmation list (after handing it to atList) and hands each transfer dialog
+// whose run has finished to atDone.
+std::unique_ptr<ModalScript> onFinishedTransfers(std::function<void(ParamTransferDlg*)> atDone,
+                                                 std::function<void(CDlgParamUploadList*)> atList = {}) {
+    return std::make_unique<ModalScript>([atDone, atList](QWidget* modal) {
+        if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
+            if (atList)
+                atList(list);
+            list->accept();
+            return;
+        }
+        auto* transfer = dynamic_cast<ParamTransferDlg*>(modal);
+        if (transfer && transfer->m_bDone)
+            atDone(transfer);
+    });
+}
+
+// What the script saw of the dialogs.
+struct Seen {
+    std::vector<std::vector<std::string>> listCodes; // of each confirmation list
+    std::vector<std::string> failureLines;           // of the last transfer dialog
+    int transfers = 0;
+};
+
+class ParaTransferPage : public ParaPageFixture, public ::testing::Test {
+protected:
+    void start(bool online = true) {
+        prepare("ChineseS");
+        if (online)
+            connect();
+        open();
+    }
+
+    // The rows on the page and in the table, one tree item per group; the first group selected.
+    void show(const std::vector<CDBPARAMETER>& rows) {
+        sys.m_ParamList = rows;
+        view()->m_List->SetParams(rows);
+        sys.m_GroupList.clear();
+        for (const CDBPARAMETER& r : rows)
+            if (std::none_of(sys.m_GroupList.begin(), sys.m_GroupList.end(),
+                             [&](const CGroupsVal& g) { return g.GroupNO == r.GroupNO; }))
+                sys.m_GroupList.push_back({r.GroupNO, "g"});
+        view()->BuildGroupTree();
+        select(TreeItemKind::Group, rows.front().GroupNO);
+        link.drive.clearRequests();
+    }
+
+    void tickAll() {
+        for (int row = 0; row < view()->m_List->GetItemCount(); ++row)
+            view()->m_List->SetCheck(row);
+    }
+
+    // A script that accepts (or cancels) confirmation lists and closes each transfer dialog once
+    // its run has finished, unless it closes by itself.
+    std::unique_ptr<ModalScript> script(Seen& seen, bool acceptList = true, bool closeTransfers = true,
+                                        std::function<void(ParamTransferDlg*)> atEnd = {}) {
+        return std::make_unique<ModalScript>([=, &seen](QWidget* modal) {
+            if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal)) {
+                std::vector<std::string> codes;
+                for (const CDBPARAMETER& r : list->m_Params)
+                    codes.push_back(r.NUM);
+                seen.listCodes.push_back(codes);
+                acceptList ? list->accept() : list->reject();
+            } else if (auto* transfer = dynamic_cast<ParamTransferDlg*>(modal)) {
+                if (!transfer->m_bDone || !closeTransfers)
+                    return;
+                ++seen.transfers;
+                seen.failureLines = transfer->FailureLines();
+                if (atEnd)
+                    atEnd(transfer);
+                transfer->OnCancel();
+            } else if (auto* dialog = dynamic_cast<QDialog*>(modal)) {
+                dialog->reject();
+            }
+        });
+    }
+
+    std::vector<unsigned> writesTo(unsigned reg) const {
+        std::vector<unsigned> values;
+        for (const Request& r : traffic())
+            if (r.function == kWrite && r.reg == reg)
+                values.push_back(r.word);
+        return values;
+    }
+};
+
+TEST_F(ParaTransferPage, ReadTickedRowsMergesTheValuesOnTheUserInterfaceThread) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101, 16, 1),
+                                      rec("F0102", 0x102, 16, 0, 100), rec("F0103", 0x103)};
+    link.drive.setReg(0x100, 5);
+    link.drive.setReg(0x101, 0xFFFF);
+    link.drive.setReg(0x102, 500);
+    show(rows);
+    view()->m_List->SetCheck(0);
+    view()->m_List->SetCheck(1);
+    view()->m_List->SetCheck(2);
+    Seen seen;
+    auto s = script(seen);
+    view()->OnReadChecked();
+
+    ASSERT_EQ(sys.m_RunDataList.size(), 3u);
+    EXPECT_EQ(sys.m_RunDataList[1].m_nValue, -1);
+    const auto& page = view()->m_List->m_Params;
+    EXPECT_EQ(page[0].ValueText, "5");
+    EXPECT_EQ(page[1].ValueText, "-1");
+    EXPECT_EQ(page[2].ValueText, kUnknownValueText); // out of range: reported, not merged
+    EXPECT_EQ(page[3].ValueText, kUnknownValueText); // not ticked
+    ASSERT_EQ(sys.m_CheckedParams.size(), 3u);
+    EXPECT_EQ(sys.m_CheckedParams[2].ValueText, "500");
+    EXPECT_EQ(column(kSet), (std::vector<std::string>{"5", "-1", "500", kUnknownValueText}));
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"F0102 的读取值超出范围 0 ~ 100: 500"});
+    EXPECT_EQ(seen.failureLines, std::vector<std::string>{"F0102 超出范围 0 ~ 100: 500"});
+}
+
+TEST_F(ParaTransferPage, ReadOf250TickedRowsOfTheWholeTable) {
+    start();
+    std::vector<CDBPARAMETER> rows;
+    for (int i = 0; i < 250; ++i) {
+        rows.push_back(rec(fmt::format("F{:02d}{:02d}", 1 + i / 100, i % 100), 0x1000 + i));
+        link.drive.setReg(0x1000u + unsigned(i), std::uint16_t(i * 7));
+    }
+    show(rows);
+    select(TreeItemKind::Root);
+    tickAll();
+    sys.m_bAutoClose = 1; // a clean run closes by itself
+    view()->OnReadChecked();
+    ASSERT_EQ(sys.m_RunDataList.size(), 250u);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 250; ++i) {
+        EXPECT_EQ(sys.m_RunDataList[size_t(i)].m_nValue, i * 7);
+        EXPECT_EQ(view()->m_List->m_Params[size_t(i)].ValueText, std::to_string(i * 7));
+        expected.push_back(std::to_string(i * 7));
+    }
+    EXPECT_EQ(column(kSet), expected);
+}
+
+TEST_F(ParaTransferPage, TheAutomaticCloseBoxIsWrittenAtOnce) {
+    start(false);
+    sys.m_Config.SetPath((program.path() + "config.ini").c_str());
+    CDlgParamUpload dlg(sys);
+    auto* box = dynamic_cast<QCheckBox*>(dlg.GetDlgItem(CDlgParamUpload::IDC_AUTOCLOSE));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_EQ(sys.m_bAutoClose, 1);
+    EXPECT_EQ(sys.m_Config.GetInt("Dialog", "Close1s", 0), 1);
+    box->click();
+    EXPECT_EQ(sys.m_Config.GetInt("Dialog", "Close1s", 1), 0);
+}
+
+TEST_F(ParaTransferPage, NothingTickedOnThePageIsNotRead) {
+    start();
+    show({rec("F0100", 0x100), rec("F0200", 0x200)});
+    select(TreeItemKind::Group, "F02");
+    view()->m_List->SetCheck(0);
+    select(TreeItemKind::Group, "F01");
+    link.drive.clearRequests();
+    Seen seen;
+    auto s = script(seen);
+    view()->OnReadChecked();
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"未勾选需要读取的功能码!"});
+    EXPECT_EQ(seen.transfers, 0);
+    EXPECT_TRUE(traffic().empty());
+}
+
+TEST_F(ParaTransferPage, TheWriteGuardStopsALockedDriveWithoutADriveUserLogin) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100)};
+    rows[0].ValueText = "9";
+    show(rows);
+    tickAll();
+    link.drive.setWriteLock(true);
+    Seen seen;
+    auto s = script(seen, false);
+    view()->OnWriteChecked();
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_ParaView_87")});
+    EXPECT_TRUE(seen.listCodes.empty());
+
+    // With a login the password goes again and the list opens; cancelling it writes nothing.
+    sys.m_bDriveUserLogin = 1;
+    link.drive.clearRequests();
+    view()->OnWriteChecked();
+    EXPECT_EQ(seen.listCodes, std::vector<std::vector<std::string>>{{"F0100"}});
+    EXPECT_EQ(writesTo(0x100), std::vector<unsigned>{});
+    EXPECT_EQ(writesTo(unsigned(sys.m_nRegPassword)), std::vector<unsigned>{0});
+}
+
+TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101), rec("F0102", 0x102)};
+    rows[0].ValueText = "11";
+    rows[1].ValueText = "abc";
+    rows[2].ValueText = "13";
+    show(rows);
+    view()->m_List->SetCheck(0);
+    view()->m_List->SetCheck(2);
+    sys.m_bAutoClose = 1;
+    Seen seen;
+    {
+        auto s = script(seen, true, false); // the dialog must close itself
+        view()->OnWriteChecked();
+    }
+    EXPECT_EQ(link.drive.reg(0x100), 11);
+    EXPECT_EQ(link.drive.reg(0x102), 13);
+    EXPECT_EQ(seen.transfers, 0);
+
+    // A failure keeps the dialog open over its lines, automatic close or not.
+    view()->m_List->SetCheck(1);
+    std::chrono::steady_clock::time_point doneAt{};
+    bool stayedOpen = false;
+    auto watch = onFinishedTransfers([&](ParamTransferDlg* transfer) {
+        const auto now = std::chrono::steady_clock::now();
+        if (doneAt == std::chrono::steady_clock::time_point{})
+            doneAt = now;
+        // Four ticks of its timer, twice what a clean run waits.
+        if (now - doneAt > std::chrono::milliseconds(4 * ParamTransferDlg::kTimerMs)) {
+            stayedOpen = true;
+            seen.failureLines = transfer->FailureLines();
+            transfer->OnCancel();
+        }
+    });
+    view()->OnWriteChecked();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(seen.failureLines, std::vector<std::string>{"写入 F0101 (F0101) 失败"});
+}
+
+TEST_F(ParaTransferPage, CancelAsksFirstAndClosesOnceTheWorkerHasEnded) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101), rec("F0102", 0x102)};
+    for (CDBPARAMETER& r : rows)
+        r.ValueText = "4";
+    CDlgParamUpload dlg(sys);
+    dlg.m_Params = rows;
+    // The pause lasts an hour: only the stop can end the run before the watchdog does.
+    dlg.m_pacing = {2, std::chrono::hours(1)};
+    std::atomic<bool> pausing{false};
+    dlg.m_onPause = [&](int) { pausing = true; };
+    ui->answerBoxes({MsgAnswer::Cancel, MsgAnswer::Ok});
+    bool asked = false;
+    ModalScript watch([&](QWidget* modal) {
+        if (modal != &dlg || !pausing || asked)
+            return;
+        asked = true;
+        dlg.OnCancel(); // Cancel: the run goes on
+        EXPECT_FALSE(dlg.m_bStop.requested());
+        dlg.OnCancel(); // OK: stop; the dialog closes when the worker has ended
+        EXPECT_FALSE(dlg.GetDlgItem(CDlgParamUpload::IDC_BUTTON)->isEnabled());
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.m_bDone);
+    EXPECT_FALSE(dlg.m_outcome.finished);
+    EXPECT_EQ(writesTo(0x100), std::vector<unsigned>{4});
+    EXPECT_EQ(writesTo(0x101), std::vector<unsigned>{});
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_DlgParamUpload_7"),
+                                                        LoadLangString("IDS_DlgParamUpload_7")}));
+    ASSERT_TRUE(sys.m_Lock.try_lock());
+    sys.m_Lock.unlock();
+}
+
+struct WriteAllCase {
+    const char* name;
+    bool multi;
+    std::vector<const char*> groups;
+    std::vector<const char*> written;
+};
+
+class ParaWriteAll : public ParaTransferPage, public ::testing::WithParamInterface<WriteAllCase> {};
+
+TEST_P(ParaWriteAll, LeavesOutTheFamilysGroupsInTableOrder) {
+    const WriteAllCase& c = GetParam();
+    start(false);
+    sys.m_bMultiAxis = c.multi ? 1 : 0;
+    std::vector<CDBPARAMETER> rows;
+    int address = 0x100;
+    for (const char* group : c.groups)
+        rows.push_back(rec(std::string(group) + "01", address++));
+    show(rows);
+    Seen seen;
+    auto s = script(seen, false);
+    view()->OnWriteAll();
+    std::vector<std::string> expected(c.written.begin(), c.written.end());
+    ASSERT_EQ(seen.listCodes.size(), 1u);
+    EXPECT_EQ(seen.listCodes[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ParaWriteAll,
+                         ::testing::Values(WriteAllCase{"SingleAxis",
+                                                        false,
+                                                        {"F00", "F01", "F09", "F10", "F12", "F21", "F24"},
+                                                        {"F0101", "F0901", "F1001", "F1201"}},
+                                           WriteAllCase{
+                                               "MultiAxis",
+                                               true,
+                                               {"A00", "A01", "A09", "A10", "A12", "B21", "B24", "F12"},
+                                               {"A0101", "B2101", "B2401"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParaTransferPage, CopyOfOneAxisGroupPastesIntoTheSameGroupOfAnother) {
+    start(false);
+    std::vector<CDBPARAMETER> rows = {rec("A0512", 0x8512), rec("A0520", 0x8520, 32, 0, -1),
+                                      rec("B0512", 0x9512), rec("B0520", 0x9520, 32, 0, -1),
+                                      rec("B0601", 0x9601), rec("F0100", 0x100)};
+    rows[0].CurValue = 15;
+    rows[1].CurValue = static_cast<int>(3000000000u);
+    show(rows);
+    sys.m_CheckedParams = {rows[5]}; // a tick of another page
+    tickAll();
+    view()->OnCopyCurrentValues();
+    EXPECT_EQ(view()->m_CopiedCodes, (std::vector<std::string>{"A0512", "A0520"}));
+
+    select(TreeItemKind::Group, "B06");
+    view()->OnPasteToSetValues();
+    select(TreeItemKind::Group, "B05");
+    view()->OnPasteToSetValues();
+    const auto& page = view()->m_List->m_Params;
+    EXPECT_EQ(page[2].ValueText, "15");
+    EXPECT_EQ(page[3].ValueText, "-1294967296");
+    ASSERT_EQ(sys.m_CheckedParams.size(), 2u);
+    EXPECT_EQ(sys.m_CheckedParams[0].NUM, "B0512");
+    EXPECT_EQ(sys.m_CheckedParams[1].NUM, "B0520");
+    EXPECT_TRUE(view()->m_List->GetCheck(0) && view()->m_List->GetCheck(1));
+    EXPECT_EQ(column(kSet), (std::vector<std::string>{"15", "-1294967296"}));
+
+    select(TreeItemKind::Root);
+    view()->OnCopyCurrentValues();
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{"复制成功!", "请选择正确的组号！", "粘贴成功！",
+                                                        "当前选择列表不支持复制！"}));
+    EXPECT_EQ(view()->m_CopiedCodes.size(), 2u); // the refused copy kept the last one
+}
+
+class ParaFactoryRestore : public ParaPageFixture, public ::testing::Test {
+protected:
+    ParaFactoryRestore() : ParaPageFixture(modelDrive("KX620B", 4)) {}
+    void SetUp() override {
+        prepare("ChineseS");
+        load("KX620B4_Params.mdb", true);
+        connect();
+        sys.m_nAxisVariant = 4;
+        open();
+        link.drive.clearRequests();
+    }
+    std::vector<Request> restores() const {
+        std::vector<Request> out;
+        for (const Request& r : traffic())
+            if ((r.reg & 0x0FFF) == 0x0B06)
+                out.push_back(r);
+        return out;
+    }
+};
+
+TEST_F(ParaFactoryRestore, EveryAxisTakesItsDefaultsAgain) {
+    const CDBPARAMETER* a = nullptr;
+    const CDBPARAMETER* d = nullptr;
+    for (const CDBPARAMETER& p : sys.m_ParamList) {
+        if (!a && p.GroupNO == "A01" && p.Width == 16)
+            a = &p;
+        if (!d && p.GroupNO == "D01" && p.Width == 16)
+            d = &p;
+    }
+    ASSERT_TRUE(a && d);
+    link.drive.setReg(unsigned(a->Address), std::uint16_t(a->DefaultValue + 1));
+    link.drive.setReg(unsigned(d->Address), std::uint16_t(d->DefaultValue + 1));
+
+    ui->answerBoxes({MsgAnswer::No});
+    view()->OnRestoreFactoryDefaults();
+    EXPECT_TRUE(traffic().empty());
+
+    ui->answerBoxes({MsgAnswer::Yes});
+    view()->OnRestoreFactoryDefaults();
+    EXPECT_EQ(restores(),
+              (std::vector<Request>{
+                  {kWrite, 0x8B06, 1}, {kWrite, 0x9B06, 1}, {kWrite, 0xAB06, 1}, {kWrite, 0xBB06, 1}}));
+    EXPECT_EQ(link.drive.reg(unsigned(a->Address)), std::uint16_t(a->DefaultValue));
+    EXPECT_EQ(link.drive.reg(unsigned(d->Address)), std::uint16_t(d->DefaultValue));
+    EXPECT_EQ(ui->boxTexts().back(), "已恢复出厂值!");
+
+    // One axis refuses: the others are still told, once each, and the failure is reported.
+    link.drive.clearRequests();
+    link.drive.injectFault(Fault::exception(4).onRegister(0x9B06), 0, drivesim::DriveSim::kForever);
+    ui->answerBoxes({MsgAnswer::Yes});
+    view()->OnRestoreFactoryDefaults();
+    EXPECT_EQ(restores().size(), 4u);
+    EXPECT_EQ(ui->boxTexts().back(), "参数恢复失败!");
+}
+
+TEST_F(ParaTransferPage, FactoryRestoreOfASingleAxisDriveAndOffline) {
+    start();
+    ui->answerBoxes({MsgAnswer::Yes});
+    view()->OnRestoreFactoryDefaults();
+    EXPECT_EQ(traffic(), (std::vector<Request>{{kWrite, 0x1706, 1}}));
+    sys.m_bOnline = 0;
+    link.drive.clearRequests();
+    view()->OnRestoreFactoryDefaults();
+    EXPECT_TRUE(traffic().empty());
+    EXPECT_EQ(ui->boxTexts().back(), "串口未打开!");
+}
+
+TEST_F(ParaTransferPage, CompareShowsDefaultsBesideTheValuesRead) {
+    start();
+    CDBPARAMETER s = rec("F0100", 0x100, 16, 1);
+    s.DefaultValue = -1;
+    CDBPARAMETER u = rec("F0101", 0x101, 32, 0, -1);
+    u.DefaultValue = 7;
+    sys.m_CheckedParams = {s, u};
+    link.drive.setReg(0x100, 0xFFFF);
+    link.drive.setReg32(0x101, 123456);
+    std::vector<std::vector<std::string>> shown;
+    ModalScript watch([&](QWidget* modal) {
+        auto* dlg = dynamic_cast<CDlgParamCompare*>(modal);
+        if (!dlg || !dlg->m_List)
+            return;
+        shown.clear();
+        for (int row = 0; row < dlg->m_List->GetItemCount(); ++row)
+            shown.push_back({dlg->m_List->GetItemText(row, 0), dlg->m_List->GetItemText(row, 2),
+                             dlg->m_List->GetItemText(row, 3)});
+        const std::string dir = KESTRION_SCREENSHOT_DIR;
+        std::filesystem::create_directories(dir);
+        platform::ui::renderToPng(dlg, dir + "/ParamCompare.png");
+        dlg->reject();
+    });
+    view()->OnCommand(paracmd::kCompare);
+    EXPECT_EQ(shown,
+              (std::vector<std::vector<std::string>>{{"F0100", "-1", "-1"}, {"F0101", "7", "123456"}}));
+
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    view()->OnCommand(paracmd::kCompare);
+    EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{{"F0100", "-1", "读取失败"},
+                                                            {"F0101", "7", "读取失败"}}));
+}
+
+// The read and the write dialog after a run with failures, in each language, for review.
+class ParaTransferPictures : public ParaPageFixture, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
+    prepare(GetParam());
+    connect();
+    open();
+    std::vector<CDBPARAMETER> rows;
+    for (int i = 0; i < 6; ++i) {
+        rows.push_back(rec("F010" + std::to_string(i), 0x100 + i, 16, 0, 100));
+        rows.back().ValueText = std::to_string(i);
+    }
+    rows[2].ValueText = "abc";
+    link.drive.setReg(0x104, 500);
+    sys.m_ParamList = rows;
+    view()->m_List->SetParams(rows);
+    sys.m_GroupList = {{"F01", "g"}};
+    view()->BuildGroupTree();
+    select(TreeItemKind::Group, "F01");
+    for (int row = 0; row < view()->m_List->GetItemCount(); ++row)
+        view()->m_List->SetCheck(row);
+    link.drive.injectFault(Fault::exception(2).onRegister(0x103), 0, drivesim::DriveSim::kForever);
+
+    const std::string dir = KESTRION_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> pictures;
+    auto watch = onFinishedTransfers(
+        [&](ParamTransferDlg* transfer) {
+            const std::string name =
+                dir + "/ParamTransfer_" + std::to_string(pictures.size()) + "_" + GetParam() + ".png";
+            EXPECT_TRUE(platform::ui::renderToPng(transfer, name));
+            pictures.push_back(name);
+            EXPECT_FALSE(transfer->FailureLines().empty());
+            transfer->OnCancel();
+        },
+        [&](CDlgParamUploadList* list) {
+            EXPECT_TRUE(platform::ui::renderToPng(list, dir + "/ParamUploadList_" + GetParam() + ".png"));
+        });
+    view()->OnReadChecked();
+    view()->OnWriteChecked();
+    EXPECT_EQ(pictures.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ParaTransferPictures,
+                         ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace

@@ -1,0 +1,379 @@
+// The transfer workers against the simulated drive, and the pure pieces of the page's transfer
+// commands.
+
+#include "ParaPageFixture.h"
+#include "ParaRecords.h"
+
+#include "DriveFamily.h"
+#include "ParamTransfer.h"
+#include "ParamValueText.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using drivesim::Fault;
+using Request = ParaPageFixture::Request;
+constexpr int kRead = 0x03;
+constexpr int kWrite = 0x06;
+constexpr int kWriteMultiple = 0x10;
+
+// ---- the value text ----
+
+struct TextCase {
+    const char* text;
+    std::optional<int> value;
+};
+
+TEST(ParamValueText, ReadsTheLeadingNumberAndKeepsItsLow32Bits) {
+    const CDBPARAMETER plain = rec("F0100", 0x100, 32);
+    const TextCase cases[] = {
+        {"4294967295", -1},
+        {"3000000000", int(3000000000u)},
+        {"-1", -1},
+        {"  +12abc", 12},
+        {"2147483648", INT32_MIN},
+        {"18446744073709551617", 1},
+        {"0", 0},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"[---]", std::nullopt},
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(parseValueText(plain, c.text), c.value) << c.text;
+}
+
+TEST(ParamValueText, AnEnumeratedRecordTakesTheValueOfAnExactOption) {
+    CDBPARAMETER e = rec("F0100", 0x100, 16, 0, 20, 1);
+    e.Options = {{1, "1-one"}, {12, "12-twelve"}};
+    EXPECT_EQ(parseValueText(e, "12-twelve"), 12);
+    EXPECT_EQ(parseValueText(e, "12-twelv"), 12); // not an option: its leading number
+    EXPECT_EQ(parseValueText(e, "one"), std::nullopt);
+}
+
+// ---- pure pieces of the commands ----
+
+TEST(ParamTransferLogic, WriteAllLeavesOutTheFamilysGroups) {
+    struct Case {
+        const char* group;
+        bool multi;
+        bool excluded;
+    };
+    const Case cases[] = {{"F00", false, true},  {"F21", false, true},  {"F24", false, true},
+                          {"F09", false, false}, {"F10", false, false}, {"A00", true, true},
+                          {"B09", true, true},   {"C10", true, true},   {"D12", true, true},
+                          {"A21", true, false},  {"A05", true, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(excludedFromWriteAll(c.group, c.multi), c.excluded) << c.group << c.multi;
+}
+
+TEST(ParamTransferLogic, FactoryRestoreTellsEveryAxis) {
+    EXPECT_EQ(factoryRestoreRegisters(false, 0), std::vector<unsigned>{0x1706});
+    EXPECT_EQ(factoryRestoreRegisters(true, 4), (std::vector<unsigned>{0x8B06, 0x9B06, 0xAB06, 0xBB06}));
+    EXPECT_EQ(factoryRestoreRegisters(true, 1), (std::vector<unsigned>{0x8B06, 0x9B06}));
+    EXPECT_EQ(factoryRestoreRegisters(true, 9).back(), 0xDB06u);
+}
+
+TEST(ParamTransferLogic, SortByAddressComparesUnsigned) {
+    std::vector<CDBPARAMETER> r = {rec("F0102", 0x0102), rec("F0100", 0x0100), rec("B0100", 0x9100),
+                                   rec("F0101", 0x0101)};
+    sortByAddress(r);
+    std::vector<int> addresses;
+    for (const auto& p : r)
+        addresses.push_back(p.Address);
+    EXPECT_EQ(addresses, (std::vector<int>{0x0100, 0x0101, 0x0102, 0x9100}));
+}
+
+TEST(ParamTransferLogic, ReadValuesMergeInPlaceKeepingTheOrder) {
+    std::vector<CDBPARAMETER> page = {rec("F0103", 0x103), rec("F0101", 0x101, 16, 0, 100),
+                                      rec("F0102", 0x102), rec("F0103", 0x103)};
+    std::vector<CRunData> results = {{7, 0, "F0103", 0}, {500, 0, "F0101", 0}, {9, 4096, "F0102", 0}};
+    std::vector<RangeReport> out;
+    ASSERT_EQ(mergeReadValues(page, results, out), 1);
+    EXPECT_EQ(page[0].NUM, "F0103");
+    EXPECT_EQ(page[0].ValueText, "7");
+    EXPECT_EQ(page[3].ValueText, "7");
+    EXPECT_EQ(page[1].ValueText, kUnknownValueText); // above its maximum: reported instead
+    EXPECT_EQ(page[2].ValueText, kUnknownValueText); // failed read
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].code, "F0101");
+    EXPECT_EQ(out[0].value, 500);
+
+    std::vector<CDBPARAMETER> ticked = {rec("F0101", 0x101, 16, 0, 100), rec("F0102", 0x102)};
+    ASSERT_EQ(mergeTableValues(ticked, results), 1);
+    EXPECT_EQ(ticked[0].ValueText, "500"); // the ticked list takes it unchecked
+    EXPECT_EQ(ticked[1].ValueText, kUnknownValueText);
+    EXPECT_EQ(mergeReadValues(page, {}, out), 0);
+}
+
+TEST(ParamTransferLogic, PasteFillsTheTargetGroupByGroupDigitsAndIndex) {
+    std::vector<CDBPARAMETER> copied = {rec("A0512", 0x8512), rec("A0520", 0x8520, 32)};
+    copied[0].CurValue = 15;
+    copied[1].CurValue = static_cast<int>(3000000000u);
+    std::vector<CDBPARAMETER> page = {rec("A0512", 0x8512), rec("B0512", 0x9512), rec("B0520", 0x9520, 32),
+                                      rec("B0601", 0x9601), rec("B0513", 0x9513)};
+    EXPECT_EQ(pasteValues(page, copied, "B05"), (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(page[1].ValueText, "15");
+    EXPECT_EQ(page[2].ValueText, "-1294967296"); // written back as the same 32 bits
+    EXPECT_EQ(parseValueText(page[2], page[2].ValueText), static_cast<int>(3000000000u));
+    EXPECT_EQ(page[0].ValueText, kUnknownValueText);
+    EXPECT_EQ(page[4].ValueText, kUnknownValueText);
+}
+
+TEST(ParamTransferLogic, ConfirmationLinesNumberTheRecords) {
+    CDBPARAMETER object = rec("2000", 0x2000);
+    object.Name = "obj";
+    object.IsObject = 1;
+    object.SubAddress = 3;
+    EXPECT_EQ(confirmationLine(7, rec("F0101", 0x101)), "【007】【F0101】 【F0101】");
+    EXPECT_EQ(confirmationLine(12, object), "【012】【2000】 【obj】【03】");
+}
+
+// ---- the workers against the simulated drive ----
+
+class TransferWorkers : public ParaPageFixture, public ::testing::Test {
+protected:
+    void SetUp() override {
+        prepare("ChineseS");
+        connect();
+        link.drive.clearRequests();
+    }
+
+    // Records F0100.. at 0x1000.. with the drive holding their number times 3.
+    std::vector<CDBPARAMETER> numbered(int count) {
+        std::vector<CDBPARAMETER> records;
+        for (int i = 0; i < count; ++i) {
+            const std::string code = "F" + std::to_string(10000 + i).substr(1);
+            records.push_back(rec(code, 0x1000 + i));
+            link.drive.setReg(0x1000u + unsigned(i), std::uint16_t(i * 3));
+        }
+        return records;
+    }
+
+    // A sink that keeps what the worker reports.
+    TransferSink sink() {
+        TransferSink s;
+        s.failureLine = [this](const std::string& line) { lines.push_back(line); };
+        s.pausing = [this](int record) { pauses.push_back(record); };
+        return s;
+    }
+
+    TransferStop stop;
+    std::vector<std::string> lines;
+    std::vector<int> pauses;
+};
+
+TEST_F(TransferWorkers, ReadsEveryRecordIntoOneResultEach) {
+    const std::vector<CDBPARAMETER> records = numbered(250);
+    const TransferOutcome out = ParamReadThreadProc(sys, records, sink(), stop);
+    EXPECT_TRUE(out.finished);
+    ASSERT_EQ(out.results.size(), 250u);
+    for (size_t i = 0; i < out.results.size(); ++i) {
+        EXPECT_EQ(out.results[i].m_nValue, int(i) * 3);
+        EXPECT_EQ(out.results[i].m_nError, 0u);
+        EXPECT_EQ(out.results[i].m_strNum, records[i].NUM);
+    }
+    EXPECT_EQ(traffic().size(), 250u);
+}
+
+TEST_F(TransferWorkers, ReadsSignExtendAndAFailedReadIsNotRangeChecked) {
+    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101),
+                                         rec("F0102", 0x102, 32, 0, -1), rec("F0103", 0x103),
+                                         rec("F0104", 0x104, 16, 0, 10)};
+    records[3].Min = 5; // reading fails: only the failure is reported
+    link.drive.setReg(0x100, 0xFFFF);
+    link.drive.setReg(0x101, 0xFFFF);
+    link.drive.setReg32(0x102, 0x89ABCDEF);
+    link.drive.setReg(0x104, 11);
+    link.drive.injectFault(Fault::exception(2).onRegister(0x103), 0, kTransferAttempts);
+    const TransferOutcome out = ParamReadThreadProc(sys, records, sink(), stop);
+    ASSERT_EQ(out.results.size(), 5u);
+    EXPECT_EQ(out.results[0].m_nValue, -1);
+    EXPECT_EQ(out.results[1].m_nValue, 65535);
+    EXPECT_EQ(out.results[2].m_nValue, int(0x89ABCDEF));
+    EXPECT_EQ(out.results[3].m_nValue, 0);
+    EXPECT_EQ(out.results[3].m_nError, 2u);
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(out.rangeErrors, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"读取 F0103 (F0103) 失败", "F0104 超出范围 0 ~ 10: 11"}));
+}
+
+TEST_F(TransferWorkers, NineFailuresThenAnAnswerCountAsSuccess) {
+    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100)};
+    records[0].ValueText = "5";
+    link.drive.injectFault(Fault::exception(4), 0, kTransferAttempts - 1);
+    TransferOutcome out = ParamWriteThreadProc(sys, records, sink(), stop);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_EQ(link.drive.reg(0x100), 5);
+    link.drive.injectFault(Fault::exception(4), 0, kTransferAttempts);
+    out = ParamReadThreadProc(sys, records, sink(), stop);
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"读取 F0100 (F0100) 失败"});
+}
+
+TEST_F(TransferWorkers, WritesPauseBeforeEveryHundredthRecordAndSkipUnsetOrReadOnlyRecords) {
+    std::vector<CDBPARAMETER> records = numbered(250);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].ValueText = std::to_string(1000 + i);
+    records[5].ValueText = kUnknownValueText;
+    records[6].Rw = 1;
+    link.drive.clearRequests();
+    const TransferOutcome out =
+        ParamWriteThreadProc(sys, records, sink(), stop, {100, std::chrono::milliseconds(1)});
+    EXPECT_TRUE(out.finished);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_EQ(pauses, (std::vector<int>{99, 199}));
+    EXPECT_EQ(traffic().size(), 248u);
+    EXPECT_EQ(link.drive.reg(0x1000 + 5), 15);
+    EXPECT_EQ(link.drive.reg(0x1000 + 6), 18);
+    EXPECT_EQ(link.drive.reg(0x1000 + 249), 1249);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(TransferWorkers, ValueTextsAreWrittenAsTheir32BitPatternAndATextWithoutNumberIsRefused) {
+    CDBPARAMETER big = rec("F0100", 0x100, 32, 0, -1);
+    big.ValueText = "4294967295";
+    CDBPARAMETER three = rec("F0102", 0x102, 32, 0, -1);
+    three.ValueText = "3000000000";
+    CDBPARAMETER option = rec("F0104", 0x104, 16, 0, 20, 1);
+    option.Options = {{1, "1-one"}, {12, "12-twelve"}};
+    option.ValueText = "12-twelve";
+    CDBPARAMETER bad = rec("F0105", 0x105);
+    bad.ValueText = "abc";
+    link.drive.setReg(0x105, 77);
+    const TransferOutcome out = ParamWriteThreadProc(sys, {big, three, option, bad}, sink(), stop);
+    EXPECT_EQ(link.drive.reg(0x100), 0xFFFF);
+    EXPECT_EQ(link.drive.reg(0x101), 0xFFFF);
+    EXPECT_EQ(link.drive.reg(0x102) | link.drive.reg(0x103) << 16, 3000000000u);
+    EXPECT_EQ(link.drive.reg(0x104), 12);
+    EXPECT_EQ(link.drive.reg(0x105), 77);
+    EXPECT_EQ(out.failures, 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"写入 F0105 (F0105) 失败"});
+    for (const Request& r : traffic())
+        EXPECT_NE(r.reg, 0x105u);
+}
+
+struct UnlockCase {
+    const char* name;
+    bool multi;
+    const char* code;
+    unsigned address;
+    bool unlocks;
+};
+
+class TransferUnlock : public TransferWorkers, public ::testing::WithParamInterface<UnlockCase> {};
+
+TEST_P(TransferUnlock, TheHiddenGroupIsUnlockedBeforeItsRecordsOnly) {
+    const UnlockCase& c = GetParam();
+    sys.m_bMultiAxis = c.multi ? 1 : 0;
+    sys.SetRegisterMap(c.multi ? multiAxisMapA(0) : singleAxisMap());
+    CDBPARAMETER r = rec(c.code, int(c.address));
+    r.ValueText = "3";
+    ParamWriteThreadProc(sys, {r}, sink(), stop);
+    ParamReadThreadProc(sys, {r}, sink(), stop);
+    std::vector<Request> expected;
+    const Request unlock{kWrite, unsigned(sys.m_nRegAccess), kHiddenGroupAccessCode};
+    if (c.unlocks)
+        expected.push_back(unlock);
+    expected.push_back({kWrite, c.address, 3});
+    if (c.unlocks)
+        expected.push_back(unlock);
+    expected.push_back({kRead, c.address, 1});
+    EXPECT_EQ(traffic(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransferUnlock,
+                         ::testing::Values(UnlockCase{"F21SingleAxis", false, "F2105", 0x1505, true},
+                                           UnlockCase{"F01SingleAxis", false, "F0105", 0x0105, false},
+                                           UnlockCase{"A09MultiAxis", true, "A0905", 0x8905, true},
+                                           UnlockCase{"F21MultiAxis", true, "F2105", 0x1505, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferWorkers, AStopDuringAPauseEndsTheWriteAtOnce) {
+    std::vector<CDBPARAMETER> records = numbered(3);
+    for (auto& r : records)
+        r.ValueText = "1";
+    TransferSink s = sink();
+    // The pause lasts an hour: only the stop can end it before the watchdog does.
+    std::thread stopper;
+    s.pausing = [&](int) { stopper = std::thread([this] { stop.request(); }); };
+    const TransferOutcome out = ParamWriteThreadProc(sys, records, s, stop, {2, std::chrono::hours(1)});
+    stopper.join();
+    EXPECT_FALSE(out.finished);
+    EXPECT_EQ(traffic().size(), 1u); // the record before the pause only
+    ASSERT_TRUE(sys.m_Lock.try_lock());
+    sys.m_Lock.unlock();
+}
+
+TEST_F(TransferWorkers, AStopBetweenAttemptsSendsAtMostOneMoreRequest) {
+    const std::vector<CDBPARAMETER> records = numbered(20);
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    TransferOutcome out;
+    std::thread worker([&] { out = ParamReadThreadProc(sys, records, sink(), stop); });
+    while (link.drive.requests().size() < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request();
+    const size_t atStop = link.drive.requests().size();
+    worker.join();
+    EXPECT_FALSE(out.finished);
+    EXPECT_LE(link.drive.requests().size(), atStop + 1);
+    EXPECT_TRUE(out.results.empty()); // the first record never finished
+    ASSERT_TRUE(sys.m_Lock.try_lock());
+    sys.m_Lock.unlock();
+}
+
+TEST_F(TransferWorkers, ObjectsUseTheSubAddressForms) {
+    link.drive.defineObject(0x2000, 1, 16, 0xFFFE);
+    link.drive.defineObject(0x2001, 2, 32, 0x12345678);
+    CDBPARAMETER o16 = rec("2000", 0x2000, 16, 1);
+    o16.IsObject = 1;
+    o16.SubAddress = 1;
+    CDBPARAMETER o32 = rec("2001", 0x2001, 32);
+    o32.IsObject = 1;
+    o32.SubAddress = 2;
+    TransferOutcome out = ParamReadThreadProc(sys, {o16, o32}, sink(), stop);
+    ASSERT_EQ(out.results.size(), 2u);
+    EXPECT_EQ(out.results[0].m_nValue, -2);
+    EXPECT_EQ(out.results[0].m_nSubAddress, 1);
+    EXPECT_EQ(out.results[1].m_nValue, 0x12345678);
+    for (const auto& f : link.drive.requests())
+        EXPECT_EQ(f[1], 0xA3);
+
+    o16.CurValue = 300;
+    o32.CurValue = -5;
+    std::vector<CDBPARAMETER> many(150, o16); // the object write never pauses
+    many.push_back(o32);
+    link.drive.clearRequests();
+    TransferSink s = sink();
+    out = ParamObjWriteThreadProc(sys, many, s, stop);
+    EXPECT_EQ(out.failures, 0);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(link.drive.object(0x2000, 1), 300u);
+    EXPECT_EQ(link.drive.object(0x2001, 2), 0xFFFFFFFBu);
+    for (const auto& f : link.drive.requests())
+        EXPECT_EQ(f[1], 0xA6);
+}
+
+TEST_F(TransferWorkers, CompareSignExtendsAndMarksWhatItCouldNotRead) {
+    std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101),
+                                         rec("F0102", 0x102, 32), rec("F0103", 0x103, 8)};
+    link.drive.setReg(0x100, 0xFFFF);
+    link.drive.setReg(0x101, 0xFFFF);
+    link.drive.setReg32(0x102, 0xFFFFFFF0);
+    std::vector<CRunData> results = compareRead(sys, records);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0].m_nValue, -1);
+    EXPECT_EQ(results[1].m_nValue, 65535);
+    EXPECT_EQ(results[2].m_nValue, -16);
+    EXPECT_FALSE(compareValueKnown(records[3], results[3]));
+    EXPECT_EQ(traffic().size(), 3u);
+
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    results = compareRead(sys, records);
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_FALSE(compareValueKnown(records[i], results[i])) << i;
+}
+
+} // namespace
