@@ -256,7 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"InitFromDrive", "ShowDriveStatus"},
                  {}},
         ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
-        ToolCase{"Homing", kCmdHoming, member(&CMainFrame::m_pHomingDlg), true, {"ReadHomingParams"}, {1}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
         ToolCase{"DiDo", kCmdDiDo, member(&CMainFrame::m_pDiDoDlg), true, {"ShowCurrentPage"}, {}},
         ToolCase{"LineWizard",
@@ -273,6 +272,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"CheckGroupForAxisMode", "InitAxisCombo"},
                  {1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheHomingToolIsTheFramesOwnBuiltOnceTimedAndKeptAfterClosing) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdHoming);
+    CDlgHoming* tool = frame->m_pHomingDlg;
+    ASSERT_NE(tool, nullptr);
+    frame->OnCommand(kCmdHoming);
+    EXPECT_EQ(frame->m_pHomingDlg, tool) << "built once";
+    EXPECT_EQ(tool->parentWidget(), frame);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_TRUE(tool->IsTimerRunning(CDlgHoming::kTimerId));
+    tool->close();
+    settle();
+    EXPECT_EQ(frame->m_pHomingDlg, tool) << "kept after closing";
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_FALSE(tool->IsTimerRunning(CDlgHoming::kTimerId));
+}
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
     frame->OnCommand(kCmdUpgrade);

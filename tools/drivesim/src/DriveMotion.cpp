@@ -132,6 +132,7 @@ void DriveModel::advanceMotion(Clock::time_point now) {
         m_regs[b + kFeedbackPosition] = static_cast<std::uint16_t>(position & 0xFFFF);
         m_regs[b + kFeedbackPosition + 1] = static_cast<std::uint16_t>(position >> 16);
     }
+    advanceHoming();
 }
 
 MotionState DriveModel::motionState(int axis) const {
