@@ -34,4 +34,5 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgRunJog_4", "d"},           // axis, from 1
     {"IDS_DlgRunJog_5", "d"},           // axis, from 1
     {"IDS_DlgRunJog_10", "d"},          // axis, from 1
+    {"IDS_DlgCorrect_21", "d"},         // correction value
 };

@@ -255,7 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"InitFromDrive", "ShowDriveStatus"},
                  {}},
-        ToolCase{"Correct", kCmdCorrect, member(&CMainFrame::m_pCorrectDlg), false, {"InitFromDrive"}, {6}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
         ToolCase{"DiDo", kCmdDiDo, member(&CMainFrame::m_pDiDoDlg), true, {"ShowCurrentPage"}, {}},
         ToolCase{"LineWizard",
@@ -289,6 +288,24 @@ TEST_F(MainFrameTest, TheHomingToolIsTheFramesOwnBuiltOnceTimedAndKeptAfterClosi
     EXPECT_EQ(frame->m_pHomingDlg, tool) << "kept after closing";
     EXPECT_FALSE(tool->isVisible());
     EXPECT_FALSE(tool->IsTimerRunning(CDlgHoming::kTimerId));
+}
+
+// Without a drive its reads fail, so its timer stays off.
+TEST_F(MainFrameTest, TheCompensationToolIsADesktopWindowBuiltOnceAndKeptAfterClosing) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdCorrect);
+    CDlgCorrect* tool = frame->m_pCorrectDlg;
+    ASSERT_NE(tool, nullptr);
+    frame->OnCommand(kCmdCorrect);
+    EXPECT_EQ(frame->m_pCorrectDlg, tool) << "built once";
+    EXPECT_EQ(tool->parentWidget(), nullptr);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_FALSE(tool->IsTimerRunning(CDlgCorrect::kTimerId));
+    tool->close();
+    settle();
+    EXPECT_EQ(frame->m_pCorrectDlg, tool) << "kept after closing";
+    EXPECT_FALSE(tool->isVisible());
 }
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {

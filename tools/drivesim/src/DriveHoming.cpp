@@ -35,6 +35,7 @@ bool DriveModel::homingWrite(unsigned address, std::uint16_t value) {
     s.waitMs = 0;
     m_regs[kRegHomingStatus] &= static_cast<std::uint16_t>(~kHomingDone);
     m_homing = true;
+    updateCompensationState();
     m_motion[0].run(s);
     return true;
 }
@@ -52,6 +53,7 @@ void DriveModel::advanceHoming() {
     m_homing = false;
     if (std::lround(motion.position()) == 0)
         m_regs[kRegHomingStatus] |= kHomingDone;
+    updateCompensationState();
 }
 
 } // namespace drivesim

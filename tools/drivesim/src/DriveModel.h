@@ -246,6 +246,9 @@ private:
     bool homingWrite(unsigned address, std::uint16_t value);
     void advanceHoming();
     bool m_homing = false;
+    // Compensation (DriveCompensation.cpp): the enable and table command registers.
+    bool compensationWrite(unsigned address, std::uint16_t value);
+    void updateCompensationState();
     std::vector<double> m_loadCurrent;
     Clock::time_point m_lastRequest{};
 
