@@ -256,7 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"InitFromDrive", "ShowDriveStatus"},
                  {}},
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
-        ToolCase{"DiDo", kCmdDiDo, member(&CMainFrame::m_pDiDoDlg), true, {"ShowCurrentPage"}, {}},
         ToolCase{"LineWizard",
                  kCmdLineWizard,
                  member(&CMainFrame::m_pLineWizard),
@@ -305,6 +304,23 @@ TEST_F(MainFrameTest, TheCompensationToolIsADesktopWindowBuiltOnceAndKeptAfterCl
     tool->close();
     settle();
     EXPECT_EQ(frame->m_pCorrectDlg, tool) << "kept after closing";
+    EXPECT_FALSE(tool->isVisible());
+}
+
+TEST_F(MainFrameTest, TheIoToolIsTheFramesOwnBuiltOnceShowingItsPageAndKeptAfterClosing) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdDiDo);
+    CDiDoMoni* tool = frame->m_pDiDoDlg;
+    ASSERT_NE(tool, nullptr);
+    frame->OnCommand(kCmdDiDo);
+    EXPECT_EQ(frame->m_pDiDoDlg, tool) << "built once";
+    EXPECT_EQ(tool->parentWidget(), frame);
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_NE(tool->SetPage(), nullptr) << "the current page is shown";
+    tool->close();
+    settle();
+    EXPECT_EQ(frame->m_pDiDoDlg, tool) << "kept after closing";
     EXPECT_FALSE(tool->isVisible());
 }
 

@@ -249,6 +249,8 @@ private:
     // Compensation (DriveCompensation.cpp): the enable and table command registers.
     bool compensationWrite(unsigned address, std::uint16_t value);
     void updateCompensationState();
+    // IO monitor words (DriveDiDo.cpp), after every advance.
+    void updateMonitorWords();
     std::vector<double> m_loadCurrent;
     Clock::time_point m_lastRequest{};
 

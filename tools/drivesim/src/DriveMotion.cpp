@@ -133,6 +133,7 @@ void DriveModel::advanceMotion(Clock::time_point now) {
         m_regs[b + kFeedbackPosition + 1] = static_cast<std::uint16_t>(position >> 16);
     }
     advanceHoming();
+    updateMonitorWords();
 }
 
 MotionState DriveModel::motionState(int axis) const {
