@@ -197,6 +197,38 @@ TEST_F(TryRunTest, QuittingDuringARunStopsTheAxis) {
     EXPECT_TRUE(waitFor([&] { return drive().motion().speedRpm == 0 && !drive().motion().running; }));
 }
 
+// The drive's side: with the trial run enabled, run mode 0 goes out and back the set count.
+TEST_F(TryRunTest, RunModeZeroGoesOutAndBackTheBackAndForthCount) {
+    startDrive();
+    ASSERT_TRUE(sys.writeRegister(0x0D0E, 1));
+    ASSERT_TRUE(sys.writeRegister(0xEC13, 0));
+    ASSERT_TRUE(sys.writeDoubleRegister(0xEC15, 20000));
+    ASSERT_TRUE(sys.writeRegister(0xEC17, 60));
+    ASSERT_TRUE(sys.writeRegister(0xEC18, 10));
+    ASSERT_TRUE(sys.writeRegister(0xEC19, 10));
+    ASSERT_TRUE(sys.writeRegister(0xED0C, 3));
+    ASSERT_TRUE(sys.writeRegister(0xED0D, 20));
+    ASSERT_TRUE(sys.writeRegister(0x3D52, 0x8081));
+    ASSERT_TRUE(sys.writeRegister(0x3D53, 0x1205));
+    int trips = 0;
+    bool out = false;
+    unsigned long v = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (!sys.readDoubleRegister(0x180F, v))
+            return false;
+        const auto at = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+        if (!out && at > 19000) {
+            out = true;
+            ++trips;
+        } else if (out && at < 1000) {
+            out = false;
+        }
+        return !drive().motion().running;
+    }));
+    EXPECT_EQ(trips, 3);
+    EXPECT_EQ(std::lround(drive().motion().position), 0);
+}
+
 // The main frame's trial run: closed online it writes the servo off and the enable reset, is
 // forgotten and deleted, and the JOG command is free again.
 TEST_F(TryRunTest, ClosingTheFramesTrialRunDeletesItAndFreesJog) {

@@ -251,6 +251,12 @@ private:
     void updateCompensationState();
     // IO monitor words (DriveDiDo.cpp), after every advance.
     void updateMonitorWords();
+    // Trial run (DriveTryRun.cpp): the settings of a run start, and the further back-and-forth
+    // cycles.
+    MotionSettings runSettings(int axis);
+    void advanceTrialRun();
+    int m_trialCyclesLeft = 0;
+    MotionSettings m_trialSettings;
     std::vector<double> m_loadCurrent;
     Clock::time_point m_lastRequest{};
 
