@@ -7,6 +7,7 @@
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
+#include "ToolStyle.h"
 
 #include <QGroupBox>
 #include <QPainter>
@@ -14,8 +15,6 @@
 namespace {
 constexpr unsigned kCheckStyle = 0xB;
 constexpr int kTabX = 12, kTabW = 110, kTabH = 40, kFirstTabY = 24, kTabStep = 52;
-const platform::ui::COLORREF kTabFace = platform::ui::makeColorRef(236, 244, 244);
-const platform::ui::COLORREF kTabChecked = platform::ui::makeColorRef(120, 180, 200);
 } // namespace
 
 CDiDoMoni::CDiDoMoni(QWidget* parent) : CDiDoMoni(theApp().m_SysParam, parent) {}
@@ -39,12 +38,8 @@ CDiDoMoni::CDiDoMoni(CSysParam& sys, QWidget* parent) : ToolDialog(IDD, "IOè®¾ç½
 }
 
 void CDiDoMoni::OnInitDialog() {
-    for (CStateButton* tab : {m_tabSet, m_tabWatch}) {
-        tab->SetColor(CStateButton::kFaceOut, kTabFace);
-        tab->SetColor(CStateButton::kFaceOver, kTabFace);
-        tab->SetColor(CStateButton::kFaceFocus, kTabFace);
-        tab->SetColor(CStateButton::kFacePressed, kTabChecked);
-    }
+    for (CStateButton* tab : {m_tabSet, m_tabWatch})
+        colourToolButton(tab);
     m_tabSet->setText(QString::fromStdString(LoadLangString("IDS_DiDoSet_26")));
     m_tabWatch->setText(QString::fromStdString(LoadLangString("IDS_DiDoSet_27")));
     m_tabWatch->setEnabled(!m_sys.m_bMultiAxis);

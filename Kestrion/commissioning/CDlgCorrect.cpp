@@ -7,6 +7,7 @@
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
+#include "ToolStyle.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
@@ -32,10 +33,7 @@ constexpr int kRowH = 24, kRowStep = 30;
 constexpr int kReadCalls = 10; // calls of the read routine per row, each with its own attempts
 constexpr std::size_t kMaxLineChars = 1279;
 constexpr int kValueChars = 7; // a file line's value: its last characters
-const QColor kBackground(203, 216, 240);
 const QColor kPlotGrey(154, 154, 154);
-const platform::ui::COLORREF kFace = platform::ui::makeColorRef(236, 244, 244);
-const platform::ui::COLORREF kChecked = platform::ui::makeColorRef(120, 180, 200);
 constexpr long long kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr long long kWordMax = 0xFFFF;
@@ -190,12 +188,8 @@ void CDlgCorrect::OnInitDialog() {
     }
     fillRows();
     GetDlgItem(IDC_BUSY)->hide();
-    for (CStateButton* b : {m_enable, m_showAllButton}) {
-        b->SetColor(CStateButton::kFaceOut, kFace);
-        b->SetColor(CStateButton::kFaceOver, kFace);
-        b->SetColor(CStateButton::kFaceFocus, kFace);
-        b->SetColor(CStateButton::kFacePressed, kChecked);
-    }
+    for (CStateButton* b : {m_enable, m_showAllButton})
+        colourToolButton(b);
     m_enable->SetCheck(0);
     m_enable->setText(QString::fromStdString(text("IDS_DlgCorrect_1")));
     m_unit->clear();
@@ -657,8 +651,8 @@ CurveGeometry CDlgCorrect::Curve() const {
 }
 
 void CDlgCorrect::paintEvent(QPaintEvent*) {
+    paintToolBackground(this);
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
     const CurveGeometry g = Curve();
     if (g.plot.width() <= 0 || g.plot.height() <= 0)
         return;

@@ -4,6 +4,7 @@
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
+#include "ToolStyle.h"
 
 #include "platform/UserInterface.h"
 
@@ -16,15 +17,11 @@
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
-constexpr int kServoIcon = 191;
 constexpr int kLabelIdBase = 3000; // a field's label: its control's id + this
 constexpr int kWidth = 600, kHeight = 400;
 constexpr int kRowH = 24, kRowStep = 32, kFirstRow = 64;
 constexpr int kLabelX = 16, kLabelW = 190, kFieldX = 210, kEditW = 100, kComboW = 370;
 constexpr long long kWordMax = 0xFFFF;
-const QColor kBackground(203, 216, 240);
-const platform::ui::COLORREF kFace = platform::ui::makeColorRef(236, 244, 244);
-const platform::ui::COLORREF kChecked = platform::ui::makeColorRef(120, 180, 200);
 constexpr int kStartMethods = 5, kModes = 9, kLimits = 6;
 constexpr int kFirstStartMethodKey = 6, kFirstModeKey = 11, kFirstLimitKey = 20;
 
@@ -134,18 +131,8 @@ void CDlgHoming::OnInitDialog() {
     fill(m_startMethod, kFirstStartMethodKey, kStartMethods, 0);
     fill(m_mode, kFirstModeKey, kModes, 2);
     fill(m_limit, kFirstLimitKey, kLimits, 2);
-    m_servo->SetIcon(kServoIcon);
-    m_servo->SetColor(CStateButton::kFaceOut, kFace);
-    m_servo->SetColor(CStateButton::kFaceOver, kFace);
-    m_servo->SetColor(CStateButton::kFaceFocus, kFace);
-    m_servo->SetColor(CStateButton::kFacePressed, kChecked);
-    setServo(false);
+    styleServoButton(m_servo);
     GetDlgItem(IDC_FOCUS)->setFocus();
-}
-
-void CDlgHoming::setServo(bool checked) {
-    m_servo->SetCheck(checked ? 1 : 0);
-    m_servo->setText(QString::fromStdString(LoadLangString(checked ? "IDS_DlgTryRun_4" : "IDS_DlgTryRun_5")));
 }
 
 // Every access but the servo's is one attempt under the link lock.
@@ -235,7 +222,7 @@ void CDlgHoming::OnComboChanged(int comboId) {
 
 void CDlgHoming::OnServo() {
     const bool on = m_servo->GetCheck() != 0;
-    setServo(on);
+    showServoState(m_servo, on);
     if (on) {
         writeOnce(kRegMotionMode, 1);
         m_sys.m_motionGuard.started(MotionGuard::Servo);
@@ -257,13 +244,12 @@ void CDlgHoming::OnClose() {
     if (m_sys.m_bOnline)
         m_sys.m_motionGuard.stopped(MotionGuard::Servo, m_access.WriteRegisterRetry(kRegServo, 0, true));
     KillTimer(kTimerId);
-    setServo(false);
+    showServoState(m_servo, false);
     SetDlgItemText(IDC_STATUS, LoadLangString("IDS_DlgHoming_5"));
     writeOnce(kRegMotionMode, 0);
     hide();
 }
 
 void CDlgHoming::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    paintToolBackground(this);
 }

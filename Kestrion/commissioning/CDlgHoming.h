@@ -72,7 +72,6 @@ private:
     void putValues();
     bool readOnce(unsigned reg, unsigned long& value);
     bool writeOnce(unsigned reg, unsigned long value);
-    void setServo(bool checked);
     void notify(const char* key, bool ok);
 
     CSysParam& m_sys;

@@ -6,6 +6,7 @@
 #include "CVeltraneApp.h"
 #include "LangText.h"
 #include "StandIn.h"
+#include "ToolStyle.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
-constexpr int kServoIcon = 191;
 constexpr int kLabelIdBase = 3000; // a field's label: its edit's id + this
 constexpr int kWidth = 680, kHeight = 400;
 constexpr int kRowH = 24, kRowStep = 32, kFirstRow = 64;
@@ -26,19 +26,9 @@ constexpr int kLeftX = 12, kRightX = 356;
 constexpr long long kWordMax = 0xFFFF;
 constexpr long long kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<std::int32_t>::max();
-const QColor kBackground(203, 216, 240);
-const platform::ui::COLORREF kFace = platform::ui::makeColorRef(236, 244, 244);
-const platform::ui::COLORREF kChecked = platform::ui::makeColorRef(120, 180, 200);
 
 int rowY(int row) {
     return kFirstRow + row * kRowStep;
-}
-
-void colourButton(CStateButton* button) {
-    button->SetColor(CStateButton::kFaceOut, kFace);
-    button->SetColor(CStateButton::kFaceOver, kFace);
-    button->SetColor(CStateButton::kFaceFocus, kFace);
-    button->SetColor(CStateButton::kFacePressed, kChecked);
 }
 } // namespace
 
@@ -117,10 +107,8 @@ void CDlgTryRun::OnInitDialog() {
     m_runMode->clear();
     for (const char* key : {"IDS_DlgTryRun_1", "IDS_DlgTryRun_2", "IDS_DlgTryRun_3"})
         m_runMode->addItem(QString::fromStdString(LoadLangString(key)));
-    m_servo->SetIcon(kServoIcon);
-    colourButton(m_servo);
-    colourButton(m_start);
-    setServo(false);
+    styleServoButton(m_servo);
+    colourToolButton(m_start);
     setStart(false);
     SetTimer(kTimerId, kTimerMs);
     if (QWidget* unit = GetDlgItem(IDC_SPEED_UNIT))
@@ -136,11 +124,6 @@ unsigned CDlgTryRun::feedback(unsigned offset) const {
 void CDlgTryRun::setStart(bool checked) {
     m_start->SetCheck(checked ? 1 : 0);
     m_start->setText(QString::fromStdString(LoadLangString(checked ? "IDS_DlgRunJog_7" : "IDS_DlgRunJog_8")));
-}
-
-void CDlgTryRun::setServo(bool checked) {
-    m_servo->SetCheck(checked ? 1 : 0);
-    m_servo->setText(QString::fromStdString(LoadLangString(checked ? "IDS_DlgTryRun_4" : "IDS_DlgTryRun_5")));
 }
 
 // ---- members and controls ----
@@ -221,7 +204,7 @@ void CDlgTryRun::InitFromDrive() {
 
 void CDlgTryRun::OnServo() {
     const bool on = m_servo->GetCheck() != 0;
-    setServo(on);
+    showServoState(m_servo, on);
     if (on) {
         m_sys.m_motionGuard.started(MotionGuard::Servo);
         m_access.WriteRegisterRetry(kRegServo, kServoOn, true);
@@ -308,7 +291,7 @@ void CDlgTryRun::OnClose() {
         if (off && m_sys.m_motionGuard.active(MotionGuard::Run))
             m_sys.m_motionGuard.stopped(MotionGuard::Run, true);
     }
-    setServo(false);
+    showServoState(m_servo, false);
     setStart(false);
     if (!m_access.WriteRegisterRetry(kRegEnable, 0, true))
         return;
@@ -320,6 +303,5 @@ void CDlgTryRun::OnClose() {
 }
 
 void CDlgTryRun::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    paintToolBackground(this);
 }

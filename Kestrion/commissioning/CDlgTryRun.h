@@ -104,7 +104,6 @@ private:
     void putValues();
     bool writeSettings();
     void setStart(bool checked);
-    void setServo(bool checked);
     unsigned feedback(unsigned offset) const;
     QLineEdit* addField(int id, const char* label, int x, int y, const char* unit = nullptr,
                         bool readOnly = false);

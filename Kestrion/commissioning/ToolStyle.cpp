@@ -1,0 +1,36 @@
+#include "ToolStyle.h"
+
+#include "CStateButton.h"
+#include "LangText.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+constexpr int kServoIcon = 191;
+const platform::ui::COLORREF kFace = platform::ui::makeColorRef(236, 244, 244);
+const platform::ui::COLORREF kChecked = platform::ui::makeColorRef(120, 180, 200);
+} // namespace
+
+void paintToolBackground(QWidget* tool) {
+    QPainter painter(tool);
+    painter.fillRect(tool->rect(), kToolBackground);
+}
+
+void colourToolButton(CStateButton* button) {
+    button->SetColor(CStateButton::kFaceOut, kFace);
+    button->SetColor(CStateButton::kFaceOver, kFace);
+    button->SetColor(CStateButton::kFaceFocus, kFace);
+    button->SetColor(CStateButton::kFacePressed, kChecked);
+}
+
+void styleServoButton(CStateButton* button) {
+    button->SetIcon(kServoIcon);
+    colourToolButton(button);
+    showServoState(button, false);
+}
+
+void showServoState(CStateButton* button, bool on) {
+    button->SetCheck(on ? 1 : 0);
+    button->setText(QString::fromStdString(LoadLangString(on ? "IDS_DlgTryRun_4" : "IDS_DlgTryRun_5")));
+}
