@@ -37,6 +37,7 @@ const QColor kPlotGrey(154, 154, 154);
 constexpr long long kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr long long kWordMax = 0xFFFF;
+constexpr long long kCellMin = -32768, kCellMax = 32767; // a signed register
 const char* const kCaption = "IDS_DlgCorrect_32"; // "F17组"
 
 std::string text(const char* key) {
@@ -74,6 +75,24 @@ void CorrectList::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     CMyListCtrl::mouseDoubleClickEvent(event);
+}
+
+platform::ui::LRESULT CorrectList::OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                             platform::ui::LPARAM lParam) {
+    if (msg == WM_EDIT_DONE && m_Edit && !m_Edit->isHidden()) {
+        if (m_refusing)
+            return 0;
+        if (!parseInteger(m_Edit->text().toStdString(), kCellMin, kCellMax)) {
+            m_refusing = true;
+            platform::messageBox(FormatLangString("IDS_ToolWindow_1", LoadLangString("IDS_DlgCorrect_35"),
+                                                  std::to_string(kCellMin), std::to_string(kCellMax)),
+                                 LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
+                                 platform::MsgIcon::Warning, window());
+            m_Edit->setText(QString::fromStdString(m_strOldText));
+            m_refusing = false;
+        }
+    }
+    return CMyListCtrl::OnMessage(msg, wParam, lParam);
 }
 
 CDlgCorrect::CDlgCorrect(QWidget* parent) : CDlgCorrect(theApp().m_SysParam, parent) {}
@@ -414,11 +433,11 @@ void CDlgCorrect::OnReadTable() {
 bool CDlgCorrect::takeCells(const std::vector<int>& rows, std::vector<std::int16_t>& values) {
     values.clear();
     for (int j : rows) {
-        const auto v = parseInteger(m_list->GetItemText(j, 2), -32768, 32767);
+        const auto v = parseInteger(m_list->GetItemText(j, 2), kCellMin, kCellMax);
         if (!v) {
             m_list->EnsureVisible(j);
             box(FormatLangString("IDS_ToolWindow_1", text("IDS_DlgCorrect_35") + " " + m_list->GetItemText(j, 0),
-                                 std::string("-32768"), std::string("32767")),
+                                 std::to_string(kCellMin), std::to_string(kCellMax)),
                 static_cast<int>(platform::MsgIcon::Warning));
             return false;
         }

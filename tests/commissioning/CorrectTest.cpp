@@ -8,7 +8,9 @@
 
 #include "platform/ui/Window.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 #include <fstream>
 #include <memory>
@@ -186,6 +188,43 @@ TEST_F(CorrectTest, TheToggleAsksBeforeSwitchingOffAndShowsTheDrivesState) {
     dlg->OnTimer(C::kTimerId);
     EXPECT_EQ(dlg->GetDlgItemText(C::IDC_STATE), "禁用");
     EXPECT_EQ(dlg->GetDlgItemText(C::IDC_HOMED), "轴未回零");
+}
+
+// The correction column opens its editor only after the first switch-off, and the editor takes
+// only what a signed register holds.
+TEST_F(CorrectTest, TheCellEditorOpensAfterTheFirstSwitchOffAndRefusesWideValues) {
+    startDrive();
+    open();
+    dlg->KillTimer(C::kTimerId);
+    list().SetItemText(0, 2, "7");
+    const auto doubleClick = [&] {
+        const QPoint at = list().GetSubItemRect(0, 2).center();
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(at), QPointF(list().viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list().viewport(), &e);
+    };
+    const auto editOpen = [&] { return list().m_Edit && !list().m_Edit->isHidden(); };
+    const auto typeAndEnter = [&](const char* text) {
+        doubleClick();
+        ASSERT_TRUE(editOpen());
+        list().m_Edit->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list().m_Edit, &enter);
+        ASSERT_TRUE(waitFor([&] { return !editOpen(); }, 3000));
+    };
+    doubleClick();
+    EXPECT_FALSE(editOpen());
+    click(C::IDC_ENABLE);
+    ui->answerBoxes({platform::MsgAnswer::Yes});
+    click(C::IDC_ENABLE);
+    ASSERT_TRUE(dlg->ColumnEditable());
+
+    typeAndEnter("40000");
+    EXPECT_EQ(list().GetItemText(0, 2), "7");
+    EXPECT_NE(boxes().back().find("32767"), std::string::npos) << boxes().back();
+    typeAndEnter("-10");
+    EXPECT_EQ(list().GetItemText(0, 2), "-10");
+    EXPECT_TRUE(list().GetCheck(0));
 }
 
 TEST_F(CorrectTest, ATableFileIsWrittenByteForByteAndLoadsBack) {
