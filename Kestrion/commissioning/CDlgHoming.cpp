@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
 constexpr int kLabelIdBase = 3000; // a field's label: its control's id + this
 constexpr int kWidth = 600, kHeight = 400;
 constexpr int kRowH = 24, kRowStep = 32, kFirstRow = 64;
@@ -61,10 +60,7 @@ CDlgHoming::CDlgHoming(CSysParam& sys, QWidget* parent)
         setParent(parent, Qt::Dialog);
     setFixedSize(kWidth, kHeight);
 
-    m_servo = AddControl(IDC_SERVO, new CStateButton(this));
-    m_servo->PreSubclassWindow(kCheckStyle);
-    m_servo->setText(QString::fromUtf8("伺服使能"));
-    m_servo->setGeometry(kLabelX, 14, 130, 36);
+    m_servo = AddControl(IDC_SERVO, makeServoButton(this, kLabelX));
     connect(m_servo, &QAbstractButton::clicked, this, [this] { OnServo(); });
     auto* focus = AddControl(IDC_FOCUS, new QLabel(this));
     focus->setGeometry(0, 0, 1, 1);

@@ -40,10 +40,7 @@ CDlgTryRun::CDlgTryRun(CSysParam& sys, QWidget* parent)
         setParent(parent, Qt::Dialog);
     setFixedSize(kWidth, kHeight);
 
-    m_servo = AddControl(IDC_SERVO, new CStateButton(this));
-    m_servo->PreSubclassWindow(kCheckStyle);
-    m_servo->setText(QString::fromUtf8("伺服使能"));
-    m_servo->setGeometry(kLeftX, 14, 130, 36);
+    m_servo = AddControl(IDC_SERVO, makeServoButton(this, kLeftX));
     connect(m_servo, &QAbstractButton::clicked, this, [this] { OnServo(); });
 
     m_absolute = AddControl(IDC_ABSOLUTE, new QRadioButton(QString::fromUtf8("绝对位置"), this));

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr int kServoIcon = 191;
+constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
 const platform::ui::COLORREF kFace = platform::ui::makeColorRef(236, 244, 244);
 const platform::ui::COLORREF kChecked = platform::ui::makeColorRef(120, 180, 200);
 } // namespace
@@ -22,6 +23,14 @@ void colourToolButton(CStateButton* button) {
     button->SetColor(CStateButton::kFaceOver, kFace);
     button->SetColor(CStateButton::kFaceFocus, kFace);
     button->SetColor(CStateButton::kFacePressed, kChecked);
+}
+
+CStateButton* makeServoButton(QWidget* tool, int x) {
+    auto* button = new CStateButton(tool);
+    button->PreSubclassWindow(kCheckStyle);
+    button->setText(QString::fromUtf8("伺服使能"));
+    button->setGeometry(x, 14, 130, 36);
+    return button;
 }
 
 void styleServoButton(CStateButton* button) {

@@ -17,5 +17,7 @@ void colourToolButton(CStateButton* button);
 
 // The servo toggle: a check-style button with the servo icon, "伺服ON" while checked, "伺服OFF"
 // otherwise.
+// A new servo toggle of a tool at its top left (made before the tool's other controls).
+CStateButton* makeServoButton(QWidget* tool, int x);
 void styleServoButton(CStateButton* button);
 void showServoState(CStateButton* button, bool on);
