@@ -79,7 +79,7 @@ const std::vector<CDiDoSet::Terminal>& CDiDoSet::terminals() {
 
 const std::vector<CDiDoSet::AxisTerminal>& CDiDoSet::axisTerminals() {
     static const std::vector<AxisTerminal> t = {
-        {IDC_DI3_AXIS, 0x8512, true}, {IDC_DI4_AXIS, 0x8513, true}, {IDC_DI1_AXIS, 0x8514, true},
+        {IDC_DI3_AXIS, 0x8512, true}, {IDC_DI4_AXIS, 0x8513, true},  {IDC_DI1_AXIS, 0x8514, true},
         {IDC_DI2_AXIS, 0x8515, true}, {IDC_DO1_AXIS, 0x8516, false}, {IDC_DO2_AXIS, 0x8517, false},
     };
     return t;
@@ -108,9 +108,11 @@ CDiDoSet::CDiDoSet(CSysParam& sys, QWidget* host)
     label(IDC_DI1_LOGIC + kLabelIdBase, "逻辑", {284, kTop - 24, 100, 20});
     const char* names[] = {"DI1:", "DI2:", "DI3:", "DI4:", "DO1:", "DO2:"};
     const int functions[] = {IDC_DI1, IDC_DI2, IDC_DI3, IDC_DI4, IDC_DO1, IDC_DO2};
-    const int logics[] = {IDC_DI1_LOGIC, IDC_DI2_LOGIC, IDC_DI3_LOGIC, IDC_DI4_LOGIC, IDC_DO1_LOGIC, IDC_DO2_LOGIC};
+    const int logics[] = {IDC_DI1_LOGIC, IDC_DI2_LOGIC, IDC_DI3_LOGIC,
+                          IDC_DI4_LOGIC, IDC_DO1_LOGIC, IDC_DO2_LOGIC};
     const int axes[] = {IDC_DI1_AXIS, IDC_DI2_AXIS, IDC_DI3_AXIS, IDC_DI4_AXIS, IDC_DO1_AXIS, IDC_DO2_AXIS};
-    const char* axisNames[] = {"DI1生效轴:", "DI2生效轴:", "DI3生效轴:", "DI4生效轴:", "DO1生效轴:", "DO2生效轴:"};
+    const char* axisNames[] = {
+        "DI1生效轴:", "DI2生效轴:", "DI3生效轴:", "DI4生效轴:", "DO1生效轴:", "DO2生效轴:"};
     for (int i = 0; i < 6; ++i) {
         const int y = kTop + i * kStep;
         label(4100 + i, names[i], {16, y, 50, kRowH});
@@ -126,7 +128,9 @@ CDiDoSet::CDiDoSet(CSysParam& sys, QWidget* host)
     auto* icon = AddControl(IDC_NOTE_ICON, new QLabel(this));
     icon->setPixmap(notePicture());
     icon->setGeometry(16, kTop + 6 * kStep + 8, 24, 24);
-    auto* note = label(IDC_NOTE, "注:禁止将同一DI DO功能分配到不同的DI DO端子\n    若意外分配了同一DI DO功能出现报错,请在正确分配后再复位错误",
+    auto* note = label(IDC_NOTE,
+                       "注:禁止将同一DI DO功能分配到不同的DI DO端子\n    若意外分配了同一DI "
+                       "DO功能出现报错,请在正确分配后再复位错误",
                        {46, kTop + 6 * kStep + 4, 580, 40});
     note->setWordWrap(true);
 
@@ -248,7 +252,9 @@ void CDiDoSet::WriteSettings() {
             const int item = combo(t.combo)->currentIndex();
             if (item < 0)
                 continue;
-            const unsigned long value = item == 0 ? 0 : t.input ? 1UL << (item - 1) : static_cast<unsigned long>(item);
+            const unsigned long value = item == 0 ? 0
+                                        : t.input ? 1UL << (item - 1)
+                                                  : static_cast<unsigned long>(item);
             ok = m_access.WriteRegisterRetry(t.reg, value, false) && ok;
         }
     }

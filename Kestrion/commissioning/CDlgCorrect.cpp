@@ -38,7 +38,7 @@ constexpr long long kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<std::int32_t>::max();
 constexpr long long kWordMax = 0xFFFF;
 constexpr long long kCellMin = -32768, kCellMax = 32767; // a signed register
-const char* const kCaption = "IDS_DlgCorrect_32"; // "F17组"
+const char* const kCaption = "IDS_DlgCorrect_32";        // "F17组"
 
 std::string text(const char* key) {
     return LoadLangString(key);
@@ -129,13 +129,17 @@ CDlgCorrect::CDlgCorrect(CSysParam& sys, QWidget* parent)
     connect(Control<QAbstractButton>(IDC_READ), &QAbstractButton::clicked, this, [this] { OnReadTable(); });
     connect(Control<QAbstractButton>(IDC_WRITE), &QAbstractButton::clicked, this, [this] { OnWriteTable(); });
     connect(Control<QAbstractButton>(IDC_RESET), &QAbstractButton::clicked, this, [this] { OnResetTable(); });
-    connect(Control<QAbstractButton>(IDC_CHECK_ALL), &QAbstractButton::clicked, this, [this] { OnCheckAll(true); });
+    connect(Control<QAbstractButton>(IDC_CHECK_ALL), &QAbstractButton::clicked, this,
+            [this] { OnCheckAll(true); });
     connect(Control<QAbstractButton>(IDC_UNCHECK_ALL), &QAbstractButton::clicked, this,
             [this] { OnCheckAll(false); });
     connect(m_showAllButton, &QAbstractButton::clicked, this, [this] { OnShowAll(); });
-    connect(Control<QAbstractButton>(IDC_OPEN_FILE), &QAbstractButton::clicked, this, [this] { OnOpenFile(); });
-    connect(Control<QAbstractButton>(IDC_SAVE_FILE), &QAbstractButton::clicked, this, [this] { OnSaveFile(); });
-    connect(Control<QAbstractButton>(IDC_TRYRUN), &QAbstractButton::clicked, this, [this] { OnOpenTryRun(); });
+    connect(Control<QAbstractButton>(IDC_OPEN_FILE), &QAbstractButton::clicked, this,
+            [this] { OnOpenFile(); });
+    connect(Control<QAbstractButton>(IDC_SAVE_FILE), &QAbstractButton::clicked, this,
+            [this] { OnSaveFile(); });
+    connect(Control<QAbstractButton>(IDC_TRYRUN), &QAbstractButton::clicked, this,
+            [this] { OnOpenTryRun(); });
 
     m_enable = AddControl(IDC_ENABLE, new CStateButton(this));
     m_enable->PreSubclassWindow(kCheckStyle);
@@ -151,7 +155,8 @@ CDlgCorrect::CDlgCorrect(CSysParam& sys, QWidget* parent)
     label(IDC_HOMED, "轴未回零", {680, 10, 140, kRowH});
 
     // Two columns of settings.
-    const auto edit = [&](int id, const char* caption, int col, int row, int unitId = 0, const char* unit = "") {
+    const auto edit = [&](int id, const char* caption, int col, int row, int unitId = 0,
+                          const char* unit = "") {
         const int x = col == 0 ? 360 : 660;
         const int top = 56 + row * kRowStep;
         label(id + kLabelIdBase, caption, {x, top, 124, kRowH});
@@ -220,7 +225,8 @@ void CDlgCorrect::OnInitDialog() {
     SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_16"));
     SetDlgItemText(IDC_HOMED, text("IDS_DlgCorrect_20"));
     SetDlgItemText(IDC_INVERT_TEXT, text("IDS_DlgCorrect_24"));
-    m_showAllButton->setText(QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
+    m_showAllButton->setText(
+        QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
     m_tick = 0;
 }
 
@@ -253,7 +259,8 @@ void CDlgCorrect::RebuildRows() {
 
 void CDlgCorrect::OnShowAll() {
     m_showAll = !m_showAll;
-    m_showAllButton->setText(QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
+    m_showAllButton->setText(
+        QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
     fillRows();
 }
 
@@ -295,7 +302,8 @@ void CDlgCorrect::onGeometryEdit(int id) {
         if (const auto v = take(kInt32Min, kInt32Max)) {
             (id == IDC_START ? m_start : m_end) = static_cast<std::int32_t>(*v);
             m_access.WriteDoubleRegisterRetry(id == IDC_START ? kRegStart : kRegEnd,
-                                              static_cast<std::uint32_t>(static_cast<std::int32_t>(*v)), true);
+                                              static_cast<std::uint32_t>(static_cast<std::int32_t>(*v)),
+                                              true);
         }
         break;
     case IDC_INTERVAL:
@@ -335,7 +343,9 @@ void CDlgCorrect::OnUnitSelected() {
     const int unit = m_unit->currentIndex();
     if (unit < 0 || !writeWord(kRegUnit, static_cast<unsigned long>(unit)))
         return;
-    const char* word = unit == 0 ? "IDS_DlgCorrect_26" : unit == 1 ? "IDS_DlgCorrect_27" : "IDS_DlgCorrect_28";
+    const char* word = unit == 0   ? "IDS_DlgCorrect_26"
+                       : unit == 1 ? "IDS_DlgCorrect_27"
+                                   : "IDS_DlgCorrect_28";
     for (int id : {IDC_UNIT_WORD1, IDC_UNIT_WORD2, IDC_UNIT_WORD3})
         SetDlgItemText(id, text(word));
 }
@@ -346,7 +356,8 @@ void CDlgCorrect::InitFromDrive() {
         !m_access.ReadDoubleRegisterRetry(kRegEnd, v[1], true) ||
         !m_access.ReadDoubleRegisterRetry(kRegInterval, v[2], true) ||
         !m_access.ReadRegisterRetry(kRegNumerator, v[3], true) ||
-        !m_access.ReadRegisterRetry(kRegDenominator, v[4], true) || !m_access.ReadRegisterRetry(kRegInvert, v[5], true))
+        !m_access.ReadRegisterRetry(kRegDenominator, v[4], true) ||
+        !m_access.ReadRegisterRetry(kRegInvert, v[5], true))
         return;
     m_start = static_cast<std::int32_t>(static_cast<std::uint32_t>(v[0]));
     m_end = static_cast<std::int32_t>(static_cast<std::uint32_t>(v[1]));
@@ -360,7 +371,8 @@ void CDlgCorrect::InitFromDrive() {
 }
 
 void CDlgCorrect::setEditsEnabled(bool enabled) {
-    for (int id : {IDC_START, IDC_END, IDC_INTERVAL, IDC_OFFSET, IDC_NUMERATOR, IDC_DENOMINATOR, IDC_INVERT, IDC_UNIT})
+    for (int id :
+         {IDC_START, IDC_END, IDC_INTERVAL, IDC_OFFSET, IDC_NUMERATOR, IDC_DENOMINATOR, IDC_INVERT, IDC_UNIT})
         EnableDlgItem(id, enabled);
 }
 
@@ -372,8 +384,9 @@ void CDlgCorrect::OnEnableToggle() {
         setEditsEnabled(false);
         return;
     }
-    if (platform::messageBox(text("IDS_DlgCorrect_5"), text("IDS_RegisterAccess_3"), platform::MsgButtons::YesNo,
-                             platform::MsgIcon::Warning, this) != platform::MsgAnswer::Yes) {
+    if (platform::messageBox(text("IDS_DlgCorrect_5"), text("IDS_RegisterAccess_3"),
+                             platform::MsgButtons::YesNo, platform::MsgIcon::Warning,
+                             this) != platform::MsgAnswer::Yes) {
         m_enable->SetCheck(1);
         return;
     }
@@ -436,7 +449,8 @@ bool CDlgCorrect::takeCells(const std::vector<int>& rows, std::vector<std::int16
         const auto v = parseInteger(m_list->GetItemText(j, 2), kCellMin, kCellMax);
         if (!v) {
             m_list->EnsureVisible(j);
-            box(FormatLangString("IDS_ToolWindow_1", text("IDS_DlgCorrect_35") + " " + m_list->GetItemText(j, 0),
+            box(FormatLangString("IDS_ToolWindow_1",
+                                 text("IDS_DlgCorrect_35") + " " + m_list->GetItemText(j, 0),
                                  std::to_string(kCellMin), std::to_string(kCellMax)),
                 static_cast<int>(platform::MsgIcon::Warning));
             return false;
@@ -518,8 +532,8 @@ void CDlgCorrect::OnOpenTryRun() {
     if (!frame)
         return;
     if (frame->m_pJogDlg) {
-        platform::messageBox(text("IDS_DlgCorrect_14"), text("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
-                             platform::MsgIcon::Warning, this);
+        platform::messageBox(text("IDS_DlgCorrect_14"), text("IDS_RegisterAccess_3"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::Warning, this);
         return;
     }
     if (!frame->m_pTryRunDlg) {
@@ -623,7 +637,8 @@ void CDlgCorrect::OnSaveFile() {
     std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     // The model is the database file's name up to its first underscore ("KX590B_Params.mdb").
-    const std::string model = m_sys.m_strDbFile.substr(0, std::min(m_sys.m_strDbFile.find('_'), std::size_t{8}));
+    const std::string model =
+        m_sys.m_strDbFile.substr(0, std::min(m_sys.m_strDbFile.find('_'), std::size_t{8}));
     platform::FileDialogRequest request;
     request.fileName = std::string(name) + "[" + model + "]";
     request.defaultExt = text("IDS_ParaView_68");

@@ -170,8 +170,8 @@ bool CDlgHoming::ReadHomingParams() {
         else
             ok = false;
     }
-    for (auto [reg, combo] :
-         {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode}, std::pair{kRegLimit, m_limit}}) {
+    for (auto [reg, combo] : {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode},
+                              std::pair{kRegLimit, m_limit}}) {
         // A failed read, or a value the list does not have, leaves the combo as it was.
         if (readOnce(reg, v) && v < static_cast<unsigned long>(combo->count()))
             combo->setCurrentIndex(static_cast<int>(v));
@@ -183,9 +183,11 @@ bool CDlgHoming::ReadHomingParams() {
 }
 
 void CDlgHoming::notify(const char* successKey, bool ok) {
-    const char* text = ok ? successKey : (successKey == std::string("IDS_DlgHoming_1") ? "IDS_RegisterAccess_1"
-                                                                                       : "IDS_RegisterAccess_2");
-    platform::messageBox(LoadLangString(text), LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
+    const char* text =
+        ok ? successKey
+           : (successKey == std::string("IDS_DlgHoming_1") ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2");
+    platform::messageBox(LoadLangString(text), LoadLangString("IDS_RegisterAccess_3"),
+                         platform::MsgButtons::Ok,
                          ok ? platform::MsgIcon::Information : platform::MsgIcon::Warning, this);
 }
 
@@ -201,8 +203,8 @@ void CDlgHoming::OnWrite() {
     for (auto [reg, value] : {std::pair{kRegHighSpeed, m_highSpeed}, std::pair{kRegLowSpeed, m_lowSpeed},
                               std::pair{kRegRamp, m_ramp}, std::pair{kRegCommStart, m_commStart}})
         ok = writeOnce(reg, value) && ok;
-    for (auto [reg, combo] :
-         {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode}, std::pair{kRegLimit, m_limit}})
+    for (auto [reg, combo] : {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode},
+                              std::pair{kRegLimit, m_limit}})
         ok = writeOnce(reg, static_cast<unsigned long>(std::max(combo->currentIndex(), 0))) && ok;
     notify("IDS_DlgHoming_2", ok);
     putValues();
@@ -210,8 +212,9 @@ void CDlgHoming::OnWrite() {
 
 void CDlgHoming::OnComboChanged(int comboId) {
     const auto* combo = Control<QComboBox>(comboId);
-    const unsigned reg =
-        comboId == IDC_START_METHOD ? kRegStartMethod : comboId == IDC_MODE ? kRegMode : kRegLimit;
+    const unsigned reg = comboId == IDC_START_METHOD ? kRegStartMethod
+                         : comboId == IDC_MODE       ? kRegMode
+                                                     : kRegLimit;
     if (combo && combo->currentIndex() >= 0)
         writeOnce(reg, static_cast<unsigned long>(combo->currentIndex()));
 }
@@ -233,7 +236,8 @@ void CDlgHoming::OnTimer(int) {
     unsigned long status = 0;
     if (!m_sys.m_bOnline || !readOnce(kRegStatus, status))
         status = 0;
-    SetDlgItemText(IDC_STATUS, LoadLangString((status & kHomingDone) ? "IDS_DlgHoming_3" : "IDS_DlgHoming_4"));
+    SetDlgItemText(IDC_STATUS,
+                   LoadLangString((status & kHomingDone) ? "IDS_DlgHoming_3" : "IDS_DlgHoming_4"));
 }
 
 void CDlgHoming::OnClose() {

@@ -18,7 +18,7 @@
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
-constexpr int kLabelIdBase = 3000; // a field's label: its edit's id + this
+constexpr int kLabelIdBase = 3000;    // a field's label: its edit's id + this
 constexpr int kWidth = 680, kHeight = 400;
 constexpr int kRowH = 24, kRowStep = 32, kFirstRow = 64;
 constexpr int kLabelW = 150, kEditW = 96, kUnitW = 70;
@@ -68,7 +68,8 @@ CDlgTryRun::CDlgTryRun(CSysParam& sys, QWidget* parent)
     addField(IDC_FB_POSITION, "当前位置:", kRightX, rowY(3), nullptr, true);
     addField(IDC_FB_SPEED, "当前速度:", kRightX, rowY(4), nullptr, true);
 
-    auto* modeLabel = AddControl(IDC_RUN_MODE + kLabelIdBase, new QLabel(QString::fromUtf8("运行模式:"), this));
+    auto* modeLabel =
+        AddControl(IDC_RUN_MODE + kLabelIdBase, new QLabel(QString::fromUtf8("运行模式:"), this));
     modeLabel->setGeometry(kRightX, rowY(5), 90, kRowH);
     m_runMode = AddControl(IDC_RUN_MODE, new QComboBox(this));
     m_runMode->setGeometry(kRightX + 90, rowY(5), 190, kRowH);
@@ -130,9 +131,10 @@ bool CDlgTryRun::takeValues() {
     const auto take = [&](int id, long long min, long long max, long long& out) {
         return takeInteger(*this, id, id + kLabelIdBase, min, max, out, this);
     };
-    if (!take(IDC_COMP_START, kInt32Min, kInt32Max, v[0]) || !take(IDC_COMP_END, kInt32Min, kInt32Max, v[1]) ||
-        !take(IDC_COMP_STEP, kInt32Min, kInt32Max, v[2]) || !take(IDC_DISTANCE, kInt32Min, kInt32Max, v[3]) ||
-        !take(IDC_ACC, 0, kWordMax, v[4]) || !take(IDC_DEC, 0, kWordMax, v[5]) || !take(IDC_WAIT, 0, kWordMax, v[6]) ||
+    if (!take(IDC_COMP_START, kInt32Min, kInt32Max, v[0]) ||
+        !take(IDC_COMP_END, kInt32Min, kInt32Max, v[1]) || !take(IDC_COMP_STEP, kInt32Min, kInt32Max, v[2]) ||
+        !take(IDC_DISTANCE, kInt32Min, kInt32Max, v[3]) || !take(IDC_ACC, 0, kWordMax, v[4]) ||
+        !take(IDC_DEC, 0, kWordMax, v[5]) || !take(IDC_WAIT, 0, kWordMax, v[6]) ||
         !take(IDC_SPEED, 0, kWordMax, v[7]) || !take(IDC_CYCLES, 0, kWordMax, v[8]) ||
         !take(IDC_REVERSAL_WAIT, 0, kWordMax, v[9]))
         return false;
@@ -217,9 +219,10 @@ bool CDlgTryRun::writeSettings() {
     const auto w16 = [&](unsigned reg, unsigned value) {
         return m_access.WriteRegisterRetry(reg + kWriteAlias, value, true);
     };
-    return w32(kRegDistance, m_distance) && w32(kRegCompStep, m_compStep) && w32(kRegCompStart, m_compStart) &&
-           w32(kRegCompEnd, m_compEnd) && w16(kRegAcc, m_acc) && w16(kRegDec, m_dec) && w16(kRegWait, m_wait) &&
-           w16(kRegCycles, m_cycles) && w16(kRegReversalWait, m_reversalWait) && w16(kRegSpeed, m_speed);
+    return w32(kRegDistance, m_distance) && w32(kRegCompStep, m_compStep) &&
+           w32(kRegCompStart, m_compStart) && w32(kRegCompEnd, m_compEnd) && w16(kRegAcc, m_acc) &&
+           w16(kRegDec, m_dec) && w16(kRegWait, m_wait) && w16(kRegCycles, m_cycles) &&
+           w16(kRegReversalWait, m_reversalWait) && w16(kRegSpeed, m_speed);
 }
 
 void CDlgTryRun::OnStartStop() {

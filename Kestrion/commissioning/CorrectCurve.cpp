@@ -41,7 +41,8 @@ CurveGeometry computeCurve(const CurveBox& groupBox, const std::vector<int>& val
         g.yTicks.push_back({static_cast<int>(v), yOf(g, v)});
     const int n = static_cast<int>(values.size());
     for (int i = 0; i < n; ++i)
-        g.points.emplace_back(n > 1 ? g.inner.left + i * g.inner.width() / (n - 1) : g.inner.left, yOf(g, values[i]));
+        g.points.emplace_back(n > 1 ? g.inner.left + i * g.inner.width() / (n - 1) : g.inner.left,
+                              yOf(g, values[i]));
     return g;
 }
 

@@ -18,12 +18,12 @@ struct CurveTick {
 };
 
 struct CurveGeometry {
-    CurveBox plot;  // the grey area: the group box less 10 pixels a side
-    CurveBox inner; // the axes' area: the plot less 30 pixels a side
+    CurveBox plot;         // the grey area: the group box less 10 pixels a side
+    CurveBox inner;        // the axes' area: the plot less 30 pixels a side
     bool drawable = false; // false when the inner area has no width or height: nothing is drawn
     int min = 0, max = 0;
-    std::vector<int> xTicks;      // x of the ticks at 0, 10, ..., 100 per cent
-    std::vector<CurveTick> yTicks; // none when every value is the same
+    std::vector<int> xTicks;                 // x of the ticks at 0, 10, ..., 100 per cent
+    std::vector<CurveTick> yTicks;           // none when every value is the same
     std::vector<std::pair<int, int>> points; // none when every value is the same
 
     // The value under a pointer inside the inner area; none outside it, when nothing is drawn or

@@ -57,10 +57,10 @@ TEST_F(CorrectTest, OpeningReadsTheSettingsAndTheirEditsWriteThemBack) {
     drive().setReg(0x0D0A, 2);
     drive().setReg(0x0D0B, 1);
     open();
-    EXPECT_EQ(wire(), (std::vector<WireRequest>{
-                          read(0x0D02), read(0x0D04), read(0x0D06), read(0x0D09), read(0x0D0A), read(0x0D0B),
-                          write32(0x0D02, 0xFFFFFF9C), write32(0x0D04, 5000), write32(0x0D06, 50),
-                          write16(0x0D09, 1), write16(0x0D0A, 2), write16(0x0D0B, 1)}));
+    EXPECT_EQ(wire(), (std::vector<WireRequest>{read(0x0D02), read(0x0D04), read(0x0D06), read(0x0D09),
+                                                read(0x0D0A), read(0x0D0B), write32(0x0D02, 0xFFFFFF9C),
+                                                write32(0x0D04, 5000), write32(0x0D06, 50),
+                                                write16(0x0D09, 1), write16(0x0D0A, 2), write16(0x0D0B, 1)}));
     EXPECT_EQ(dlg->GetDlgItemText(C::IDC_INVERT_TEXT), "已取反");
     EXPECT_EQ(list().GetItemText(3, 1), "150");
     EXPECT_TRUE(dlg->IsTimerRunning(C::kTimerId));
@@ -69,7 +69,8 @@ TEST_F(CorrectTest, OpeningReadsTheSettingsAndTheirEditsWriteThemBack) {
     edit(C::IDC_END)->clear();
     drive().clearRequests();
     QTest::keyClicks(edit(C::IDC_END), "250");
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write32(0x0D04, 2), write32(0x0D04, 25), write32(0x0D04, 250)}));
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write32(0x0D04, 2), write32(0x0D04, 25), write32(0x0D04, 250)}));
     // A text no register can hold writes nothing.
     drive().clearRequests();
     edit(C::IDC_NUMERATOR)->setText("70000");
@@ -112,7 +113,8 @@ TEST_F(CorrectTest, AFailedRowStopsTheWriteAResetZeroesTheTable) {
         list().SetCheck(j, true);
         list().SetItemText(j, 2, std::to_string(10 * (j + 1)));
     }
-    drive().injectFault(Fault::silence().onRegister(0x7001).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x7001).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     click(C::IDC_WRITE);
     EXPECT_EQ(count(write16(0x7000, 10)), 1);
@@ -166,8 +168,9 @@ TEST_F(CorrectTest, TheToggleAsksBeforeSwitchingOffAndShowsTheDrivesState) {
         const char* homed;
     };
     dlg->SetDlgItemText(C::IDC_HOMED, "-");
-    for (const Case& c : {Case{0, "禁用", "-"}, Case{2, "启用", "轴已回零"}, Case{3, "正在等待回零", "轴已回零"},
-                          Case{0xFFFF, "补偿值错误", "轴已回零"}, Case{1, "补偿值错误", "轴已回零"}}) {
+    for (const Case& c :
+         {Case{0, "禁用", "-"}, Case{2, "启用", "轴已回零"}, Case{3, "正在等待回零", "轴已回零"},
+          Case{0xFFFF, "补偿值错误", "轴已回零"}, Case{1, "补偿值错误", "轴已回零"}}) {
         drive().setReg(0x0D01, static_cast<std::uint16_t>(c.state));
         dlg->OnTimer(C::kTimerId);
         EXPECT_EQ(dlg->GetDlgItemText(C::IDC_STATE), c.text) << c.state;
@@ -242,7 +245,8 @@ TEST_F(CorrectTest, ATableFileIsWrittenByteForByteAndLoadsBack) {
     edit(C::IDC_OFFSET)->setText("0");
     list().SetItemText(2, 2, "55");
     // A header before the table; a blank line and a footer after it.
-    for (const std::string& tail : {std::string(), std::string("\r\n"), std::string("\r\nend of table\r\n")}) {
+    for (const std::string& tail :
+         {std::string(), std::string("\r\n"), std::string("\r\nend of table\r\n")}) {
         std::ofstream(file("in.txt"), std::ios::binary) << "Compensation table\r\n" << saved << tail;
         list().SetItemText(0, 2, "0");
         list().SetItemText(1, 2, "0");
@@ -342,8 +346,8 @@ TEST_F(CorrectTest, Screenshots) {
         open();
         dlg->OnCheckAll(true);
         click(C::IDC_READ);
-        EXPECT_TRUE(platform::ui::renderToPng(
-            dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/correct-" + language + ".png"));
+        EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/correct-" +
+                                                             language + ".png"));
         dlg.reset();
     }
 }

@@ -69,11 +69,13 @@ TEST_F(DiDoTest, SuccessIsShownOnlyWhenEveryAccessWorked) {
     startDrive();
     open();
     combo(S::IDC_DI1)->setCurrentIndex(1);
-    drive().injectFault(Fault::silence().onRegister(0xE601).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0xE601).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     click(S::IDC_WRITE);
     EXPECT_EQ(boxes(), std::vector<std::string>{"写入数据错误"});
     drive().clearFaults();
-    drive().injectFault(Fault::silence().onRegister(0x0604).onFunction(0x03), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x0604).onFunction(0x03), 0,
+                        drivesim::DriveSim::kForever);
     combo(S::IDC_DI4)->setCurrentIndex(2);
     click(S::IDC_READ);
     EXPECT_EQ(boxes().back(), "读取数据错误");

@@ -46,8 +46,13 @@ const std::vector<unsigned> kOrder{0x0B04, 0x0B05, 0x0B06, 0x170C, 0x0B00, 0x0B0
 
 TEST_F(HomingTest, ReadsAndWritesTheSevenSettingsInOrderEnterWritesToo) {
     startDrive();
-    for (auto [reg, value] : {std::pair{0x0B04u, 500}, {0x0B05u, 50}, {0x0B06u, 200}, {0x170Cu, 0}, {0x0B00u, 3},
-                              {0x0B01u, 8}, {0x0B02u, 5}})
+    for (auto [reg, value] : {std::pair{0x0B04u, 500},
+                              {0x0B05u, 50},
+                              {0x0B06u, 200},
+                              {0x170Cu, 0},
+                              {0x0B00u, 3},
+                              {0x0B01u, 8},
+                              {0x0B02u, 5}})
         drive().setReg(reg, static_cast<std::uint16_t>(value));
     open();
     std::vector<WireRequest> reads;
@@ -69,9 +74,9 @@ TEST_F(HomingTest, ReadsAndWritesTheSevenSettingsInOrderEnterWritesToo) {
     type(H::IDC_LOW_SPEED, "60");
     drive().clearRequests();
     enterIn(H::IDC_LOW_SPEED);
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0x0B04, 500), write16(0x0B05, 60), write16(0x0B06, 200),
-                                                  write16(0x170C, 0), write16(0x0B00, 3), write16(0x0B01, 8),
-                                                  write16(0x0B02, 5)}));
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{
+                            write16(0x0B04, 500), write16(0x0B05, 60), write16(0x0B06, 200),
+                            write16(0x170C, 0), write16(0x0B00, 3), write16(0x0B01, 8), write16(0x0B02, 5)}));
     EXPECT_EQ(boxes().back(), "写入成功!");
 
     // A combo's choice goes out at once.
@@ -89,9 +94,11 @@ TEST_F(HomingTest, SuccessIsShownOnlyWhenEveryAccessWorked) {
     dlg->KillTimer(H::kTimerId);
     drive().setReg(0x0B05, 77);
     drive().setReg(0x0B01, 6);
-    drive().injectFault(Fault::silence().onRegister(0x0B05).onFunction(0x03), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x0B05).onFunction(0x03), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
-    drive().injectFault(Fault::silence().onRegister(0x0B01).onFunction(0x03), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x0B01).onFunction(0x03), 0,
+                        drivesim::DriveSim::kForever);
     click(H::IDC_READ);
     EXPECT_EQ(boxes(), std::vector<std::string>{"读取数据错误"});
     EXPECT_EQ(dlg->GetDlgItemText(H::IDC_LOW_SPEED), "40") << "a failed read leaves its control";
@@ -99,7 +106,8 @@ TEST_F(HomingTest, SuccessIsShownOnlyWhenEveryAccessWorked) {
     EXPECT_EQ(count(read(0x0B05)), 1) << "one attempt";
 
     drive().clearFaults();
-    drive().injectFault(Fault::silence().onRegister(0x0B06).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x0B06).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     click(H::IDC_WRITE);
     EXPECT_EQ(boxes().back(), "写入数据错误");
@@ -134,7 +142,9 @@ TEST_F(HomingTest, TheServoSetsTheMotionModeFirstOffWritesOnlyTheServo) {
 TEST_F(HomingTest, TheStatusShowsOnlyBitOneAsDone) {
     startDrive();
     open();
-    for (auto [word, text] : {std::pair{0x0002, "回零完成!"}, {0x0001, "正在等待回零..."}, {0x0000, "正在等待回零..."},
+    for (auto [word, text] : {std::pair{0x0002, "回零完成!"},
+                              {0x0001, "正在等待回零..."},
+                              {0x0000, "正在等待回零..."},
                               {0x1003, "回零完成!"}}) {
         drive().setReg(0x378F, static_cast<std::uint16_t>(word));
         EXPECT_TRUE(waitFor([&] { return status() == text; }, 3000)) << word << " shows " << status();
@@ -203,8 +213,8 @@ TEST_F(HomingTest, Screenshots) {
         open();
         combo(H::IDC_MODE)->setCurrentIndex(5);
         combo(H::IDC_LIMIT)->setCurrentIndex(4);
-        EXPECT_TRUE(platform::ui::renderToPng(
-            dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/homing-" + language + ".png"));
+        EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/homing-" +
+                                                             language + ".png"));
         dlg.reset();
     }
 }

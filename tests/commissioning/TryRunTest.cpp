@@ -108,7 +108,8 @@ TEST_F(TryRunTest, AFailedSettingStartsNothingAndShowsOneBox) {
     startDrive();
     open();
     fill();
-    drive().injectFault(Fault::silence().onRegister(0xEC18).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0xEC18).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     click(T::IDC_START);
     EXPECT_EQ(count(write16(0x3D53, 0x1205)), 0);
@@ -124,7 +125,8 @@ TEST_F(TryRunTest, AStopGoesOutEvenWhenTheMotionModeWriteFails) {
     open();
     fill();
     click(T::IDC_START);
-    drive().injectFault(Fault::silence().onRegister(0x0C0F).onFunction(0x06), 0, drivesim::DriveSim::kForever);
+    drive().injectFault(Fault::silence().onRegister(0x0C0F).onFunction(0x06), 0,
+                        drivesim::DriveSim::kForever);
     drive().clearRequests();
     click(T::IDC_START);
     EXPECT_EQ(count(write16(0x3D53, 0x1206)), 1);
@@ -260,8 +262,8 @@ TEST_F(TryRunTest, Screenshots) {
         app.SelectLanguage(language);
         open();
         fill();
-        EXPECT_TRUE(platform::ui::renderToPng(
-            dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/tryrun-" + language + ".png"));
+        EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/tryrun-" +
+                                                             language + ".png"));
         dlg.reset();
     }
 }

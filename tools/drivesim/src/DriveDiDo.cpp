@@ -36,7 +36,8 @@ void DriveModel::updateMonitorWords() {
     setBit(out, kReadyBit, state == kStateReady || state == kStateRunning);
     setBit(out, kFaultBit, state == kStateFault);
     setBit(out, kRotatingBit, rotating);
-    setBit(out, kPositionedBit, state == kStateRunning && !rotating && !motion.running() && !motion.jogging());
+    setBit(out, kPositionedBit,
+           state == kStateRunning && !rotating && !motion.running() && !motion.jogging());
 }
 
 } // namespace drivesim
