@@ -13,6 +13,7 @@
 #include "CParaView.h"
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
+#include "QtBenchMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -141,11 +142,5 @@ BENCHMARK(BM_Refresh125RegisterRun)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qt(argc, argv);
-    CVeltraneApp app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

@@ -84,6 +84,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgParamUpload_4", "dd"},     // records, failures
     {"IDS_DlgParamUpload_5", "d"},      // records
     {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
+    {"IDS_DlgCorrect_21", "d"},         // correction value
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

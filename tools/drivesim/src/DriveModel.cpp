@@ -502,7 +502,8 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
     unsigned offset = 0;
     const int historyOf = historyAxis(address, offset);
 
-    if (motionWrite(address, value) || identifyWrite(address, value, now))
+    if (motionWrite(address, value) || identifyWrite(address, value, now) || homingWrite(address, value) ||
+        compensationWrite(address, value))
         return std::nullopt;
     if (address == kRegAxis) {
         if (value >= m_axes)

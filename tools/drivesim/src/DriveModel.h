@@ -36,6 +36,7 @@ inline constexpr unsigned kRegHistoryIndex = 0x1829; // the record follows at +1
 inline constexpr unsigned kRegNonStdNo = 0x1832;
 inline constexpr unsigned kRegFaultSummary = 0x2F80; // multi-axis; axis n's code at 0x2F80 + n
 inline constexpr unsigned kRegFaultCode = 0x3782;
+inline constexpr unsigned kRegHomingStatus = 0x378F; // bit 1: homing done
 inline constexpr unsigned kRegDriveType = 0x3D06;
 inline constexpr unsigned kRegWriteLock = 0x3D16;
 inline constexpr unsigned kRegEmergencyStop = 0x3D50;
@@ -251,6 +252,21 @@ private:
     // The address of a single-axis register on its 0xE000 alias, taken back to the register.
     unsigned unalias(unsigned address) const;
     std::vector<AxisMotion> m_motion;
+    // Homing (DriveHoming.cpp): a write to the communication start register; the move's end.
+    bool homingWrite(unsigned address, std::uint16_t value);
+    void advanceHoming();
+    bool m_homing = false;
+    // Compensation (DriveCompensation.cpp): the enable and table command registers.
+    bool compensationWrite(unsigned address, std::uint16_t value);
+    void updateCompensationState();
+    // IO monitor words (DriveDiDo.cpp), after every advance.
+    void updateMonitorWords();
+    // Trial run (DriveTryRun.cpp): the settings of a run start, and the further back-and-forth
+    // cycles.
+    MotionSettings runSettings(int axis);
+    void advanceTrialRun();
+    int m_trialCyclesLeft = 0;
+    MotionSettings m_trialSettings;
     std::vector<double> m_loadCurrent;
     Clock::time_point m_lastRequest{};
 

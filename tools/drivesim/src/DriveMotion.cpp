@@ -98,9 +98,10 @@ bool DriveModel::motionWrite(unsigned address, std::uint16_t value) {
         motion.stopJog();
         break;
     case kRunStart:
-        motion.run(motionSettings(axis));
+        motion.run(runSettings(axis));
         break;
     case kRunStop:
+        m_trialCyclesLeft = 0;
         motion.stopRun();
         break;
     default:
@@ -132,6 +133,9 @@ void DriveModel::advanceMotion(Clock::time_point now) {
         m_regs[b + kFeedbackPosition] = static_cast<std::uint16_t>(position & 0xFFFF);
         m_regs[b + kFeedbackPosition + 1] = static_cast<std::uint16_t>(position >> 16);
     }
+    advanceHoming();
+    advanceTrialRun();
+    updateMonitorWords();
 }
 
 MotionState DriveModel::motionState(int axis) const {
