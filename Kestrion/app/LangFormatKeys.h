@@ -34,4 +34,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgRunJog_4", "d"},           // axis, from 1
     {"IDS_DlgRunJog_5", "d"},           // axis, from 1
     {"IDS_DlgRunJog_10", "d"},          // axis, from 1
+    {"IDS_DlgUpdata_17", "d"},          // percent downloaded
+    {"IDS_DlgUpdata_18", "d"},          // percent erased
+    {"IDS_DlgUpdata_22", "ds"},         // target, message
+    {"IDS_DlgUpdata_23", "d"},          // error code
 };
