@@ -97,6 +97,22 @@ protected:
         return now;
     }
 
+    // A download on a device that stays busy, once the worker waits between its polls; null when
+    // it never got there.
+    CDownloadThread* launchOnABusyDevice(const std::shared_ptr<dfusim::SimDevice>& device) {
+        image({{kBase, pattern(kSmallTransfer, 1)}});
+        device->addFault({dfusim::FaultKind::Busy, kDfuGetStatus, -1, 0, -1, 0, 0, 200});
+        DfuOperationRecord r = record(device, kDfuOperationDownload);
+        CDownloadThread* operation = nullptr;
+        EXPECT_EQ(DfuLaunchOperation(&r, &operation), kDfuSuccess);
+        DfuOperationRecord now;
+        for (int i = 0; operation && i < 5000 && now.lastStatus.bState != kDfuStateDownloadBusy; ++i) {
+            std::this_thread::sleep_for(1ms);
+            DfuGetOperationStatus(operation, &now);
+        }
+        return now.lastStatus.bState == kDfuStateDownloadBusy ? operation : nullptr;
+    }
+
     CImage* m_image = nullptr;
 };
 
@@ -261,18 +277,9 @@ TEST_F(DfuOperationTest, StretchesShortPollTimeoutsAndWaitsThem) {
 
 TEST_F(DfuOperationTest, AbortsOnlyWhenStoppedWhileRunning) {
     auto device = plug(smallBlocks());
-    image({{kBase, pattern(kSmallTransfer, 1)}});
-    // A device that stays busy keeps the worker waiting between polls.
-    device->addFault({dfusim::FaultKind::Busy, kDfuGetStatus, -1, 0, -1, 0, 0, 200});
-    DfuOperationRecord r = record(device, kDfuOperationDownload);
-    CDownloadThread* operation = nullptr;
-    ASSERT_EQ(DfuLaunchOperation(&r, &operation), kDfuSuccess);
+    CDownloadThread* operation = launchOnABusyDevice(device);
+    ASSERT_NE(operation, nullptr);
     DfuOperationRecord now;
-    for (int i = 0; i < 5000 && now.lastStatus.bState != kDfuStateDownloadBusy; ++i) {
-        std::this_thread::sleep_for(1ms);
-        DfuGetOperationStatus(operation, &now);
-    }
-    ASSERT_EQ(now.lastStatus.bState, kDfuStateDownloadBusy);
     ASSERT_EQ(DfuStopOperation(operation, &now), kDfuSuccess);
     EXPECT_EQ(device->log().back().request, kDfuAbort);
     EXPECT_EQ(now.device, nullptr);
@@ -399,16 +406,7 @@ namespace {
 // The cleanup that runs at program end stops a running operation with ABORT and closes it.
 TEST_F(DfuOperationTest, CleanupStopsARunningOperation) {
     auto device = plug(smallBlocks());
-    device->addFault({dfusim::FaultKind::Busy, kDfuGetStatus, -1, 0, -1, 0, 0, 200});
-    image({{kBase, pattern(kSmallTransfer, 1)}});
-    DfuOperationRecord r = record(device, kDfuOperationDownload);
-    CDownloadThread* operation = nullptr;
-    ASSERT_EQ(DfuLaunchOperation(&r, &operation), kDfuSuccess);
-    DfuOperationRecord now;
-    for (int i = 0; i < 5000 && now.lastStatus.bState != kDfuStateDownloadBusy; ++i) {
-        std::this_thread::sleep_for(1ms);
-        DfuGetOperationStatus(operation, &now);
-    }
+    ASSERT_NE(launchOnABusyDevice(device), nullptr);
     theDfuProtocolModule.ExitInstance();
     EXPECT_TRUE(DfuOperationList.empty());
     EXPECT_EQ(device->log().back().request, kDfuAbort);

@@ -178,14 +178,17 @@ TEST_F(UpgradeDialog, ChecksTheSelectedDevice) {
         const char* name;
         uint16_t version;
         bool runTime;
+        bool unnamedAlternates; // no memory map can be read
         std::string bar;
         bool startable;
     };
     const std::vector<Case> cases = {
-        {"1.1A", 0x011A, false, " ", true},
-        {"1.1F", 0x011F, false, " ", true},
-        {"1.10", 0x0110, false, "Target 00: Bad DFU protocol version. Should be 1.1A", false},
-        {"run-time", 0x011A, true, " ", false},
+        {"1.1A", 0x011A, false, false, " ", true},
+        {"1.1F", 0x011F, false, false, " ", true},
+        {"1.10", 0x0110, false, false, "Target 00: Bad DFU protocol version. Should be 1.1A", false},
+        {"run-time", 0x011A, true, false, " ", false},
+        {"no map", 0x011A, false, true, "Target 00: Unable to find or decode device mapping... Bad Firmware",
+         false},
     };
     const std::string file = writeFile("fw.dfu", dfuFile({{0, "", fourSectors()}}));
     chooseFile(file);
@@ -194,6 +197,7 @@ TEST_F(UpgradeDialog, ChecksTheSelectedDevice) {
         dfusim::DeviceSpec spec = board();
         spec.bcdDfuVersion = c.version;
         spec.runTime = c.runTime;
+        spec.iInterfaceZero = c.unnamedAlternates;
         auto device = plug(spec);
         EXPECT_EQ(combo()->count(), 1);
         EXPECT_EQ(barText(), c.bar);

@@ -27,22 +27,6 @@ uint32_t elementCount(const DfuOperationRecord& r) {
 
 } // namespace
 
-void CDFUThread::ReadTransferSize(DfuOperationRecord& record) {
-    CUsbDevice* device = nullptr;
-    if (DfuOpen(record.path, &device) != kDfuSuccess) {
-        record.errorCode = kDfuCannotOpenDevice;
-        return;
-    }
-    int interfaceNumber = 0;
-    int alternates = 0;
-    DfuFunctionalDescriptor descriptor;
-    if (DfuGetDfuDescriptor(&device, &interfaceNumber, &alternates, &descriptor) == kDfuSuccess)
-        record.transferSize = descriptor.wTransferSize;
-    else
-        record.errorCode = kDfuRequestFailed;
-    DfuClose(&device);
-}
-
 CDFUThread::CDFUThread(DfuOperationRecord& record) {
     record.errorCode = kDfuSuccess;
     record.path[kDfuPathSize - 1] = 0;

@@ -28,9 +28,6 @@ public:
     virtual int DownloadBlock(DfuOperationRecord& record);
     virtual int UploadBlock(DfuOperationRecord& record);
 
-    // Reads the DFU descriptor of the record's device into the record's transfer size or error.
-    static void ReadTransferSize(DfuOperationRecord& record);
-
 protected:
     int TransferBlock(DfuOperationRecord& record);
     // Data blocks of the elements before index (each rounded up).
