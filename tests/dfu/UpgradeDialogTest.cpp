@@ -243,6 +243,18 @@ TEST_F(UpgradeDialog, RefusesBadFilesAndKeepsTheOldName) {
     EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
 }
 
+TEST_F(UpgradeDialog, AFileWithoutAnImageForTheTargetStartsNothing) {
+    auto device = plug(board());
+    chooseFile(writeFile("options.dfu", dfuFile({{1, "Option Bytes", {{0x1FFFC000, bytes(16, 1)}}}})));
+    ASSERT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+    button(CDlgUpdata::IDC_UPGRADE)->click();
+    EXPECT_FALSE(dlg->Logic().IsRunning());
+    EXPECT_EQ(barText(), "Target 00: 无法从设备中获取数据!");
+    const auto log = device->log();
+    EXPECT_TRUE(
+        std::none_of(log.begin(), log.end(), [](const auto& e) { return e.request == 1; })); // no DNLOAD
+}
+
 TEST_F(UpgradeDialog, ChoosingTheSecondDeviceUpgradesIt) {
     auto first = plug(board(1));
     auto second = plug(board(2));
