@@ -85,6 +85,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgParamUpload_5", "d"},      // records
     {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
     {"IDS_DlgCorrect_21", "d"},         // correction value
+    {"IDS_DlgUpdata_17", "d"},          // percent downloaded
+    {"IDS_DlgUpdata_18", "d"},          // percent erased
+    {"IDS_DlgUpdata_22", "ds"},         // target, message
+    {"IDS_DlgUpdata_23", "d"},          // error code
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

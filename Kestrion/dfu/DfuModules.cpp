@@ -2,15 +2,17 @@
 // in this order (static construction is ordered only within a file).
 #include "DfuModules.h"
 
+#include "device/CUsbDevicesManager.h"
 #include "files/CDFUFile.h"
 #include "files/CImage.h"
-#include "device/CUsbDevicesManager.h"
 
 #include <new>
 
 std::vector<CDFUFile*> DfuFileList;
 std::vector<CImage*> DfuImageList;
 CDfuFilesModule theDfuFilesModule;
+std::vector<CDownloadThread*> DfuOperationList;
+CDfuProtocolModule theDfuProtocolModule;
 CUsbDeviceModule theUsbDeviceModule;
 
 int CDfuFilesModule::ExitInstance() {

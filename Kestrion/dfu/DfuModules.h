@@ -3,6 +3,7 @@
 #include <vector>
 
 class CDFUFile;
+class CDownloadThread;
 class CImage;
 class CUsbDevicesManager;
 
@@ -20,6 +21,22 @@ public:
 extern std::vector<CDFUFile*> DfuFileList;
 extern std::vector<CImage*> DfuImageList;
 extern CDfuFilesModule theDfuFilesModule;
+
+// The protocol layer's module object. It runs ExitInstance when the program ends, so that an
+// operation still running is stopped before the process goes.
+class CDfuProtocolModule {
+public:
+    CDfuProtocolModule() = default;
+    CDfuProtocolModule(const CDfuProtocolModule&) = delete;
+    CDfuProtocolModule& operator=(const CDfuProtocolModule&) = delete;
+    ~CDfuProtocolModule();
+    // Stops and destroys every listed operation and empties the list.
+    int ExitInstance();
+};
+
+// The running erase and download operations.
+extern std::vector<CDownloadThread*> DfuOperationList;
+extern CDfuProtocolModule theDfuProtocolModule;
 
 // The device layer's module object: holds the one device manager, made at program start (its
 // driver is chosen on first use). Every device-layer function goes through it and fails with

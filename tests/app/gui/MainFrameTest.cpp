@@ -22,9 +22,12 @@
 #include "CParaView.h"
 #include "CQirDisDlg.h"
 #include "CQirErrDlg.h"
+#include "CUsbDevicesManager.h"
 #include "CVeltraneApp.h"
 #include "CWaveFrame.h"
+#include "DfuModules.h"
 #include "LangText.h"
+#include "dfusim/DfuSim.h"
 
 #include <QAction>
 #include <QApplication>
@@ -354,16 +357,36 @@ TEST_F(MainFrameTest, TheIoToolIsTheFramesOwnBuiltOnceShowingItsPageAndKeptAfter
 }
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {
+    auto sim = std::make_shared<dfusim::SimDriver>();
+    theUsbDeviceModule.m_pManager->SetDriver(sim);
     frame->OnCommand(kCmdUpgrade);
+    CDlgUpdata* upgrade = frame->m_pUpdataDlg;
+    ASSERT_NE(upgrade, nullptr);
+    EXPECT_EQ(upgrade->parentWidget(), frame);
+    EXPECT_TRUE(upgrade->isVisible());
+    EXPECT_EQ(upgrade->Logic().Screen().descriptions.size(), 0u);
+    // Closed, then a device plugged while nobody listens... the next command lists it anew.
+    upgrade->OnCancel();
+    EXPECT_FALSE(upgrade->IsTimerRunning(1));
+    dfusim::DeviceSpec spec;
+    spec.alternates = {"@Internal Flash  /0x08000000/04*016Kg"};
+    sim->plug(spec);
+    sim->flushHotplug();
     frame->OnCommand(kCmdUpgrade);
-    ASSERT_NE(frame->m_pUpdataDlg, nullptr);
-    EXPECT_EQ(frame->m_pUpdataDlg->callCount("OnInitDialog"), 3);
-    EXPECT_EQ(frame->m_pUpdataDlg->parentWidget(), frame);
-    EXPECT_TRUE(frame->m_pUpdataDlg->IsTimerRunning(1));
+    EXPECT_EQ(frame->m_pUpdataDlg, upgrade); // created once
+    EXPECT_TRUE(upgrade->isVisible());
+    EXPECT_TRUE(upgrade->IsTimerRunning(1));
+    EXPECT_EQ(upgrade->Logic().Screen().descriptions.size(), 1u);
     // Online the command is refused.
+    upgrade->OnCancel();
     sys.m_bOnline = 1;
     frame->OnCommand(kCmdUpgrade);
-    EXPECT_EQ(frame->m_pUpdataDlg->callCount("OnInitDialog"), 3);
+    EXPECT_FALSE(upgrade->isVisible());
+    frame->ApplyUpdateRules();
+    EXPECT_FALSE(frame->CommandAction(kCmdUpgrade)->isEnabled());
+    delete frame->m_pUpdataDlg; // it listens to the driver of this test
+    frame->m_pUpdataDlg = nullptr;
+    sim->flushHotplug();
 }
 
 TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
