@@ -1,5 +1,8 @@
 #include "CParaView.h"
 
+#include "ParaButton.h"
+#include "ParaPopupMenu.h"
+
 #include "CSplitterControl.h"
 #include "CStateButton.h"
 #include "CSysParam.h"
@@ -29,11 +32,7 @@ using platform::ui::WPARAM;
 
 namespace {
 
-// The sans-serif family with Chinese glyphs that the program installs, for the root item and the
-// buttons.
-constexpr const char* kCjkFontFamily = "WenQuanYi Micro Hei";
 constexpr int kRootFontPixels = 17;
-constexpr double kButtonFontPoints = 11.5;
 
 // Where a tree item keeps its kind.
 constexpr int kRoleKind = Qt::UserRole;
@@ -90,33 +89,6 @@ protected:
 
 private:
     CParaView* m_view;
-};
-
-// The buttons under the list: a face in the style's colour with a raised edge and the caption
-// centred; drawn one pixel right and down while pressed.
-class ParaButton final : public CStateButton {
-public:
-    ParaButton(const std::string& text, const std::string* style, QWidget* parent)
-        : CStateButton(parent), m_style(style) {
-        setText(qs(text));
-    }
-
-    void DrawItem(QPainter& painter, const QRect& item, unsigned state) override {
-        QRect rect = item;
-        if (state & ODS_SELECTED)
-            rect.translate(1, 1);
-        const QColor face = platform::ui::toQColor(buttonFace(*m_style));
-        painter.fillRect(rect, face);
-        qDrawShadePanel(&painter, rect, palette(), false, 1);
-        QFont font(kCjkFontFamily);
-        font.setPointSizeF(kButtonFontPoints);
-        painter.setFont(font);
-        painter.setPen(isEnabled() ? Qt::black : palette().color(QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-
-private:
-    const std::string* m_style;
 };
 
 } // namespace
@@ -647,18 +619,7 @@ bool CParaView::OnCommand(int id) {
 }
 
 QMenu* CParaView::buildMenu(const std::vector<MenuEntry>& entries) {
-    auto* menu = new QMenu(this);
-    for (const MenuEntry& entry : entries) {
-        if (entry.id == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action =
-            menu->addAction(qs(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
-        action->setData(entry.id);
-        action->setEnabled(entry.enabled);
-    }
-    return menu;
+    return buildPopupMenu(this, entries);
 }
 
 QMenu* CParaView::BuildListMenu() {

@@ -120,6 +120,38 @@ bool objCommandEnabled(int id, bool online) {
     return true;
 }
 
+std::vector<MenuEntry> objListMenuEntries(bool online) {
+    using namespace objcmd;
+    return {{kCheckAll, "IDS_ParaView_18"},
+            {kUncheckAll, "IDS_ParaView_19"},
+            {},
+            {kReadChecked, "IDS_ParaView_9", false, online},
+            {kWriteChecked, "IDS_ParaView_10", false, online},
+            {},
+            {kOpenRecipe, "IDS_ParaView_22"},
+            {kSaveRecipe, "IDS_ParaView_23"},
+            {}};
+}
+
+std::vector<MenuEntry> objTreeMenuEntries() {
+    return {{objcmd::kDeleteGroup, "IDS_ParaView_30"}, {objcmd::kRenameGroup, "IDS_ParaView_31"}};
+}
+
+const std::vector<ToolEntry>& objToolEntries() {
+    using namespace objcmd;
+    static const std::vector<ToolEntry> entries = {
+        {kCheckAll, "para_checkall", "IDS_ParaFrame_1"},
+        {kUncheckAll, "para_uncheckall", "IDS_ParaFrame_2"},
+        {},
+        {kReadChecked, "para_read", "IDS_ParaFrame_3"},
+        {kWriteChecked, "para_write", "IDS_ParaFrame_4"},
+        {},
+        {kOpenRecipe, "para_openrecipe", "IDS_ParaFrame_5"},
+        {kSaveRecipe, "para_savecurrent", "IDS_ParaFrame_6"},
+    };
+    return entries;
+}
+
 int writeObjectMemory(CSysParam& sys, std::uint32_t word) {
     return sys
         .RetryLinkCall(kObjMemoryAttempts,

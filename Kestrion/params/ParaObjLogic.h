@@ -21,6 +21,8 @@ class CSysParam;
 
 // The root's label; a group item's label is its number immediately followed by its name.
 inline constexpr const char* kObjRootLabel = "对象字典         ";
+// The characters of a group label that hold its number; the name follows at once.
+inline constexpr int kObjGroupChars = 3;
 // The tree's labels: the root first, then one per object group in list order. An empty group
 // list gives the root alone.
 std::vector<std::string> objTreeLabels(const std::vector<CGroupsVal>& groups);
@@ -84,6 +86,11 @@ constexpr int kSaveRecipeButton = 3011;
 
 // Toolbar and accelerators: reading and writing need the drive online; the buttons do not.
 bool objCommandEnabled(int id, bool online);
+
+// The page's popup menus and toolbar.
+std::vector<MenuEntry> objListMenuEntries(bool online);
+std::vector<MenuEntry> objTreeMenuEntries();
+const std::vector<ToolEntry>& objToolEntries();
 
 // The object that stores or restores the drive's object memory, and the words it takes: four
 // ASCII letters, the first in the lowest byte.
