@@ -430,12 +430,11 @@ void CParaObjView::OnReadChecked() {
     for (int row = 0; row < m_List->GetItemCount(); ++row) {
         if (!m_List->GetCheck(row))
             continue;
-        CDBPARAMETER record;
-        const std::string subText = m_List->GetItemText(row, kColIndex + 1);
-        const int at = findObjectRow(m_sys.m_ObjParamList, m_List->GetItemText(row, kColIndex), subText);
-        if (at >= 0 && m_sys.FindObject(m_sys.m_ObjParamList[size_t(at)].NUM, record,
-                                        m_sys.m_ObjParamList[size_t(at)].SubAddress))
-            dlg.m_Params.push_back(record);
+        // The program's record of the row, found by index and sub-index.
+        const int at = findObjectRow(m_sys.m_ObjParamList, m_List->GetItemText(row, kColIndex),
+                                     m_List->GetItemText(row, kColIndex + 1));
+        if (at >= 0)
+            dlg.m_Params.push_back(m_sys.m_ObjParamList[size_t(at)]);
     }
     dlg.DoModal();
 }

@@ -4,7 +4,10 @@
 
 #include "ParaPageFixture.h"
 #include "ParamDbFixture.h"
+#include "TransferScript.h"
 
+#include "CDlgParamCustom.h"
+#include "CDlgParamNewFunction.h"
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
 #include "LangText.h"
@@ -214,6 +217,71 @@ TEST_F(ObjPage, GroupDeleteAndRenameChangeOnlyTheObjectTables) {
     EXPECT_EQ(page()->m_hRootItem->childCount(), groups - 1);
     EXPECT_EQ(groupItem("O10"), nullptr);
     EXPECT_EQ(findObjectRow(page()->m_List->m_Params, "1010", 1), -1);
+}
+
+TEST_F(ObjPage, ReadAndWriteTheTickedSubIndicesThroughTheTransferDialogs) {
+    start();
+    connect();
+    page()->m_Tree->setCurrentItem(groupItem(groupOf("607D", 1)));
+    const int first = rowOf("607D", 1), second = rowOf("607D", 2);
+    const int word = rowOf("6040", 0); // a 16-bit object
+    ASSERT_GE(word, 0);
+    CMyListCtrlObj* list = page()->m_List;
+    for (int row : {first, second, word})
+        list->SetCheck(row, true);
+    link.drive.defineObject(0x607D, 1, 32, std::uint32_t(-100000));
+    link.drive.defineObject(0x607D, 2, 32, 200000);
+    link.drive.defineObject(0x6040, 0, 16, 0x0F);
+    link.drive.clearRequests();
+    int transfers = 0;
+    auto script = onFinishedTransfers([&](ParamTransferDlg* dlg) {
+        ++transfers;
+        dlg->OnCancel();
+    });
+    page()->OnCommand(objcmd::kReadButton);
+    EXPECT_EQ(transfers, 1);
+    EXPECT_EQ(list->GetItemText(first, 4), "-100000");
+    EXPECT_EQ(list->GetItemText(second, 4), "200000");
+    EXPECT_EQ(list->GetItemText(word, 4), "15");
+    int reads = 0;
+    for (const auto& f : link.drive.requests())
+        reads += f.size() > 1 && f[1] == 0xA3;
+    EXPECT_EQ(reads, 3);
+
+    // The values typed go out with 0xA6 and the drive holds them.
+    typeValue(second, "4321");
+    link.drive.clearRequests();
+    page()->OnCommand(objcmd::kWriteButton);
+    EXPECT_EQ(transfers, 2);
+    EXPECT_EQ(link.drive.object(0x607D, 2), 4321u);
+    EXPECT_EQ(link.drive.object(0x607D, 1), std::uint32_t(-100000));
+    int writes = 0;
+    for (const auto& f : link.drive.requests())
+        writes += f.size() > 1 && f[1] == 0xA6;
+    EXPECT_EQ(writes, 3);
+
+    // A locked drive without a drive-user login gets the guard and nothing is written.
+    link.drive.setWriteLock(true);
+    link.drive.clearRequests();
+    page()->OnCommand(objcmd::kWriteButton);
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaView_87"));
+    EXPECT_EQ(transfers, 2);
+}
+
+TEST_F(ObjPage, CtrlSevenOpensTheCustomGroupsAndCtrlEightTheCodeEditor) {
+    start("EnglishUS", kBusDb, true);
+    std::vector<std::string> opened;
+    ModalScript script([&](QWidget* modal) {
+        if (dynamic_cast<CDlgParamCustom*>(modal))
+            opened.push_back("custom");
+        else if (dynamic_cast<CDlgParamNewFunction*>(modal))
+            opened.push_back("editor");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    page()->SendMessage(platform::ui::WM_COMMAND, platform::ui::WPARAM(objcmd::kCustomGroups));
+    ui->answerBoxes({MsgAnswer::No});
+    page()->SendMessage(platform::ui::WM_COMMAND, platform::ui::WPARAM(objcmd::kEditFunctionCodes));
+    EXPECT_EQ(opened, (std::vector<std::string>{"custom", "editor"}));
 }
 
 class ObjPagePictures : public ObjPage, public ::testing::WithParamInterface<const char*> {};
