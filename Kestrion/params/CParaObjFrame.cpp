@@ -3,6 +3,7 @@
 #include "CParaObjView.h"
 #include "LangText.h"
 #include "ParaObjLogic.h"
+#include "ParaPageWidgets.h"
 #include "WindowMessages.h"
 
 #include <QAction>
@@ -27,26 +28,12 @@ CParaObjFrame::CParaObjFrame() : MdiChildFrame(WM_OBJFRAME_CLOSED, kFrameResourc
 CParaObjFrame::~CParaObjFrame() = default;
 
 int CParaObjFrame::OnCreate() {
-    m_wndToolBar = new QToolBar(m_dock);
-    m_wndToolBar->setWindowTitle("Param Bar");
-    m_wndToolBar->setObjectName("Param Bar");
-    m_wndToolBar->setIconSize(QSize(kToolBarIconSize, kToolBarIconSize));
-    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_wndToolBar->setMovable(true);
-    for (const ToolEntry& entry : objToolEntries()) {
-        if (entry.id == 0) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* action =
-            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
-        action->setToolTip(QString::fromStdString(LoadLangString(entry.tip)));
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, m_view,
-                         [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
-        m_actions[id] = action;
-    }
-    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndToolBar = buildPageToolBar(
+        m_dock, objToolEntries(), kToolBarIconSize,
+        [this](int id) { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); }, m_actions);
+    for (const ToolEntry& entry : objToolEntries())
+        if (QAction* action = ToolAction(entry.id))
+            action->setToolTip(QString::fromStdString(LoadLangString(entry.tip)));
     UpdateToolBarStates();
     SetTimer(kUpdateTimer, kUpdatePeriodMs);
     return 0;

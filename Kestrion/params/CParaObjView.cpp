@@ -16,6 +16,7 @@
 #include "LangText.h"
 #include "MainFrameCommands.h"
 #include "ParaButton.h"
+#include "ParaPageWidgets.h"
 #include "ParaPopupMenu.h"
 #include "ParamDbEdit.h"
 #include "TranslateWindow.h"
@@ -128,13 +129,7 @@ void CParaObjView::OnInitialUpdate() {
 }
 
 void CParaObjView::readStyleFile() {
-    const std::filesystem::path dir = CSysParam::GetAppDir() + "config/";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::ifstream file(dir / "Style.txt");
-    char first = 0;
-    if (file && file.get(first))
-        applyStyle(std::string(1, first));
+    applyStyle(readStyleLetter());
 }
 
 void CParaObjView::createControls() {
@@ -183,18 +178,7 @@ void CParaObjView::LayoutControls() {
     const ParaLayout layout = objLayoutControls(rect(), m_fWidthRatio);
     if (!created)
         m_Splitter->Create(layout.splitter, this, IDC_SPLITTER);
-    else
-        m_Splitter->setGeometry(layout.splitter);
-    m_Splitter->SetRange(layout.splitterBelow, layout.splitterAbove);
-    m_Tree->setGeometry(layout.tree);
-    m_List->setGeometry(layout.list);
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->setGeometry(layout.buttons[i]);
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_Splitter), static_cast<QWidget*>(m_Tree), static_cast<QWidget*>(m_List)})
-        control->show();
-    for (CStateButton* button : m_buttons)
-        button->show();
+    placePageControls(layout, m_Splitter, m_Tree, m_List, m_buttons);
     update();
 }
 
@@ -205,30 +189,17 @@ void CParaObjView::resizeEvent(QResizeEvent* event) {
 }
 
 void CParaObjView::onSplitterMoved(int delta) {
-    CSplitterControl::MoveHorizontalEdge(m_Tree, delta, 1);
-    CSplitterControl::MoveHorizontalEdge(m_List, -delta, 2);
-    const int treeWidth = m_Tree->viewport()->width();
-    if (treeWidth > 0)
-        m_fWidthRatio = float(m_List->viewport()->width()) / float(treeWidth);
+    m_fWidthRatio = followSplitter(m_Tree, m_List, delta, m_fWidthRatio);
     LayoutControls();
 }
 
 // ---- styles ----
 
 void CParaObjView::applyStyle(const std::string& letter) {
-    const std::optional<platform::ui::COLORREF> colour = styleColour(letter);
-    if (!colour || !m_Tree)
+    if (!applyStyleColours(letter, m_List, m_Tree))
         return;
-    for (QAbstractItemView* control :
-         {static_cast<QAbstractItemView*>(m_List), static_cast<QAbstractItemView*>(m_Tree)}) {
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::Base, platform::ui::toQColor(*colour));
-        palette.setColor(QPalette::Text, Qt::black);
-        control->setPalette(palette);
-    }
     m_strStyle = letter;
     update();
-    m_List->viewport()->update();
     for (CStateButton* button : m_buttons)
         button->update();
 }
