@@ -136,11 +136,7 @@ void CParaObjView::createControls() {
     m_Splitter = AddControl(IDC_SPLITTER, new CSplitterControl(this));
 
     m_Tree = AddControl(IDC_TREE, new QTreeWidget(this));
-    m_Tree->setHeaderHidden(true);
-    m_Tree->setColumnCount(1);
-    m_Tree->setRootIsDecorated(true);
-    m_Tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    m_Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    setUpPageTree(m_Tree);
     connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
     connect(m_Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
@@ -149,17 +145,15 @@ void CParaObjView::createControls() {
     });
 
     m_List = AddControl(IDC_LIST, new CMyListCtrlObj(this));
-    for (int col = 0; col < int(std::size(kColumns)); ++col)
-        m_List->InsertColumn(col, LoadLangString(kColumns[col].heading), LVCFMT_CENTER, kColumns[col].width);
-    m_List->SetGridLines(true);
-    m_List->SetCheckBoxes(true);
-    m_List->SetFullRowSelect(true);
+    for (const ColumnSpec& column : kColumns)
+        m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
+                             column.width);
+    setUpPageList(m_List);
     m_List->setItemDelegate(new ObjCellDelegate(this));
     m_List->onCheckChanged = [this](int row, bool checked) {
         if (!m_settingChecks)
             OnListClick(row, checked);
     };
-    m_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showMenu(BuildListMenu()); });
 
     for (const ButtonSpec& spec : kButtons) {

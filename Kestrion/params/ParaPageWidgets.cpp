@@ -4,6 +4,7 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "LangText.h"
+#include "ReportList.h"
 
 #include <QAction>
 #include <QIcon>
@@ -38,6 +39,21 @@ bool applyStyleColours(const std::string& letter, QAbstractItemView* list, QAbst
     }
     list->viewport()->update();
     return true;
+}
+
+void setUpPageTree(QTreeWidget* tree) {
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setRootIsDecorated(true);
+    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void setUpPageList(ReportList* list) {
+    list->SetGridLines(true);
+    list->SetCheckBoxes(true);
+    list->SetFullRowSelect(true);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void placePageControls(const ParaLayout& layout, CSplitterControl* splitter, QTreeWidget* tree, QWidget* list,

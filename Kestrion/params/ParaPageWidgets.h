@@ -18,12 +18,18 @@ class QAction;
 class QMainWindow;
 class QToolBar;
 class QTreeWidget;
+class ReportList;
 class QWidget;
 
 // The first character of config/Style.txt in the program folder (made when missing), or empty.
 std::string readStyleLetter();
 // Paints list and tree in a style's colour with black text; false for a letter without colour.
 bool applyStyleColours(const std::string& letter, QAbstractItemView* list, QAbstractItemView* tree);
+// A page's group tree: one column, no header, lines at the root, no drag and drop, menus by the
+// page.
+void setUpPageTree(QTreeWidget* tree);
+// A page's list: grid lines, tick boxes, full-row selection, menus by the page.
+void setUpPageList(ReportList* list);
 // Moves and shows the controls of a page.
 void placePageControls(const ParaLayout& layout, CSplitterControl* splitter, QTreeWidget* tree, QWidget* list,
                        const std::vector<CStateButton*>& buttons);
