@@ -268,8 +268,10 @@ int CParaObjView::ShowGroup(const std::string& groupNo) {
     if (!m_List)
         return 0;
     // The custom codes come first when the group's text names the custom group.
-    const std::string marker = LoadLangString("IDS_ParaView_15");
-    const bool custom = !m_sys.m_CustomCodes.empty() && groupNo.find_first_of(marker) != std::string::npos;
+    const QString marker = QString::fromStdString(LoadLangString("IDS_ParaView_15"));
+    const QString group = QString::fromStdString(groupNo);
+    const bool custom = !m_sys.m_CustomCodes.empty() &&
+                        std::any_of(marker.begin(), marker.end(), [&](QChar c) { return group.contains(c); });
     std::vector<std::string> codes;
     if (custom)
         codes = m_sys.m_CustomCodes;
