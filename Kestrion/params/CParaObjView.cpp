@@ -9,6 +9,7 @@
 #include "CDlgParamUserLogin.h"
 #include "CMainFrame.h"
 #include "CParaFrame.h"
+#include "CParaView.h"
 #include "CSplitterControl.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
@@ -568,6 +569,16 @@ int CParaObjView::OnTreeEndLabelEdit(const std::string& newText) {
     return 1;
 }
 
+void CParaObjView::OnDeleteFunctionCode() {
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pParaFrame)
+        frame->m_pParaFrame->View()->OnDeleteFunctionCode();
+}
+
+void CParaObjView::OnModifyFunctionCode() {
+    if (CMainFrame* frame = MainFrame(); frame && frame->m_pParaFrame)
+        frame->m_pParaFrame->View()->OnModifyFunctionCode();
+}
+
 void CParaObjView::OnCompare() {
     CDlgParamCompare dialog(m_sys);
     dialog.DoModal();
@@ -607,6 +618,8 @@ bool CParaObjView::OnCommand(int id) {
         {kRenameGroup, &CParaObjView::OnRenameGroup},
         {kCompare, &CParaObjView::OnCompare},
         {kClearRecipe, &CParaObjView::OnClearRecipe},
+        {kDeleteCode, &CParaObjView::OnDeleteFunctionCode},
+        {kModifyCode, &CParaObjView::OnModifyFunctionCode},
         {kNothing, &CParaObjView::OnNothing},
     };
     const auto handler = handlers.find(id);

@@ -69,6 +69,9 @@ public:
     void OnCompare();
     void OnClearRecipe();
     void OnNothing() {}
+    // The parameter page's delete-code and modify-code, on its selection, when it is open.
+    void OnDeleteFunctionCode();
+    void OnModifyFunctionCode();
 
     // ---- read results and recipes ----
     int ApplyReadValues();
