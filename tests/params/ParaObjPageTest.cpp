@@ -297,6 +297,9 @@ TEST_P(ObjPagePictures, RenderOnlineInTheLanguage) {
         EXPECT_LE(header->fontMetrics().horizontalAdvance(heading) + 8, header->sectionSize(col))
             << heading.toStdString();
     }
+    // Online, reading and writing are enabled on the toolbar.
+    objFrame->UpdateToolBarStates();
+    EXPECT_TRUE(objFrame->ToolAction(objcmd::kReadChecked)->isEnabled());
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(platform::ui::renderToPng(objFrame.get(), dir + "/ObjPage_" + GetParam() + ".png"));
