@@ -101,6 +101,17 @@ const CDBPARAMETER* CMyListCtrl::findParam(const std::string& code) const {
     return findByCode(m_Params, code);
 }
 
+const CDBPARAMETER* CMyListCtrl::recordOfRow(int row) const {
+    return findParam(GetItemText(row, m_nEditCol - 2));
+}
+
+void CMyListCtrl::storeAccepted(const std::string& text, const CSelectVal* /*picked*/) {
+    m_CurParam.ValueText = text;
+    UpdateParam(m_CurParam);
+    UpdateSysParam(m_CurParam);
+    AddCheckedParam(m_CurParam);
+}
+
 void CMyListCtrl::ShowEdit(int row, int col, const QRect& rect) {
     if (!((col == m_nEditCol && m_CurParam.Input == 0) || m_bNoRecord))
         return;
@@ -197,12 +208,8 @@ int CMyListCtrl::OnEditDone() {
         hideEditor(m_Edit);
         // Without a record the text only goes into the cell: there is nothing to update, and a
         // code-less record must never reach the ticked list (and from there a recipe).
-        if (!m_bNoRecord) {
-            m_CurParam.ValueText = text;
-            UpdateParam(m_CurParam);
-            UpdateSysParam(m_CurParam);
-            AddCheckedParam(m_CurParam);
-        }
+        if (!m_bNoRecord)
+            storeAccepted(text, nullptr);
         SetCheck(m_nRow, true);
         viewport()->update();
         break;
@@ -217,15 +224,15 @@ int CMyListCtrl::OnComboDone(platform::ui::WPARAM picked) {
     if (picked == 1) {
         const std::string text = m_Combo->currentText().toStdString();
         if (text != m_strOldText) {
-            for (const CSelectVal& option : m_CurParam.Options) {
-                if (option.DESCRIPTION == text) {
-                    m_CurParam.ValueText = text;
-                    break;
-                }
-            }
-            UpdateParam(m_CurParam);
-            UpdateSysParam(m_CurParam);
-            AddCheckedParam(m_CurParam);
+            const auto option = std::find_if(m_CurParam.Options.begin(), m_CurParam.Options.end(),
+                                             [&](const CSelectVal& o) { return o.DESCRIPTION == text; });
+            const CSelectVal picked = option != m_CurParam.Options.end() ? *option : CSelectVal{};
+            const bool found = option != m_CurParam.Options.end();
+            // The option's value text is stored only when the text names an option.
+            if (found)
+                storeAccepted(text, &picked);
+            else
+                storeAccepted(m_CurParam.ValueText, nullptr);
             SetItemText(m_nRow, m_nCol, text);
             SetCheck(m_nRow, true);
         }
@@ -250,7 +257,7 @@ void CMyListCtrl::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    if (const CDBPARAMETER* record = findParam(GetItemText(hit.row, m_nEditCol - 2))) {
+    if (const CDBPARAMETER* record = recordOfRow(hit.row)) {
         if (event->button() == Qt::LeftButton)
             m_ClickParam = *record;
         else if (event->button() == Qt::RightButton)
@@ -272,7 +279,7 @@ void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     m_strOldText = GetItemText(hit.row, hit.col);
     m_rcCell = GetSubItemRect(hit.row, hit.col);
 
-    const CDBPARAMETER* record = findParam(GetItemText(hit.row, m_nEditCol - 2));
+    const CDBPARAMETER* record = recordOfRow(hit.row);
     if (record) {
         m_bNoRecord = 0;
         m_CurParam = *record;

@@ -57,6 +57,12 @@ public:
     std::string m_strOldText;               // the cell's text when the editor opened
 
 protected:
+    // The record of a row, or null. Here: the first with the code in column m_nEditCol - 2.
+    virtual const CDBPARAMETER* recordOfRow(int row) const;
+    // An accepted text (picked: the option chosen from the drop-down, else null) goes into
+    // m_CurParam and the tables the list keeps in step.
+    virtual void storeAccepted(const std::string& text, const CSelectVal* picked);
+
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

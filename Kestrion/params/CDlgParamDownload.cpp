@@ -2,6 +2,8 @@
 
 #include "CMainFrame.h"
 #include "CParaFrame.h"
+#include "CParaObjFrame.h"
+#include "CParaObjView.h"
 #include "CParaView.h"
 #include "CSysParam.h"
 
@@ -25,8 +27,21 @@ TransferOutcome CDlgParamDownload::RunWorker(const std::vector<CDBPARAMETER>& re
 void CDlgParamDownload::OnRunFinished() {
     // The run's results, one per record it got to, replace the last run's.
     m_sys.m_RunDataList = m_outcome.results;
-    if (!m_outcome.finished || m_Params.empty() || m_Params.back().IsObject)
+    if (!m_outcome.finished || m_Params.empty())
         return;
+    if (m_Params.back().IsObject) {
+        CParaObjView* page = m_pObjPage.data();
+        if (!page)
+            if (CMainFrame* frame = MainFrame(); frame && frame->m_pObjFrame)
+                page = frame->m_pObjFrame->View();
+        if (page) {
+            page->ApplyReadValues();
+            page->ApplyReadValuesToTicked();
+            page->ShowTickedValues();
+            page->update();
+        }
+        return;
+    }
     if (CParaView* page = transferPage(m_pPage.data())) {
         page->MergeReadValues();
         page->MergeTableValues();

@@ -4,11 +4,12 @@
 
 #include <QPointer>
 
+class CParaObjView;
 class CParaView;
 
-// "参数读取": reads the records of m_Params from the drive. When a run of parameter records has
-// ended (not stopped), the parameter page takes the values: its three merges run here, on the
-// user-interface thread, in order, and the page is repainted.
+// "参数读取": reads the records of m_Params from the drive. When a run has ended (not stopped),
+// the parameter page, or for objects the object page, takes the values: its three updates run
+// here, on the user-interface thread, in order, and the page is repainted.
 class CDlgParamDownload : public ParamTransferDlg {
 public:
     static constexpr int IDD = 139;
@@ -22,6 +23,8 @@ public:
 
     // The page that takes the results; without one, the main frame's parameter page if open.
     QPointer<CParaView> m_pPage;
+    // The object page that takes the results of a run of objects; without one, the main frame's.
+    QPointer<CParaObjView> m_pObjPage;
 
 protected:
     TransferOutcome RunWorker(const std::vector<CDBPARAMETER>& records, const TransferSink& sink,

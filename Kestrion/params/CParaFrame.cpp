@@ -3,6 +3,7 @@
 #include "CParaView.h"
 #include "LangText.h"
 #include "ParaPageLogic.h"
+#include "ParaPageWidgets.h"
 #include "WindowMessages.h"
 
 #include <QAction>
@@ -27,25 +28,9 @@ CParaFrame::CParaFrame() : MdiChildFrame(WM_PARAFRAME_CLOSED, kFrameResource) {
 CParaFrame::~CParaFrame() = default;
 
 int CParaFrame::OnCreate() {
-    m_wndToolBar = new QToolBar(m_dock);
-    m_wndToolBar->setWindowTitle("Param Bar");
-    m_wndToolBar->setObjectName("Param Bar");
-    m_wndToolBar->setIconSize(QSize(kToolBarIconSize, kToolBarIconSize));
-    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    m_wndToolBar->setMovable(true);
-    for (const ToolEntry& entry : paraToolEntries()) {
-        if (entry.id == 0) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* action =
-            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, m_view,
-                         [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
-        m_actions[id] = action;
-    }
-    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_wndToolBar = buildPageToolBar(
+        m_dock, paraToolEntries(), kToolBarIconSize,
+        [this](int id) { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); }, m_actions);
     UpdateToolTips();
     UpdateToolBarStates();
     SetTimer(kUpdateTimer, kUpdatePeriodMs);

@@ -1,11 +1,126 @@
 #pragma once
 
-#include "StandIn.h"
+#include "CMyListCtrlObj.h"
+#include "ParaObjLogic.h"
 
-// Stands in for the view of the object dictionary page until it is built; records the main frame's calls.
-class CParaObjView : public StandInView {
+#include "platform/ui/Window.h"
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class CSysParam;
+class CSplitterControl;
+class CStateButton;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The object dictionary page's view: the object group tree, a splitter bar, the object list and
+// six buttons under it. Rows, texts, keys, layout and the read-result updates come from
+// ParaObjLogic; every command arrives as WM_COMMAND and runs through one command table.
+class CParaObjView : public platform::ui::Window<QWidget> {
 public:
-    CParaObjView() : StandInView("CParaObjView") {}
+    static constexpr int kTemplateId = 404;
+    static constexpr int IDC_SPLITTER = 3000;
+    static constexpr int IDC_TREE = 3001;
+    static constexpr int IDC_LIST = 3002;
+    static constexpr float kInitialWidthRatio = 3.5f;
 
-    void FillGroupTree() { record("FillGroupTree"); }
+    CParaObjView();
+    ~CParaObjView() override;
+
+    void OnInitialUpdate();
+    void LayoutControls();
+
+    // ---- tree and rows ----
+    int FillGroupTree();
+    int ShowGroup(const std::string& groupNo);
+    int ShowAll();
+    int RestoreChecks();
+    void OnTreeSelChanged();
+    // A tick changed on a row: the ticked objects follow.
+    void OnListClick(int row, bool checked);
+    void OnCheckAllOnPage();
+    void OnUncheckAllOnPage();
+    platform::ui::LRESULT OnCustomGroupClosed();
+
+    // ---- styles ----
+    void SetStyleA();
+    void SetStyleB();
+    void SetStyleC();
+    void SetStyleD();
+
+    // ---- commands ----
+    bool OnCommand(int id);
+    bool OnUpdateReadWrite(int id) const;
+    void OnReadChecked();
+    void OnWriteChecked();
+    void OnStoreParameters();
+    void OnRestoreParameters();
+    void OnOpenRecipe() {}
+    void OnSaveRecipe() {}
+    void OnEditFunctionCodes();
+    void OnCustomGroups();
+    void OnDeleteGroup();
+    void OnRenameGroup();
+    // The end of a group's rename: 1 keeps the new label, 0 refuses it.
+    int OnTreeEndLabelEdit(const std::string& newText);
+    void OnCompare();
+    void OnClearRecipe();
+    void OnNothing() {}
+    // The parameter page's delete-code and modify-code, on its selection, when it is open.
+    void OnDeleteFunctionCode();
+    void OnModifyFunctionCode();
+
+    // ---- read results and recipes ----
+    int ApplyReadValues();
+    int ApplyReadValuesToTicked();
+    void ShowTickedValues();
+    static void SortByIndex(std::vector<CDBPARAMETER>& records);
+    int ApplyRecipeValues();
+
+    QMenu* BuildListMenu();
+    QMenu* BuildTreeMenu();
+
+    // Whether a list row is highlighted as changed from its default.
+    bool RowHighlighted(int row) const;
+    // The group number of a tree item, empty for the root.
+    static std::string ItemGroup(const QTreeWidgetItem* item);
+
+    // ---- the page's state ----
+    CStateButton* m_btnRead = nullptr;
+    CStateButton* m_btnWrite = nullptr;
+    CStateButton* m_btnStore = nullptr;
+    CStateButton* m_btnRestore = nullptr;
+    CStateButton* m_btnOpenRecipe = nullptr;
+    CStateButton* m_btnSaveRecipe = nullptr;
+    QTreeWidget* m_Tree = nullptr;
+    CMyListCtrlObj* m_List = nullptr;
+    CSplitterControl* m_Splitter = nullptr;
+    float m_fWidthRatio = kInitialWidthRatio;
+    std::string m_strOldLabel;
+    QTreeWidgetItem* m_hRootItem = nullptr;
+    std::string m_strStyle;
+
+protected:
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createControls();
+    void applyStyle(const std::string& letter);
+    void readStyleFile();
+    void fillRows(const std::vector<size_t>& rows, size_t customRows);
+    void setChecks(const std::vector<int>& rows, bool checked);
+    const CDBPARAMETER* recordOfRow(int row) const;
+    void tickPage(bool checked);
+    void writeMemory(std::uint32_t word, const char* success);
+    void onSplitterMoved(int delta);
+    void showMenu(QMenu* menu);
+
+    CSysParam& m_sys;
+    bool m_settingChecks = false;
+    std::vector<CStateButton*> m_buttons;
 };

@@ -1,5 +1,9 @@
 #include "CParaView.h"
 
+#include "ParaButton.h"
+#include "ParaPageWidgets.h"
+#include "ParaPopupMenu.h"
+
 #include "CSplitterControl.h"
 #include "CStateButton.h"
 #include "CSysParam.h"
@@ -29,11 +33,7 @@ using platform::ui::WPARAM;
 
 namespace {
 
-// The sans-serif family with Chinese glyphs that the program installs, for the root item and the
-// buttons.
-constexpr const char* kCjkFontFamily = "WenQuanYi Micro Hei";
 constexpr int kRootFontPixels = 17;
-constexpr double kButtonFontPoints = 11.5;
 
 // Where a tree item keeps its kind.
 constexpr int kRoleKind = Qt::UserRole;
@@ -92,33 +92,6 @@ private:
     CParaView* m_view;
 };
 
-// The buttons under the list: a face in the style's colour with a raised edge and the caption
-// centred; drawn one pixel right and down while pressed.
-class ParaButton final : public CStateButton {
-public:
-    ParaButton(const std::string& text, const std::string* style, QWidget* parent)
-        : CStateButton(parent), m_style(style) {
-        setText(qs(text));
-    }
-
-    void DrawItem(QPainter& painter, const QRect& item, unsigned state) override {
-        QRect rect = item;
-        if (state & ODS_SELECTED)
-            rect.translate(1, 1);
-        const QColor face = platform::ui::toQColor(buttonFace(*m_style));
-        painter.fillRect(rect, face);
-        qDrawShadePanel(&painter, rect, palette(), false, 1);
-        QFont font(kCjkFontFamily);
-        font.setPointSizeF(kButtonFontPoints);
-        painter.setFont(font);
-        painter.setPen(isEnabled() ? Qt::black : palette().color(QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text());
-    }
-
-private:
-    const std::string* m_style;
-};
-
 } // namespace
 
 CParaView::CParaView() : m_sys(theApp().m_SysParam) {}
@@ -143,16 +116,7 @@ void CParaView::OnInitialUpdate() {
 }
 
 void CParaView::readStyleFile() {
-    std::string letter;
-    const std::filesystem::path dir = CSysParam::GetAppDir() + "config/";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (!ec) {
-        std::ifstream file(dir / "Style.txt");
-        char first = 0;
-        if (file && file.get(first))
-            letter.assign(1, first);
-    }
+    const std::string letter = readStyleLetter();
     m_strStyle = letter;
     if (styleColour(letter))
         applyStyle(letter);
@@ -162,28 +126,22 @@ void CParaView::createControls() {
     m_Splitter = AddControl(IDC_SPLITTER, new CSplitterControl(this));
 
     m_Tree = AddControl(IDC_TREE, new QTreeWidget(this));
-    m_Tree->setHeaderHidden(true);
-    m_Tree->setColumnCount(1);
-    m_Tree->setRootIsDecorated(true);
-    m_Tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    m_Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    setUpPageTree(m_Tree);
     connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
     connect(m_Tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showTreeMenu(pos); });
 
     m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_List->m_nEditCol = kColSet;
-    for (int col = 0; col < int(std::size(kColumns)); ++col)
-        m_List->InsertColumn(col, LoadLangString(kColumns[col].heading), LVCFMT_CENTER, kColumns[col].width);
-    m_List->SetGridLines(true);
-    m_List->SetCheckBoxes(true);
-    m_List->SetFullRowSelect(true);
+    for (const ColumnSpec& column : kColumns)
+        m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
+                             column.width);
+    setUpPageList(m_List);
     m_List->setItemDelegate(new ParaCellDelegate(this));
     m_List->onCheckChanged = [this](int row, bool checked) {
         if (!m_settingChecks)
             OnListClick(row, checked);
     };
-    m_List->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showListMenu(); });
 
     for (const ButtonSpec& spec : kButtons) {
@@ -201,18 +159,7 @@ void CParaView::LayoutControls() {
     const ParaLayout layout = layoutControls(rect(), m_fWidthRatio);
     if (!created)
         m_Splitter->Create(layout.splitter, this, IDC_SPLITTER);
-    else
-        m_Splitter->setGeometry(layout.splitter);
-    m_Splitter->SetRange(layout.splitterBelow, layout.splitterAbove);
-    m_Tree->setGeometry(layout.tree);
-    m_List->setGeometry(layout.list);
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->setGeometry(layout.buttons[i]);
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_Splitter), static_cast<QWidget*>(m_Tree), static_cast<QWidget*>(m_List)})
-        control->show();
-    for (CStateButton* button : m_buttons)
-        button->show();
+    placePageControls(layout, m_Splitter, m_Tree, m_List, m_buttons);
     update();
 }
 
@@ -223,30 +170,17 @@ void CParaView::resizeEvent(QResizeEvent* event) {
 }
 
 void CParaView::onSplitterMoved(int delta) {
-    CSplitterControl::MoveHorizontalEdge(m_Tree, delta, 1);
-    CSplitterControl::MoveHorizontalEdge(m_List, -delta, 2); // its left edge follows the bar
-    const int treeWidth = m_Tree->viewport()->width();
-    if (treeWidth > 0)
-        m_fWidthRatio = float(m_List->viewport()->width()) / float(treeWidth);
+    m_fWidthRatio = followSplitter(m_Tree, m_List, delta, m_fWidthRatio);
     LayoutControls();
 }
 
 // ---- styles and language ----
 
 void CParaView::applyStyle(const std::string& letter) {
-    const std::optional<platform::ui::COLORREF> colour = styleColour(letter);
-    if (!colour || !m_Tree)
+    if (!applyStyleColours(letter, m_List, m_Tree))
         return;
-    for (QAbstractItemView* control :
-         {static_cast<QAbstractItemView*>(m_List), static_cast<QAbstractItemView*>(m_Tree)}) {
-        QPalette palette = control->palette();
-        palette.setColor(QPalette::Base, platform::ui::toQColor(*colour));
-        palette.setColor(QPalette::Text, Qt::black);
-        control->setPalette(palette);
-    }
     m_strStyle = letter;
     update();
-    m_List->viewport()->update();
     for (CStateButton* button : m_buttons)
         button->update();
 }
@@ -647,18 +581,7 @@ bool CParaView::OnCommand(int id) {
 }
 
 QMenu* CParaView::buildMenu(const std::vector<MenuEntry>& entries) {
-    auto* menu = new QMenu(this);
-    for (const MenuEntry& entry : entries) {
-        if (entry.id == 0) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action =
-            menu->addAction(qs(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
-        action->setData(entry.id);
-        action->setEnabled(entry.enabled);
-    }
-    return menu;
+    return buildPopupMenu(this, entries);
 }
 
 QMenu* CParaView::BuildListMenu() {

@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "CParaView.h"
 #include "CSysParam.h"
+#include "LabelEditDelegate.h"
 #include "LangText.h"
 #include "MainFrameCommands.h"
 #include "ParamDbEdit.h"
@@ -31,36 +32,6 @@ bool adminLoggedIn(CSysParam& sys) {
     }
     return sys.m_bAdminLogin != 0;
 }
-
-// Edits a group's label in place: the page decides whether the new text is kept, and a
-// cancelled edit changes nothing.
-class LabelEditDelegate final : public QStyledItemDelegate {
-public:
-    explicit LabelEditDelegate(CParaView* view) : QStyledItemDelegate(view), m_view(view) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_editor = qobject_cast<QLineEdit*>(editor);
-        return editor;
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        const auto* edit = qobject_cast<QLineEdit*>(editor);
-        if (edit && m_view->OnTreeEndLabelEdit(edit->text().toStdString()))
-            model->setData(index, edit->text());
-    }
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-        // Escape ends the edit without setModelData: the label stays and editing is off again.
-        if (QTreeWidgetItem* item = m_view->m_Tree->itemFromIndex(index))
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-    QLineEdit* editor() const { return m_editor; }
-
-private:
-    CParaView* m_view;
-    mutable QPointer<QLineEdit> m_editor;
-};
 
 } // namespace
 
@@ -141,18 +112,9 @@ void CParaView::OnRenameGroup() {
     QTreeWidgetItem* item = m_Tree->currentItem();
     if (!item || ItemData(item).kind != TreeItemKind::Group)
         return;
-    auto* delegate = dynamic_cast<LabelEditDelegate*>(m_Tree->itemDelegate());
-    if (!delegate) {
-        delegate = new LabelEditDelegate(this);
-        m_Tree->setItemDelegate(delegate);
-    }
     m_strOldLabel = item->text(0).toStdString();
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    m_Tree->editItem(item, 0);
-    if (QLineEdit* edit = delegate->editor()) {
-        const auto [first, last] = renameSelection(m_strOldLabel);
-        edit->setSelection(first, last - first);
-    }
+    LabelEditDelegate::editLabel(m_Tree, item, renameSelection(m_strOldLabel),
+                                 [this](const std::string& text) { return OnTreeEndLabelEdit(text); });
 }
 
 int CParaView::OnTreeEndLabelEdit(const std::string& newText) {

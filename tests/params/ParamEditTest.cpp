@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <sqlite3.h>
 
 using platform::MsgAnswer;
 
@@ -161,30 +160,6 @@ TEST(RenameCheck, KeepsTheGroupNumberAndWantsANameCountedInCharacters) {
 }
 
 // ---- against the delivered databases ----
-
-// Rows of a query on the program's copy of the database, each row's columns joined by '|'.
-std::vector<std::string> query(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int col = 0; col < sqlite3_column_count(stmt); ++col) {
-                const auto* text = sqlite3_column_text(stmt, col);
-                row += (col ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
-            }
-            rows.push_back(row);
-        }
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
 
 constexpr const char* kDb = "KX520B_Params.mdb";
 

@@ -181,12 +181,18 @@ TEST_F(MainFrameTest, PageCommandKeysGoToTheActivePage) {
     sys.m_bObjTableLoaded = 1;
     frame->OnCommand(kCmdObjectPage);
     auto* view = frame->m_pObjFrame->View();
+    CDBPARAMETER object;
+    object.NUM = "6040";
+    object.IsObject = 1;
+    view->m_List->SetParams({object});
+    view->ShowAll();
     frame->MdiClient()->setActiveSubWindow(frame->m_pObjFrame);
     for (QObject* child : frame->children())
         if (auto* shortcut = qobject_cast<QShortcut*>(child);
-            shortcut && shortcut->key() == QKeySequence("Ctrl+3"))
+            shortcut && shortcut->key() == QKeySequence("Ctrl+1"))
             emit shortcut->activated();
-    EXPECT_EQ(view->callCount("command 2011"), 1);
+    ASSERT_EQ(sys.m_CheckedObjects.size(), 1u);
+    EXPECT_EQ(sys.m_CheckedObjects[0].NUM, "6040");
 }
 
 TEST_F(MainFrameTest, CtrlCAndCtrlVStayCopyAndPasteInAFocusedTextField) {

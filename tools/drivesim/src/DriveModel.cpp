@@ -25,6 +25,10 @@ constexpr std::uint8_t kSampleHeader[4] = {0xAA, 0x0F, 0x55, 0xF0};
 constexpr int kExcIllegalFunction = 1;
 constexpr int kExcIllegalAddress = 2;
 constexpr int kExcIllegalValue = 3;
+constexpr unsigned kObjMemoryIndex = 0x1010;
+constexpr unsigned kObjMemorySubIndex = 1;
+constexpr std::uint32_t kObjMemoryStore = 0x65766173;   // "save"
+constexpr std::uint32_t kObjMemoryRestore = 0x74736572; // "rest"
 
 // Identification values the drive reports; any plausible numbers do.
 constexpr std::uint16_t kSingleAxisVersion = 3210;
@@ -254,6 +258,12 @@ DriveModel::Frame DriveModel::writeObject(const Frame& request) {
         return driveErrorReply(request, kErrPassword);
     // The drive takes the first word as the low one.
     const std::uint32_t value = word(request, 8) << 16 | word(request, 6);
+    if (word(request, 2) == kObjMemoryIndex && word(request, 4) == kObjMemorySubIndex) {
+        // The object memory takes only its two command words, four letters lowest first.
+        if (value != kObjMemoryStore && value != kObjMemoryRestore)
+            return exceptionReply(request, kExcIllegalValue);
+        m_restoreObjects = value == kObjMemoryRestore;
+    }
     it->second.value = it->second.width == 16 ? (value & 0xFFFF) : value;
     return request; // the request itself is the reply
 }
@@ -607,8 +617,8 @@ void DriveModel::defineParameter(unsigned address, int width, long long min, lon
 }
 
 void DriveModel::defineObject(unsigned index, unsigned subIndex, int width, std::uint32_t value) {
-    m_objects[objectKey(index, subIndex)] =
-        Object{width == 32 ? 32 : 16, width == 32 ? value : (value & 0xFFFF)};
+    const std::uint32_t start = width == 32 ? value : (value & 0xFFFF);
+    m_objects[objectKey(index, subIndex)] = Object{width == 32 ? 32 : 16, start, start};
 }
 
 bool DriveModel::ownsRegister(unsigned address) const {
@@ -746,6 +756,10 @@ void DriveModel::setRecordingData(std::vector<std::uint8_t> bytes) {
 }
 
 void DriveModel::resetAfterSoftReset() {
+    if (m_restoreObjects)
+        for (auto& entry : m_objects)
+            entry.second.value = entry.second.initial;
+    m_restoreObjects = false;
     m_axis = 0;
     m_unlocked = false;
     m_wrongPasswords = 0;

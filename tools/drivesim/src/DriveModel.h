@@ -176,6 +176,7 @@ private:
     struct Object {
         int width;
         std::uint32_t value;
+        std::uint32_t initial; // what a restore of the object memory puts back
     };
     struct Failure {
         bool exception; // else a drive error frame
@@ -224,6 +225,7 @@ private:
     std::vector<std::vector<FaultRecord>> m_history; // per axis, most recent first
     int m_axis = 0;
     bool m_unlocked = false;
+    bool m_restoreObjects = false; // "rest" was written: objects go back at the next soft reset
     int m_wrongPasswords = 0;
     bool m_hiddenAccess = false;
     bool m_emergencyStop = false;
