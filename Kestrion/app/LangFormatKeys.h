@@ -67,8 +67,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_136", "ss"},        // date text, file
     {"IDS_NewScopeView_137", "ss"},        // file, reason
     // Commissioning wizard
-    {"IDS_QirDisDlg_9", "ff"}, // resistance in ohm, inductance in mH
-    {"IDS_QirDisDlg_10", "f"}, // largest inertia setting
+    {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
+    {"IDS_QirDisDlg_10", "f"},          // largest inertia setting
     // Parameter transfers
     {"IDS_DlgParamDownload_1", "d"},    // records
     {"IDS_DlgParamDownload_2", "ss"},   // code, name
@@ -85,8 +85,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgParamUpload_5", "d"},      // records
     {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
     // Wizard identification pages
-    {"IDS_AjustSecond_4", "f"}, // identified load mass ratio
-    {"IDS_AjustSecond_8", "f"}, // largest ratio
+    {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
+    {"IDS_AjustSecond_8", "f"},         // largest ratio
 };
 
 // The language texts that are strftime-style date formats, not printf formats.
