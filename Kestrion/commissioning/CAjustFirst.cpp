@@ -157,13 +157,7 @@ void CAjustFirst::OnWriteParams() {
 }
 
 void CAjustFirst::offerSoftReset() {
-    if (platform::messageBox(LoadLangString(kResetQuestion.text), LoadLangString(kResetQuestion.caption),
-                             platform::MsgButtons::YesNo, kResetQuestion.icon,
-                             window()) != platform::MsgAnswer::Yes)
-        return;
-    m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegSoftReset.load()), param_list::kSoftResetCommand,
-                        1);
-    param_list::show(kLinkDropped, window());
+    param_list::askSoftReset(m_sys, {kResetQuestion, kLinkDropped}, window());
 }
 
 void CAjustFirst::OnStartIdentification(IdentKind kind) {

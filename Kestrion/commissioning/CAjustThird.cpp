@@ -305,13 +305,9 @@ void CAjustThird::overCurrent() {
 }
 
 void CAjustThird::offerSoftReset(const char* question) {
-    if (platform::messageBox(LoadLangString(question), LoadLangString(kNotice), platform::MsgButtons::YesNo,
-                             Icon::Question, window()) != platform::MsgAnswer::Yes)
-        return;
-    m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegSoftReset.load()), param_list::kSoftResetCommand,
-                        1);
-    platform::messageBox(LoadLangString("IDS_AjustThird_3"), LoadLangString(kNotice),
-                         platform::MsgButtons::Ok, Icon::Information, window());
+    param_list::askSoftReset(
+        m_sys, {{question, kNotice, Icon::Question}, {"IDS_AjustThird_3", kNotice, Icon::Information}},
+        window());
 }
 
 void CAjustThird::OnSetStrokeRange() {
