@@ -260,3 +260,19 @@ TEST_F(AjustThirdTest, Screenshots) {
             sys.ClosePort();
         }
 }
+
+TEST_F(AjustThirdTest, AStopLostWithTheLinkGoesOutFirstWhenItIsBack) {
+    CAjustThird& p = third();
+    jog(p, T::IDC_JOG_FORWARD, true);
+    ASSERT_TRUE(drive().motion().jogging);
+    drive().injectFault(drivesim::Fault::silence(), 0, drivesim::DriveSim::kForever);
+    jog(p, T::IDC_JOG_FORWARD, false);
+    EXPECT_TRUE(sys.m_motionGuard.owes(MotionGuard::Jog));
+    drive().clearFaults();
+    drive().clearRequests();
+    timer(p);
+    ASSERT_FALSE(wire().empty());
+    EXPECT_EQ(wire().front(), write16(0x3D53, 0x1101));
+    EXPECT_FALSE(drive().motion().jogging);
+    EXPECT_FALSE(sys.m_motionGuard.owes(MotionGuard::Jog));
+}
