@@ -17,8 +17,17 @@ namespace {
 class AjustSecondTest : public WizardFixture {
 protected:
     // The rotary wizard on its load-inertia step, the drive's servo on (linear scale 100).
-    CAjustSecond& second(bool linear = false) {
-        startKx590();
+    // The drive's identified ratio reads 1.20 for `reads` reads into a run, then `ratio` (0: never
+    // changes).
+    CAjustSecond& second(bool linear = false, std::uint16_t ratio = 0, int reads = 29) {
+        drivesim::Config c;
+        c.model = "KX590B";
+        c.database = std::string(KESTRION_DATA_DIR) + "/KX590B_Params.mdb";
+        c.softResetMs = 300;
+        c.identifiedRatio = ratio;
+        c.inertiaReads = reads;
+        startDrive(c);
+        drive().setReg(0x1807, 120);
         sys.m_bLinearMotor = linear ? 1 : 0;
         sys.m_nDebW1Choice = 1;
         sys.writeRegister(MotionGuard::kRegServo, 0x8081, 1);
@@ -92,28 +101,29 @@ TEST_F(AjustSecondTest, LinearPositionsAreMillimetres) {
 
 struct SampleCase {
     const char* name;
-    std::vector<std::pair<int, unsigned>> ratios; // times, raw value
+    std::uint16_t ratio; // what the drive identifies after 29 reads; 0: no change
+    int ticks;
     int runState;
     bool done, failed;
 };
 
 TEST_F(AjustSecondTest, SamplingEndsAtAChangeAFailureOrAFault) {
-    const SampleCase cases[] = {{"change", {{29, 120}, {1, 125}}, 2, true, false},
-                                {"no change", {{50, 120}}, 2, false, true},
-                                {"fault", {{3, 120}}, 3, false, false}};
+    const SampleCase cases[] = {{"change", 125, 30, 2, true, false},
+                                {"no change", 0, 50, 2, false, true},
+                                {"fault", 0, 3, 3, false, false}};
     for (const SampleCase& c : cases) {
-        CAjustSecond& p = second();
+        CAjustSecond& p = second(false, c.ratio);
         enter(p, "100", "50", "20000", "0");
         p.StartButton()->click();
         ui->answerBoxes({MsgAnswer::Yes});
         drive().clearRequests();
         const size_t before = boxes().size();
         sys.m_nRunState = c.runState;
-        for (auto [times, raw] : c.ratios) {
-            drive().setReg(0x1807, static_cast<std::uint16_t>(raw));
-            for (int i = 0; i < times; ++i)
-                timer(p);
+        for (int i = 0; i < c.ticks - 1; ++i) {
+            timer(p);
+            ASSERT_EQ(p.m_bIdentifying, c.runState == 2 ? 1 : 0) << c.name << " tick " << i;
         }
+        timer(p);
         EXPECT_EQ(p.m_bIdentifying, 0) << c.name;
         EXPECT_EQ(p.StartButton()->GetCheck(), 0) << c.name;
         EXPECT_EQ(count(write16(0x3D53, 0x1206)), 1) << c.name;

@@ -38,8 +38,14 @@ class AjustThirdTest : public WizardFixture {
 protected:
     // The rotary wizard on its jog step with the servo on, against a KX590B (limits 3000, phase order 0,
     // over-current reference 400, linear scale 100).
-    CAjustThird& third(bool linear = false) {
-        startKx590();
+    CAjustThird& third(bool linear = false, double stallAmps = 0) {
+        drivesim::Config c;
+        c.model = "KX590B";
+        c.database = std::string(KESTRION_DATA_DIR) + "/KX590B_Params.mdb";
+        c.softResetMs = 300;
+        c.stallAmps = stallAmps;
+        c.stallMs = 200;
+        startDrive(c);
         sys.m_bLinearMotor = linear ? 1 : 0;
         sys.m_nDebW1Choice = 1;
         CDebWizard& w = open();
@@ -275,4 +281,16 @@ TEST_F(AjustThirdTest, AStopLostWithTheLinkGoesOutFirstWhenItIsBack) {
     EXPECT_EQ(wire().front(), write16(0x3D53, 0x1101));
     EXPECT_FALSE(drive().motion().jogging);
     EXPECT_FALSE(sys.m_motionGuard.owes(MotionGuard::Jog));
+}
+
+TEST_F(AjustThirdTest, AJogAgainstAHardStopEndsInThePrompt) {
+    CAjustThird& p = third(false, 3.0); // climbs to 300 against the reference 400
+    ui->answerBoxes({MsgAnswer::No});
+    jog(p, T::IDC_JOG_FORWARD, true);
+    ASSERT_TRUE(waitFor([&] {
+        timer(p);
+        return p.m_bJogActive == 0;
+    }));
+    EXPECT_FALSE(drive().motion().jogging);
+    EXPECT_EQ(boxes(), std::vector<std::string>{LoadLangString("IDS_AjustThird_1")});
 }
