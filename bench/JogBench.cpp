@@ -45,12 +45,8 @@ public:
     void* owner() override { return nullptr; }
 };
 
-void BM_JogReleaseAndHold(benchmark::State& state) {
-    const int baud = static_cast<int>(state.range(0));
-    drivesim::Config config;
-    config.baud = baud;
-    MappedDrive mapped(kCom, config);
-    CSysParam sys;
+// The link to the mapped drive at that baud, online, ready and with the servo on.
+void connectServoOn(CSysParam& sys, int baud) {
     sys.m_nComNum = kCom;
     sys.m_nBaud = baud;
     sys.m_strProtocol = "8-N-2";
@@ -59,6 +55,15 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     sys.m_bOnline = 1;
     sys.m_nRunState = 1;
     sys.writeRegister(JogLogic::kRegServo, JogLogic::kServoOn);
+}
+
+void BM_JogReleaseAndHold(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    drivesim::Config config;
+    config.baud = baud;
+    MappedDrive mapped(kCom, config);
+    CSysParam sys;
+    connectServoOn(sys, baud);
     BenchFace face;
     JogLogic logic(sys, JogLogic::Speed, face);
     const double requestWireMs = 8 * 11000.0 / baud;
@@ -109,14 +114,7 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
     config.baud = baud;
     MappedDrive mapped(kCom, config);
     CSysParam sys;
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = baud;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1)
-        throw std::runtime_error("the port did not open");
-    sys.m_bOnline = 1;
-    sys.m_nRunState = 1;
-    sys.writeRegister(JogLogic::kRegServo, JogLogic::kServoOn);
+    connectServoOn(sys, baud);
     CAjustThird page(sys, nullptr);
     const double requestWireMs = 8 * 11000.0 / baud;
     double pressRatio = 0;
