@@ -294,3 +294,28 @@ TEST_F(AjustThirdTest, AJogAgainstAHardStopEndsInThePrompt) {
     EXPECT_FALSE(drive().motion().jogging);
     EXPECT_EQ(boxes(), std::vector<std::string>{LoadLangString("IDS_AjustThird_1")});
 }
+
+TEST_F(AjustThirdTest, ProgramEndStopsAHeldJog) {
+    startKx590();
+    sys.ClosePort(); // the program below has the port
+    {
+        CSysParam program;
+        program.m_Config.SetPath("");
+        program.m_nComNum = SimLink::kCom;
+        program.m_nBaud = 57600;
+        program.m_nStation = 1;
+        program.m_strProtocol = "8-N-2";
+        ASSERT_TRUE(program.ReopenPort());
+        program.m_bOnline = 1;
+        program.m_nRunState = 1;
+        program.writeRegister(MotionGuard::kRegServo, 0x8081, 1);
+        auto host = std::make_unique<QWidget>();
+        auto* page = new CAjustThird(program, host.get());
+        page->OnJog(T::IDC_JOG_FORWARD, true);
+        ASSERT_TRUE(drive().motion().jogging);
+        drive().clearRequests();
+        host.reset();
+    }
+    EXPECT_EQ(count(write16(0x3D53, 0x1101)), 1);
+    EXPECT_FALSE(drive().motion().jogging);
+}
