@@ -6,11 +6,16 @@
 // release_ratio: from the release to the last byte of 0x1101 on the wire, over one request's
 // wire time (8 bytes, 11 bits a byte). gap_ratio: the largest time between two requests during a
 // held jog, over the page's 500 ms timer period.
+//
+// The wizard's jog page: press_ratio, from the press to the last byte of 0x1102 on the wire, over
+// the wire time of its three requests and their replies (16 bytes each); release_ratio as above.
 
+#include "CAjustThird.h"
 #include "CSysParam.h"
 #include "JogLogic.h"
 #include "MappedDrive.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <stdexcept>
@@ -40,12 +45,8 @@ public:
     void* owner() override { return nullptr; }
 };
 
-void BM_JogReleaseAndHold(benchmark::State& state) {
-    const int baud = static_cast<int>(state.range(0));
-    drivesim::Config config;
-    config.baud = baud;
-    MappedDrive mapped(kCom, config);
-    CSysParam sys;
+// The link to the mapped drive at that baud, online, ready and with the servo on.
+void connectServoOn(CSysParam& sys, int baud) {
     sys.m_nComNum = kCom;
     sys.m_nBaud = baud;
     sys.m_strProtocol = "8-N-2";
@@ -54,6 +55,15 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     sys.m_bOnline = 1;
     sys.m_nRunState = 1;
     sys.writeRegister(JogLogic::kRegServo, JogLogic::kServoOn);
+}
+
+void BM_JogReleaseAndHold(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    drivesim::Config config;
+    config.baud = baud;
+    MappedDrive mapped(kCom, config);
+    CSysParam sys;
+    connectServoOn(sys, baud);
     BenchFace face;
     JogLogic logic(sys, JogLogic::Speed, face);
     const double requestWireMs = 8 * 11000.0 / baud;
@@ -92,6 +102,50 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     sys.m_Port.Close();
 }
 BENCHMARK(BM_JogReleaseAndHold)->Arg(9600)->Arg(115200)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_WizardJogPressAndRelease(benchmark::State& state) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "jog_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    const int baud = static_cast<int>(state.range(0));
+    drivesim::Config config;
+    config.baud = baud;
+    MappedDrive mapped(kCom, config);
+    CSysParam sys;
+    connectServoOn(sys, baud);
+    CAjustThird page(sys, nullptr);
+    const double requestWireMs = 8 * 11000.0 / baud;
+    double pressRatio = 0;
+    double releaseRatio = 0;
+    for (auto _ : state) {
+        mapped.drive.clearRequests();
+        const auto pressed = Clock::now();
+        page.OnJog(CAjustThird::IDC_JOG_FORWARD, true);
+        const auto press = mapped.drive.requestLog();
+        mapped.drive.clearRequests();
+        const auto released = Clock::now();
+        page.OnJog(CAjustThird::IDC_JOG_FORWARD, false);
+        const auto release = mapped.drive.requestLog();
+        if (press.size() < 3 || release.empty()) {
+            state.SkipWithError("no jog on the wire");
+            break;
+        }
+        pressRatio = std::max(pressRatio,
+                              std::chrono::duration<double, std::milli>(press[2].arrived - pressed).count() /
+                                  (3 * 2 * requestWireMs));
+        releaseRatio =
+            std::max(releaseRatio,
+                     std::chrono::duration<double, std::milli>(release.front().arrived - released).count() /
+                         requestWireMs);
+    }
+    state.counters["press_ratio"] = pressRatio;
+    state.counters["release_ratio"] = releaseRatio;
+    sys.writeRegister(JogLogic::kRegServo, 0);
+    sys.m_Port.Close();
+}
+BENCHMARK(BM_WizardJogPressAndRelease)->Arg(9600)->Arg(115200)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

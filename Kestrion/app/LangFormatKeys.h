@@ -89,6 +89,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgUpdata_18", "d"},          // percent erased
     {"IDS_DlgUpdata_22", "ds"},         // target, message
     {"IDS_DlgUpdata_23", "d"},          // error code
+    // Wizard identification pages
+    {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
+    {"IDS_AjustSecond_8", "f"},         // largest ratio
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

@@ -45,6 +45,9 @@ protected:
     void addList(int id, const std::vector<const char*>& codes,
                  const std::vector<param_list::Column>& columns, bool withLimits, QRect rect);
     void addButtons(const QRect (&rects)[4]);
+    std::vector<CDBPARAMETER>& records(int index) {
+        return m_sections.at(static_cast<size_t>(index)).records;
+    }
     // Writes run over the lists in this order (reads and files in the order they were added).
     std::vector<int> m_writeOrder;
 

@@ -193,6 +193,10 @@ void offerSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner) {
         fault = 0;
     if (fault == 0)
         return;
+    askSoftReset(sys, boxes, owner);
+}
+
+void askSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner) {
     if (platform::messageBox(LoadLangString(boxes.question.text), LoadLangString(boxes.question.caption),
                              platform::MsgButtons::YesNo, boxes.question.icon,
                              owner) != platform::MsgAnswer::Yes)

@@ -89,5 +89,7 @@ struct SoftResetBoxes {
     Box linkDropped;
 };
 void offerSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner);
+// The question of the offer whatever the drive reports: Yes writes the command once.
+void askSoftReset(CSysParam& sys, const SoftResetBoxes& boxes, void* owner);
 
 } // namespace param_list

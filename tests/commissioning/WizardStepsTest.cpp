@@ -131,11 +131,12 @@ TEST_F(WizardFixture, AChoiceWaitsWhileTheLinkIsDown) {
 TEST_F(WizardFixture, TheTrialAndInertiaPagesPollOnlyWhileTheirStepIsShown) {
     sys.m_nDebW1Choice = 1;
     sys.m_nAjustModeChoice = 1;
+    startKx590();
     CDebWizard& w = open();
     click(w, 1923);
     ASSERT_NE(w.Third(), nullptr);
     EXPECT_TRUE(w.Third()->IsTimerRunning(CAjustThird::kPollTimer));
-    EXPECT_EQ(w.Third()->RefreshCount(), 1);
+    EXPECT_EQ(count(read(CAjustThird::kRegJogSpeed)), 1);
     click(w, kNext);
     EXPECT_FALSE(w.Third()->IsTimerRunning(CAjustThird::kPollTimer));
     EXPECT_TRUE(w.Second()->IsTimerRunning(CAjustSecond::kPollTimer));
@@ -144,7 +145,7 @@ TEST_F(WizardFixture, TheTrialAndInertiaPagesPollOnlyWhileTheirStepIsShown) {
     click(w, kNext);
     EXPECT_EQ(w.Fourth2()->RefreshCount(), 1);
     click(w, 1923);
-    EXPECT_EQ(w.Third()->RefreshCount(), 2) << "entering the step again re-reads the units";
+    EXPECT_EQ(count(read(CAjustThird::kRegJogSpeed)), 2) << "entering the step again re-reads the units";
     EXPECT_TRUE(w.Third()->IsTimerRunning(CAjustThird::kPollTimer));
 }
 

@@ -286,6 +286,11 @@ private:
     // A write to an identification register; false for any other register.
     bool identifyWrite(unsigned address, std::uint16_t value, Clock::time_point now);
     void advanceIdentification(Clock::time_point now);
+    // Scripted behaviour of the identification pages (DriveScripts.cpp): the load-inertia run's
+    // ratio and the current of a stalled jog.
+    void advanceScripts(const Frame& request, Clock::time_point now);
+    int m_ratioReads = 0;
+    std::optional<Clock::time_point> m_stallSince;
     void resetIdentification();
     IdentifyRun& identifyRun(int axis);
     std::vector<IdentifyRun> m_identify;

@@ -164,6 +164,7 @@ void DriveModel::setLoadCurrent(int axis, double amps) {
 }
 
 DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point now) {
+    advanceScripts(request, now);
     advanceMotion(now);
     advanceIdentification(now);
     Response r = handleAliased(request, now);

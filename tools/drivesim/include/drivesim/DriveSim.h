@@ -53,6 +53,15 @@ struct Config {
     std::uint16_t identifiedAngle = 1234;
     std::uint16_t identifiedResistance = 1250;
     std::uint16_t identifiedInductance = 340;
+    // Load-inertia identification: during a run between two positions, the identified ratio
+    // (0x1807, hundredths) keeps its value for this many reads, then reads identifiedRatio
+    // (0: it never changes, an identification that fails).
+    int inertiaReads = 35;
+    std::uint16_t identifiedRatio = 0;
+    // A jog against a hard stop: while jogging, the load current climbs to stallAmps over stallMs
+    // (0 amps: off).
+    double stallAmps = 0;
+    int stallMs = 1000;
 };
 
 // What an axis is doing, as a test peeks at it.
