@@ -2,6 +2,7 @@
 
 #include "CChannel.h"
 #include "CDIDOChannel.h"
+#include "ScopeIntake.h"
 
 #include <array>
 #include <cstdint>
@@ -135,12 +136,17 @@ public:
     // Paints the whole plot over the client size.
     void Draw(QPainter& p);
 
-    std::array<CChannel, 6> m_Channels;
-    CDIDOChannel m_DI;
-    CDIDOChannel m_DO;
-    std::array<CChannel, 6> m_CmpChannels;
-    CDIDOChannel m_CmpDI;
-    CDIDOChannel m_CmpDO;
+    ScopePlot(const ScopePlot&) = delete;
+    ScopePlot& operator=(const ScopePlot&) = delete;
+
+    // The records, held as the capture code fills them, under the names the windows use.
+    ScopeTraces m_Traces;
+    std::array<CChannel, 6>& m_Channels = m_Traces.live;
+    CDIDOChannel& m_DI = m_Traces.di;
+    CDIDOChannel& m_DO = m_Traces.dout;
+    std::array<CChannel, 6>& m_CmpChannels = m_Traces.cmp;
+    CDIDOChannel& m_CmpDI = m_Traces.cmpDi;
+    CDIDOChannel& m_CmpDO = m_Traces.cmpDo;
     int m_nPenWidth = 1;
     int m_bCompare = 0;
     int m_nStart = 0;

@@ -1,0 +1,73 @@
+#include "ScopePageLogic.h"
+
+#include <cstddef>
+
+const std::vector<ScopeToolEntry>& ScopeToolEntries() {
+    static const std::vector<ScopeToolEntry> entries = {
+        {kCmdScopeOpen, "IDS_NewScopeFrame_1", false, "scope_open", false},
+        {kCmdScopeSave, "IDS_NewScopeFrame_2", false, "scope_save", false},
+        {0, nullptr, false, nullptr, false},
+        {kCmdScopeCompare, "IDS_NewScopeFrame_3", false, "scope_compare", false},
+        {kCmdScopeHideCompare, "IDS_NewScopeFrame_4", false, "scope_hide_compare", false},
+        {0, nullptr, false, nullptr, false},
+        {kCmdScopeCursor, "IDS_NewScopeFrame_5", false, "scope_cursor", true},
+        {kCmdScopeReadout, "IDS_NewScopeFrame_6", false, "scope_readout", true},
+        {kCmdScopeZoom, "IDS_NewScopeFrame_7", false, "scope_zoom", true},
+        {kCmdScopeZoomOut, "IDS_NewScopeFrame_8", false, "scope_zoom_out", false},
+        {0, nullptr, false, nullptr, false},
+        {kCmdScopePrevious, "上一个波形", true, "scope_previous", false},
+        {kCmdScopeNext, "下一个波形", true, "scope_next", false},
+        {kCmdScopeObjects, "对象字典设置", true, "scope_objects", false},
+        {kCmdScopeStreamFolder, "IDS_NewScopeFrame_9", false, "scope_folder", false},
+        {kCmdScopeParams, "IDS_NewScopeFrame_10", false, "scope_params", false},
+        {kCmdScopeTrigger, "IDS_NewScopeFrame_11", false, "scope_trigger", false},
+        {kCmdScopeSingleShot, "IDS_NewScopeFrame_12", false, "scope_single", true},
+    };
+    return entries;
+}
+
+bool ScopeCommandEnabled(int id, const ScopeCommandState& s) {
+    switch (id) {
+    case kCmdScopeOpen:
+    case kCmdScopeSave:
+    case kCmdScopeCompare:
+    case kCmdScopeHideCompare:
+    case kCmdScopeParams:
+    case kCmdScopeStreamFolder:
+    case kCmdScopeTrigger:
+    case kCmdScopeSingleShot:
+        return !s.streamRunning;
+    case kCmdScopeCursor:
+    case kCmdScopeZoom:
+    case kCmdScopeZoomOut:
+        return s.waveShown && !s.streamRunning;
+    case kCmdScopeReadout:
+        return s.waveShown;
+    case kCmdScopeObjects:
+        return !s.streamRunning && s.online && !s.multiAxis;
+    default:
+        return true;
+    }
+}
+
+ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
+                                  int timeWidth, int runWidth) {
+    ScopePageGeometry g;
+    g.plotLeft = 10;
+    g.plotRight = width - 10;
+    g.plotRight -= (g.plotRight - g.plotLeft) % 10;
+    g.plotTop = 0;
+    g.plotBottom = height - 150;
+    g.plotBottom -= (g.plotBottom - g.plotTop) % 10;
+    g.boxTop = g.plotBottom + scrollHeight + 8;
+    const int e = width - 20 - layoutWidth - 6 * slotWidth - timeWidth - runWidth;
+    const int gap = e / 8;
+    const int rest = e % 8;
+    const int x = g.plotLeft;
+    g.boxLeft[0] = x;
+    for (int k = 0; k < 6; ++k)
+        g.boxLeft[static_cast<std::size_t>(k + 1)] = x + layoutWidth + k * slotWidth + (k + 1) * gap;
+    g.boxLeft[7] = x + layoutWidth + 6 * slotWidth + 7 * gap;
+    g.boxLeft[8] = x + layoutWidth + 6 * slotWidth + timeWidth + 8 * gap + rest;
+    return g;
+}

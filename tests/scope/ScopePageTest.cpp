@@ -1,0 +1,138 @@
+// The six-channel scope page: its rules as tables, and the page against the simulated drive.
+
+#include "AcquisitionFixture.h"
+
+#include "CNewScopeView.h"
+#include "LangText.h"
+#include "ScopePageLogic.h"
+#include "TranslateWindow.h"
+#include "platform/ui/WindowText.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+TEST(ScopePageRules, CommandsFollowStreamWaveOnlineAndAxes) {
+    struct Case {
+        int id;
+        ScopeCommandState state;
+        bool enabled;
+    } cases[] = {
+        {kCmdScopeOpen, {false, false, false, false}, true},
+        {kCmdScopeOpen, {true, true, true, false}, false},
+        {kCmdScopeSingleShot, {true, false, true, false}, false},
+        {kCmdScopeCursor, {false, false, true, false}, false},
+        {kCmdScopeCursor, {false, true, false, false}, true},
+        {kCmdScopeZoom, {true, true, false, false}, false},
+        {kCmdScopeReadout, {true, true, false, false}, true},
+        {kCmdScopeReadout, {false, false, false, false}, false},
+        {kCmdScopePrevious, {true, false, false, true}, true},
+        {kCmdScopeObjects, {false, false, true, false}, true},
+        {kCmdScopeObjects, {false, false, true, true}, false},
+        {kCmdScopeObjects, {false, false, false, false}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScopeCommandEnabled(c.id, c.state), c.enabled)
+            << c.id << " stream " << c.state.streamRunning;
+}
+
+TEST(ScopePageRules, ToolbarHasFifteenCommandsInOrder) {
+    std::vector<int> ids;
+    for (const ScopeToolEntry& e : ScopeToolEntries())
+        if (e.id)
+            ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<int>{2000, 2001, 2002, 2008, 2003, 2004, 2005, 2006, 32890, 32891, 32868,
+                                     2040, 2007, 1239, 1240}));
+}
+
+TEST(ScopePageRules, LayoutSharesTheSpareWidthAsGaps) {
+    struct Case {
+        int width, height;
+        int plotRight, plotBottom, boxTop;
+        std::array<int, 9> lefts;
+    } cases[] = {
+        {1366, 700, 1350, 550, 574, {10, 158, 310, 462, 614, 766, 918, 1070, 1252}},
+        // Too narrow: the gaps turn negative and the boxes overlap.
+        {1000, 605, 990, 450, 474, {10, 113, 220, 327, 434, 541, 648, 755, 886}},
+    };
+    for (const Case& c : cases) {
+        const ScopePageGeometry g = LayoutScopePage(c.width, c.height, 16, 120, 124, 150, 104);
+        EXPECT_EQ(g.plotLeft, 10);
+        EXPECT_EQ(g.plotRight, c.plotRight) << c.width;
+        EXPECT_EQ(g.plotBottom, c.plotBottom) << c.width;
+        EXPECT_EQ(g.boxTop, c.boxTop) << c.width;
+        EXPECT_EQ(g.boxLeft, c.lefts) << c.width;
+    }
+}
+
+// The page on a program folder with the delivered catalogues, against the simulated drive.
+class ScopePage : public AcquisitionFixture {
+protected:
+    void SetUp() override {
+        AcquisitionFixture::SetUp();
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                              std::filesystem::copy_options::recursive);
+    }
+    // Runs the page's events until the capture's worker is gone (ctest's timeout ends a hang).
+    static void settleCapture(CNewScopeView& view) {
+        while (!view.m_bWaveShown) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
+    connect(driveConfig());
+    for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
+        app.SelectLanguage(language);
+        CNewScopeView view(sys);
+        view.resize(1366, 768 - 120);
+        view.OnInitialUpdate();
+        // Six analogue objects, one per slot, past NULL, DI and DO.
+        for (int k = 0; k < 6; ++k) {
+            auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
+            ASSERT_NE(list, nullptr);
+            list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
+        }
+        view.OnSingleShot();
+        settleCapture(view);
+        const CChannel& first = view.Plot().m_Channels[0];
+        ASSERT_EQ(first.m_nCount, 1000) << language;
+        ASSERT_GE(g_ScopeSamples.channels[0].size(), 1000u);
+        EXPECT_TRUE(std::equal(first.m_Data.begin(), first.m_Data.begin() + 1000,
+                               g_ScopeSamples.channels[0].begin()));
+        EXPECT_EQ(view.Plot().m_nEnd, 1000);
+        EXPECT_EQ(sys.m_bScopeSampling, 0);
+        EXPECT_EQ(view.GetDlgItemText(kCmdScopeSingleShot), LoadLangString("IDS_NewScopeView_45"));
+        std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
+        platform::ui::renderToPng(&view,
+                                  std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png");
+        view.ClosePage();
+    }
+}
+
+TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {
+    drivesim::Config config = driveConfig();
+    config.triggerMs = drivesim::DriveSim::kForever;
+    connect(config);
+    {
+        CNewScopeView view(sys);
+        view.resize(1200, 700);
+        view.OnInitialUpdate();
+        view.OnSingleShot();
+        EXPECT_EQ(sys.m_bScopeSampling, 1);
+        view.ClosePage();
+        EXPECT_EQ(sys.m_bScopeSampling, 0);
+        EXPECT_EQ(g_bSingleShotRun.load(), 0);
+    }
+}
+
+} // namespace
