@@ -10,6 +10,10 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
+#include <QMdiSubWindow>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -154,6 +158,7 @@ void CNewScopeView::buildForm() {
 void CNewScopeView::OnInitialUpdate() {
     TranslateView(this, kTemplateId);
     loadSettings();
+    BuildWaveParamLists(m_sys, m_waveParams);
     InitChannelControls();
     for (const SamplingLayout& layout : SamplingLayouts())
         m_layoutList->addItem(QString::fromUtf8(layout.text));
@@ -316,6 +321,7 @@ void CNewScopeView::OnSingleShot() {
     m_captureSlots = slotShows();
     m_capturePoints = prepared.points;
     m_captureKind = LayoutKindOfItem(m_layoutItem);
+    m_Plot->m_Traces.resetAll(); // a capture starts on empty traces
     m_Plot->m_bCompare = 0;
     m_Plot->m_bReadout = 0;
     m_Plot->m_dSamplePeriod = prepared.period * m_dTickMs;
@@ -323,6 +329,8 @@ void CNewScopeView::OnSingleShot() {
     m_Progress->setRange(0, 2 * prepared.points / kSampleBlockBytes);
     m_Progress->setValue(0);
     m_Progress->show();
+    m_wConfigBlock = prepared.block;
+    m_tCapture = std::time(nullptr);
     setCaptureLock(true);
     if (!m_singleShot->start(prepared, [this] { serveEvents(); })) {
         setCaptureLock(false);
@@ -342,6 +350,8 @@ void CNewScopeView::OnSingleShotDone() {
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
+    WaveDocument doc = currentDocument();
+    AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
     // The worker still waits in this event: it is joined once the event returned.
     PostMessage(kMsgCaptureEnded);
 }
@@ -386,6 +396,24 @@ void CNewScopeView::OnCommand(int id) {
     switch (id) {
     case kCmdScopeSingleShot:
         OnSingleShot();
+        break;
+    case kCmdScopeOpen:
+        OnOpenWave();
+        break;
+    case kCmdScopeSave:
+        OnExportWave();
+        break;
+    case kCmdScopeCompare:
+        OnCompareWave();
+        break;
+    case kCmdScopeHideCompare:
+        OnCancelCompare();
+        break;
+    case kCmdScopePrevious:
+        OnPreviousWaveFile();
+        break;
+    case kCmdScopeNext:
+        OnNextWaveFile();
         break;
     case kCmdScopeReadout:
         m_Plot->m_bReadout = !m_Plot->m_bReadout;
@@ -450,4 +478,244 @@ void CNewScopeView::ClosePage() {
     m_sys.m_nStreamState = 0;
     m_sys.m_bScopeSampling = 0;
     m_singleShot.reset();
+}
+
+// ---- wave files ----
+
+namespace {
+
+constexpr char kOpenFilter[] =
+    "Veltrane Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
+constexpr char kCompareFilter[] = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
+constexpr char kExportFilter[] =
+    "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
+constexpr std::uint32_t kCompareGrey = 0x808080;
+
+// The extension from the last '.', lower case; empty when there is none.
+std::string lowerExtension(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
+        return {};
+    std::string ext = path.substr(dot);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+void box(const std::string& textKey, const std::string& captionKey,
+         platform::MsgIcon icon = platform::MsgIcon::None) {
+    platform::messageBox(LoadLangString(textKey), LoadLangString(captionKey), platform::MsgButtons::Ok, icon);
+}
+
+} // namespace
+
+WaveDocument CNewScopeView::currentDocument() const {
+    WaveDocument doc = WaveDocumentOf(m_Plot->m_Traces, 6);
+    std::copy_n(m_wConfigBlock.begin(), doc.words.size(), doc.words.begin());
+    doc.samplePeriodMs = m_Plot->m_dSamplePeriod;
+    doc.tickMs = m_dTickMs;
+    doc.captureTime = m_tCapture;
+    return doc;
+}
+
+void CNewScopeView::setCaption(const std::string& text) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<QMdiSubWindow*>(w)) {
+            page->setWindowTitle(QString::fromStdString(text));
+            return;
+        }
+}
+
+void CNewScopeView::leaveZoom() {
+    m_Plot->SetZoomMode(0);
+}
+
+bool CNewScopeView::ParseWaveFile(const std::string& path) {
+    WaveDocument doc;
+    const WaveReadResult result = ReadWaveFile(path, 6, WaveFileUse::Open, doc);
+    if (!result.ok()) {
+        ShowWaveReadResult(result);
+        return false;
+    }
+    // The layout and the objects of slots 1-4 as the file recorded them.
+    const int kind = doc.words[0];
+    m_layoutItem = kind == 10 ? kLayoutCount - 1 : kind % 5;
+    m_layoutList->setCurrentIndex(m_layoutItem);
+    const std::array<int, 4> codes = {doc.words[2] >> 8, doc.words[2] & 0xFF, doc.words[3] >> 8,
+                                      doc.words[3] & 0xFF};
+    for (int k = 0; k < 4; ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
+        const std::string name = GetCatalogueName(m_ChannelCatalogue, codes[static_cast<size_t>(k)]);
+        int item = 0;
+        if (codes[static_cast<size_t>(k)] != 0)
+            for (int i = 0; i < list->count(); ++i)
+                if (list->itemText(i).startsWith(QString::fromStdString(name), Qt::CaseInsensitive)) {
+                    item = i;
+                    break;
+                }
+        list->setCurrentIndex(item);
+    }
+    m_Plot->m_Traces.resetAll();
+    m_Plot->m_bCompare = 0;
+    for (int k = 0; k < 4 && k < static_cast<int>(doc.channels.size()); ++k) {
+        const int code = codes[static_cast<size_t>(k)];
+        if (code == 0 || (k >= 2 && code < kFirstAnalogueCode))
+            continue;
+        CChannel& c = m_Plot->m_Channels[static_cast<size_t>(k)];
+        c.AppendSamples(doc.channels[static_cast<size_t>(k)]);
+        c.SetName(GetCatalogueName(m_ChannelCatalogue, code));
+        c.SetColor(m_crChannel[static_cast<size_t>(k)]);
+        c.SetVisible(1);
+        c.AutoScale();
+        if (code >= kFirstAnalogueCode)
+            c.m_nKind = GetCatalogueKind(m_ChannelCatalogue, c.m_strName);
+    }
+    std::copy(doc.words.begin(), doc.words.end(), m_wConfigBlock.begin());
+    m_tCapture = doc.captureTime;
+    m_Plot->m_dSamplePeriod = doc.samplePeriodMs;
+    m_bWaveShown = 1;
+    m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
+    setScrollRange();
+    setCaptureLock(false);
+    return true;
+}
+
+bool CNewScopeView::LoadCompareFile(const std::string& path) {
+    WaveDocument doc;
+    const WaveReadResult result = ReadWaveFile(path, 6, WaveFileUse::Compare, doc);
+    if (!result.ok()) {
+        ShowWaveReadResult(result);
+        return false;
+    }
+    std::array<std::uint16_t, 10> words{};
+    std::copy_n(m_wConfigBlock.begin(), words.size(), words.begin());
+    const std::string refusal = CompareRefusal(doc, words, m_Plot->m_dSamplePeriod, m_dTickMs);
+    if (!refusal.empty()) {
+        box(refusal, "IDS_NewScopeView_108");
+        return false;
+    }
+    const std::array<int, 4> codes = {doc.words[2] >> 8, doc.words[2] & 0xFF, doc.words[3] >> 8,
+                                      doc.words[3] & 0xFF};
+    static constexpr const char* kSuffix[4] = {"IDS_NewScopeView_104", "IDS_NewScopeView_105",
+                                               "IDS_NewScopeView_106", "IDS_NewScopeView_107"};
+    for (CChannel& c : m_Plot->m_CmpChannels)
+        c.ResetSamples();
+    for (int k = 0; k < 4 && k < static_cast<int>(doc.channels.size()); ++k) {
+        const int code = codes[static_cast<size_t>(k)];
+        if (code == 0 || (k >= 2 && code < kFirstAnalogueCode))
+            continue;
+        CChannel& c = m_Plot->m_CmpChannels[static_cast<size_t>(k)];
+        c.AppendSamples(doc.channels[static_cast<size_t>(k)]);
+        c.SetName(GetCatalogueName(m_ChannelCatalogue, code) + LoadLangString(kSuffix[k]));
+        c.SetColor(kCompareGrey);
+        c.AutoScale();
+    }
+    m_bWaveShown = 1;
+    m_Plot->m_bCompare = 1;
+    m_Plot->update();
+    return true;
+}
+
+void CNewScopeView::OnOpenWave() {
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_NewScopeView_34");
+    request.filter = kOpenFilter;
+    const std::string path = platform::userInterface().openFile(request);
+    leaveZoom();
+    m_Plot->m_bCompare = 0;
+    if (path.empty())
+        return;
+    // Only .csv files are wave files, whatever the case of the extension.
+    if (lowerExtension(path) != ".csv" || !ParseWaveFile(path)) {
+        box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
+        return;
+    }
+    setCaption(path);
+}
+
+void CNewScopeView::OnExportWave() {
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_NewScopeView_37");
+    request.filter = kExportFilter;
+    request.defaultExt = "csv";
+    std::string path;
+    for (;;) {
+        path = platform::userInterface().saveFile(request);
+        if (path.empty())
+            return;
+        if (!std::filesystem::exists(path))
+            break;
+        if (platform::messageBox(LoadLangString("IDS_NewScopeView_38"), LoadLangString("IDS_NewScopeView_39"),
+                                 platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes)
+            break;
+    }
+    const std::string ext = lowerExtension(path);
+    if (ext == ".bmp") {
+        m_Plot->SaveBitmap(path);
+    } else if (ext == ".csv") {
+        WaveDocument doc = currentDocument();
+        const int count = m_Plot->GetMaxSampleCount();
+        doc.snapshot = count == 1000 || count == 2000 || count == 4000 ? 1 : 0;
+        if (doc.snapshot && TakeWaveParamSnapshot(m_sys, m_waveParams.snapshotParams))
+            doc.params = WaveParamRowsOf(m_waveParams.snapshotParams);
+        else
+            doc.snapshot = 0;
+        WriteWaveFile(path, doc);
+    } else {
+        // Another extension: say so instead of writing nothing in silence.
+        box("IDS_NewScopeView_138", "IDS_NewScopeView_39", platform::MsgIcon::Warning);
+    }
+}
+
+void CNewScopeView::OnCompareWave() {
+    if (m_Plot->GetMaxSampleCount() == 0) {
+        box("IDS_NewScopeView_40", "IDS_NewScopeView_41");
+        return;
+    }
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_NewScopeView_42");
+    request.filter = kCompareFilter;
+    const std::string path = platform::userInterface().openFile(request);
+    if (!path.empty() && lowerExtension(path) == ".csv")
+        LoadCompareFile(path);
+}
+
+void CNewScopeView::OnCancelCompare() {
+    m_Plot->m_bCompare = 0;
+    m_Plot->update();
+}
+
+void CNewScopeView::browseTo(const std::string& name, bool next) {
+    const std::string folder = CSysParam::GetAppDir() + "ScopeData";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name;
+    if (!ParseWaveFile(path)) {
+        box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
+        return;
+    }
+    setCaption(path);
+    if (next)
+        --m_Browse.pos;
+}
+
+void CNewScopeView::OnNextWaveFile() {
+    leaveZoom();
+    const int n = static_cast<int>(m_Browse.names.size());
+    if (n < 2 || m_Browse.pos == 1) {
+        platform::messageBox("当前没有更多的波形文件!");
+        return;
+    }
+    browseTo(m_Browse.names[static_cast<size_t>(n + 1 - m_Browse.pos)], true);
+}
+
+void CNewScopeView::OnPreviousWaveFile() {
+    leaveZoom();
+    const int n = static_cast<int>(m_Browse.names.size());
+    if (n < 2 || m_Browse.pos == n) {
+        platform::messageBox("当前没有更多的波形文件!");
+        return;
+    }
+    ++m_Browse.pos;
+    browseTo(m_Browse.names[static_cast<size_t>(n - m_Browse.pos)], false);
 }

@@ -5,6 +5,7 @@
 #include "ScopeCatalogue.h"
 #include "ScopeIntake.h"
 #include "ScopePageLogic.h"
+#include "WaveParams.h"
 #include "platform/ui/Window.h"
 
 #include <QWidget>
@@ -57,7 +58,20 @@ public:
     // goes.
     void ClosePage();
 
+    // File commands of the toolbar.
+    void OnOpenWave();
+    void OnExportWave();
+    void OnCompareWave();
+    void OnCancelCompare();
+    void OnPreviousWaveFile();
+    void OnNextWaveFile();
+    // Shows a wave file's traces; false after the reader's message.
+    bool ParseWaveFile(const std::string& path);
+    // Overlays a wave file of the same configuration as grey compare traces.
+    bool LoadCompareFile(const std::string& path);
+
     CVScope& Plot() { return *m_Plot; }
+    WaveBrowseList m_Browse;
     int m_bWaveShown = 0;
     double m_dTickMs = 0.125;
     std::array<std::uint32_t, 6> m_crChannel{};
@@ -82,6 +96,10 @@ private:
     void setScrollRange();
     SlotShows slotShows() const;
     void serveEvents();
+    void setCaption(const std::string& text);
+    void leaveZoom();
+    void browseTo(const std::string& name, bool next);
+    WaveDocument currentDocument() const;
 
     CSysParam& m_sys;
     CVScope* m_Plot = nullptr;
@@ -101,6 +119,9 @@ private:
     SlotShows m_captureSlots;
     int m_capturePoints = 0;
     int m_captureKind = 0;
+    WaveParamLists m_waveParams;
+    ConfigBlock m_wConfigBlock{};
+    std::time_t m_tCapture = 0;
     std::string m_failureKey;
     unsigned long m_failureCode = 0;
 };

@@ -119,6 +119,120 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
     }
 }
 
+// Six analogue objects, one per slot, past NULL, DI and DO; then a single shot to its end.
+void captureOnce(CNewScopeView& view) {
+    for (int k = 0; k < 6; ++k) {
+        auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
+        list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
+    }
+    view.m_bWaveShown = 0;
+    view.OnSingleShot();
+    while (!view.m_bWaveShown) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+std::vector<double> firstTrace(CNewScopeView& view, int count) {
+    const CChannel& c = view.Plot().m_Channels[0];
+    return std::vector<double>(c.m_Data.begin(), c.m_Data.begin() + count);
+}
+
+void expectNear(const std::vector<double>& a, const std::vector<double>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 0.0006) << i;
+}
+
+TEST_F(ScopePage, AutomaticFilesOpenCompareAndBrowse) {
+    connect(driveConfig());
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    std::vector<std::vector<double>> captured;
+    for (int i = 0; i < 3; ++i) {
+        captureOnce(view);
+        ASSERT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
+        captured.push_back(firstTrace(view, 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(view.m_Browse.names.size(), 3u);
+    const std::string folder = program.path() + "ScopeData/";
+    const std::string newest = folder + view.m_Browse.names[2];
+
+    // The newest automatic file opens to the same traces.
+    view.Plot().m_Traces.resetAll();
+    ui->answerFiles({newest});
+    view.OnOpenWave();
+    ASSERT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
+    expectNear(firstTrace(view, 1000), captured[2]);
+    EXPECT_EQ(view.Plot().m_bCompare, 0);
+
+    // The oldest compares in grey over it.
+    ui->answerFiles({folder + view.m_Browse.names[0]});
+    view.OnCompareWave();
+    EXPECT_EQ(view.Plot().m_bCompare, 1);
+    const CChannel& cmp = view.Plot().m_CmpChannels[0];
+    EXPECT_EQ(cmp.m_nCount, 1000);
+    EXPECT_EQ(cmp.m_crColor, 0x808080u);
+    view.OnCancelCompare();
+    EXPECT_EQ(view.Plot().m_bCompare, 0);
+
+    // Previous: second newest, oldest, then no more; next: second newest, newest, no more.
+    const size_t boxesBefore = ui->boxTexts().size();
+    view.OnPreviousWaveFile();
+    expectNear(firstTrace(view, 1000), captured[1]);
+    view.OnPreviousWaveFile();
+    expectNear(firstTrace(view, 1000), captured[0]);
+    view.OnPreviousWaveFile();
+    EXPECT_EQ(ui->boxTexts().size(), boxesBefore + 1);
+    view.OnNextWaveFile();
+    expectNear(firstTrace(view, 1000), captured[1]);
+    view.OnNextWaveFile();
+    expectNear(firstTrace(view, 1000), captured[2]);
+    view.OnNextWaveFile();
+    EXPECT_EQ(ui->boxTexts().size(), boxesBefore + 2);
+    EXPECT_EQ(ui->boxTexts().back(), "当前没有更多的波形文件!");
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, ExportTakesTheExtensionInAnyCaseAndRefusesOthers) {
+    connect(driveConfig());
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    captureOnce(view);
+    const std::string csv = program.path() + "WAVE.CSV";
+    const std::string bmp = program.path() + "plot.BMP";
+    const std::string txt = program.path() + "wave.txt";
+    ui->answerFiles({csv});
+    view.OnExportWave();
+    EXPECT_TRUE(std::filesystem::exists(csv));
+    ui->answerFiles({bmp});
+    view.OnExportWave();
+    EXPECT_TRUE(std::filesystem::exists(bmp));
+    ui->answerFiles({txt});
+    view.OnExportWave();
+    EXPECT_FALSE(std::filesystem::exists(txt));
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_138"));
+
+    // An existing name is asked about; No asks for another name.
+    ui->answerBoxes({platform::MsgAnswer::No});
+    ui->answerFiles({csv, program.path() + "second.csv"});
+    view.OnExportWave();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_38"));
+    EXPECT_TRUE(std::filesystem::exists(program.path() + "second.csv"));
+
+    // A file that is not .csv is not read and says so.
+    ui->answerFiles({txt});
+    view.OnOpenWave();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_35"));
+    EXPECT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
+    view.ClosePage();
+}
+
 TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {
     drivesim::Config config = driveConfig();
     config.triggerMs = drivesim::DriveSim::kForever;
