@@ -30,8 +30,8 @@ SamplingThreadParam paramFor(int kind) {
     SamplingThreadParam p;
     p.kind = kind;
     p.slotInfo = {slot(128),     slot(kind == 5 || kind == 0 || kind == 10 ? 129 : 0),
-               slot(kCodeDI), slot(kCodeDO),
-               slot(133),     slot(134)};
+                  slot(kCodeDI), slot(kCodeDO),
+                  slot(133),     slot(134)};
     return p;
 }
 

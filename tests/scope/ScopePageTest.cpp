@@ -8,8 +8,11 @@
 #include "TranslateWindow.h"
 #include "platform/ui/WindowText.h"
 
+#include "CColourPicker.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
@@ -230,6 +233,25 @@ TEST_F(ScopePage, ExportTakesTheExtensionInAnyCaseAndRefusesOthers) {
     view.OnOpenWave();
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_35"));
     EXPECT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kLayoutListId))->setCurrentIndex(2);
+        qobject_cast<QComboBox*>(view.GetDlgItem(1203))->setCurrentIndex(5);
+        qobject_cast<QLineEdit*>(view.GetDlgItem(CNewScopeView::kPeriodEditId))->setText("25");
+        dynamic_cast<CColourPicker*>(view.GetDlgItem(1197))->SetColour(0x123456);
+        view.ClosePage();
+    }
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kLayoutListId))->currentIndex(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1203))->currentIndex(), 5);
+    EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kPeriodEditId), "25");
+    EXPECT_EQ(view.m_crChannel[1], 0x123456u);
     view.ClosePage();
 }
 
