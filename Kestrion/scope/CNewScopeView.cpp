@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include <QCoreApplication>
@@ -134,8 +135,9 @@ void CNewScopeView::buildForm() {
 
     QGroupBox* timeBox = box(1229, "时间轴", kTimeBoxWidth);
     label(timeBox, 1230, "每格", 6, 18, 60);
-    auto* timeDiv = AddControl(kTimeDivListId, new CTipComboBox(timeBox));
-    timeDiv->setGeometry(68, 18, 80, 24);
+    m_timeDiv = AddControl(kTimeDivListId, new CTipComboBox(timeBox));
+    QObject::connect(m_timeDiv, &QComboBox::activated, this, [this] { OnTimeDivChanged(); });
+    m_timeDiv->setGeometry(68, 18, 80, 24);
     label(timeBox, 1232, "ms", 152, 18, 24);
     label(timeBox, 1233, "背景色", 6, 48, 60);
     m_backColour = AddControl(kBackColourId, new CColourPicker(timeBox));
@@ -345,8 +347,7 @@ void CNewScopeView::OnSingleShotDone() {
     m_Plot->m_bZoomMode = 0;
     OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     m_bWaveShown = 1;
-    m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
-    setScrollRange();
+    FillTimeDivCombo();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
@@ -375,6 +376,30 @@ void CNewScopeView::setScrollRange() {
     const QSignalBlocker block(m_scroll);
     m_scroll->setRange(0, std::max(0, m_Plot->GetMaxSampleCount() - span));
     m_scroll->setValue(std::max(0, m_Plot->m_nStart));
+}
+
+void CNewScopeView::FillTimeDivCombo() {
+    const QSignalBlocker block(m_timeDiv);
+    m_timeDiv->clear();
+    for (const std::string& entry : TimeDivEntries(m_Plot->GetMaxSampleCount(), m_Plot->m_dSamplePeriod,
+                                                   LoadLangString("IDS_NewScopeView_98")))
+        m_timeDiv->addItem(QString::fromStdString(entry));
+    m_timeDiv->setCurrentIndex(0);
+    m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
+    setScrollRange();
+}
+
+void CNewScopeView::OnTimeDivChanged() {
+    const std::string text = m_timeDiv->currentText().toStdString();
+    if (m_timeDiv->currentIndex() <= 0 || m_Plot->m_dSamplePeriod <= 0) {
+        m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
+    } else {
+        // The plot keeps a division at one sample or more.
+        const int s = static_cast<int>(std::atof(text.c_str()) / m_Plot->m_dSamplePeriod);
+        m_Plot->SetSamplesPerDivision(s, 1);
+        m_nSamplesPerDiv = std::max(1, s);
+    }
+    setScrollRange();
 }
 
 void CNewScopeView::OnCommand(int id) {
@@ -575,8 +600,7 @@ bool CNewScopeView::ParseWaveFile(const std::string& path) {
     m_tCapture = doc.captureTime;
     m_Plot->m_dSamplePeriod = doc.samplePeriodMs;
     m_bWaveShown = 1;
-    m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
-    setScrollRange();
+    FillTimeDivCombo();
     setCaptureLock(false);
     return true;
 }

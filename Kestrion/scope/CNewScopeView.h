@@ -94,6 +94,9 @@ private:
     void OnCommand(int id);
     void setCaptureLock(bool locked);
     void setScrollRange();
+    // The time-per-division list of the record shown, and its choice.
+    void FillTimeDivCombo();
+    void OnTimeDivChanged();
     SlotShows slotShows() const;
     void serveEvents();
     void setCaption(const std::string& text);
@@ -110,6 +113,8 @@ private:
     CColourPicker* m_backColour = nullptr;
     CTipComboBox* m_layoutList = nullptr;
     QLineEdit* m_periodEdit = nullptr;
+    CTipComboBox* m_timeDiv = nullptr;
+    int m_nSamplesPerDiv = 100;
     std::array<int, 6> m_channelSel{};
     int m_layoutItem = 0;
     ChannelCatalogue m_ChannelCatalogue;

@@ -1,6 +1,7 @@
 #include "ScopePageLogic.h"
 
 #include <cstddef>
+#include <cstdio>
 
 const std::vector<ScopeToolEntry>& ScopeToolEntries() {
     static const std::vector<ScopeToolEntry> entries = {
@@ -70,4 +71,15 @@ ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int l
     g.boxLeft[7] = x + layoutWidth + 6 * slotWidth + 7 * gap;
     g.boxLeft[8] = x + layoutWidth + 6 * slotWidth + timeWidth + 8 * gap + rest;
     return g;
+}
+
+std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord) {
+    std::vector<std::string> entries{wholeRecord};
+    const int k = count / 100 >= 2 ? count / 100 : 1;
+    for (int n = count % 100 == 0 ? 99 : 100; n >= 1; --n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.4f", n * periodMs * k / 10);
+        entries.emplace_back(text);
+    }
+    return entries;
 }

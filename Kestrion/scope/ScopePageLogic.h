@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 // The six-channel scope page's rules without widgets: its toolbar, the update rule of each
@@ -56,3 +57,8 @@ struct ScopePageGeometry {
 // with the spare width shared out as eight equal gaps and the rest before the last box.
 ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
                                   int timeWidth, int runWidth);
+
+// The time-per-division list of a record of count samples, periodMs apart: the whole record
+// first, then 100 (99 when count is a multiple of 100) down to 1 tenths of the record (of 100
+// samples when the record holds fewer than 200), as "%.4f" milliseconds.
+std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord);

@@ -29,6 +29,14 @@ constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 
+// One axis of the plot: base + trunc((v - origin) × factor + 0.5), the factor worked out once.
+struct AxisMap {
+    int base;
+    double origin;
+    double factor;
+    int operator()(double v) const { return base + static_cast<int>((v - origin) * factor + 0.5); }
+};
+
 std::string printed(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
@@ -754,9 +762,14 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
             std::min({static_cast<int>(m_dZoomEnd) + 1, data.m_nCount - 1, CChannel::kCapacity - 1});
         if (first > last)
             return;
+        const PlotRect& r = m_rcPlot;
+        const AxisMap x{r.left, m_dZoomStart, (r.right - r.left) / (m_dZoomEnd - m_dZoomStart)};
+        const double lo = ch.m_dZoomMin;
+        const double yScale = (r.bottom - r.top) / (ch.m_dZoomMax - lo);
+        const double* samples = data.m_Data.data();
         const QPolygon line = columnPolyline(
-            first, last, [&](int i) { return xOf(i, m_dZoomStart, m_dZoomEnd); },
-            [&](int i) { return yOf(data.m_Data[i], ch.m_dZoomMin, ch.m_dZoomMax); });
+            first, last, [&](int i) { return x(i); },
+            [&](int i) { return r.bottom - toPixel((samples[i] - lo) * yScale); });
         p.setPen(solidPen(color, m_nPenWidth));
         p.drawPolyline(line);
     };
@@ -778,17 +791,31 @@ void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
             auto yAt = [&](int level) { return m_rcBits.bottom - (level + r) * 10 - 5; };
             if (first > last)
                 continue;
+            // The word bit of the k-th traced bit, found once rather than per sample.
+            int bit = -1;
+            for (int b = 0, seen = 0; b < 16; ++b)
+                if (rec.m_Mask.test(static_cast<size_t>(b)) && seen++ == k) {
+                    bit = b;
+                    break;
+                }
+            auto levelAt = [&](int u) { return (rec.m_Data[static_cast<size_t>(u)] >> bit) & 1; };
             QPolygon line;
-            int level = rec.GetBit(k, first);
+            int level = levelAt(first);
             line << QPoint(xOf(first, a, b), yAt(level));
-            for (int u = first; zoomed ? u <= last : u < last; u += step) {
-                const int x = xOf(u, a, b);
-                const int now = rec.GetBit(k, u);
-                if (now != level)
-                    line << QPoint(x, yAt(level));
-                line << QPoint(x, yAt(now));
-                level = now;
+            // Only the level changes and the end take points: the flat runs between them are
+            // straight lines either way.
+            int u = first;
+            int lastU = first;
+            for (; zoomed ? u <= last : u < last; u += step) {
+                const int now = levelAt(u);
+                lastU = u;
+                if (now != level) {
+                    const int x = xOf(u, a, b);
+                    line << QPoint(x, yAt(level)) << QPoint(x, yAt(now));
+                    level = now;
+                }
             }
+            line << QPoint(xOf(lastU, a, b), yAt(level));
             p.setPen(solidPen(rec.GetBitColor(k), m_nPenWidth));
             p.drawPolyline(line);
         }

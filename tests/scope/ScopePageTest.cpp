@@ -73,6 +73,27 @@ TEST(ScopePageRules, LayoutSharesTheSpareWidthAsGaps) {
     }
 }
 
+TEST(ScopePageRules, TimeListTenthsOfTheRecord) {
+    struct Case {
+        int count;
+        double period;
+        size_t entries;
+        const char* second;
+        const char* last;
+    } cases[] = {
+        {1000, 0.125, 100, "12.3750", "0.1250"},
+        {1550, 0.125, 101, "18.7500", "0.1875"},
+        {150, 0.25, 101, "2.5000", "0.0250"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> e = TimeDivEntries(c.count, c.period, "all");
+        ASSERT_EQ(e.size(), c.entries) << c.count;
+        EXPECT_EQ(e[0], "all");
+        EXPECT_EQ(e[1], c.second) << c.count;
+        EXPECT_EQ(e.back(), c.last) << c.count;
+    }
+}
+
 // The page on a program folder with the delivered catalogues, against the simulated drive.
 class ScopePage : public AcquisitionFixture {
 protected:
@@ -113,6 +134,9 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(std::equal(first.m_Data.begin(), first.m_Data.begin() + 1000,
                                g_ScopeSamples.channels[0].begin()));
         EXPECT_EQ(view.Plot().m_nEnd, 1000);
+        auto* timeDiv = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kTimeDivListId));
+        ASSERT_EQ(timeDiv->count(), 100);
+        EXPECT_EQ(timeDiv->itemText(1).toStdString(), "12.3750");
         EXPECT_EQ(sys.m_bScopeSampling, 0);
         EXPECT_EQ(view.GetDlgItemText(kCmdScopeSingleShot), LoadLangString("IDS_NewScopeView_45"));
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
