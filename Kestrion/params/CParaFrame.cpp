@@ -1,5 +1,7 @@
 #include "CParaFrame.h"
 
+#include "PageToolBar.h"
+
 #include "CParaView.h"
 #include "LangText.h"
 #include "ParaPageLogic.h"
@@ -33,18 +35,7 @@ int CParaFrame::OnCreate() {
     m_wndToolBar->setIconSize(QSize(kToolBarIconSize, kToolBarIconSize));
     m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
     m_wndToolBar->setMovable(true);
-    for (const ToolEntry& entry : paraToolEntries()) {
-        if (entry.id == 0) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* action =
-            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, m_view,
-                         [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
-        m_actions[id] = action;
-    }
+    m_actions = AddToolButtons(m_wndToolBar, paraToolEntries(), m_view);
     m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     UpdateToolTips();
     UpdateToolBarStates();
@@ -53,10 +44,7 @@ int CParaFrame::OnCreate() {
 }
 
 void CParaFrame::UpdateToolTips() {
-    for (const ToolEntry& entry : paraToolEntries())
-        if (QAction* action = ToolAction(entry.id))
-            action->setToolTip(
-                QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
+    SetToolTips(m_actions, paraToolEntries());
 }
 
 void CParaFrame::UpdateToolBarStates() {

@@ -3,6 +3,7 @@
 #include "CNewScopeView.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
+#include "PageToolBar.h"
 #include "WindowMessages.h"
 
 #include <QAction>
@@ -27,19 +28,7 @@ CNewScopeFrame::CNewScopeFrame() : MdiChildFrame(WM_SCOPEFRAME_CLOSED, kFrameRes
     m_wndToolBar->setObjectName("Scope Bar");
     m_wndToolBar->setIconSize(QSize(16, 16));
     m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
-    for (const ScopeToolEntry& entry : ScopeToolEntries()) {
-        if (entry.id == 0) {
-            m_wndToolBar->addSeparator();
-            continue;
-        }
-        QAction* action =
-            m_wndToolBar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
-        action->setCheckable(entry.check);
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, m_view,
-                         [this, id] { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); });
-        m_actions[id] = action;
-    }
+    m_actions = AddToolButtons(m_wndToolBar, ScopeToolEntries(), m_view);
     m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     UpdateToolTips();
     m_view->OnInitialUpdate();
@@ -50,10 +39,7 @@ CNewScopeFrame::CNewScopeFrame() : MdiChildFrame(WM_SCOPEFRAME_CLOSED, kFrameRes
 CNewScopeFrame::~CNewScopeFrame() = default;
 
 void CNewScopeFrame::UpdateToolTips() {
-    for (const ScopeToolEntry& entry : ScopeToolEntries())
-        if (QAction* action = ToolAction(entry.id))
-            action->setToolTip(
-                QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
+    SetToolTips(m_actions, ScopeToolEntries());
 }
 
 void CNewScopeFrame::UpdateToolBarStates() {

@@ -3,26 +3,26 @@
 #include <cstddef>
 #include <cstdio>
 
-const std::vector<ScopeToolEntry>& ScopeToolEntries() {
-    static const std::vector<ScopeToolEntry> entries = {
-        {kCmdScopeOpen, "IDS_NewScopeFrame_1", false, "scope_open", false},
-        {kCmdScopeSave, "IDS_NewScopeFrame_2", false, "scope_save", false},
-        {0, nullptr, false, nullptr, false},
-        {kCmdScopeCompare, "IDS_NewScopeFrame_3", false, "scope_compare", false},
-        {kCmdScopeHideCompare, "IDS_NewScopeFrame_4", false, "scope_hide_compare", false},
-        {0, nullptr, false, nullptr, false},
-        {kCmdScopeCursor, "IDS_NewScopeFrame_5", false, "scope_cursor", true},
-        {kCmdScopeReadout, "IDS_NewScopeFrame_6", false, "scope_readout", true},
-        {kCmdScopeZoom, "IDS_NewScopeFrame_7", false, "scope_zoom", true},
-        {kCmdScopeZoomOut, "IDS_NewScopeFrame_8", false, "scope_zoom_out", false},
-        {0, nullptr, false, nullptr, false},
-        {kCmdScopePrevious, "上一个波形", true, "scope_previous", false},
-        {kCmdScopeNext, "下一个波形", true, "scope_next", false},
-        {kCmdScopeObjects, "对象字典设置", true, "scope_objects", false},
-        {kCmdScopeStreamFolder, "IDS_NewScopeFrame_9", false, "scope_folder", false},
-        {kCmdScopeParams, "IDS_NewScopeFrame_10", false, "scope_params", false},
-        {kCmdScopeTrigger, "IDS_NewScopeFrame_11", false, "scope_trigger", false},
-        {kCmdScopeSingleShot, "IDS_NewScopeFrame_12", false, "scope_single", true},
+const std::vector<ToolEntry>& ScopeToolEntries() {
+    static const std::vector<ToolEntry> entries = {
+        {kCmdScopeOpen, "scope_open", "IDS_NewScopeFrame_1", false, false},
+        {kCmdScopeSave, "scope_save", "IDS_NewScopeFrame_2", false, false},
+        {0, nullptr, nullptr, false, false},
+        {kCmdScopeCompare, "scope_compare", "IDS_NewScopeFrame_3", false, false},
+        {kCmdScopeHideCompare, "scope_hide_compare", "IDS_NewScopeFrame_4", false, false},
+        {0, nullptr, nullptr, false, false},
+        {kCmdScopeCursor, "scope_cursor", "IDS_NewScopeFrame_5", false, true},
+        {kCmdScopeReadout, "scope_readout", "IDS_NewScopeFrame_6", false, true},
+        {kCmdScopeZoom, "scope_zoom", "IDS_NewScopeFrame_7", false, true},
+        {kCmdScopeZoomOut, "scope_zoom_out", "IDS_NewScopeFrame_8", false, false},
+        {0, nullptr, nullptr, false, false},
+        {kCmdScopePrevious, "scope_previous", "上一个波形", true, false},
+        {kCmdScopeNext, "scope_next", "下一个波形", true, false},
+        {kCmdScopeObjects, "scope_objects", "对象字典设置", true, false},
+        {kCmdScopeStreamFolder, "scope_folder", "IDS_NewScopeFrame_9", false, false},
+        {kCmdScopeParams, "scope_params", "IDS_NewScopeFrame_10", false, false},
+        {kCmdScopeTrigger, "scope_trigger", "IDS_NewScopeFrame_11", false, false},
+        {kCmdScopeSingleShot, "scope_single", "IDS_NewScopeFrame_12", false, true},
     };
     return entries;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ToolEntry.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -25,16 +27,8 @@ constexpr int kCmdScopeTrigger = 1239;
 constexpr int kCmdScopeSingleShot = 1240;
 constexpr int kCmdScopeStream = 1241;
 
-// One toolbar button: its command (0 for a separator), its tooltip (a language key, or the text
-// itself when literal), its icon and whether it is a check button.
-struct ScopeToolEntry {
-    int id;
-    const char* tip;
-    bool literal;
-    const char* icon;
-    bool check;
-};
-const std::vector<ScopeToolEntry>& ScopeToolEntries();
+// The "Scope Bar", left to right.
+const std::vector<ToolEntry>& ScopeToolEntries();
 
 // What the update rules of the page's commands look at.
 struct ScopeCommandState {

@@ -46,7 +46,7 @@ TEST(ScopePageRules, CommandsFollowStreamWaveOnlineAndAxes) {
 
 TEST(ScopePageRules, ToolbarHasFifteenCommandsInOrder) {
     std::vector<int> ids;
-    for (const ScopeToolEntry& e : ScopeToolEntries())
+    for (const ToolEntry& e : ScopeToolEntries())
         if (e.id)
             ids.push_back(e.id);
     EXPECT_EQ(ids, (std::vector<int>{2000, 2001, 2002, 2008, 2003, 2004, 2005, 2006, 32890, 32891, 32868,
