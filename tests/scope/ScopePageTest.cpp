@@ -2,6 +2,7 @@
 
 #include "AcquisitionFixture.h"
 
+#include "CNewScopeFrame.h"
 #include "CNewScopeView.h"
 #include "LangText.h"
 #include "ScopePageLogic.h"
@@ -10,10 +11,12 @@
 
 #include "CColourPicker.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -117,9 +120,11 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
     connect(driveConfig());
     for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
         app.SelectLanguage(language);
-        CNewScopeView view(sys);
-        view.resize(1366, 768 - 120);
-        view.OnInitialUpdate();
+        // The whole page at 1366 × 768, toolbar and all.
+        auto* frame = new CNewScopeFrame;
+        frame->resize(1366, 768);
+        frame->show();
+        CNewScopeView& view = *frame->View();
         // Six analogue objects, one per slot, past NULL, DI and DO.
         for (int k = 0; k < 6; ++k) {
             auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
@@ -140,9 +145,13 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(sys.m_bScopeSampling, 0);
         EXPECT_EQ(view.GetDlgItemText(kCmdScopeSingleShot), LoadLangString("IDS_NewScopeView_45"));
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
-        platform::ui::renderToPng(&view,
+        EXPECT_EQ(frame->ToolAction(kCmdScopeOpen)->toolTip().toStdString(),
+                  LoadLangString("IDS_NewScopeFrame_1"));
+        EXPECT_TRUE(frame->ToolBar()->isVisible());
+        platform::ui::renderToPng(frame,
                                   std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png");
         view.ClosePage();
+        delete frame;
     }
 }
 
