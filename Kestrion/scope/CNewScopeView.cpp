@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -121,9 +122,11 @@ void CNewScopeView::buildForm() {
         m_sources[static_cast<size_t>(k)]->setGeometry(6, 16, kSlotBoxWidth - 12, 24);
         auto* value = AddControl(ids.value, new CTipComboBox(slot));
         value->setGeometry(6, 44, 64, 24);
+        QObject::connect(value, &QComboBox::activated, this,
+                         [this, k, value] { m_Plot->SetChannelPerDiv(k, value->currentText().toDouble()); });
         button(slot, ids.autoScale, "Auto", 74, 44, kSlotBoxWidth - 80);
-        button(slot, ids.up, "▲", 6, 72, 30);
-        button(slot, ids.down, "▼", 40, 72, 30);
+        button(slot, ids.down, "▼", 6, 72, 30);
+        button(slot, ids.up, "▲", 40, 72, 30);
         button(slot, ids.hide, "隐藏", 74, 72, kSlotBoxWidth - 80);
         m_colours[static_cast<size_t>(k)] = AddControl(ids.colour, new CColourPicker(slot));
         m_colours[static_cast<size_t>(k)]->setGeometry(6, 100, 64, 24);
@@ -161,6 +164,7 @@ void CNewScopeView::OnInitialUpdate() {
     TranslateView(this, kTemplateId);
     loadSettings();
     BuildWaveParamLists(m_sys, m_waveParams);
+    FillScaleCombos();
     InitChannelControls();
     for (const SamplingLayout& layout : SamplingLayouts())
         m_layoutList->addItem(QString::fromUtf8(layout.text));
@@ -348,6 +352,8 @@ void CNewScopeView::OnSingleShotDone() {
     OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     m_bWaveShown = 1;
     FillTimeDivCombo();
+    for (int k = 0; k < 6; ++k)
+        SelectScaleEntry(k, 1);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
@@ -376,6 +382,35 @@ void CNewScopeView::setScrollRange() {
     const QSignalBlocker block(m_scroll);
     m_scroll->setRange(0, std::max(0, m_Plot->GetMaxSampleCount() - span));
     m_scroll->setValue(std::max(0, m_Plot->m_nStart));
+}
+
+void CNewScopeView::FillScaleCombos() {
+    static constexpr double kSteps[3] = {1, 2, 5};
+    QStringList texts;
+    for (double decade = 0.01; texts.size() < 32; decade *= 10)
+        for (double step : kSteps)
+            if (texts.size() < 32)
+                texts << QString::asprintf("%.3f", step * decade);
+    for (int k = 0; k < 6; ++k) {
+        auto* list = Control<QComboBox>(Slots()[static_cast<size_t>(k)].value);
+        list->clear();
+        list->addItems(texts);
+        list->setCurrentIndex(16);
+        m_Plot->m_Channels[static_cast<size_t>(k)].AssignRange(-10000, 10000);
+    }
+}
+
+void CNewScopeView::SelectScaleEntry(int slot, int from) {
+    auto* list = Control<QComboBox>(Slots()[static_cast<size_t>(slot)].value);
+    const CChannel& c = m_Plot->m_Channels[static_cast<size_t>(slot)];
+    const QString want = QString::asprintf("%.3f", (c.m_dMax - c.m_dMin) / 10);
+    for (int n = 0; n < list->count(); ++n) {
+        const int i = (from + n) % list->count();
+        if (list->itemText(i).startsWith(want)) {
+            list->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 void CNewScopeView::FillTimeDivCombo() {
@@ -413,6 +448,7 @@ void CNewScopeView::OnCommand(int id) {
         else if (id == ids.autoScale && c.m_nCount > 0) {
             c.AutoScale();
             m_Plot->update();
+            SelectScaleEntry(k, 0);
         } else if (id == ids.hide) {
             c.SetVisible(!c.m_bVisible);
             m_Plot->update();
@@ -595,6 +631,16 @@ bool CNewScopeView::ParseWaveFile(const std::string& path) {
         c.AutoScale();
         if (code >= kFirstAnalogueCode)
             c.m_nKind = GetCatalogueKind(m_ChannelCatalogue, c.m_strName);
+        // The channel's own per-division choices, at its range.
+        std::vector<std::string> choices;
+        c.GetDivisionChoices(choices);
+        auto* list = Control<QComboBox>(Slots()[static_cast<size_t>(k)].value);
+        list->clear();
+        for (const std::string& choice : choices) {
+            list->addItem(QString::fromStdString(choice));
+            if (std::fabs(std::atof(choice.c_str()) - (c.m_dMax - c.m_dMin) / 10) < 1e-6)
+                list->setCurrentIndex(list->count() - 1);
+        }
     }
     std::copy(doc.words.begin(), doc.words.end(), m_wConfigBlock.begin());
     m_tCapture = doc.captureTime;

@@ -37,7 +37,7 @@ public:
 
     // The controls of one source slot.
     struct SlotIds {
-        int box, colour, hide, autoScale, value, up, down, source, bits;
+        int box, colour, hide, autoScale, value, down, up, source, bits;
         const char* title;
         const char* bitsText;
     };
@@ -97,6 +97,9 @@ private:
     // The time-per-division list of the record shown, and its choice.
     void FillTimeDivCombo();
     void OnTimeDivChanged();
+    // The value-per-division lists: the fixed 1-2-5 list, and the entry of a channel's range.
+    void FillScaleCombos();
+    void SelectScaleEntry(int slot, int from);
     SlotShows slotShows() const;
     void serveEvents();
     void setCaption(const std::string& text);

@@ -142,6 +142,9 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         auto* timeDiv = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kTimeDivListId));
         ASSERT_EQ(timeDiv->count(), 100);
         EXPECT_EQ(timeDiv->itemText(1).toStdString(), "12.3750");
+        // The value list of slot 1 shows the tenth of its channel's range.
+        const auto [lo, hi] = view.Plot().m_Channels[0].GetRange();
+        EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1189))->currentText().toDouble(), (hi - lo) / 10);
         EXPECT_EQ(sys.m_bScopeSampling, 0);
         EXPECT_EQ(view.GetDlgItemText(kCmdScopeSingleShot), LoadLangString("IDS_NewScopeView_45"));
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
