@@ -169,8 +169,11 @@ void CNewScopeView::OnInitialUpdate() {
     for (const SamplingLayout& layout : SamplingLayouts())
         m_layoutList->addItem(QString::fromUtf8(layout.text));
     m_layoutList->setCurrentIndex(m_layoutItem);
-    QObject::connect(m_layoutList, &QComboBox::currentIndexChanged, this,
-                     [this](int i) { m_layoutItem = i; });
+    QObject::connect(m_layoutList, &QComboBox::currentIndexChanged, this, [this] { OnLayoutChanged(); });
+    for (int k = 2; k < 6; ++k)
+        QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
+                         [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
+    OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);
     LayoutControls();
@@ -382,6 +385,38 @@ void CNewScopeView::setScrollRange() {
     const QSignalBlocker block(m_scroll);
     m_scroll->setRange(0, std::max(0, m_Plot->GetMaxSampleCount() - span));
     m_scroll->setValue(std::max(0, m_Plot->m_nStart));
+}
+
+void CNewScopeView::OnLayoutChanged() {
+    const int item = m_layoutList->currentIndex();
+    if (item < 0 || item >= kLayoutCount)
+        return;
+    m_layoutItem = item;
+    for (int k = 0; k < 6; ++k)
+        EnableChannelGroup(k, SlotInLayout(item, k));
+}
+
+void CNewScopeView::EnableChannelGroup(int slot, bool on) {
+    const SlotIds& ids = Slots()[static_cast<size_t>(slot)];
+    auto enable = [this](int id, bool state) {
+        if (QWidget* w = GetDlgItem(id))
+            w->setEnabled(state);
+    };
+    enable(ids.source, on);
+    bool analogue = on;
+    if (slot >= 2) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(slot)];
+        if (list->currentIndex() < 0 && list->count() > 0)
+            list->setCurrentIndex(0);
+        const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, list->currentText().toStdString());
+        const bool bits = code >= 1 && code < kFirstAnalogueCode;
+        enable(ids.bits, bits && on);
+        analogue = on && !bits;
+    } else {
+        enable(ids.hide, on);
+    }
+    for (int id : {ids.colour, ids.autoScale, ids.value, ids.down, ids.up})
+        enable(id, analogue);
 }
 
 void CNewScopeView::FillScaleCombos() {

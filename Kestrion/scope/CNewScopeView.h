@@ -99,6 +99,9 @@ private:
     void OnTimeDivChanged();
     // The value-per-division lists: the fixed 1-2-5 list, and the entry of a channel's range.
     void FillScaleCombos();
+    // The slots the chosen layout uses, and a slot's controls by what its source feeds.
+    void OnLayoutChanged();
+    void EnableChannelGroup(int slot, bool on);
     void SelectScaleEntry(int slot, int from);
     SlotShows slotShows() const;
     void serveEvents();

@@ -83,3 +83,17 @@ std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::s
     }
     return entries;
 }
+
+bool SlotInLayout(int layoutItem, int slot) {
+    switch (layoutItem) {
+    case 1:
+        return slot != 1;
+    case 2:
+        return slot % 2 == 0;
+    case 3:
+    case 4:
+        return slot == 0;
+    default:
+        return true;
+    }
+}

@@ -56,3 +56,6 @@ ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int l
 // first, then 100 (99 when count is a multiple of 100) down to 1 tenths of the record (of 100
 // samples when the record holds fewer than 200), as "%.4f" milliseconds.
 std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord);
+
+// Whether a layout list item (0-5) leaves source slot 0-5 on.
+bool SlotInLayout(int layoutItem, int slot);

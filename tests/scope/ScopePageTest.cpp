@@ -97,6 +97,20 @@ TEST(ScopePageRules, TimeListTenthsOfTheRecord) {
     }
 }
 
+TEST(ScopePageRules, LayoutsUseTheirSlots) {
+    const std::array<std::array<bool, 6>, 6> table = {{
+        {true, true, true, true, true, true},
+        {true, false, true, true, true, true},
+        {true, false, true, false, true, false},
+        {true, false, false, false, false, false},
+        {true, false, false, false, false, false},
+        {true, true, true, true, true, true},
+    }};
+    for (int item = 0; item < 6; ++item)
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_EQ(SlotInLayout(item, slot), table[size_t(item)][size_t(slot)]) << item << " " << slot;
+}
+
 // The page on a program folder with the delivered catalogues, against the simulated drive.
 class ScopePage : public AcquisitionFixture {
 protected:
@@ -288,6 +302,10 @@ TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
     EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1203))->currentIndex(), 5);
     EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kPeriodEditId), "25");
     EXPECT_EQ(view.m_crChannel[1], 0x123456u);
+    // Layout 2 leaves slots 2, 4 and 6 off.
+    EXPECT_FALSE(view.GetDlgItem(1203)->isEnabled());
+    EXPECT_FALSE(view.GetDlgItem(1219)->isEnabled());
+    EXPECT_TRUE(view.GetDlgItem(1208)->isEnabled());
     view.ClosePage();
 }
 
