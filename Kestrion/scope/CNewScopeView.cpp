@@ -350,8 +350,7 @@ void CNewScopeView::OnSingleShot() {
 }
 
 void CNewScopeView::OnSingleShotDone() {
-    m_Plot->SetZoomMode(0);
-    m_Plot->m_bZoomMode = 0;
+    OnZoomOut();
     OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     m_bWaveShown = 1;
     FillTimeDivCombo();
@@ -385,6 +384,31 @@ void CNewScopeView::setScrollRange() {
     const QSignalBlocker block(m_scroll);
     m_scroll->setRange(0, std::max(0, m_Plot->GetMaxSampleCount() - span));
     m_scroll->setValue(std::max(0, m_Plot->m_nStart));
+}
+
+void CNewScopeView::OnZoomIn() {
+    m_Plot->SetZoomMode(1);
+    m_ScaleLockList.clear();
+    std::vector<int> scale = {kTimeDivListId};
+    for (const SlotIds& ids : Slots())
+        scale.insert(scale.end(), {ids.autoScale, ids.value, ids.down, ids.up});
+    for (int id : scale)
+        if (QWidget* w = GetDlgItem(id); w && w->isEnabled()) {
+            m_ScaleLockList.push_back(id);
+            w->setEnabled(false);
+        }
+    m_scroll->setEnabled(false);
+    m_Plot->update();
+}
+
+void CNewScopeView::OnZoomOut() {
+    m_Plot->SetZoomMode(0);
+    for (int id : m_ScaleLockList)
+        if (QWidget* w = GetDlgItem(id))
+            w->setEnabled(true);
+    m_ScaleLockList.clear();
+    m_scroll->setEnabled(true);
+    m_Plot->update();
 }
 
 void CNewScopeView::OnLayoutChanged() {
@@ -516,11 +540,13 @@ void CNewScopeView::OnCommand(int id) {
         m_Plot->update();
         break;
     case kCmdScopeZoom:
-        m_Plot->SetZoomMode(1);
-        m_Plot->update();
+        if (m_Plot->m_bZoomMode)
+            OnZoomOut();
+        else
+            OnZoomIn();
         break;
     case kCmdScopeZoomOut:
-        m_Plot->SetZoomMode(0);
+        OnZoomOut();
         break;
     default:
         break;
@@ -550,8 +576,8 @@ LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
         return 0;
     case WM_SCOPEPLOT_RBUTTONDOWN:
         if (m_Plot->m_bZoomMode) {
-            m_Plot->SetZoomMode(0);
-            m_Plot->SetZoomMode(1);
+            OnZoomOut();
+            OnZoomIn();
         }
         return 0;
     default:
@@ -624,7 +650,7 @@ void CNewScopeView::setCaption(const std::string& text) {
 }
 
 void CNewScopeView::leaveZoom() {
-    m_Plot->SetZoomMode(0);
+    OnZoomOut();
 }
 
 bool CNewScopeView::ParseWaveFile(const std::string& path) {

@@ -101,6 +101,9 @@ private:
     void FillScaleCombos();
     // The slots the chosen layout uses, and a slot's controls by what its source feeds.
     void OnLayoutChanged();
+    // Zoom mode on or off; the scale controls and the scroll bar rest while it is on.
+    void OnZoomIn();
+    void OnZoomOut();
     void EnableChannelGroup(int slot, bool on);
     void SelectScaleEntry(int slot, int from);
     SlotShows slotShows() const;
@@ -121,6 +124,7 @@ private:
     QLineEdit* m_periodEdit = nullptr;
     CTipComboBox* m_timeDiv = nullptr;
     int m_nSamplesPerDiv = 100;
+    std::vector<int> m_ScaleLockList;
     std::array<int, 6> m_channelSel{};
     int m_layoutItem = 0;
     ChannelCatalogue m_ChannelCatalogue;

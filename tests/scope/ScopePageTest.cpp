@@ -215,6 +215,12 @@ TEST_F(ScopePage, AutomaticFilesOpenCompareAndBrowse) {
     const std::string folder = program.path() + "ScopeData/";
     const std::string newest = folder + view.m_Browse.names[2];
 
+    // Zoom mode rests the scale controls and the scroll bar; the open command leaves it.
+    view.SendMessage(platform::ui::WM_COMMAND, kCmdScopeZoom);
+    EXPECT_EQ(view.Plot().m_bZoomMode, 1);
+    EXPECT_FALSE(view.GetDlgItem(1189)->isEnabled());
+    EXPECT_FALSE(view.GetDlgItem(CNewScopeView::kScrollBarId)->isEnabled());
+
     // The newest automatic file opens to the same traces.
     view.Plot().m_Traces.resetAll();
     ui->answerFiles({newest});
@@ -222,6 +228,8 @@ TEST_F(ScopePage, AutomaticFilesOpenCompareAndBrowse) {
     ASSERT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
     expectNear(firstTrace(view, 1000), captured[2]);
     EXPECT_EQ(view.Plot().m_bCompare, 0);
+    EXPECT_EQ(view.Plot().m_bZoomMode, 0);
+    EXPECT_TRUE(view.GetDlgItem(1189)->isEnabled());
 
     // The oldest compares in grey over it.
     ui->answerFiles({folder + view.m_Browse.names[0]});
