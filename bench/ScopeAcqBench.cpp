@@ -121,10 +121,10 @@ void BM_StreamBackToBack(benchmark::State& state) {
     AcqBench b(115200, 6144);
     StreamPage page;
     page.folder = b.mapped.folder;
-    page.slotInfo[0].text = "Speed";
-    page.slotInfo[0].code = 128;
-    page.slotInfo[1].text = "Torque";
-    page.slotInfo[1].code = 129;
+    page.slots[0].text = "Speed";
+    page.slots[0].code = 128;
+    page.slots[1].text = "Torque";
+    page.slots[1].code = 129;
     for (auto _ : state) {
         const PreparedCapture p = PrepareStream(b.sys, b.setup(0, 6144), catalogue(), {});
         if (p.check != StartCheck::Ready) {
