@@ -66,6 +66,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_135", "s"},         // file
     {"IDS_NewScopeView_136", "ss"},        // date text, file
     {"IDS_NewScopeView_137", "ss"},        // file, reason
+    {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

@@ -164,6 +164,7 @@ void CNewScopeView::OnInitialUpdate() {
     TranslateView(this, kTemplateId);
     loadSettings();
     BuildWaveParamLists(m_sys, m_waveParams);
+    ShowSampleRate();
     FillScaleCombos();
     InitChannelControls();
     for (const SamplingLayout& layout : SamplingLayouts())
@@ -309,6 +310,7 @@ void CNewScopeView::OnSingleShot() {
         m_Progress->hide();
         return;
     }
+    ShowSampleRate();
     CaptureSetup setup;
     setup.period = m_periodEdit->text().toLongLong();
     setup.layoutItem = m_layoutItem;
@@ -409,6 +411,15 @@ void CNewScopeView::OnZoomOut() {
     m_ScaleLockList.clear();
     m_scroll->setEnabled(true);
     m_Plot->update();
+}
+
+void CNewScopeView::ShowSampleRate() {
+    if (m_sys.m_bOnline.load() != 1)
+        return;
+    unsigned long rate = 0;
+    if (!m_sys.readRegister(static_cast<unsigned>(m_sys.m_nRegSampleRate.load()), rate))
+        return;
+    SetDlgItemText(kTickLabelId, TickLabelFor(rate, m_dTickMs));
 }
 
 void CNewScopeView::OnLayoutChanged() {

@@ -101,6 +101,8 @@ private:
     void FillScaleCombos();
     // The slots the chosen layout uses, and a slot's controls by what its source feeds.
     void OnLayoutChanged();
+    // The tick label and milliseconds per tick from the drive's sample rate, when online.
+    void ShowSampleRate();
     // Zoom mode on or off; the scale controls and the scroll bar rest while it is on.
     void OnZoomIn();
     void OnZoomOut();

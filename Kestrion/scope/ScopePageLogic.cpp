@@ -1,5 +1,7 @@
 #include "ScopePageLogic.h"
 
+#include "LangText.h"
+
 #include <cstddef>
 #include <cstdio>
 
@@ -95,5 +97,21 @@ bool SlotInLayout(int layoutItem, int slot) {
         return slot == 0;
     default:
         return true;
+    }
+}
+
+std::string TickLabelFor(unsigned long rate, double& tickMs) {
+    if (rate == 0)
+        return "Unknow"; // no rate: the tick stays as it was rather than 1000 / 0
+    tickMs = 1000.0 / static_cast<double>(rate);
+    switch (rate) {
+    case 16000:
+        return LoadLangString("IDS_NewScopeView_30");
+    case 8000:
+        return LoadLangString("IDS_NewScopeView_31");
+    case 4000:
+        return LoadLangString("IDS_NewScopeView_32");
+    default:
+        return FormatLangString("IDS_NewScopeView_33", 1000000.0 / static_cast<double>(rate));
     }
 }

@@ -59,3 +59,7 @@ std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::s
 
 // Whether a layout list item (0-5) leaves source slot 0-5 on.
 bool SlotInLayout(int layoutItem, int slot);
+
+// The tick label of a drive sample rate (ticks a second) and the milliseconds a tick lasts; a
+// rate of 0 shows "Unknow" and keeps tickMs as it was.
+std::string TickLabelFor(unsigned long rate, double& tickMs);

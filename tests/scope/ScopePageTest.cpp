@@ -111,6 +111,24 @@ TEST(ScopePageRules, LayoutsUseTheirSlots) {
             EXPECT_EQ(SlotInLayout(item, slot), table[size_t(item)][size_t(slot)]) << item << " " << slot;
 }
 
+class ScopeTickLabel : public AcquisitionFixture {};
+
+TEST_F(ScopeTickLabel, RatesGiveTheirLabelsAndZeroKeepsTheTick) {
+    struct Case {
+        unsigned long rate;
+        std::string label;
+        double tick;
+    } cases[] = {
+        {16000, "×62.5us", 0.0625}, {8000, "×125us", 0.125}, {4000, "×250us", 0.25},
+        {20000, "×50.0us", 0.05},   {0, "Unknow", 0.05},
+    };
+    double tick = 0.125;
+    for (const Case& c : cases) {
+        EXPECT_EQ(TickLabelFor(c.rate, tick), c.label) << c.rate;
+        EXPECT_DOUBLE_EQ(tick, c.tick) << c.rate;
+    }
+}
+
 // The page on a program folder with the delivered catalogues, against the simulated drive.
 class ScopePage : public AcquisitionFixture {
 protected:
@@ -155,7 +173,10 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(view.Plot().m_nEnd, 1000);
         auto* timeDiv = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kTimeDivListId));
         ASSERT_EQ(timeDiv->count(), 100);
-        EXPECT_EQ(timeDiv->itemText(1).toStdString(), "12.3750");
+        // The drive's rate sets the tick; the list's longest entry is 99 tenths of the record.
+        EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kTickLabelId), TickLabelFor(16000, view.m_dTickMs));
+        EXPECT_EQ(timeDiv->itemText(1).toStdString(),
+                  QString::asprintf("%.4f", 99 * view.Plot().m_dSamplePeriod).toStdString());
         // The value list of slot 1 shows the tenth of its channel's range.
         const auto [lo, hi] = view.Plot().m_Channels[0].GetRange();
         EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1189))->currentText().toDouble(), (hi - lo) / 10);
