@@ -29,16 +29,16 @@ CChannelInfo slot(int code) {
 SamplingThreadParam paramFor(int kind) {
     SamplingThreadParam p;
     p.kind = kind;
-    p.slots = {slot(128),     slot(kind == 5 || kind == 0 || kind == 10 ? 129 : 0),
-               slot(kCodeDI), slot(kCodeDO),
-               slot(133),     slot(134)};
+    p.slotInfo = {slot(128),     slot(kind == 5 || kind == 0 || kind == 10 ? 129 : 0),
+                  slot(kCodeDI), slot(kCodeDO),
+                  slot(133),     slot(134)};
     return p;
 }
 
 drivesim::SamplingCodes codesOf(const SamplingThreadParam& p) {
     drivesim::SamplingCodes codes{};
     for (size_t s = 0; s < codes.size(); ++s)
-        codes[s] = static_cast<std::uint8_t>(p.slots[s].m_nCode);
+        codes[s] = static_cast<std::uint8_t>(p.slotInfo[s].m_nCode);
     return codes;
 }
 

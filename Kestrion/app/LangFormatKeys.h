@@ -92,6 +92,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Wizard identification pages
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio
+    {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

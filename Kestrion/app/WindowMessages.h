@@ -5,9 +5,14 @@
 // Private messages between the program's windows and their workers.
 using platform::ui::WM_USER;
 
-constexpr unsigned WM_SCOPEFRAME_CLOSED = WM_USER + 200;    // a scope page closes
-constexpr unsigned WM_WAVEFRAME_CLOSED = WM_USER + 201;     // the wave viewer closes
-constexpr unsigned WM_PARAFRAME_CLOSED = WM_USER + 202;     // the parameter page closes
-constexpr unsigned WM_OBJFRAME_CLOSED = WM_USER + 209;      // the object dictionary page closes
-constexpr unsigned WM_CUSTOMGROUP_CLOSED = WM_USER + 2012;  // the custom groups dialog is gone
-constexpr unsigned WM_PORTSEARCH_PROGRESS = WM_USER + 5100; // port search worker to its dialog
+constexpr unsigned WM_SCOPEFRAME_CLOSED = WM_USER + 200;        // a scope page closes
+constexpr unsigned WM_WAVEFRAME_CLOSED = WM_USER + 201;         // the wave viewer closes
+constexpr unsigned WM_PARAFRAME_CLOSED = WM_USER + 202;         // the parameter page closes
+constexpr unsigned WM_OBJFRAME_CLOSED = WM_USER + 209;          // the object dictionary page closes
+constexpr unsigned WM_CUSTOMGROUP_CLOSED = WM_USER + 2012;      // the custom groups dialog is gone
+constexpr unsigned WM_PORTSEARCH_PROGRESS = WM_USER + 5100;     // port search worker to its dialog
+constexpr unsigned WM_SCOPEPLOT_CURSORCHANGED = WM_USER + 4000; // a plot's cursor moved
+constexpr unsigned WM_SCOPE_SINGLESHOT_DONE = WM_USER + 5050; // a single shot's data is in
+constexpr unsigned WM_SCOPE_BLOCK_PROGRESS = WM_USER + 5051;  // blocks of a single shot uploaded
+constexpr unsigned WM_SCOPE_STREAM_FRAME = WM_USER + 5052;    // a stream frame arrived
+constexpr unsigned WM_SCOPEPLOT_RBUTTONDOWN = WM_USER + 4001;   // right click on a plot

@@ -1,5 +1,7 @@
 #include "CParaFrame.h"
 
+#include "PageToolBar.h"
+
 #include "CParaView.h"
 #include "LangText.h"
 #include "ParaPageLogic.h"
@@ -38,10 +40,7 @@ int CParaFrame::OnCreate() {
 }
 
 void CParaFrame::UpdateToolTips() {
-    for (const ToolEntry& entry : paraToolEntries())
-        if (QAction* action = ToolAction(entry.id))
-            action->setToolTip(
-                QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
+    SetToolTips(m_actions, paraToolEntries());
 }
 
 void CParaFrame::UpdateToolBarStates() {

@@ -5,6 +5,7 @@
 // its command update rule. The page (CParaView) only puts these into its controls.
 
 #include "CDBPARAMETER.h"
+#include "ToolEntry.h"
 
 #include "platform/ui/ColorRef.h"
 
@@ -156,12 +157,5 @@ struct MenuEntry {
 std::vector<MenuEntry> listMenuEntries(bool online);
 std::vector<MenuEntry> treeMenuEntries();
 
-// The toolbar: command ids in order (0 a separator), with their icons and tooltips (a language
-// key, or a literal text).
-struct ToolEntry {
-    int id = 0;
-    const char* icon = nullptr;
-    const char* tip = nullptr;
-    bool literal = false;
-};
+// The toolbar of the parameter page.
 const std::vector<ToolEntry>& paraToolEntries();

@@ -1,5 +1,7 @@
 #include "ParaPageWidgets.h"
 
+#include "PageToolBar.h"
+
 #include "CSplitterControl.h"
 #include "CStateButton.h"
 #include "CSysParam.h"
@@ -85,16 +87,7 @@ QToolBar* buildPageToolBar(QMainWindow* dock, const std::vector<ToolEntry>& entr
     bar->setIconSize(QSize(iconSize, iconSize));
     bar->setAllowedAreas(Qt::AllToolBarAreas);
     bar->setMovable(true);
-    for (const ToolEntry& entry : entries) {
-        if (entry.id == 0) {
-            bar->addSeparator();
-            continue;
-        }
-        QAction* action = bar->addAction(QIcon(QString(":/icons/%1.svg").arg(entry.icon)), QString());
-        const int id = entry.id;
-        QObject::connect(action, &QAction::triggered, bar, [command, id] { command(id); });
-        actions[id] = action;
-    }
+    actions = AddToolButtons(bar, entries, command);
     dock->addToolBar(Qt::TopToolBarArea, bar);
     return bar;
 }

@@ -1,12 +1,144 @@
 #pragma once
 
-#include "StandIn.h"
+#include "CVScope.h"
+#include "ScopeAcquisition.h"
+#include "ScopeCatalogue.h"
+#include "ScopeIntake.h"
+#include "ScopePageLogic.h"
+#include "WaveParams.h"
+#include "platform/ui/Window.h"
 
-// Stands in for the view of the six-channel oscilloscope page until it is built; records the main frame's
-// calls.
-class CNewScopeView : public StandInView {
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class CSysParam;
+class CTipComboBox;
+class CColourPicker;
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+
+// The form of the six-channel scope page: the plot above a row of control groups (layout and
+// presets, six source slots, time axis, run buttons). It owns the page's settings and
+// catalogues and runs the single shot through its engine; the workers reach it only by blocking
+// messages.
+class CNewScopeView : public platform::ui::Window<QWidget> {
 public:
-    CNewScopeView() : StandInView("CNewScopeView") {}
+    static constexpr int kTemplateId = 178;
+    static constexpr int kScrollBarId = 1179;
+    static constexpr int kLayoutListId = 1184;
+    static constexpr int kTimeDivListId = 1231;
+    static constexpr int kBackColourId = 1234;
+    static constexpr int kPeriodEditId = 1235;
+    static constexpr int kTickLabelId = 1236;
 
-    void InitChannelControls() { record("InitChannelControls"); }
+    // The controls of one source slot.
+    struct SlotIds {
+        int box, colour, hide, autoScale, value, down, up, source, bits;
+        const char* title;
+        const char* bitsText;
+    };
+    static const std::array<SlotIds, 6>& Slots();
+
+    explicit CNewScopeView(CSysParam& sys, QWidget* parent = nullptr);
+    ~CNewScopeView() override;
+
+    void OnInitialUpdate();
+    // Reloads both catalogues and refills the six source lists in the language in force.
+    void InitChannelControls();
+    void LayoutControls();
+    // Starts a single shot, or stops the one running.
+    void OnSingleShot();
+    // The page's update rule for a toolbar command.
+    bool IsCommandEnabled(int id) const;
+    // Stops a running capture and waits for its worker; saves the settings. Run before the view
+    // goes.
+    void ClosePage();
+
+    // File commands of the toolbar.
+    void OnOpenWave();
+    void OnExportWave();
+    void OnCompareWave();
+    void OnCancelCompare();
+    void OnPreviousWaveFile();
+    void OnNextWaveFile();
+    // Shows a wave file's traces; false after the reader's message.
+    bool ParseWaveFile(const std::string& path);
+    // Overlays a wave file of the same configuration as grey compare traces.
+    bool LoadCompareFile(const std::string& path);
+
+    CVScope& Plot() { return *m_Plot; }
+    WaveBrowseList m_Browse;
+    int m_bWaveShown = 0;
+    double m_dTickMs = 0.125;
+    std::array<std::uint32_t, 6> m_crChannel{};
+    std::uint32_t m_crBackground = 0;
+
+protected:
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Events;
+    void buildForm();
+    void loadSettings();
+    void saveSettings();
+    void applyColours();
+    void OnSingleShotDone();
+    void OnBlockProgress(int blocks);
+    void OnCaptureFailed();
+    void OnCommand(int id);
+    void setCaptureLock(bool locked);
+    void setScrollRange();
+    // The time-per-division list of the record shown, and its choice.
+    void FillTimeDivCombo();
+    void OnTimeDivChanged();
+    // The value-per-division lists: the fixed 1-2-5 list, and the entry of a channel's range.
+    void FillScaleCombos();
+    // The slots the chosen layout uses, and a slot's controls by what its source feeds.
+    void OnLayoutChanged();
+    // The tick label and milliseconds per tick from the drive's sample rate, when online.
+    void ShowSampleRate();
+    // Zoom mode on or off; the scale controls and the scroll bar rest while it is on.
+    void OnZoomIn();
+    void OnZoomOut();
+    void EnableChannelGroup(int slot, bool on);
+    void SelectScaleEntry(int slot, int from);
+    SlotShows slotShows() const;
+    void serveEvents();
+    void setCaption(const std::string& text);
+    void leaveZoom();
+    void browseTo(const std::string& name, bool next);
+    WaveDocument currentDocument() const;
+
+    CSysParam& m_sys;
+    CVScope* m_Plot = nullptr;
+    QScrollBar* m_scroll = nullptr;
+    QProgressBar* m_Progress = nullptr;
+    std::array<CTipComboBox*, 6> m_sources{};
+    std::array<CColourPicker*, 6> m_colours{};
+    CColourPicker* m_backColour = nullptr;
+    CTipComboBox* m_layoutList = nullptr;
+    QLineEdit* m_periodEdit = nullptr;
+    CTipComboBox* m_timeDiv = nullptr;
+    int m_nSamplesPerDiv = 100;
+    std::vector<int> m_ScaleLockList;
+    std::array<int, 6> m_channelSel{};
+    int m_layoutItem = 0;
+    ChannelCatalogue m_ChannelCatalogue;
+    BitWordList m_BitWordList;
+    std::unique_ptr<Events> m_events;
+    std::unique_ptr<SingleShotEngine> m_singleShot;
+    SlotShows m_captureSlots;
+    int m_capturePoints = 0;
+    int m_captureKind = 0;
+    WaveParamLists m_waveParams;
+    ConfigBlock m_wConfigBlock{};
+    std::time_t m_tCapture = 0;
+    std::string m_failureKey;
+    unsigned long m_failureCode = 0;
 };

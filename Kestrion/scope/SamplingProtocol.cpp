@@ -123,7 +123,7 @@ void decodeSingleShot(int kind, const SamplingThreadParam& param, const std::uin
     std::vector<std::uint16_t> ring16;
     std::vector<std::uint32_t> ring32;
     for (const Region& r : layout->regions) {
-        const CChannelInfo& info = param.slots[static_cast<size_t>(r.slot)];
+        const CChannelInfo& info = param.slotInfo[static_cast<size_t>(r.slot)];
         if (!always && info.m_nCode == kCodeNone)
             continue;
         const std::uint8_t* at = buffer + static_cast<std::size_t>(r.start) * static_cast<std::size_t>(c);
@@ -153,7 +153,7 @@ void decodeStreamPayload(int kind, const SamplingThreadParam& param, const std::
     const bool always = kind == 8 || kind == 9;
     std::uint32_t words[64];
     for (const Region& r : layout->regions) {
-        const CChannelInfo& info = param.slots[static_cast<size_t>(r.slot)];
+        const CChannelInfo& info = param.slotInfo[static_cast<size_t>(r.slot)];
         if (!always && info.m_nCode == kCodeNone)
             continue;
         for (int i = 0; i < layout->samples; ++i)
@@ -327,7 +327,7 @@ StreamWords BuildStreamWords(int streamKind, unsigned period, const SlotCodes& c
 SlotCodes SlotCodesOf(const SamplingThreadParam& param) {
     SlotCodes codes{};
     for (size_t i = 0; i < codes.size(); ++i)
-        codes[i] = param.slots[i].m_nCode;
+        codes[i] = param.slotInfo[i].m_nCode;
     return codes;
 }
 

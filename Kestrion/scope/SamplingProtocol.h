@@ -75,7 +75,7 @@ double ConvertSample32(std::uint32_t raw, bool isSigned, float scale);
 // What an acquisition worker needs: the slot records in slot order and the kind (single-shot
 // kind for a capture, stream kind for a stream).
 struct SamplingThreadParam {
-    std::array<CChannelInfo, kScopeSlots> slots;
+    std::array<CChannelInfo, kScopeSlots> slotInfo; // not "slots": Qt keeps that word as a macro
     int kind = 0;
 };
 

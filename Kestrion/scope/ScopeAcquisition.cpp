@@ -71,11 +71,11 @@ bool fillSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
                std::string& missing) {
     for (int s = 0; s < kScopeSlots; ++s) {
         if (s >= slots) {
-            param.slots[s] = CChannelInfo();
+            param.slotInfo[s] = CChannelInfo();
             continue;
         }
         try {
-            param.slots[s] = SlotRecordFor(catalogue, bitWords, names[s], s >= 2);
+            param.slotInfo[s] = SlotRecordFor(catalogue, bitWords, names[s], s >= 2);
         } catch (const ScopeArgumentError&) {
             missing = names[s];
             return false;

@@ -93,7 +93,7 @@ TEST_P(SingleShotCapture, WritesTheBlockInOrderUploadsWithProgressAndDecodes) {
     drivesim::SamplingCodes codes{};
     for (int k = 0; k < kScopeSlots; ++k)
         codes[static_cast<size_t>(k)] =
-            static_cast<std::uint8_t>(prepared.param.slots[static_cast<size_t>(k)].m_nCode);
+            static_cast<std::uint8_t>(prepared.param.slotInfo[static_cast<size_t>(k)].m_nCode);
     if (!extension)
         codes[4] = codes[5] = 0; // slots 5 and 6 never reached the drive
     const std::vector<std::uint8_t> buffer =

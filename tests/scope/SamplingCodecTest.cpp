@@ -23,7 +23,7 @@ SamplingThreadParam paramFor(int kind, const std::array<int, 6>& widths) {
     const CChannelInfo full[6] = {slot(128),     slot(129, false), slot(kCodeDI),
                                   slot(kCodeDO), slot(133),        slot(134)};
     for (size_t s = 0; s < 6; ++s)
-        p.slots[s] = widths[s] ? full[s] : slot(kCodeNone);
+        p.slotInfo[s] = widths[s] ? full[s] : slot(kCodeNone);
     return p;
 }
 
@@ -36,7 +36,7 @@ double shown(const CChannelInfo& info, std::uint32_t raw, int width) {
 SampleSet expectedSamples(const SamplingThreadParam& p, const std::array<int, 6>& widths, long first, int n) {
     SampleSet e;
     for (size_t s = 0; s < 6; ++s) {
-        const int code = p.slots[s].m_nCode;
+        const int code = p.slotInfo[s].m_nCode;
         if (widths[s] == 0 || (code == kCodeNone && s > 0))
             continue;
         for (long i = first; i < first + n; ++i) {
@@ -44,7 +44,7 @@ SampleSet expectedSamples(const SamplingThreadParam& p, const std::array<int, 6>
             if (s >= 2 && code < kFirstAnalogueCode)
                 (s % 2 == 0 ? e.diWords : e.doWords).push_back(raw);
             else
-                e.channels[s].push_back(shown(p.slots[s], raw, widths[s]));
+                e.channels[s].push_back(shown(p.slotInfo[s], raw, widths[s]));
         }
     }
     return e;
@@ -94,7 +94,7 @@ TEST(SamplingCodec, SingleShotVectorsOfTheProtocol) {
         buffer[2 * i + 1] = static_cast<std::uint8_t>((i % 1024) >> 8);
     }
     SamplingThreadParam p = paramFor(0, {16, 16, 16, 16, 16, 16});
-    for (auto& s : p.slots)
+    for (auto& s : p.slotInfo)
         s = slot(130, false, 1.0f);
     SampleSet got;
     DecodeSingleShotKind0(p, buffer.data(), buffer.size(), 612, 100, got);
@@ -107,15 +107,15 @@ TEST(SamplingCodec, SingleShotVectorsOfTheProtocol) {
 
     // Kind 4 reads 2048 32-bit samples from the first 8192 of 12288 bytes.
     SampleSet k4;
-    p.slots[0] = slot(128, false, 1.0f);
+    p.slotInfo[0] = slot(128, false, 1.0f);
     DecodeSingleShotKind4(p, buffer.data(), buffer.size(), 0, 0, k4);
     EXPECT_EQ(k4.channels[0].size(), 2048u);
     EXPECT_TRUE(k4.channels[1].empty());
 
     // Kind 10 sends the words of a bit word in slot 2 to the DI words.
     SamplingThreadParam p10 = paramFor(10, {32, 32, 32, 32, 32, 32});
-    p10.slots[1] = slot(5);
-    p10.slots[2] = slot(130);
+    p10.slotInfo[1] = slot(5);
+    p10.slotInfo[2] = slot(130);
     const auto kind10 = drivesim::captureBuffer(10, codesOf(p10), 12288, 0, 0);
     SampleSet got10;
     DecodeSingleShotKind10(p10, kind10.data(), kind10.size(), 0, 0, got10);
@@ -297,7 +297,7 @@ StreamScript scriptedStream() {
     };
     const auto good = [&](long index, int lost) {
         s.reports.push_back({1, lost});
-        s.firstSamples.push_back(shown(p.slots[0], drivesim::sampleValue(128, index * 16, 16), 16));
+        s.firstSamples.push_back(shown(p.slotInfo[0], drivesim::sampleValue(128, index * 16, 16), 16));
     };
     add(0), good(0, 0);
     add(1), good(1, 0);

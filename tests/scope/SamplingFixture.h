@@ -16,6 +16,6 @@ inline CChannelInfo slot(int code, bool isSigned = true, float scale = 0.5f) {
 inline drivesim::SamplingCodes codesOf(const SamplingThreadParam& p) {
     drivesim::SamplingCodes codes{};
     for (size_t s = 0; s < codes.size(); ++s)
-        codes[s] = static_cast<std::uint8_t>(p.slots[s].m_nCode);
+        codes[s] = static_cast<std::uint8_t>(p.slotInfo[s].m_nCode);
     return codes;
 }

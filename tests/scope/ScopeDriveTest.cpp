@@ -32,7 +32,7 @@ drivesim::Config fastDrive() {
 SamplingThreadParam sixSlots(int kind) {
     SamplingThreadParam p;
     p.kind = kind;
-    p.slots = {slot(128), slot(129, false), slot(kCodeDI), slot(kCodeDO), slot(133), slot(134)};
+    p.slotInfo = {slot(128), slot(129, false), slot(kCodeDI), slot(kCodeDO), slot(133), slot(134)};
     return p;
 }
 

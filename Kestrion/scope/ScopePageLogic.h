@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ToolEntry.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The six-channel scope page's rules without widgets: its toolbar, the update rule of each
+// command and where its controls go.
+
+// Toolbar commands of the page.
+constexpr int kCmdScopeOpen = 2000;
+constexpr int kCmdScopeSave = 2001;
+constexpr int kCmdScopeCompare = 2002;
+constexpr int kCmdScopeCursor = 2003;
+constexpr int kCmdScopeReadout = 2004;
+constexpr int kCmdScopeZoom = 2005;
+constexpr int kCmdScopeZoomOut = 2006;
+constexpr int kCmdScopeParams = 2007;
+constexpr int kCmdScopeHideCompare = 2008;
+constexpr int kCmdScopeStreamFolder = 2040;
+constexpr int kCmdScopePrevious = 32890;
+constexpr int kCmdScopeNext = 32891;
+constexpr int kCmdScopeObjects = 32868;
+constexpr int kCmdScopeTrigger = 1239;
+constexpr int kCmdScopeSingleShot = 1240;
+constexpr int kCmdScopeStream = 1241;
+
+// The "Scope Bar", left to right.
+const std::vector<ToolEntry>& ScopeToolEntries();
+
+// What the update rules of the page's commands look at.
+struct ScopeCommandState {
+    bool streamRunning = false;
+    bool waveShown = false;
+    bool online = false;
+    bool multiAxis = false;
+};
+bool ScopeCommandEnabled(int id, const ScopeCommandState& state);
+
+// The nine group boxes of the form, left to right, and where LayoutScopePage puts them.
+constexpr std::array<int, 9> kScopeGroupBoxes = {1180, 1185, 1196, 1207, 1218, 1216, 1217, 1229, 1238};
+struct ScopePageGeometry {
+    int plotLeft = 0, plotTop = 0, plotRight = 0, plotBottom = 0;
+    int boxTop = 0;
+    std::array<int, 9> boxLeft{};
+};
+// The plot fills the client but for 10 pixels each side and 150 below, cut to multiples of 10;
+// the boxes (widths: layout, one slot box, time axis, run) sit on one row under the scroll bar,
+// with the spare width shared out as eight equal gaps and the rest before the last box.
+ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
+                                  int timeWidth, int runWidth);
+
+// The time-per-division list of a record of count samples, periodMs apart: the whole record
+// first, then 100 (99 when count is a multiple of 100) down to 1 tenths of the record (of 100
+// samples when the record holds fewer than 200), as "%.4f" milliseconds.
+std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord);
+
+// Whether a layout list item (0-5) leaves source slot 0-5 on.
+bool SlotInLayout(int layoutItem, int slot);
+
+// The tick label of a drive sample rate (ticks a second) and the milliseconds a tick lasts; a
+// rate of 0 shows "Unknow" and keeps tickMs as it was.
+std::string TickLabelFor(unsigned long rate, double& tickMs);

@@ -1,0 +1,1025 @@
+#include "ScopePlot.h"
+
+#include "LangText.h"
+#include "platform/ui/PlotPaint.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using platform::ui::dottedPen;
+using platform::ui::plotFont;
+using platform::ui::rectFromEdges;
+using platform::ui::solidBrush;
+using platform::ui::solidPen;
+using platform::ui::toQColor;
+
+namespace {
+
+// Real results become pixels by adding 0.5 and truncating towards zero.
+int toPixel(double v) {
+    return static_cast<int>(v + 0.5);
+}
+
+constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+
+// One axis of the plot: base + trunc((v - origin) × factor + 0.5), the factor worked out once.
+struct AxisMap {
+    int base;
+    double origin;
+    double factor;
+    int operator()(double v) const { return base + static_cast<int>((v - origin) * factor + 0.5); }
+};
+
+std::string printed(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// Characters of a UTF-8 text, for the readout box's width.
+int charCount(const std::string& s) {
+    return static_cast<int>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string withoutLineEnd(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+ScopePlot::ScopePlot() = default;
+
+void ScopePlot::changed() {
+    if (onChanged)
+        onChanged();
+}
+
+void ScopePlot::SetClientSize(int width, int height) {
+    m_nWidth = width;
+    m_nHeight = height;
+}
+
+int ScopePlot::bitRowsDI() const {
+    return IsShown(m_DI) ? m_DI.GetBitCount() : 0;
+}
+
+int ScopePlot::bitRowsDO() const {
+    return IsShown(m_DO) ? m_DO.GetBitCount() : 0;
+}
+
+void ScopePlot::CalcLayout() {
+    const int n = bitRowsDI() + bitRowsDO();
+    m_rcPlot.left = kMargin;
+    m_rcPlot.top = kTop;
+    m_rcPlot.right = m_nWidth - kMargin;
+    if (n > 0) {
+        const int h = m_nHeight - kBitRowHeight * n - 50;
+        m_rcPlot.bottom = h - (h - kTop) % 10; // C++ takes the remainder with the dividend's sign
+        m_rcBits = {kMargin, m_nHeight - kBitRowHeight * n - 15, m_nWidth - kMargin, m_nHeight - 10};
+    } else {
+        const int h = m_nHeight - 30;
+        m_rcPlot.bottom = h - (h - kTop) % 10;
+        m_rcBits = {};
+    }
+}
+
+int ScopePlot::GetMaxSampleCount() const {
+    int c = std::max(m_DI.m_nCount, m_DO.m_nCount);
+    for (const CChannel& ch : m_Channels)
+        c = std::max(c, ch.m_nCount);
+    return c;
+}
+
+void ScopePlot::keepSpan() {
+    if (m_nEnd - m_nStart < kMinSpan)
+        m_nEnd = m_nStart + kMinSpan;
+}
+
+void ScopePlot::SetViewWindow(int a, int b) {
+    const int c = GetMaxSampleCount();
+    if (b > c) {
+        m_nStart = c - ((b - a) / 10) * 10;
+        m_nEnd = c;
+    } else {
+        m_nStart = a;
+        m_nEnd = b;
+    }
+    keepSpan();
+    changed();
+}
+
+void ScopePlot::SetSamplesPerDivision(int n, int fromStart) {
+    n = std::max(1, n); // a division under one sample would leave no grid step
+    if (fromStart) {
+        m_nEnd = m_nStart + 10 * n;
+        const int c = GetMaxSampleCount();
+        if (m_nEnd > c) {
+            m_nStart = c - 10 * n;
+            m_nEnd = c;
+        }
+    } else {
+        const int mid = (m_nStart + m_nEnd) / 2;
+        m_nStart = mid - 5 * n;
+        m_nEnd = mid + 5 * n;
+    }
+    changed();
+}
+
+void ScopePlot::ScrollTo(int a) {
+    const int span = m_nEnd - m_nStart;
+    m_nStart = a;
+    m_nEnd = a + span;
+    keepSpan();
+    changed();
+}
+
+void ScopePlot::ScrollBack(int n) {
+    m_nStart -= n;
+    m_nEnd -= n;
+    changed();
+}
+
+void ScopePlot::ScrollForward(int n) {
+    ScrollBack(-n);
+}
+
+void ScopePlot::ShiftChannelUp(int channel) {
+    const auto [lo, hi] = m_Channels.at(channel).GetRange();
+    ShiftChannelUpBy(channel, (hi - lo) / 10);
+}
+
+void ScopePlot::ShiftChannelDown(int channel) {
+    const auto [lo, hi] = m_Channels.at(channel).GetRange();
+    ShiftChannelDownBy(channel, (hi - lo) / 10);
+}
+
+void ScopePlot::ShiftChannelUpBy(int channel, double x) {
+    CChannel& c = m_Channels.at(channel);
+    c.SetRange(c.m_dMin + x, c.m_dMax + x);
+    changed();
+}
+
+void ScopePlot::ShiftChannelDownBy(int channel, double x) {
+    ShiftChannelUpBy(channel, -x);
+}
+
+void ScopePlot::SetChannelPerDiv(int channel, double v) {
+    CChannel& c = m_Channels.at(channel);
+    const double mid = (c.m_dMin + c.m_dMax) * 0.5;
+    c.SetRange(mid - 5 * v, mid + 5 * v);
+    changed();
+}
+
+std::pair<int, int> ScopePlot::PixelToSample(int a, int b, int c, int d, int px, int py) const {
+    const PlotRect& r = m_rcPlot;
+    const double fx = static_cast<double>(b - a) / (r.right - r.left) * (px - r.left);
+    const double fy = static_cast<double>(d - c) / (r.bottom - r.top) * (r.bottom - py);
+    return {a + toPixel(fx), c + toPixel(fy)};
+}
+
+std::pair<double, double> ScopePlot::PixelToValue(double a, double b, double c, double d, int px,
+                                                  int py) const {
+    const PlotRect& r = m_rcPlot;
+    return {(b - a) / (r.right - r.left) * (px - r.left) + a,
+            (d - c) / (r.bottom - r.top) * (r.bottom - py) + c};
+}
+
+std::pair<int, int> ScopePlot::MapToPixel(int a, int b, int c, int d, int px, int py) const {
+    const PlotRect& r = m_rcPlot;
+    return {r.left + toPixel(static_cast<double>(r.right - r.left) / (b - a) * (px - a)),
+            r.bottom - toPixel(static_cast<double>(r.bottom - r.top) / (d - c) * (py - c))};
+}
+
+std::pair<int, int> ScopePlot::MapToPixel(double a, double b, double c, double d, double px,
+                                          double py) const {
+    const PlotRect& r = m_rcPlot;
+    return {r.left + toPixel((r.right - r.left) / (b - a) * (px - a)),
+            r.bottom - toPixel((r.bottom - r.top) / (d - c) * (py - c))};
+}
+
+int ScopePlot::xOf(double i, double a, double b) const {
+    return m_rcPlot.left + toPixel((i - a) * ((m_rcPlot.right - m_rcPlot.left) / (b - a)));
+}
+
+int ScopePlot::yOf(double v, double lo, double hi) const {
+    return m_rcPlot.bottom - toPixel((v - lo) * ((m_rcPlot.bottom - m_rcPlot.top) / (hi - lo)));
+}
+
+int ScopePlot::TraceStep() const {
+    const int span = m_nEnd - m_nStart;
+    return span < 4000 ? 1 : std::max(1, span / 2000);
+}
+
+int ScopePlot::firstShown() const {
+    for (int c = 0; c < 6; ++c)
+        if (IsShown(m_Channels[c]))
+            return c;
+    return -1;
+}
+
+std::string ScopePlot::FormatValueLabel(double v) {
+    return printed(std::fabs(v) >= 10000000 ? "%.5e" : "%.3f", v);
+}
+
+void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
+    const int L = m_rcPlot.left;
+    const int R = m_rcPlot.right;
+    for (int c = 0; c < (fixed ? 4 : 6); ++c) {
+        const CChannel& ch = m_Channels[c];
+        if (!IsShown(ch))
+            continue;
+        const double v = ch.m_dMax - k * (ch.m_dMax - ch.m_dMin) / 10;
+        PlotRect rc;
+        int align = c % 2 == 0 ? kRight : kLeft;
+        if (fixed) {
+            static constexpr int kInner[2] = {80, 5};
+            static constexpr int kOuter[2] = {160, 85};
+            const int* e = c < 2 ? kInner : kOuter;
+            rc = c % 2 == 0 ? PlotRect{L - e[0], y - 6, L - e[1], y + 6}
+                            : PlotRect{R + e[1], y - 6, R + e[0], y + 6};
+        } else {
+            switch (c) {
+            case 0:
+                rc = {L - 80, y + 2, L - 20, y + 15};
+                break;
+            case 1:
+                rc = {R + 20, y + 2, R + 80, y + 15};
+                break;
+            case 2:
+                rc = {L - 160, y + 2, static_cast<int>(L - 106.66666666666667), y + 15};
+                break;
+            case 3:
+                rc = {static_cast<int>(R + 106.66666666666667), y + 2, R + 160, y + 15};
+                break;
+            case 4:
+                rc = {L - 160, y - 15, L - 64, y + 6};
+                break;
+            default:
+                rc = {R + 64, y - 15, R + 160, y + 6};
+                break;
+            }
+        }
+        grid.labels.push_back({rc, align, ch.m_crColor, FormatValueLabel(v)});
+    }
+}
+
+PlotGrid ScopePlot::ComputeGrid() const {
+    PlotGrid grid;
+    const PlotRect& r = m_rcPlot;
+    const int d = std::max(1, (m_nEnd - m_nStart) / 10);
+    int s = m_nStart;
+    if (s % d != 0)
+        s = static_cast<int>(std::ceil(static_cast<double>(m_nStart) / d)) * d;
+    for (; s <= m_nEnd; s += d) {
+        const int x = xOf(s, m_nStart, m_nEnd);
+        grid.columns.push_back(x);
+        if (s % (2 * d) == 0)
+            grid.labels.push_back({{x - 30, r.bottom + 6, x + 30, r.bottom + 20},
+                                   kCentre,
+                                   m_crBack ^ 0xFFFFFFu,
+                                   printed("%.1f", s * m_dSamplePeriod)});
+    }
+    const int rowStep = toPixel((r.bottom - r.top) / 10.0);
+    for (int k = 0; k <= 10; ++k) {
+        const int y = r.top + k * rowStep;
+        grid.rows.push_back(y);
+        valueLabels(grid, y, k, false);
+    }
+    return grid;
+}
+
+PlotGrid ScopePlot::ComputeFixedGrid() const {
+    PlotGrid grid;
+    const PlotRect& r = m_rcPlot;
+    const int colStep = toPixel((r.right - r.left) / 10.0);
+    for (int k = 0; k <= 10; ++k)
+        grid.columns.push_back(r.left + k * colStep);
+    const int rowStep = toPixel((r.bottom - r.top) / 10.0);
+    for (int k = 0; k <= 10; ++k) {
+        const int y = r.top + k * rowStep;
+        grid.rows.push_back(y);
+        // A stream fills channels 1 to 4 only, so only they are labelled.
+        valueLabels(grid, y, k, true);
+    }
+    return grid;
+}
+
+namespace {
+
+// The first grid value of a zoom range lo .. hi on a division d.
+double firstGridValue(double zlo, double d) {
+    double v = std::ceil(zlo / d) * d;
+    if (zlo + d - v < 0.000001)
+        v -= d;
+    return v;
+}
+
+} // namespace
+
+PlotGrid ScopePlot::ComputeZoomGrid() const {
+    PlotGrid grid;
+    const PlotRect& r = m_rcPlot;
+    const int d = std::max(1, (m_nEnd - m_nStart) / 10);
+    int e = static_cast<int>(std::ceil(m_dZoomStart / d) * d);
+    if (d + m_dZoomStart - e < 0.000001)
+        e -= d;
+    const int last = static_cast<int>(m_dZoomEnd / d) * d;
+    for (; e <= last; e += d) {
+        const int x = xOf(e, m_dZoomStart, m_dZoomEnd);
+        grid.columns.push_back(x);
+        grid.labels.push_back({{x - 30, r.bottom + 6, x + 30, r.bottom + 20},
+                               kCentre,
+                               0xFFFFFF,
+                               printed("%.1f", e * m_dSamplePeriod)});
+    }
+    const int ref = firstShown();
+    if (ref < 0)
+        return grid;
+    const int L = r.left;
+    const int R = r.right;
+    auto refRect = [&](int c, int y) -> PlotRect {
+        switch (c) {
+        case 0:
+            return {80, y + 17, 140, y + 35};
+        case 2:
+        case 4:
+            return {0, y - 6, 75, y + 6};
+        default:
+            return {R + 5, y - 6, R + 80, y + 6};
+        }
+    };
+    auto followerRect = [&](int c, int y) -> PlotRect {
+        switch (c) {
+        case 1:
+            return {R + 20, y + 17, R + 80, y + 35};
+        case 2:
+            return {0, y + 17, 45, y + 35};
+        case 3:
+            return {R + 115, y + 16, R + 160, y + 36};
+        case 4:
+            return {20, y - 17, 90, y + 26};
+        default:
+            return {R + 65, y - 6, R + 160, y + 6};
+        }
+    };
+    (void)L;
+    const CChannel& rc = m_Channels[ref];
+    const double dv = (rc.m_dMax - rc.m_dMin) / 10;
+    if (!(dv > 0) || !(rc.m_dZoomMax > rc.m_dZoomMin))
+        return grid;
+    const double vLast = std::floor(rc.m_dZoomMax / dv) * dv;
+    for (double v = firstGridValue(rc.m_dZoomMin, dv); v <= vLast; v += dv) {
+        const int y = yOf(v, rc.m_dZoomMin, rc.m_dZoomMax);
+        grid.rows.push_back(y);
+        grid.labels.push_back(
+            {refRect(ref, y), ref % 2 == 0 ? kRight : kLeft, rc.m_crColor, FormatValueLabel(v)});
+    }
+    for (int c = ref + 1; c < 6; ++c) {
+        const CChannel& ch = m_Channels[c];
+        if (!IsShown(ch))
+            continue;
+        const double d2 = (ch.m_dMax - ch.m_dMin) / 10;
+        if (!(d2 > 0))
+            continue;
+        const double vFirst = firstGridValue(ch.m_dZoomMin, d2);
+        for (std::size_t i = 0; i < grid.rows.size(); ++i)
+            grid.labels.push_back({followerRect(c, grid.rows[i]), c % 2 == 0 ? kRight : kLeft, ch.m_crColor,
+                                   FormatValueLabel(vFirst + static_cast<double>(i) * d2)});
+    }
+    return grid;
+}
+
+// Cursors.
+
+void ScopePlot::SetCursorMode(int mode) {
+    m_nCursorMode = mode;
+    ResetCursors();
+}
+
+void ScopePlot::ResetCursors() {
+    CalcLayout();
+    const PlotRect& r = m_rcPlot;
+    const int e = toPixel((r.right - r.left) / 10.0);
+    m_nCursorX1 = r.left + e;
+    m_nCursorX2 = r.right - e;
+    const int f = toPixel((r.bottom - r.top) / 10.0);
+    m_nCursorY2 = r.bottom - f;
+    m_nCursorY1 = r.top + f;
+}
+
+void ScopePlot::Relayout() {
+    ResetCursors();
+    changed();
+}
+
+void ScopePlot::GetCursorSamples(int& a, int& b) const {
+    if (m_bZoomMode) {
+        GetCursorSamplesZoomed(a, b);
+        return;
+    }
+    const int c = GetMaxSampleCount();
+    a = std::min(PixelToSample(m_nStart, m_nEnd, 0, 100, m_nCursorX1, 0).first, c - 1);
+    b = std::min(PixelToSample(m_nStart, m_nEnd, 0, 100, m_nCursorX2, 0).first, c - 1);
+}
+
+void ScopePlot::GetCursorSamplesZoomed(int& a, int& b) const {
+    const PlotRect& r = m_rcPlot;
+    const int c = GetMaxSampleCount();
+    auto at = [&](int x) {
+        const int i = toPixel((m_dZoomEnd - m_dZoomStart) / (r.right - r.left) * (x - r.left) + m_dZoomStart);
+        return std::min(i, c - 1);
+    };
+    a = at(m_nCursorX1);
+    b = at(m_nCursorX2);
+}
+
+void ScopePlot::GetCursorValues(int channel, double& a, double& b) const {
+    if (m_bZoomMode) {
+        GetCursorValuesZoomed(channel, a, b);
+        return;
+    }
+    const CChannel& c = m_Channels.at(channel);
+    const PlotRect& r = m_rcPlot;
+    const double k = (c.m_dMax - c.m_dMin) / (r.bottom - r.top);
+    a = c.m_dMin + k * (r.bottom - m_nCursorY2);
+    b = c.m_dMin + k * (r.bottom - m_nCursorY1);
+}
+
+void ScopePlot::GetCursorValuesZoomed(int channel, double& a, double& b) const {
+    const CChannel& c = m_Channels.at(channel);
+    const PlotRect& r = m_rcPlot;
+    const double k = (c.m_dZoomMax - c.m_dZoomMin) / (r.bottom - r.top);
+    a = c.m_dZoomMin + k * (r.bottom - m_nCursorY2);
+    b = c.m_dZoomMin + k * (r.bottom - m_nCursorY1);
+}
+
+bool ScopePlot::LButtonDown(int x, int y) {
+    auto near = [](int p, int cursor) { return cursor - 10 < p && p < cursor + 10; };
+    m_nDragCursor = GrabNone;
+    if (m_nCursorMode == 1) {
+        if (near(x, m_nCursorX1))
+            m_nDragCursor = GrabX1;
+        else if (near(x, m_nCursorX2))
+            m_nDragCursor = GrabX2;
+    } else if (m_nCursorMode == 2) {
+        if (near(y, m_nCursorY1))
+            m_nDragCursor = GrabY1;
+        else if (near(y, m_nCursorY2))
+            m_nDragCursor = GrabY2;
+    }
+    return m_bZoomMode && m_nDragCursor == GrabNone;
+}
+
+void ScopePlot::DragCursor(int x, int y) {
+    if (m_nDragCursor == GrabNone)
+        return;
+    const bool horizontal = m_nDragCursor == GrabX1 || m_nDragCursor == GrabX2;
+    const int lo = horizontal ? m_rcPlot.left : m_rcPlot.top;
+    const int hi = horizontal ? m_rcPlot.right : m_rcPlot.bottom;
+    const int to = horizontal ? x : y;
+    int* grabbed = nullptr;
+    int* other = nullptr;
+    switch (m_nDragCursor) {
+    case GrabX1:
+        grabbed = &m_nCursorX1, other = &m_nCursorX2;
+        break;
+    case GrabX2:
+        grabbed = &m_nCursorX2, other = &m_nCursorX1;
+        break;
+    case GrabY1:
+        grabbed = &m_nCursorY1, other = &m_nCursorY2;
+        break;
+    default:
+        grabbed = &m_nCursorY2, other = &m_nCursorY1;
+        break;
+    }
+    if (!m_bLinkCursors) {
+        *grabbed = std::clamp(to, lo, hi);
+        return;
+    }
+    const int dist = *other - *grabbed;
+    int g = to;
+    int o = to + dist;
+    if (std::max(g, o) > hi) {
+        const int back = std::max(g, o) - hi;
+        g -= back;
+        o -= back;
+    }
+    if (std::min(g, o) < lo) {
+        const int ahead = lo - std::min(g, o);
+        g += ahead;
+        o += ahead;
+    }
+    *grabbed = g;
+    *other = o;
+}
+
+bool ScopePlot::MouseMove(int x, int y) {
+    DragCursor(x, y);
+    const bool notify = m_nCursorMode != 0 && m_nDragCursor != GrabNone;
+    bool repaint = notify;
+    if (m_bReadout) {
+        const bool inside = m_rcPlot.left < x && x < m_rcPlot.right;
+        m_ptMouseX = inside ? x : -1;
+        m_ptMouseY = inside ? y : -1;
+        repaint = true;
+    }
+    if (repaint)
+        changed();
+    return notify;
+}
+
+// Readout.
+
+PlotReadout ScopePlot::ComputeReadout(int mx, int /*my*/) const {
+    PlotReadout out;
+    const PlotRect& r = m_rcPlot;
+    if (!(r.left < mx && mx < r.right))
+        return out;
+    const int count = GetMaxSampleCount();
+    int index = 0;
+    if (m_bZoomMode) {
+        index = toPixel((mx - r.left) * ((m_dZoomEnd - m_dZoomStart) / (r.right - r.left)) + m_dZoomStart);
+        if (index < 0 || index >= count || index - m_dZoomEnd > 0.000001)
+            return out;
+    } else {
+        index =
+            m_nStart + toPixel(static_cast<double>(m_nEnd - m_nStart) / (r.right - r.left) * (mx - r.left));
+        if (index < 0 || index >= std::min(m_nEnd, count))
+            return out;
+    }
+    out.shown = true;
+    out.index = index;
+    out.labels.push_back(LoadLangString(m_bZoomMode ? "IDS_VScope_2" : "IDS_VScope_1"));
+    out.values.push_back(printed("%.3f\r\n", index * m_dSamplePeriod));
+    for (int c = 0; c < 6; ++c) {
+        const CChannel& ch = m_Channels[c];
+        // Each channel is read only below its own count.
+        if (!IsShown(ch) || index >= ch.m_nCount)
+            continue;
+        const double live = ch.m_Data[index];
+        out.labels.push_back(ch.m_strName + ":\r\n");
+        out.values.push_back(printed("%.3f\r\n", live));
+        const CChannel& cmp = m_CmpChannels[c];
+        if (m_bCompare && index < cmp.m_nCount) {
+            const double other = cmp.m_Data[index];
+            out.labels.push_back(cmp.m_strName + ":\r\n");
+            out.values.push_back(printed("%.3f", other) + printed(" \xE2\x96\xB3=%.3f", other - live) +
+                                 "\r\n");
+        }
+    }
+    return out;
+}
+
+int ScopePlot::ReadoutBoxHeight(int lines) {
+    switch (lines) {
+    case 1:
+        return 20;
+    case 2:
+        return 33;
+    case 3:
+        return 45;
+    case 4:
+        return 57;
+    case 5:
+        return 69;
+    case 7:
+        return 93;
+    case 9:
+        return 117;
+    default:
+        return 14 * lines;
+    }
+}
+
+PlotRect ScopePlot::ReadoutBoxRect(int mx, int my, const PlotReadout& r) const {
+    int wl = 0;
+    int wv = 0;
+    for (const std::string& s : r.labels)
+        wl = std::max(wl, charCount(s));
+    for (const std::string& s : r.values)
+        wv = std::max(wv, charCount(s));
+    const int width = 6 * (wl + wv);
+    PlotRect box{mx + 5, my + 20, mx + 5 + width, 0};
+    if (box.right > m_nWidth) {
+        box.right = m_nWidth;
+        box.left = box.right - width;
+    }
+    box.bottom = box.top + ReadoutBoxHeight(static_cast<int>(r.labels.size()));
+    return box;
+}
+
+// Zoom.
+
+void ScopePlot::SetZoomMode(int on) {
+    if ((m_bZoomMode != 0) == (on != 0))
+        return;
+    m_bZoomMode = on ? 1 : 0;
+    if (on) {
+        m_dZoomStart = m_nStart;
+        m_dZoomEnd = m_nEnd;
+        for (CChannel& c : m_Channels)
+            if (c.m_nCount > 0)
+                c.SetZoomRange(c.m_dMin, c.m_dMax);
+        return;
+    }
+    m_dZoomStart = 0.0;
+    m_dZoomEnd = 0.0;
+    for (CChannel& c : m_Channels)
+        if (c.m_nCount > 0)
+            c.SetZoomRange(0.0, 0.0);
+    changed();
+}
+
+bool ScopePlot::ZoomToRect(PlotRect rc) {
+    if (rc.left > rc.right)
+        std::swap(rc.left, rc.right);
+    if (rc.top > rc.bottom)
+        std::swap(rc.top, rc.bottom);
+    const PlotRect& r = m_rcPlot;
+    const double k = (m_dZoomEnd - m_dZoomStart) / (r.right - r.left);
+    const double s = (rc.left - r.left) * k + m_dZoomStart;
+    const double e = (rc.right - r.left) * k + m_dZoomStart;
+    if (e - s < kMinZoomSpan)
+        return false;
+    m_dZoomStart = s;
+    m_dZoomEnd = e;
+    for (CChannel& c : m_Channels) {
+        if (c.m_nCount <= 0)
+            continue;
+        const double zlo = c.m_dZoomMin;
+        const double f = (c.m_dZoomMax - zlo) / (r.bottom - r.top);
+        c.SetZoomRange(zlo + f * (r.bottom - rc.bottom), zlo + f * (r.bottom - rc.top));
+    }
+    AlignZoomRanges();
+    changed();
+    return true;
+}
+
+void ScopePlot::GetZoomGridOffset(int channel, double& span, double& offset) const {
+    const CChannel& c = m_Channels.at(channel);
+    const double d = (c.m_dMax - c.m_dMin) / 10;
+    span = c.m_dZoomMax - c.m_dZoomMin;
+    offset = d > 0 ? firstGridValue(c.m_dZoomMin, d) - c.m_dZoomMin : 0.0;
+}
+
+void ScopePlot::AlignZoomRange(int channel, double span, double offset) {
+    CChannel& c = m_Channels.at(channel);
+    const double d = (c.m_dMax - c.m_dMin) / 10;
+    if (!(d > 0) || span == 0)
+        return;
+    const double shift =
+        (firstGridValue(c.m_dZoomMin, d) - c.m_dZoomMin) - (c.m_dZoomMax - c.m_dZoomMin) * offset / span;
+    c.SetZoomRange(c.m_dZoomMin + shift, c.m_dZoomMax + shift);
+}
+
+void ScopePlot::AlignZoomRanges() {
+    const int ref = firstShown();
+    if (ref < 0)
+        return;
+    double span = 0;
+    double offset = 0;
+    GetZoomGridOffset(ref, span, offset);
+    for (int c = ref + 1; c < 6; ++c)
+        if (IsShown(m_Channels[c]))
+            AlignZoomRange(c, span, offset);
+}
+
+// Drawing.
+
+namespace {
+
+QRect toQRect(const PlotRect& r) {
+    return rectFromEdges(r.left, r.top, r.right, r.bottom);
+}
+
+// A polyline of the samples first..last: where more than two samples fall on one pixel column,
+// the column's entry, minimum, maximum and exit stand for them, which paints the same pixels.
+template <class XOf, class YOf> QPolygon columnPolyline(int first, int last, XOf xOf, YOf yOf) {
+    QPolygon line;
+    int i = first;
+    while (i <= last) {
+        const int x = xOf(i);
+        const int y0 = yOf(i);
+        int lo = y0;
+        int hi = y0;
+        int yEnd = y0;
+        int n = 1;
+        while (i + n <= last && xOf(i + n) == x) {
+            yEnd = yOf(i + n);
+            lo = std::min(lo, yEnd);
+            hi = std::max(hi, yEnd);
+            ++n;
+        }
+        line << QPoint(x, y0);
+        if (n > 2) {
+            line << QPoint(x, lo) << QPoint(x, hi);
+        }
+        if (n > 1)
+            line << QPoint(x, yEnd);
+        i += n;
+    }
+    return line;
+}
+
+} // namespace
+
+void ScopePlot::drawTrace(QPainter& p, int c) const {
+    const CChannel& ch = m_Channels[c];
+    const int step = TraceStep();
+    const int first = std::max(m_nStart, 0);
+    auto traceOf = [&](const CChannel& data, std::uint32_t color) {
+        // Each trace is drawn only below its own count.
+        const int last = std::min({m_nEnd, data.m_nCount - 1, CChannel::kCapacity - 1});
+        if (first > last)
+            return;
+        QPolygon line;
+        for (int i = first; i <= last; i += step)
+            line << QPoint(xOf(i, m_nStart, m_nEnd), yOf(data.m_Data[i], ch.m_dMin, ch.m_dMax));
+        p.setPen(solidPen(color, m_nPenWidth));
+        p.drawPolyline(line);
+    };
+    traceOf(ch, ch.m_crColor);
+    if (m_bCompare && m_CmpChannels[c].m_nCount > 0)
+        traceOf(m_CmpChannels[c], m_CmpChannels[c].m_crColor);
+}
+
+void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
+    const CChannel& ch = m_Channels[c];
+    const int first = std::max(static_cast<int>(m_dZoomStart), 0);
+    auto traceOf = [&](const CChannel& data, std::uint32_t color) {
+        const int last =
+            std::min({static_cast<int>(m_dZoomEnd) + 1, data.m_nCount - 1, CChannel::kCapacity - 1});
+        if (first > last)
+            return;
+        const PlotRect& r = m_rcPlot;
+        const AxisMap x{r.left, m_dZoomStart, (r.right - r.left) / (m_dZoomEnd - m_dZoomStart)};
+        const double lo = ch.m_dZoomMin;
+        const double yScale = (r.bottom - r.top) / (ch.m_dZoomMax - lo);
+        const double* samples = data.m_Data.data();
+        const QPolygon line = columnPolyline(
+            first, last, [&](int i) { return x(i); },
+            [&](int i) { return r.bottom - toPixel((samples[i] - lo) * yScale); });
+        p.setPen(solidPen(color, m_nPenWidth));
+        p.drawPolyline(line);
+    };
+    traceOf(ch, ch.m_crColor);
+    if (m_bCompare && m_CmpChannels[c].m_nCount > 0)
+        traceOf(m_CmpChannels[c], m_CmpChannels[c].m_crColor);
+}
+
+void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
+    const int first = zoomed ? std::max(static_cast<int>(m_dZoomStart), 0) : std::max(m_nStart, 0);
+    const int step = zoomed ? 1 : std::max(1, (m_nEnd - m_nStart) / 2000);
+    const double a = zoomed ? m_dZoomStart : m_nStart;
+    const double b = zoomed ? m_dZoomEnd : m_nEnd;
+    auto rows = [&](const CDIDOChannel& rec, int rowBase) {
+        const int end = zoomed ? static_cast<int>(m_dZoomEnd) + 1 : m_nEnd;
+        const int last = std::min({end, rec.m_nCount - 1, CDIDOChannel::kCapacity - 1});
+        for (int k = 0; k < rec.GetBitCount(); ++k) {
+            const int r = 2 * (rowBase + k);
+            auto yAt = [&](int level) { return m_rcBits.bottom - (level + r) * 10 - 5; };
+            if (first > last)
+                continue;
+            // The word bit of the k-th traced bit, found once rather than per sample.
+            int bit = -1;
+            for (int b = 0, seen = 0; b < 16; ++b)
+                if (rec.m_Mask.test(static_cast<size_t>(b)) && seen++ == k) {
+                    bit = b;
+                    break;
+                }
+            auto levelAt = [&](int u) { return (rec.m_Data[static_cast<size_t>(u)] >> bit) & 1; };
+            QPolygon line;
+            int level = levelAt(first);
+            line << QPoint(xOf(first, a, b), yAt(level));
+            // Only the level changes and the end take points: the flat runs between them are
+            // straight lines either way.
+            int u = first;
+            int lastU = first;
+            for (; zoomed ? u <= last : u < last; u += step) {
+                const int now = levelAt(u);
+                lastU = u;
+                if (now != level) {
+                    const int x = xOf(u, a, b);
+                    line << QPoint(x, yAt(level)) << QPoint(x, yAt(now));
+                    level = now;
+                }
+            }
+            line << QPoint(xOf(lastU, a, b), yAt(level));
+            p.setPen(solidPen(rec.GetBitColor(k), m_nPenWidth));
+            p.drawPolyline(line);
+        }
+    };
+    const int nDI = bitRowsDI();
+    if (nDI > 0)
+        rows(m_DI, 0);
+    if (bitRowsDO() > 0)
+        rows(m_DO, nDI);
+}
+
+void ScopePlot::drawGrid(QPainter& p, const PlotGrid& grid) const {
+    const PlotRect& r = m_rcPlot;
+    p.setPen(dottedPen(kGridGrey));
+    const bool bits = m_rcBits.bottom > m_rcBits.top;
+    for (int x : grid.columns) {
+        p.drawLine(x, r.top, x, r.bottom);
+        if (bits)
+            p.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+    }
+    const int rowLeft = m_bZoomMode ? kMargin : r.left;
+    for (int y : grid.rows)
+        p.drawLine(rowLeft, y, r.right, y);
+    p.setFont(plotFont());
+    for (const PlotLabel& l : grid.labels) {
+        p.setPen(toQColor(l.color));
+        p.drawText(toQRect(l.rect), l.align | Qt::TextDontClip, QString::fromStdString(l.text));
+    }
+    p.setPen(solidPen(kGridGrey));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+void ScopePlot::drawBitRowFrame(QPainter& p) const {
+    if (m_rcBits.bottom <= m_rcBits.top)
+        return;
+    const PlotRect& b = m_rcBits;
+    auto rows = [&](const CDIDOChannel& rec, int from) {
+        for (int k = 0; k < rec.GetBitCount(); ++k) {
+            const int y = b.bottom - kBitRowHeight * (from + k) - 5;
+            p.setPen(dottedPen(kGridGrey));
+            p.drawLine(b.left, y, b.right, y);
+            p.setPen(solidPen(rec.GetBitColor(k)));
+            const QPoint arrow[] = {{b.left, y}, {b.left - 5, y - 2}, {b.left - 5, y + 2}, {b.left - 10, y}};
+            p.drawPolyline(arrow, 4);
+        }
+    };
+    const int nDI = bitRowsDI();
+    if (nDI > 0)
+        rows(m_DI, 0);
+    if (bitRowsDO() > 0)
+        rows(m_DO, nDI);
+    p.setPen(solidPen(kGridGrey));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
+}
+
+void ScopePlot::drawChannelNames(QPainter& p) const {
+    const int L = m_rcPlot.left;
+    const int R = m_rcPlot.right;
+    const int B = m_rcPlot.bottom;
+    const PlotRect rects[6] = {{L - 130, 10, L + 160, 25},   {R - 190, 10, R + 160, 25},
+                               {5, B + 16, L + 165, B + 28}, {R - 165, B + 16, R + 155, B + 28},
+                               {L - 320, 1, L + 160, 25},    {R + 20, 1, R + 160, 25}};
+    const int aligns[6] = {kCentre, kCentre, kLeft, kRight, kCentre, kCentre};
+    p.setFont(plotFont());
+    for (int c = 0; c < 6; ++c) {
+        const CChannel& ch = m_Channels[c];
+        if (!IsShown(ch))
+            continue;
+        p.setPen(toQColor(ch.m_crColor));
+        p.drawText(toQRect(rects[c]), aligns[c] | Qt::TextDontClip, QString::fromStdString(ch.m_strName));
+    }
+}
+
+void ScopePlot::drawBitLabels(QPainter& p) const {
+    const PlotRect& b = m_rcBits;
+    p.setFont(plotFont());
+    auto rows = [&](const CDIDOChannel& rec, int from) {
+        for (int k = 0; k < rec.GetBitCount(); ++k) {
+            const int y = b.bottom - kBitRowHeight * (from + k) - 5;
+            p.setPen(toQColor(rec.GetBitColor(k)));
+            p.drawText(rectFromEdges(0, y - 12, b.left - 10, y), Qt::AlignRight | Qt::AlignBottom,
+                       QString::fromStdString(rec.GetBitName(k)));
+        }
+    };
+    const int nDI = bitRowsDI();
+    if (nDI > 0)
+        rows(m_DI, 0);
+    if (bitRowsDO() > 0)
+        rows(m_DO, nDI);
+}
+
+void ScopePlot::drawCursors(QPainter& p) const {
+    const PlotRect& r = m_rcPlot;
+    p.setFont(plotFont());
+    p.setBrush(Qt::NoBrush);
+    auto one = [&](int pos, std::uint32_t color, const char* name) {
+        p.setPen(solidPen(color));
+        if (m_nCursorMode == 1) {
+            const QPoint box[] = {{pos - 5, 12}, {pos + 5, 12}, {pos + 5, 29}, {pos - 5, 29}, {pos - 5, 12}};
+            p.drawPolyline(box, 5);
+            p.drawText(rectFromEdges(pos - 3, 14, pos + 3, 27), kCentre | Qt::TextDontClip, name);
+            p.setPen(solidPen(color, 2));
+            p.drawLine(pos, 30, pos, r.bottom);
+        } else {
+            const QPoint box[] = {{r.right + 1, pos - 8},
+                                  {r.right + 11, pos - 8},
+                                  {r.right + 11, pos + 9},
+                                  {r.right + 1, pos + 9},
+                                  {r.right + 1, pos - 8}};
+            p.drawPolyline(box, 5);
+            p.drawText(rectFromEdges(r.right + 3, pos - 6, r.right + 9, pos + 7), kCentre | Qt::TextDontClip,
+                       name);
+            p.setPen(solidPen(color, 2));
+            p.drawLine(kMargin, pos, r.right, pos);
+        }
+    };
+    if (m_nCursorMode == 1) {
+        one(m_nCursorX1, kCursorA, "A");
+        one(m_nCursorX2, kCursorB, "B");
+    } else if (m_nCursorMode == 2) {
+        one(m_nCursorY2, kCursorA, "A");
+        one(m_nCursorY1, kCursorB, "B");
+    }
+}
+
+void ScopePlot::drawReadout(QPainter& p) const {
+    const PlotReadout ro = ComputeReadout(m_ptMouseX, m_ptMouseY);
+    if (!ro.shown)
+        return;
+    const PlotRect& r = m_rcPlot;
+    const double a = m_bZoomMode ? m_dZoomStart : m_nStart;
+    const double b = m_bZoomMode ? m_dZoomEnd : m_nEnd;
+    const int x = xOf(ro.index, a, b);
+    p.setPen(solidPen(kReadoutLine));
+    p.drawLine(x, r.top, x, r.bottom);
+    if (m_rcBits.bottom > m_rcBits.top)
+        p.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+
+    PlotRect box = ReadoutBoxRect(m_ptMouseX, m_ptMouseY, ro);
+    QString labels;
+    QString values;
+    for (const std::string& s : ro.labels)
+        labels += QString::fromStdString(withoutLineEnd(s)) + QLatin1Char('\n');
+    for (const std::string& s : ro.values)
+        values += QString::fromStdString(withoutLineEnd(s)) + QLatin1Char('\n');
+    // The box grows where the face is wider or taller than six pixels a character allow.
+    p.setFont(plotFont());
+    const QFontMetrics fm(p.font());
+    int wl = 0;
+    for (const std::string& s : ro.labels)
+        wl = std::max(wl, charCount(s));
+    const int labelWidth = std::max(6 * wl, fm.boundingRect(QRect(), 0, labels).width() + 4);
+    const QRect valueSize = fm.boundingRect(QRect(), 0, values);
+    const int width = std::max(box.right - box.left, labelWidth + valueSize.width() + 8);
+    box.right = box.left + width;
+    if (box.right > m_nWidth) {
+        box.right = m_nWidth;
+        box.left = box.right - width;
+    }
+    box.bottom = std::max(box.bottom, box.top + valueSize.height() + 6);
+    p.setPen(solidPen(0));
+    p.setBrush(solidBrush(kReadoutFill));
+    p.drawRoundedRect(toQRect(box), 4, 4);
+    p.setPen(Qt::black);
+    p.drawText(rectFromEdges(box.left, box.top + 3, box.left + labelWidth, box.bottom),
+               Qt::AlignRight | Qt::AlignTop, labels);
+    p.drawText(rectFromEdges(box.left + labelWidth + 2, box.top + 3, box.right, box.bottom),
+               Qt::AlignLeft | Qt::AlignTop, values);
+}
+
+void ScopePlot::Draw(QPainter& p) {
+    CalcLayout();
+    const PlotRect& r = m_rcPlot;
+    const QColor back = toQColor(m_crBack);
+    p.fillRect(0, 0, m_nWidth, m_nHeight, back);
+    for (int c = 0; c < 6; ++c) {
+        if (!IsShown(m_Channels[c]))
+            continue;
+        if (m_bZoomMode)
+            drawTraceZoomed(p, c);
+        else
+            drawTrace(p, c);
+    }
+    // Cut every trace to the plot rectangle.
+    p.fillRect(rectFromEdges(0, 0, r.left, m_nHeight), back);
+    p.fillRect(rectFromEdges(r.right, 0, r.right + kMargin, m_nHeight), back);
+    p.fillRect(rectFromEdges(0, 0, r.right + kMargin, kTop), back);
+    p.fillRect(rectFromEdges(0, r.bottom, r.right + kMargin, m_nHeight), back);
+    drawBitTraces(p, m_bZoomMode != 0);
+    if (m_rcBits.bottom > m_rcBits.top) {
+        p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
+        p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom),
+                   back);
+    }
+    if (m_bZoomMode)
+        drawGrid(p, ComputeZoomGrid());
+    else
+        drawGrid(p, m_bFixedGrid ? ComputeFixedGrid() : ComputeGrid());
+    drawBitRowFrame(p);
+    drawChannelNames(p);
+    drawBitLabels(p);
+    drawCursors(p);
+    if (m_bReadout)
+        drawReadout(p);
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "CChannel.h"
+#include "CDIDOChannel.h"
+#include "ScopeIntake.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+// Edges of a rectangle in pixels; right and bottom lie just outside it.
+struct PlotRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const PlotRect&) const = default;
+};
+
+// A text the plot writes: where, how aligned (Qt alignment flags), in which colour.
+struct PlotLabel {
+    PlotRect rect;
+    int align = 0;
+    std::uint32_t color = 0;
+    std::string text;
+};
+
+// The grid of one paint as lists, so that it can be checked without pixels.
+struct PlotGrid {
+    std::vector<int> columns;      // x of each vertical line
+    std::vector<int> rows;         // y of each horizontal line
+    std::vector<PlotLabel> labels; // time labels first, then value labels
+};
+
+// The hover readout: the sample under the mouse and its lines of label and value.
+struct PlotReadout {
+    bool shown = false;
+    int index = 0;
+    std::vector<std::string> labels;
+    std::vector<std::string> values;
+};
+
+// The plot of a six-channel scope without its window: six analogue traces and their compare
+// traces, DI and DO bit rows, the grid, cursors, the hover readout and zoom mode. The window over
+// it feeds it the client size and the mouse and paints it with Draw; the scope pages, the
+// four-channel scope and the wave viewer share it.
+class ScopePlot {
+public:
+    static constexpr int kMargin = 160; // left and right of the plot
+    static constexpr int kTop = 30;     // above the plot
+    static constexpr int kBitRowHeight = 20;
+    static constexpr int kMinSpan = 10; // samples of the narrowest view window
+    static constexpr double kMinZoomSpan = 0.00002;
+    static constexpr std::uint32_t kGridGrey = 0x646464;
+    static constexpr std::uint32_t kCursorA = 0xFFFF00; // cyan, 0x00BBGGRR
+    static constexpr std::uint32_t kCursorB = 0x00FF00; // green
+    static constexpr std::uint32_t kReadoutLine = 0x00FFFF;
+    static constexpr std::uint32_t kReadoutFill = 0xD2FFFF;
+
+    enum Grab { GrabNone = 0, GrabX1 = 1, GrabX2 = 2, GrabY1 = 3, GrabY2 = 4 };
+
+    ScopePlot();
+
+    // Called after every change of window, range or mode; the window repaints.
+    std::function<void()> onChanged;
+
+    void SetClientSize(int width, int height);
+    int ClientWidth() const { return m_nWidth; }
+    int ClientHeight() const { return m_nHeight; }
+
+    void CalcLayout();
+    int GetMaxSampleCount() const;
+    static bool IsShown(const CChannel& c) { return c.m_nCount > 0 && c.m_bVisible; }
+    static bool IsShown(const CDIDOChannel& c) { return c.m_nCount > 0 && c.m_bVisible; }
+
+    // The view window; every one keeps it at least kMinSpan samples wide.
+    void SetViewWindow(int a, int b);
+    void SetSamplesPerDivision(int n, int fromStart);
+    void ScrollTo(int a);
+    void ScrollBack(int n);
+    void ScrollForward(int n);
+    void ShiftChannelUp(int channel);
+    void ShiftChannelDown(int channel);
+    void ShiftChannelUpBy(int channel, double x);
+    void ShiftChannelDownBy(int channel, double x);
+    void SetChannelPerDiv(int channel, double v);
+
+    // Pixel and data coordinates over the plot rectangle.
+    std::pair<int, int> PixelToSample(int a, int b, int c, int d, int px, int py) const;
+    std::pair<double, double> PixelToValue(double a, double b, double c, double d, int px, int py) const;
+    std::pair<int, int> MapToPixel(int a, int b, int c, int d, int px, int py) const;
+    std::pair<int, int> MapToPixel(double a, double b, double c, double d, double px, double py) const;
+
+    // Every how many samples a normal-mode trace draws a point.
+    int TraceStep() const;
+    // Normal grid, fixed grid (while streaming) and zoom grid of the current layout.
+    PlotGrid ComputeGrid() const;
+    PlotGrid ComputeFixedGrid() const;
+    PlotGrid ComputeZoomGrid() const;
+    static std::string FormatValueLabel(double v);
+
+    // Cursors.
+    void SetCursorMode(int mode);
+    void ResetCursors();
+    void Relayout();
+    void GetCursorSamples(int& a, int& b) const;
+    void GetCursorSamplesZoomed(int& a, int& b) const;
+    void GetCursorValues(int channel, double& a, double& b) const;
+    void GetCursorValuesZoomed(int channel, double& a, double& b) const;
+    // Left button: grabs a cursor; true when the click should start a rubber band instead.
+    bool LButtonDown(int x, int y);
+    void LButtonUp() { m_nDragCursor = GrabNone; }
+    // Mouse move: drags the grabbed cursor and follows the readout; true when the owner is to
+    // be told that a cursor moved.
+    bool MouseMove(int x, int y);
+    void DragCursor(int x, int y);
+
+    // Readout of the sample under (mx, my), normal or zoom mode.
+    PlotReadout ComputeReadout(int mx, int my) const;
+    static int ReadoutBoxHeight(int lines);
+    PlotRect ReadoutBoxRect(int mx, int my, const PlotReadout& r) const;
+
+    // Zoom.
+    void SetZoomMode(int on);
+    // Narrows the zoom to a rubber band in pixels; false (nothing changes) when it would span
+    // less than kMinZoomSpan samples.
+    bool ZoomToRect(PlotRect rc);
+    void AlignZoomRanges();
+    void AlignZoomRange(int channel, double span, double offset);
+    void GetZoomGridOffset(int channel, double& span, double& offset) const;
+
+    // Paints the whole plot over the client size.
+    void Draw(QPainter& p);
+
+    ScopePlot(const ScopePlot&) = delete;
+    ScopePlot& operator=(const ScopePlot&) = delete;
+
+    // The records, held as the capture code fills them, under the names the windows use.
+    ScopeTraces m_Traces;
+    std::array<CChannel, 6>& m_Channels = m_Traces.live;
+    CDIDOChannel& m_DI = m_Traces.di;
+    CDIDOChannel& m_DO = m_Traces.dout;
+    std::array<CChannel, 6>& m_CmpChannels = m_Traces.cmp;
+    CDIDOChannel& m_CmpDI = m_Traces.cmpDi;
+    CDIDOChannel& m_CmpDO = m_Traces.cmpDo;
+    int m_nPenWidth = 1;
+    int m_bCompare = 0;
+    int m_nStart = 0;
+    int m_nEnd = 100;
+    double m_dZoomStart = 0.0;
+    double m_dZoomEnd = 100.0;
+    double m_dSamplePeriod = 0.125;
+    PlotRect m_rcPlot;
+    PlotRect m_rcBits;
+    int m_nCursorX1 = 0;
+    int m_nCursorX2 = 0;
+    int m_nCursorY1 = 0;
+    int m_nCursorY2 = 0;
+    int m_nDragCursor = GrabNone;
+    int m_bLinkCursors = 0;
+    int m_bZoomMode = 0;
+    std::uint32_t m_crBack = 0;
+    int m_nCursorMode = 0;
+    int m_bReadout = 0;
+    int m_ptMouseX = 0;
+    int m_ptMouseY = 0;
+    int m_bFixedGrid = 0;
+
+private:
+    void changed();
+    void keepSpan();
+    int bitRowsDI() const;
+    int bitRowsDO() const;
+    int xOf(double i, double a, double b) const;
+    int yOf(double v, double lo, double hi) const;
+    int firstShown() const;
+    void valueLabels(PlotGrid& grid, int y, int k, bool fixed) const;
+    void drawTrace(QPainter& p, int c) const;
+    void drawTraceZoomed(QPainter& p, int c) const;
+    void drawBitTraces(QPainter& p, bool zoomed) const;
+    void drawGrid(QPainter& p, const PlotGrid& grid) const;
+    void drawBitRowFrame(QPainter& p) const;
+    void drawChannelNames(QPainter& p) const;
+    void drawBitLabels(QPainter& p) const;
+    void drawCursors(QPainter& p) const;
+    void drawReadout(QPainter& p) const;
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+};

@@ -1,0 +1,67 @@
+// One paint of the six-channel plot into a 1600 × 700 image: six traces, six compare traces and
+// 32 bit rows, over windows of 1000 to 60000 samples, normal and zoom mode. A frame at 60 Hz
+// leaves 16 ms.
+//
+//   build/bench/scopeplot_bench
+
+#include "ScopePlot.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+
+namespace {
+
+void fillPlot(ScopePlot& plot) {
+    plot.SetClientSize(1600, 700);
+    for (int c = 0; c < 6; ++c) {
+        std::vector<double> samples(CChannel::kCapacity);
+        for (int i = 0; i < CChannel::kCapacity; ++i)
+            samples[static_cast<size_t>(i)] = 100 * std::sin(i / (50.0 + 13 * c)) + (i * 7919 % 97) / 10.0;
+        for (CChannel* ch :
+             {&plot.m_Channels[static_cast<size_t>(c)], &plot.m_CmpChannels[static_cast<size_t>(c)]}) {
+            ch->AppendSamples(samples);
+            ch->SetRange(-120, 120);
+            ch->SetColor(0x00FF00u >> c);
+            ch->SetName("Channel");
+        }
+    }
+    std::vector<int> words(CDIDOChannel::kCapacity);
+    for (int i = 0; i < CDIDOChannel::kCapacity; ++i)
+        words[static_cast<size_t>(i)] = (i / 37) * 0x1235;
+    std::vector<std::string> names(16, "bit");
+    std::vector<std::uint32_t> colors(16, 0x00FFFF);
+    for (CDIDOChannel* rec : {&plot.m_DI, &plot.m_DO}) {
+        rec->AppendSamples(words);
+        rec->SetBits(std::bitset<16>(0xFFFF), names, colors);
+    }
+    plot.m_bCompare = 1;
+}
+
+void BM_PaintPlot(benchmark::State& state) {
+    ScopePlot plot;
+    fillPlot(plot);
+    plot.m_nStart = 0;
+    plot.m_nEnd = static_cast<int>(state.range(0));
+    plot.SetZoomMode(static_cast<int>(state.range(1)));
+    QImage image(1600, 700, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        plot.Draw(painter);
+    }
+    state.SetLabel(state.range(1) ? "zoom" : "normal");
+}
+BENCHMARK(BM_PaintPlot)->ArgsProduct({{1000, 3999, 4000, 60000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,351 @@
+#include "ScopePlot.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A plot of 800 × 600 whose channels hold count samples of a constant value.
+void fill(CChannel& c, int count, double value, std::uint32_t color = 0x0000FF, double lo = -10,
+          double hi = 10) {
+    c.ResetSamples();
+    c.AppendSamples(std::vector<double>(count, value));
+    c.SetRange(lo, hi);
+    c.SetColor(color);
+    c.SetName("ch");
+    c.SetVisible(1);
+}
+
+struct Plot : ScopePlot {
+    explicit Plot(int w = 800, int h = 600) {
+        SetClientSize(w, h);
+        CalcLayout();
+    }
+};
+
+TEST(ScopePlotLayout, PlotAndBitRowsFollowTheClientSize) {
+    struct Case {
+        int bits;
+        PlotRect plot;
+        PlotRect rows;
+    } cases[] = {
+        {0, {160, 30, 640, 570}, {}},
+        {3, {160, 30, 640, 490}, {160, 525, 640, 590}},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        p.m_DI.AppendSamples({0, 1});
+        p.m_DI.SetBits(std::bitset<16>((1u << c.bits) - 1), std::vector<std::string>(c.bits, "b"),
+                       std::vector<std::uint32_t>(c.bits, 0xFF));
+        p.CalcLayout();
+        EXPECT_EQ(p.m_rcPlot, c.plot) << c.bits;
+        EXPECT_EQ(p.m_rcBits, c.rows) << c.bits;
+    }
+}
+
+std::vector<std::string> timeLabels(const PlotGrid& g) {
+    std::vector<std::string> out;
+    for (const PlotLabel& l : g.labels)
+        if (l.color == 0xFFFFFF)
+            out.push_back(l.text);
+    return out;
+}
+
+TEST(ScopePlotGrid, VerticalLinesAndTimeLabelsFollowTheWindow) {
+    struct Case {
+        int start, end;
+        std::vector<int> firstAndLastSample;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0, 100, {0, 100}, {"0.0", "2.5", "5.0", "7.5", "10.0", "12.5"}},
+        {5, 105, {10, 100}, {"2.5", "5.0", "7.5", "10.0", "12.5"}},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        p.m_nStart = c.start;
+        p.m_nEnd = c.end;
+        const PlotGrid g = p.ComputeGrid();
+        ASSERT_FALSE(g.columns.empty());
+        EXPECT_EQ(g.columns.front(), p.MapToPixel(c.start, c.end, 0, 1, c.firstAndLastSample[0], 0).first);
+        EXPECT_EQ(g.columns.back(), p.MapToPixel(c.start, c.end, 0, 1, c.firstAndLastSample[1], 0).first);
+        EXPECT_EQ(timeLabels(g), c.labels) << c.start;
+        EXPECT_EQ(g.rows.size(), 11u);
+    }
+}
+
+TEST(ScopePlotGrid, ValueLabelsSwitchToExponentAtTenMillion) {
+    EXPECT_EQ(ScopePlot::FormatValueLabel(12345678.9), "1.23457e+07");
+    EXPECT_EQ(ScopePlot::FormatValueLabel(1234567.8), "1234567.800");
+    EXPECT_EQ(ScopePlot::FormatValueLabel(-12345678.9), "-1.23457e+07");
+}
+
+TEST(ScopePlotGrid, FixedGridLabelsChannelsOneToFourOnly) {
+    Plot p;
+    for (int c = 0; c < 6; ++c)
+        fill(p.m_Channels[c], 50, 0, 0x10 + c);
+    const PlotGrid g = p.ComputeFixedGrid();
+    EXPECT_EQ(g.columns.size(), 11u);
+    EXPECT_EQ(g.labels.size(), 44u);
+    for (const PlotLabel& l : g.labels)
+        EXPECT_LT(l.color, 0x14u);
+}
+
+TEST(ScopePlotWindow, TraceStepFollowsTheSpan) {
+    Plot p;
+    p.m_nEnd = 8000;
+    EXPECT_EQ(p.TraceStep(), 4);
+    p.m_nEnd = 3999;
+    EXPECT_EQ(p.TraceStep(), 1);
+}
+
+TEST(ScopePlotWindow, WindowFunctionsClipToTheDataAndKeepTenSamples) {
+    struct Case {
+        const char* what;
+        int samples;
+        int start, end;
+        std::function<void(ScopePlot&)> act;
+        int wantStart, wantEnd;
+    } cases[] = {
+        {"view past the data", 50, 0, 100, [](ScopePlot& p) { p.SetViewWindow(0, 100); }, -50, 50},
+        {"view inside the data", 500, 0, 100, [](ScopePlot& p) { p.SetViewWindow(20, 220); }, 20, 220},
+        {"per division from start", 60, 0, 100, [](ScopePlot& p) { p.SetSamplesPerDivision(10, 1); }, -40,
+         60},
+        {"per division around the middle", 60, 0, 100, [](ScopePlot& p) { p.SetSamplesPerDivision(10, 0); },
+         0, 100},
+        {"per division below one sample", 500, 0, 100, [](ScopePlot& p) { p.SetSamplesPerDivision(0, 1); }, 0,
+         10},
+        {"view under ten samples", 500, 0, 100, [](ScopePlot& p) { p.SetViewWindow(7, 9); }, 7, 17},
+        {"scroll keeps the span", 500, 0, 100, [](ScopePlot& p) { p.ScrollTo(30); }, 30, 130},
+        {"scroll forward", 500, 0, 100, [](ScopePlot& p) { p.ScrollForward(10); }, 10, 110},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        fill(p.m_Channels[0], c.samples, 0);
+        p.m_nStart = c.start;
+        p.m_nEnd = c.end;
+        c.act(p);
+        EXPECT_EQ(p.m_nStart, c.wantStart) << c.what;
+        EXPECT_EQ(p.m_nEnd, c.wantEnd) << c.what;
+        EXPECT_FALSE(p.ComputeGrid().columns.empty()) << c.what;
+    }
+}
+
+TEST(ScopePlotWindow, ShiftAndPerDivisionMoveTheDisplayRange) {
+    Plot p;
+    fill(p.m_Channels[1], 10, 0, 0xFF, 0, 10);
+    p.ShiftChannelUp(1);
+    EXPECT_EQ(p.m_Channels[1].GetRange(), std::make_pair(1.0, 11.0));
+    p.ShiftChannelDownBy(1, 3);
+    EXPECT_EQ(p.m_Channels[1].GetRange(), std::make_pair(-2.0, 8.0));
+    p.SetChannelPerDiv(1, 2);
+    EXPECT_EQ(p.m_Channels[1].GetRange(), std::make_pair(-7.0, 13.0));
+}
+
+TEST(ScopePlotCursors, ResetPlacesThemATenthIn) {
+    Plot p;
+    p.SetCursorMode(1);
+    EXPECT_EQ(p.m_nCursorX1, 208);
+    EXPECT_EQ(p.m_nCursorX2, 592);
+    EXPECT_EQ(p.m_nCursorY1, 84);
+    EXPECT_EQ(p.m_nCursorY2, 516);
+}
+
+TEST(ScopePlotCursors, GrabAndDrag) {
+    struct Case {
+        const char* what;
+        int mode, link, x1, x2, y1, y2;
+        int downX, downY, moveX, moveY;
+        int grab;
+        int wantX1, wantX2, wantY1;
+    } cases[] = {
+        {"both near: A wins", 1, 0, 300, 305, 84, 516, 302, 100, 302, 100, 1, 302, 305, 84},
+        {"linked pair stops at the edge", 1, 1, 300, 400, 84, 516, 300, 100, 600, 100, 1, 540, 640, 84},
+        {"unlinked value cursor stays in", 2, 0, 208, 592, 84, 516, 400, 84, 400, 0, 3, 208, 592, 30},
+        {"a click away grabs nothing", 1, 0, 300, 400, 84, 516, 350, 100, 360, 100, 0, 300, 400, 84},
+    };
+    for (const Case& c : cases) {
+        Plot p;
+        p.SetCursorMode(c.mode);
+        p.m_bLinkCursors = c.link;
+        p.m_nCursorX1 = c.x1;
+        p.m_nCursorX2 = c.x2;
+        p.m_nCursorY1 = c.y1;
+        p.m_nCursorY2 = c.y2;
+        EXPECT_FALSE(p.LButtonDown(c.downX, c.downY)) << c.what;
+        EXPECT_EQ(p.m_nDragCursor, c.grab) << c.what;
+        EXPECT_EQ(p.MouseMove(c.moveX, c.moveY), c.grab != 0) << c.what;
+        EXPECT_EQ(p.m_nCursorX1, c.wantX1) << c.what;
+        EXPECT_EQ(p.m_nCursorX2, c.wantX2) << c.what;
+        EXPECT_EQ(p.m_nCursorY1, c.wantY1) << c.what;
+    }
+}
+
+TEST(ScopePlotCursors, SamplesUnderTheCursorsStopAtTheData) {
+    Plot p;
+    fill(p.m_Channels[0], 50, 0);
+    p.SetCursorMode(1);
+    int a = 0;
+    int b = 0;
+    p.GetCursorSamples(a, b);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 49);
+}
+
+TEST(ScopePlotReadout, LinesAndBoxHeight) {
+    struct Case {
+        int shown;
+        int compare;
+        size_t lines;
+        int height;
+    } cases[] = {{2, 1, 5, 69}, {3, 0, 4, 57}};
+    for (const Case& c : cases) {
+        Plot p;
+        for (int k = 0; k < c.shown; ++k) {
+            fill(p.m_Channels[k], 100, k);
+            fill(p.m_CmpChannels[k], 100, k + 1);
+        }
+        p.m_bCompare = c.compare;
+        const PlotReadout r = p.ComputeReadout(400, 300);
+        ASSERT_TRUE(r.shown);
+        EXPECT_EQ(r.labels.size(), c.lines);
+        const PlotRect box = p.ReadoutBoxRect(400, 300, r);
+        EXPECT_EQ(box.bottom - box.top, c.height);
+    }
+}
+
+TEST(ScopePlotReadout, ReadsEachChannelOnlyBelowItsCountAndFitsTheClient) {
+    Plot p;
+    fill(p.m_Channels[0], 100, 1.5);
+    fill(p.m_Channels[1], 20, 2.5);
+    p.m_Channels[1].m_Data[60] = 99;                  // beyond its count: never read
+    const PlotReadout r = p.ComputeReadout(400, 300); // sample 50
+    ASSERT_TRUE(r.shown);
+    EXPECT_EQ(r.index, 50);
+    ASSERT_EQ(r.values.size(), 2u);
+    EXPECT_EQ(r.values[1], "1.500\r\n");
+    const PlotRect box = p.ReadoutBoxRect(790, 300, r);
+    EXPECT_EQ(box.right, 800);
+    EXPECT_FALSE(p.ComputeReadout(100, 300).shown);
+}
+
+TEST(ScopePlotZoom, RefusesBelowTheSmallestSpan) {
+    Plot p;
+    fill(p.m_Channels[0], 100, 0);
+    p.SetZoomMode(1);
+    p.m_dZoomStart = 10;
+    p.m_dZoomEnd = 10.0004;
+    EXPECT_FALSE(p.ZoomToRect({200, 100, 220, 120}));
+    EXPECT_EQ(p.m_dZoomEnd, 10.0004);
+    EXPECT_TRUE(p.LButtonDown(300, 300)); // zoom mode, no cursor: the rubber band starts
+    p.SetZoomMode(0);
+    EXPECT_EQ(p.m_Channels[0].GetZoomRange(), std::make_pair(0.0, 0.0));
+}
+
+TEST(ScopePlotZoom, FollowersLabelTheReferenceLinesWithTheirOwnGridValues) {
+    Plot p;
+    fill(p.m_Channels[0], 100, 0, 0xFF, -10, 10);
+    fill(p.m_Channels[1], 100, 0, 0xFF00, 0, 300);
+    p.SetZoomMode(1);
+    ASSERT_TRUE(p.ZoomToRect({200, 111, 500, 333}));
+    EXPECT_GT(p.m_dZoomStart, 0);
+    // The follower's first grid value sits at the same fraction of its zoom span as the reference's.
+    double span0 = 0, off0 = 0, span1 = 0, off1 = 0;
+    p.GetZoomGridOffset(0, span0, off0);
+    p.GetZoomGridOffset(1, span1, off1);
+    EXPECT_NEAR(off0 / span0, off1 / span1, 1e-9);
+    const PlotGrid g = p.ComputeZoomGrid();
+    EXPECT_FALSE(g.rows.empty());
+}
+
+// Pixel probes on a painted plot.
+class ScopePlotPaint : public ::testing::Test {
+protected:
+    QImage paint(ScopePlot& p) {
+        QImage img(p.ClientWidth(), p.ClientHeight(), QImage::Format_RGB32);
+        QPainter painter(&img);
+        p.Draw(painter);
+        return img;
+    }
+};
+
+TEST_F(ScopePlotPaint, TracesGridCompareAndHiddenChannels) {
+    Plot p;
+    fill(p.m_Channels[0], 200, 5, 0x0000FF);  // red at 3/4 height
+    fill(p.m_Channels[1], 200, -5, 0x00FF00); // green at 1/4 height
+    fill(p.m_CmpChannels[0], 200, 0, 0x808080);
+    p.m_bCompare = 1;
+    p.m_Channels[1].SetVisible(0);
+    p.SetViewWindow(0, 100);
+    const QImage img = paint(p);
+    const int yRed = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, 5.0).second;
+    EXPECT_EQ(img.pixel(303, yRed), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(303, 300), qRgb(128, 128, 128)); // compare on the live channel's range
+    const int yGreen = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, -5.0).second;
+    EXPECT_EQ(img.pixel(303, yGreen), qRgb(0, 0, 0)); // hidden
+    // The plot frame and a dotted grid line.
+    EXPECT_EQ(img.pixel(160, 100), qRgb(100, 100, 100));
+    int grey = 0;
+    for (int y = 31; y < 200; ++y)
+        grey += img.pixel(208, y) == qRgb(100, 100, 100);
+    EXPECT_GT(grey, 40);
+    EXPECT_LT(grey, 169);
+}
+
+// A picture with every element, saved for a look.
+TEST_F(ScopePlotPaint, SavesAPictureOfEveryElement) {
+    Plot p(1000, 600);
+    const std::uint32_t colors[6] = {0x0000FF, 0x00FF00, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
+    for (int c = 0; c < 6; ++c) {
+        fill(p.m_Channels[c], 1000, 0, colors[c], -10 * (c + 1), 10 * (c + 1));
+        for (int i = 0; i < 1000; ++i)
+            p.m_Channels[c].m_Data[i] = (c + 1) * 8 * std::sin(i / 80.0 + c);
+        p.m_Channels[c].SetName("Channel " + std::to_string(c + 1));
+    }
+    fill(p.m_CmpChannels[0], 1000, 2, 0x808080);
+    p.m_bCompare = 1;
+    p.m_DI.AppendSamples(std::vector<int>(1000, 0));
+    for (int i = 0; i < 1000; ++i)
+        p.m_DI.m_Data[i] = (i / 100) & 3;
+    p.m_DI.SetBits(std::bitset<16>(3), {"DI1", "DI2"}, {0x00FFFF, 0xFF8000});
+    p.SetViewWindow(0, 1000);
+    p.SetCursorMode(1);
+    p.m_bReadout = 1;
+    p.MouseMove(500, 200);
+    const QImage img = paint(p);
+    EXPECT_EQ(img.pixel(p.m_nCursorX1, 300), qRgb(0, 255, 255));
+    img.save(QString::fromUtf8(KESTRION_SCREENSHOT_DIR "/scope_plot.png"));
+}
+
+TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
+    Plot p;
+    CChannel& c = p.m_Channels[0];
+    fill(c, 60000, 0, 0xFFFFFF, -1, 1);
+    for (int i = 0; i < 60000; ++i)
+        c.m_Data[i] = ((i * 7919) % 200) / 100.0 - 1;
+    p.m_nEnd = 60000;
+    p.SetZoomMode(1);
+    const QImage zoomed = paint(p);
+    // Every sample as its own line segment; the grid, drawn over the traces, is left out.
+    int differing = 0;
+    QImage reference(800, 600, QImage::Format_RGB32);
+    reference.fill(Qt::black);
+    {
+        QPainter painter(&reference);
+        painter.setPen(QColor(255, 255, 255));
+        QPolygon line;
+        for (int i = 0; i < 60000; ++i) {
+            const auto [x, y] = p.MapToPixel(0.0, 60000.0, -1.0, 1.0, double(i), c.m_Data[i]);
+            line << QPoint(x, y);
+        }
+        painter.drawPolyline(line);
+    }
+    for (int x = 161; x < 639; ++x)
+        for (int y = 31; y < 569; ++y)
+            if (zoomed.pixel(x, y) != qRgb(100, 100, 100))
+                differing += (zoomed.pixel(x, y) == qRgb(255, 255, 255)) !=
+                             (reference.pixel(x, y) == qRgb(255, 255, 255));
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
