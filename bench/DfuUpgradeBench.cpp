@@ -32,11 +32,11 @@ const char kMainMemory[] = "@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*12
 constexpr double kBusCeilingBytesPerMs = 1216;
 
 struct Bench {
-    explicit Bench(dfusim::DeviceSpec spec) {
+    explicit Bench(dfusim::DeviceDescription desc) {
         theUsbDeviceModule.m_pManager->SetDriver(sim);
-        spec.alternates = {kMainMemory};
-        spec.transferSize = kTransferSize;
-        device = sim->plug(spec);
+        desc.alternates = {kMainMemory};
+        desc.transferSize = kTransferSize;
+        device = sim->plug(desc);
         sim->flushHotplug();
         path = device->interfaces().at(0).path;
     }
@@ -90,9 +90,9 @@ double busMs(size_t bytes) {
 
 // (a) The host's own cost per block: the worker's steps run on this thread, nothing waits.
 void BM_HostCostPerBlock(benchmark::State& state) {
-    dfusim::DeviceSpec spec;
-    spec.eraseMs = spec.programMs = spec.commandMs = 0;
-    Bench bench(spec);
+    dfusim::DeviceDescription desc;
+    desc.eraseMs = desc.programMs = desc.commandMs = 0;
+    Bench bench(desc);
     CImage* image = bench.makeImage(512 * kTransferSize);
     size_t transfers = 0;
     size_t blocks = 0;
@@ -118,11 +118,11 @@ BENCHMARK(BM_HostCostPerBlock)->Unit(benchmark::kMillisecond);
 // (b) Throughput with bus timing and a device busy for its poll time-out after each block.
 void BM_DownloadThroughput(benchmark::State& state) {
     const uint32_t poll = uint32_t(state.range(0));
-    dfusim::DeviceSpec spec;
-    spec.timeScale = 1;
-    spec.programMs = poll;
-    spec.commandMs = 0;
-    Bench bench(spec);
+    dfusim::DeviceDescription desc;
+    desc.timeScale = 1;
+    desc.programMs = poll;
+    desc.commandMs = 0;
+    Bench bench(desc);
     constexpr size_t kBlocks = 32;
     CImage* image = bench.makeImage(kBlocks * kTransferSize);
     for (auto _ : state)
@@ -138,9 +138,9 @@ BENCHMARK(BM_DownloadThroughput)->Arg(0)->Arg(5)->Arg(10)->Unit(benchmark::kMill
 
 // (c) Erase then download of 1 MiB over the whole twelve-sector map, with the sample timing.
 void BM_EraseAndDownload1MiB(benchmark::State& state) {
-    dfusim::DeviceSpec spec;
-    spec.timeScale = 1;
-    Bench bench(spec);
+    dfusim::DeviceDescription desc;
+    desc.timeScale = 1;
+    Bench bench(desc);
     CImage* source = bench.makeImage(1 << 20);
     MappingRecord* mapping = nullptr;
     int count = 0;

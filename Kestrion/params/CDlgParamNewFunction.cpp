@@ -31,12 +31,12 @@ void say(const std::string& text, const std::string& caption = {}) {
 }
 
 // Labels of the boxes, with the ids their translations use.
-struct BoxSpec {
+struct BoxDef {
     int id;
     int labelId;
     const char* label;
 };
-constexpr BoxSpec kBoxes[] = {
+constexpr BoxDef kBoxes[] = {
     {CDlgParamNewFunction::IDC_CODE, 1170, "功能码的编号"},
     {CDlgParamNewFunction::IDC_NAME, 1171, "功能码的名称"},
     {CDlgParamNewFunction::IDC_SET, 1172, "功能码的设定值"},
@@ -56,7 +56,7 @@ CDlgParamNewFunction::CDlgParamNewFunction(CSysParam& sys, CParaView* page, QWid
     setWindowTitle(QString::fromUtf8("功能码修改"));
     auto* grid = new QGridLayout;
     int row = 0;
-    for (const BoxSpec& box : kBoxes) {
+    for (const BoxDef& box : kBoxes) {
         grid->addWidget(AddControl(box.labelId, new QLabel(QString::fromUtf8(box.label))), row, 0);
         grid->addWidget(AddControl(box.id, new QLineEdit), row, 1, 1, 2);
         ++row;

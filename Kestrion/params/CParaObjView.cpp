@@ -46,11 +46,11 @@ namespace {
 constexpr int kRootFontPixels = 17;
 constexpr int kRoleGroup = Qt::UserRole; // a group item's number; empty for the root
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* heading;
     int width;
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnDef kColumns[] = {
     {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},  {"IDS_ParaView_subAddress", 50},
     {"IDS_ParaView_3", 220}, {"IDS_ParaView_4", 150}, {"IDS_ParaView_5", 100},
     {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100}, {"IDS_ParaView_8", 120}};
@@ -58,12 +58,12 @@ constexpr int kColIndex = 1;
 constexpr int kColValue = 4;
 constexpr int kColDefault = 5;
 
-struct ButtonSpec {
+struct ButtonDef {
     int id;
     const char* text;
     CStateButton* CParaObjView::*member;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonDef kButtons[] = {
     {objcmd::kReadButton, "IDS_ParaView_9", &CParaObjView::m_btnRead},
     {objcmd::kWriteButton, "IDS_ParaView_10", &CParaObjView::m_btnWrite},
     {objcmd::kStoreButton, "IDS_ParaView_89", &CParaObjView::m_btnStore},
@@ -146,7 +146,7 @@ void CParaObjView::createControls() {
     });
 
     m_List = AddControl(IDC_LIST, new CMyListCtrlObj(this));
-    for (const ColumnSpec& column : kColumns)
+    for (const ColumnDef& column : kColumns)
         m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
                              column.width);
     setUpPageList(m_List);
@@ -157,11 +157,11 @@ void CParaObjView::createControls() {
     };
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showMenu(BuildListMenu()); });
 
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = AddControl(spec.id, new ParaButton(LoadLangString(spec.text), &m_strStyle, this));
-        const int id = spec.id;
+    for (const ButtonDef& def : kButtons) {
+        auto* button = AddControl(def.id, new ParaButton(LoadLangString(def.text), &m_strStyle, this));
+        const int id = def.id;
         connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-        this->*spec.member = button;
+        this->*def.member = button;
         m_buttons.push_back(button);
     }
 }

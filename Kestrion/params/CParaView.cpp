@@ -40,11 +40,11 @@ constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRoleAxis = Qt::UserRole + 1;
 constexpr int kRoleGroup = Qt::UserRole + 2;
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* heading;
     int width;
 };
-constexpr ColumnSpec kColumns[] = {
+constexpr ColumnDef kColumns[] = {
     {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
     {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
     {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
@@ -53,12 +53,12 @@ constexpr int kColSet = 3;
 constexpr int kColCurrent = 4;
 constexpr int kColDefault = 5;
 
-struct ButtonSpec {
+struct ButtonDef {
     int id;
     const char* text;
 };
 // Left to right under the list.
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonDef kButtons[] = {
     {paracmd::kReadCheckedButton, "IDS_ParaView_11"}, {paracmd::kWriteCheckedButton, "IDS_ParaView_10"},
     {paracmd::kWriteAll, "IDS_ParaView_96"},          {paracmd::kOpenRecipeButton, "IDS_ParaView_92"},
     {paracmd::kSaveCurrentButton, "IDS_ParaView_93"}, {paracmd::kSaveSetButton, "IDS_ParaView_86"}};
@@ -133,7 +133,7 @@ void CParaView::createControls() {
 
     m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_List->m_nEditCol = kColSet;
-    for (const ColumnSpec& column : kColumns)
+    for (const ColumnDef& column : kColumns)
         m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
                              column.width);
     setUpPageList(m_List);
@@ -144,9 +144,9 @@ void CParaView::createControls() {
     };
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showListMenu(); });
 
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = AddControl(spec.id, new ParaButton(LoadLangString(spec.text), &m_strStyle, this));
-        const int id = spec.id;
+    for (const ButtonDef& def : kButtons) {
+        auto* button = AddControl(def.id, new ParaButton(LoadLangString(def.text), &m_strStyle, this));
+        const int id = def.id;
         connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
         m_buttons.push_back(button);
     }

@@ -6,7 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace platform {
@@ -49,25 +51,66 @@ struct Section {
 
 struct ParsedFile {
     std::string bytes; // what the file held when it was parsed
+    struct stat identity {};
     std::vector<Section> sections;
 };
 
 std::mutex g_cacheMutex;
-std::map<std::string, std::shared_ptr<const ParsedFile>> g_cache;
 std::mutex g_writeMutex;
 
-// The file as it is now. The bytes are read on every call and the parse is reused only when
-// they are unchanged: no timestamp can tell two quick same-size rewrites apart on every file
-// system, and settings files are small.
+// File systems keep modification times this coarsely at worst (FAT: 2 s).
+constexpr time_t kCoarsestTimestamp = 2;
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Whether a parse of a file with this identity, taken at parsedAt, still holds: only when the
+// file's modification time lies well before the parse. A rewrite after that moves the time on
+// any file system; a rewrite within the timestamps' resolution may not, and is caught by
+// comparing the bytes instead.
+bool settled(const struct stat& identity, time_t parsedAt) {
+    return parsedAt >= identity.st_mtim.tv_sec + kCoarsestTimestamp;
+}
+
+struct CachedParse {
+    std::shared_ptr<const ParsedFile> file;
+    time_t parsedAt = 0;
+};
+std::map<std::string, CachedParse> g_parseTimes;
+
+// The file as it is now. A parse is reused while the file's identity (inode, size, modification
+// time) is unchanged and that time lies well before the parse; otherwise the bytes are read and
+// the parse is reused only when they are unchanged, so two quick same-size rewrites are told
+// apart on file systems with coarse timestamps too.
 std::shared_ptr<const ParsedFile> load(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    std::shared_ptr<const ParsedFile> cached;
+    {
+        std::lock_guard lock(g_cacheMutex);
+        auto it = g_parseTimes.find(path);
+        if (it != g_parseTimes.end()) {
+            cached = it->second.file;
+            if (sameIdentity(cached->identity, st) && settled(st, it->second.parsedAt))
+                return cached;
+        }
+    }
+    const time_t now = std::time(nullptr);
     std::string bytes;
     if (!readFileBytes(path, bytes))
         return nullptr;
-    {
+    struct stat after {};
+    if (stat(path.c_str(), &after) != 0 || static_cast<off_t>(bytes.size()) != after.st_size)
+        after = {}; // changed while read: never trusted by its identity
+    if (cached && cached->bytes == bytes) {
+        auto same = std::make_shared<ParsedFile>(*cached);
+        same->identity = after;
         std::lock_guard lock(g_cacheMutex);
-        auto it = g_cache.find(path);
-        if (it != g_cache.end() && it->second->bytes == bytes)
-            return it->second;
+        g_parseTimes[path] = {same, now};
+        return same;
     }
     auto parsed = std::make_shared<ParsedFile>();
     Section* current = nullptr;
@@ -82,8 +125,9 @@ std::shared_ptr<const ParsedFile> load(const std::string& path) {
         }
     }
     parsed->bytes = std::move(bytes);
+    parsed->identity = after;
     std::lock_guard lock(g_cacheMutex);
-    g_cache[path] = parsed;
+    g_parseTimes[path] = {parsed, now};
     return parsed;
 }
 

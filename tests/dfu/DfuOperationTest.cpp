@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 constexpr uint32_t kBase = 0x08000000;
 constexpr uint16_t kSmallTransfer = 64;
 
-dfusim::DeviceSpec smallBlocks() {
-    dfusim::DeviceSpec spec = boardSpec();
-    spec.transferSize = kSmallTransfer;
-    return spec;
+dfusim::DeviceDescription smallBlocks() {
+    dfusim::DeviceDescription desc = boardDescription();
+    desc.transferSize = kSmallTransfer;
+    return desc;
 }
 
 std::vector<uint8_t> pattern(size_t size, uint8_t seed) {
@@ -285,7 +285,7 @@ TEST_F(DfuOperationTest, AbortsOnlyWhenStoppedWhileRunning) {
     EXPECT_EQ(now.device, nullptr);
     EXPECT_EQ(DfuGetOperationStatus(operation, &now), kDfuUnknownHandle);
 
-    dfusim::DeviceSpec other = smallBlocks();
+    dfusim::DeviceDescription other = smallBlocks();
     other.location = {1, {2}};
     auto second = plug(other);
     const DfuOperationRecord end = [&] {
@@ -377,7 +377,7 @@ TEST_F(DfuOperationTest, RetriesABlockThreeTimesAfterAnErrorState) {
 
 // Transfer sizes the block arithmetic cannot use refuse the launch.
 TEST_F(DfuOperationTest, RefusesTransferSizesTheBlocksCannotUse) {
-    dfusim::DeviceSpec zero = smallBlocks();
+    dfusim::DeviceDescription zero = smallBlocks();
     zero.transferSize = 0;
     auto device = plug(zero);
     image({{kBase, pattern(16, 1)}});
@@ -386,7 +386,7 @@ TEST_F(DfuOperationTest, RefusesTransferSizesTheBlocksCannotUse) {
     EXPECT_EQ(DfuLaunchOperation(&r, &operation), kDfuRequestFailed);
     EXPECT_EQ(operation, nullptr);
 
-    dfusim::DeviceSpec tiny = smallBlocks();
+    dfusim::DeviceDescription tiny = smallBlocks();
     tiny.transferSize = 1;
     tiny.location = {1, {2}};
     auto second = plug(tiny);

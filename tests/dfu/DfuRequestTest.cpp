@@ -83,7 +83,7 @@ TEST_F(SimDeviceTest, EncodesEveryRequest) {
 }
 
 TEST_F(SimDeviceTest, DetachNamesTheInterfaceAndEndsTheHandle) {
-    dfusim::DeviceSpec runTime = boardSpec();
+    dfusim::DeviceDescription runTime = boardDescription();
     runTime.runTime = true;
     runTime.loopback = true; // the DFU interface is number 1
     auto device = plug(runTime);
@@ -165,12 +165,12 @@ DfuInterface dfuInterfaceOf(const std::string& path) {
 
 TEST_F(SimDeviceTest, ReadsTheDfuDescriptorOfTheLastInterface) {
     for (bool loopback : {false, true}) {
-        dfusim::DeviceSpec spec = boardSpec();
-        spec.loopback = loopback;
-        spec.classDescriptors = loopback;
-        spec.transferSize = 1024;
-        spec.bcdDfuVersion = 0x011A;
-        auto device = plug(spec);
+        dfusim::DeviceDescription desc = boardDescription();
+        desc.loopback = loopback;
+        desc.classDescriptors = loopback;
+        desc.transferSize = 1024;
+        desc.bcdDfuVersion = 0x011A;
+        auto device = plug(desc);
         const DfuInterface found = dfuInterfaceOf(pathOf(device));
         EXPECT_EQ(found.result, kDfuSuccess);
         EXPECT_EQ(found.number, loopback ? 1 : 0);
@@ -181,7 +181,7 @@ TEST_F(SimDeviceTest, ReadsTheDfuDescriptorOfTheLastInterface) {
         EXPECT_EQ(int(found.functional.bcdDFUVersion), 0x011A);
         m_sim->unplug(device);
     }
-    dfusim::DeviceSpec bare = boardSpec();
+    dfusim::DeviceDescription bare = boardDescription();
     bare.functionalDescriptor = false;
     EXPECT_EQ(dfuInterfaceOf(pathOf(plug(bare))).result, kDfuDescriptorNotFound);
 }
@@ -247,11 +247,11 @@ TEST_F(SimDeviceTest, SimulatedFlashErasesProgramsAndRefuses) {
 // At real timing the device paces the host: every request waits out the busy time, and the
 // answers are those of the instant device.
 TEST_F(SimDeviceTest, SimulatedDeviceWorksAtRealTiming) {
-    dfusim::DeviceSpec spec = boardSpec();
-    spec.timeScale = 1;
-    spec.eraseMs = 30;
-    spec.programMs = 5;
-    auto device = plug(spec);
+    dfusim::DeviceDescription desc = boardDescription();
+    desc.timeScale = 1;
+    desc.eraseMs = 30;
+    desc.programMs = 5;
+    auto device = plug(desc);
     CUsbDevice* h = nullptr;
     ASSERT_EQ(DfuOpen(pathOf(device).c_str(), &h), kDfuSuccess);
     DfuStatus status;

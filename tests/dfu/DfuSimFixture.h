@@ -13,10 +13,10 @@ inline const char kMainMemoryText[] = "@Main Memory /0x08000000/04*016Kg,01*064K
 inline const char kOptionBytesText[] = "@Option Bytes  /0x1FFFF800/01*016 e";
 
 // A DFU-mode board with the two memories above, at bus 1 port 1.
-inline dfusim::DeviceSpec boardSpec() {
-    dfusim::DeviceSpec spec;
-    spec.alternates = {kMainMemoryText, kOptionBytesText};
-    return spec;
+inline dfusim::DeviceDescription boardDescription() {
+    dfusim::DeviceDescription desc;
+    desc.alternates = {kMainMemoryText, kOptionBytesText};
+    return desc;
 }
 
 inline std::string pathOf(const std::shared_ptr<dfusim::SimDevice>& device) {
@@ -31,8 +31,8 @@ protected:
     }
     void TearDown() override { m_sim->flushHotplug(); }
 
-    std::shared_ptr<dfusim::SimDevice> plug(dfusim::DeviceSpec spec = boardSpec()) {
-        auto device = m_sim->plug(std::move(spec));
+    std::shared_ptr<dfusim::SimDevice> plug(dfusim::DeviceDescription desc = boardDescription()) {
+        auto device = m_sim->plug(std::move(desc));
         m_sim->flushHotplug();
         return device;
     }

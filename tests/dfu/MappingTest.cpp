@@ -150,26 +150,26 @@ TEST_F(SimDeviceTest, CreatesTheMappingOfEveryAlternate) {
 TEST_F(SimDeviceTest, AMappingFailsForADeviceWithoutAGoodMap) {
     struct Case {
         const char* what;
-        void (*change)(dfusim::DeviceSpec&);
+        void (*change)(dfusim::DeviceDescription&);
         DfuResult expected;
     };
     const Case cases[] = {
-        {"iInterface 0", [](dfusim::DeviceSpec& s) { s.iInterfaceZero = true; }, kDfuUnknownHandle},
-        {"no @", [](dfusim::DeviceSpec& s) { s.alternates[1] = "Option Bytes  /0x1FFFF800/01*016 e"; },
+        {"iInterface 0", [](dfusim::DeviceDescription& s) { s.iInterfaceZero = true; }, kDfuUnknownHandle},
+        {"no @", [](dfusim::DeviceDescription& s) { s.alternates[1] = "Option Bytes  /0x1FFFF800/01*016 e"; },
          kDfuUnknownHandle},
-        {"malformed", [](dfusim::DeviceSpec& s) { s.alternates[0] = "@Main Memory /0x08000000/04*016Kg,01"; },
+        {"malformed", [](dfusim::DeviceDescription& s) { s.alternates[0] = "@Main Memory /0x08000000/04*016Kg,01"; },
          kDfuUnknownHandle},
-        {"no functional descriptor", [](dfusim::DeviceSpec& s) { s.functionalDescriptor = false; },
+        {"no functional descriptor", [](dfusim::DeviceDescription& s) { s.functionalDescriptor = false; },
          kDfuDescriptorNotFound},
-        {"unreadable device descriptor", [](dfusim::DeviceSpec& s) { s.deviceDescriptorUnreadable = true; },
+        {"unreadable device descriptor", [](dfusim::DeviceDescription& s) { s.deviceDescriptorUnreadable = true; },
          kDfuDescriptorsUnreadable},
-        {"access denied", [](dfusim::DeviceSpec& s) { s.accessDenied = true; }, kDfuCannotOpenDevice},
+        {"access denied", [](dfusim::DeviceDescription& s) { s.accessDenied = true; }, kDfuCannotOpenDevice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dfusim::DeviceSpec spec = boardSpec();
-        c.change(spec);
-        auto device = plug(spec);
+        dfusim::DeviceDescription desc = boardDescription();
+        c.change(desc);
+        auto device = plug(desc);
         MappingRecord* mapping = nullptr;
         int count = -1;
         EXPECT_EQ(DfuCreateMapping(pathOf(device).c_str(), &mapping, &count), c.expected);
@@ -185,9 +185,9 @@ namespace {
 
 // The device file shipped for trying the upgrade without a board describes a mappable device.
 TEST(DfuMapping, TheShippedSimulatorBoardsHaveMaps) {
-    std::vector<dfusim::DeviceSpec> devices;
+    std::vector<dfusim::DeviceDescription> devices;
     ASSERT_TRUE(dfusim::readDeviceFile(KESTRION_SOURCE_DIR "/tools/dfusim/boards.ini", devices));
-    for (const dfusim::DeviceSpec& device : devices) {
+    for (const dfusim::DeviceDescription& device : devices) {
         EXPECT_FALSE(device.alternates.empty());
         for (const std::string& text : device.alternates) {
             MappingRecord record;

@@ -28,21 +28,21 @@ namespace {
 constexpr uint32_t kBase = 0x08000000;
 const char kMainMemory[] = "@Internal Flash  /0x08000000/04*016Kg,01*064Kg,07*128Kg";
 
-dfusim::DeviceSpec board(int port = 1) {
-    dfusim::DeviceSpec spec;
-    spec.location = {1, {uint8_t(port)}};
-    spec.alternates = {kMainMemory};
-    spec.product = "Drive controller " + std::to_string(port);
-    return spec;
+dfusim::DeviceDescription board(int port = 1) {
+    dfusim::DeviceDescription desc;
+    desc.location = {1, {uint8_t(port)}};
+    desc.alternates = {kMainMemory};
+    desc.product = "Drive controller " + std::to_string(port);
+    return desc;
 }
 
 // Real timing: erases and blocks take the device's time, so that a test can watch a run.
-dfusim::DeviceSpec slowBoard(int port = 1) {
-    dfusim::DeviceSpec spec = board(port);
-    spec.timeScale = 1;
-    spec.eraseMs = 40;
-    spec.programMs = 50;
-    return spec;
+dfusim::DeviceDescription slowBoard(int port = 1) {
+    dfusim::DeviceDescription desc = board(port);
+    desc.timeScale = 1;
+    desc.eraseMs = 40;
+    desc.programMs = 50;
+    return desc;
 }
 
 std::string bytes(size_t size, char seed) {
@@ -76,8 +76,8 @@ protected:
         sim->flushHotplug();
     }
 
-    std::shared_ptr<dfusim::SimDevice> plug(dfusim::DeviceSpec spec) {
-        auto device = sim->plug(std::move(spec));
+    std::shared_ptr<dfusim::SimDevice> plug(dfusim::DeviceDescription desc) {
+        auto device = sim->plug(std::move(desc));
         deliverHotplug();
         return device;
     }
@@ -194,11 +194,11 @@ TEST_F(UpgradeDialog, ChecksTheSelectedDevice) {
     chooseFile(file);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dfusim::DeviceSpec spec = board();
-        spec.bcdDfuVersion = c.version;
-        spec.runTime = c.runTime;
-        spec.iInterfaceZero = c.unnamedAlternates;
-        auto device = plug(spec);
+        dfusim::DeviceDescription desc = board();
+        desc.bcdDfuVersion = c.version;
+        desc.runTime = c.runTime;
+        desc.iInterfaceZero = c.unnamedAlternates;
+        auto device = plug(desc);
         EXPECT_EQ(combo()->count(), 1);
         EXPECT_EQ(barText(), c.bar);
         EXPECT_EQ(button(CDlgUpdata::IDC_UPGRADE)->isEnabled(), c.startable);
@@ -328,9 +328,9 @@ TEST_F(UpgradeDialog, AFailedRunShowsItsCodeAndANewStartWorks) {
 }
 
 TEST_F(UpgradeDialog, ADeviceThatMayNotBeOpenedSaysHowToFixIt) {
-    dfusim::DeviceSpec spec = board();
-    spec.accessDenied = true;
-    plug(spec);
+    dfusim::DeviceDescription desc = board();
+    desc.accessDenied = true;
+    plug(desc);
     EXPECT_EQ(combo()->count(), 1);
     EXPECT_EQ(barText(), "Target 00: 无权访问USB设备,请安装udev规则后重新插入!");
 }

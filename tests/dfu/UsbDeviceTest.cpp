@@ -12,17 +12,17 @@ namespace {
 
 // A device with a bulk loopback interface before the DFU interface and class descriptors at
 // every level.
-dfusim::DeviceSpec loopbackSpec() {
-    dfusim::DeviceSpec spec = boardSpec();
-    spec.loopback = true;
-    spec.classDescriptors = true;
-    return spec;
+dfusim::DeviceDescription loopbackDescription() {
+    dfusim::DeviceDescription desc = boardDescription();
+    desc.loopback = true;
+    desc.classDescriptors = true;
+    return desc;
 }
 
 constexpr uint8_t kClassSpecific = 0x24;
 
 TEST_F(SimDeviceTest, CountsAndFindsDescriptorsAtEveryLevel) {
-    auto device = plug(loopbackSpec());
+    auto device = plug(loopbackDescription());
     CUsbDevice* h = nullptr;
     ASSERT_EQ(UsbDeviceOpen(pathOf(device).c_str(), &h, nullptr), kDfuSuccess);
 
@@ -86,7 +86,7 @@ TEST_F(SimDeviceTest, CountsAndFindsDescriptorsAtEveryLevel) {
 }
 
 TEST_F(SimDeviceTest, MovesBulkDataThroughThePipes) {
-    auto device = plug(loopbackSpec());
+    auto device = plug(loopbackDescription());
     CUsbDevice* h = nullptr;
     ASSERT_EQ(UsbDeviceOpen(pathOf(device).c_str(), &h, nullptr), kDfuSuccess);
     uint8_t data[100];
@@ -123,10 +123,10 @@ TEST_F(SimDeviceTest, MovesBulkDataThroughThePipes) {
 }
 
 TEST_F(SimDeviceTest, GivesTheLayersCodes) {
-    dfusim::DeviceSpec denied = boardSpec();
+    dfusim::DeviceDescription denied = boardDescription();
     denied.location = {1, {2}};
     denied.accessDenied = true;
-    dfusim::DeviceSpec unreadable = boardSpec();
+    dfusim::DeviceDescription unreadable = boardDescription();
     unreadable.location = {1, {3}};
     unreadable.deviceDescriptorUnreadable = true;
     auto board = plug();
@@ -237,7 +237,7 @@ TEST_F(SimDeviceTest, SetsTheUnplugEventWhenTheDeviceLeaves) {
 }
 
 TEST_F(SimDeviceTest, OpensQueriesAndClosesFromTwoThreadsAtOnce) {
-    dfusim::DeviceSpec second = boardSpec();
+    dfusim::DeviceDescription second = boardDescription();
     second.location = {2, {4, 1}};
     const std::string paths[2] = {pathOf(plug()), pathOf(plug(second))};
     std::atomic<int> failures{0};

@@ -12,8 +12,9 @@ namespace platform {
 // - a missing file, section or key gives the default;
 // - a read returns at most maxChars characters (the caller's buffer less its terminator);
 // - files are UTF-8, or GB18030 when an earlier installation wrote them in that code page.
-// Every call sees the file as it is on disk now (a parse is reused only while the file's bytes
-// are unchanged). A directory or unreadable file in place of the file reads as a missing one.
+// Every call sees the file as it is on disk now: a parse is reused while the file's identity is
+// unchanged and its modification time lies well before the parse, else only while its bytes are
+// unchanged (two quick same-size rewrites may share one coarse timestamp). A directory or unreadable file in place of the file reads as a missing one.
 std::string iniGetString(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& def, size_t maxChars);
 

@@ -374,9 +374,9 @@ TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCom
     // Closed, then a device plugged while nobody listens... the next command lists it anew.
     upgrade->OnCancel();
     EXPECT_FALSE(upgrade->IsTimerRunning(1));
-    dfusim::DeviceSpec spec;
-    spec.alternates = {"@Internal Flash  /0x08000000/04*016Kg"};
-    sim->plug(spec);
+    dfusim::DeviceDescription desc;
+    desc.alternates = {"@Internal Flash  /0x08000000/04*016Kg"};
+    sim->plug(desc);
     sim->flushHotplug();
     frame->OnCommand(kCmdUpgrade);
     EXPECT_EQ(frame->m_pUpdataDlg, upgrade); // created once

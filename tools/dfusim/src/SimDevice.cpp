@@ -76,7 +76,7 @@ std::vector<uint8_t> utf16Descriptor(const std::string& text) {
 
 } // namespace
 
-SimDevice::SimDevice(SimDriver* driver, DeviceSpec spec) : m_driver(driver), m_spec(std::move(spec)) {
+SimDevice::SimDevice(SimDriver* driver, DeviceDescription desc) : m_driver(driver), m_spec(std::move(desc)) {
     m_strings = {"", "Kestrion", m_spec.product, "SIM" + usbLocationName(m_spec.location)};
     for (const std::string& text : m_spec.alternates) {
         m_strings.push_back(text);

@@ -73,8 +73,8 @@ SimDriver::~SimDriver() {
     m_dispatcher.join();
 }
 
-std::shared_ptr<SimDevice> SimDriver::plug(DeviceSpec spec) {
-    auto device = std::make_shared<SimDevice>(this, std::move(spec));
+std::shared_ptr<SimDevice> SimDriver::plug(DeviceDescription desc) {
+    auto device = std::make_shared<SimDevice>(this, std::move(desc));
     {
         std::lock_guard lock(m_mutex);
         m_devices.push_back(device);
@@ -124,7 +124,7 @@ std::unique_ptr<UsbDriverDevice> SimDriver::open(const std::string& path, UsbOpe
         for (const UsbInterfaceEntry& e : device->interfaces()) {
             if (!equalsIgnoringCase(e.path, path))
                 continue;
-            if (device->spec().accessDenied) {
+            if (device->desc().accessDenied) {
                 error = UsbOpenError::AccessDenied;
                 return nullptr;
             }
@@ -175,54 +175,54 @@ void SimDriver::dispatch() {
     }
 }
 
-bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceSpec>& devices) {
+bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceDescription>& devices) {
     devices.clear();
     for (int n = 1;; ++n) {
         const auto entries = platform::iniGetSection(deviceFile, "Device" + std::to_string(n));
         if (entries.empty())
             break;
-        DeviceSpec spec;
-        spec.location = {1, {n}};
+        DeviceDescription desc;
+        desc.location = {1, {n}};
         for (const auto& entry : entries) {
             const std::string& key = entry.first;
             const std::string& value = entry.second;
             const auto number = [&value] { return std::strtoul(value.c_str(), nullptr, 0); };
             if (equalsIgnoringCase(key, "Product"))
-                spec.product = value;
+                desc.product = value;
             else if (equalsIgnoringCase(key, "Class"))
-                spec.runTime = equalsIgnoringCase(value, "B");
+                desc.runTime = equalsIgnoringCase(value, "B");
             else if (equalsIgnoringCase(key, "Vendor"))
-                spec.idVendor = uint16_t(number());
+                desc.idVendor = uint16_t(number());
             else if (equalsIgnoringCase(key, "ProductId"))
-                spec.idProduct = uint16_t(number());
+                desc.idProduct = uint16_t(number());
             else if (equalsIgnoringCase(key, "TransferSize"))
-                spec.transferSize = uint16_t(number());
+                desc.transferSize = uint16_t(number());
             else if (equalsIgnoringCase(key, "Version"))
-                spec.bcdDfuVersion = uint16_t(number());
+                desc.bcdDfuVersion = uint16_t(number());
             else if (equalsIgnoringCase(key, "Attributes"))
-                spec.attributes = uint8_t(number());
+                desc.attributes = uint8_t(number());
             else if (equalsIgnoringCase(key, "EraseMs"))
-                spec.eraseMs = uint32_t(number());
+                desc.eraseMs = uint32_t(number());
             else if (equalsIgnoringCase(key, "ProgramMs"))
-                spec.programMs = uint32_t(number());
+                desc.programMs = uint32_t(number());
             else if (equalsIgnoringCase(key, "TimeScale"))
-                spec.timeScale = std::strtod(value.c_str(), nullptr);
+                desc.timeScale = std::strtod(value.c_str(), nullptr);
             else if (equalsIgnoringCase(key, "AccessDenied"))
-                spec.accessDenied = number() != 0;
+                desc.accessDenied = number() != 0;
             else if (key.size() >= 9 && equalsIgnoringCase(key.substr(0, 9), "Alternate"))
-                spec.alternates.push_back(value);
+                desc.alternates.push_back(value);
         }
-        devices.push_back(std::move(spec));
+        devices.push_back(std::move(desc));
     }
     return !devices.empty();
 }
 
 std::shared_ptr<UsbDriver> loadDriver(const std::string& deviceFile) {
     auto driver = std::make_shared<SimDriver>();
-    std::vector<DeviceSpec> devices;
+    std::vector<DeviceDescription> devices;
     readDeviceFile(deviceFile, devices);
-    for (DeviceSpec& spec : devices)
-        driver->plug(std::move(spec));
+    for (DeviceDescription& desc : devices)
+        driver->plug(std::move(desc));
     return driver;
 }
 

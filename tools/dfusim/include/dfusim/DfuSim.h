@@ -83,7 +83,7 @@ struct Fault {
     uint32_t pollTimeout = 0;
 };
 
-struct DeviceSpec {
+struct DeviceDescription {
     // Where it is plugged: bus and hub ports.
     UsbLocation location{1, {1}};
     uint16_t idVendor = 0x0483;
@@ -136,9 +136,9 @@ class SimDriver;
 
 class SimDevice {
 public:
-    SimDevice(SimDriver* driver, DeviceSpec spec);
+    SimDevice(SimDriver* driver, DeviceDescription desc);
 
-    const DeviceSpec& spec() const { return m_spec; }
+    const DeviceDescription& desc() const { return m_spec; }
     void addFault(const Fault& fault);
     std::vector<LogEntry> log() const;
     void clearLog();
@@ -170,7 +170,7 @@ private:
     void leaveBus();
 
     SimDriver* m_driver;
-    DeviceSpec m_spec;
+    DeviceDescription m_spec;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_strings; // index 1..n
     State m_state = dfuIDLE;
@@ -207,7 +207,7 @@ public:
     SimDriver();
     ~SimDriver() override;
 
-    std::shared_ptr<SimDevice> plug(DeviceSpec spec);
+    std::shared_ptr<SimDevice> plug(DeviceDescription desc);
     void unplug(const std::shared_ptr<SimDevice>& device);
     // Waits until every arrival and removal so far has been reported.
     void flushHotplug();
@@ -239,6 +239,6 @@ private:
 // a file that cannot be read gives a driver with no device.
 std::shared_ptr<UsbDriver> loadDriver(const std::string& deviceFile);
 // The devices of a device file; false when it cannot be read or names none.
-bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceSpec>& devices);
+bool readDeviceFile(const std::string& deviceFile, std::vector<DeviceDescription>& devices);
 
 } // namespace dfusim
