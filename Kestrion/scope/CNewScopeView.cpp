@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kBoxHeight = 132;
 constexpr int kLayoutBoxWidth = 120;
-constexpr int kSlotBoxWidth = 124;
+constexpr int kSlotBoxWidth = 140;
 constexpr int kTimeBoxWidth = 204;
 constexpr int kRunBoxWidth = 104;
 // A worker's failure, handed to the page like its other events.
@@ -139,10 +139,11 @@ void CNewScopeView::buildForm() {
         m_sources[static_cast<size_t>(k)] = AddControl(ids.source, new CTipComboBox(slot));
         m_sources[static_cast<size_t>(k)]->setGeometry(6, 16, kSlotBoxWidth - 12, 24);
         auto* value = AddControl(ids.value, new CTipComboBox(slot));
-        value->setGeometry(6, 44, 64, 24);
+        // Wide enough for a value like "2000.000".
+        value->setGeometry(6, 44, 84, 24);
         QObject::connect(value, &QComboBox::activated, this,
                          [this, k, value] { m_Plot->SetChannelPerDiv(k, value->currentText().toDouble()); });
-        button(slot, ids.autoScale, "Auto", 74, 44, kSlotBoxWidth - 80);
+        button(slot, ids.autoScale, "Auto", 94, 44, kSlotBoxWidth - 100);
         button(slot, ids.down, "▼", 6, 72, 30);
         button(slot, ids.up, "▲", 40, 72, 30);
         button(slot, ids.hide, "隐藏", 74, 72, kSlotBoxWidth - 80);
