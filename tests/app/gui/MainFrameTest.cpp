@@ -132,6 +132,21 @@ TEST_F(MainFrameTest, ParaEditOnTheOpenPageActivatesItBuildsNothingAndClearsTheR
     EXPECT_EQ(sys.m_bRefreshStopped, 1);
 }
 
+TEST_F(MainFrameTest, TheScopeCommandOpensOnePageAndActivatesItThereafter) {
+    ASSERT_EQ(kCmdScope, 32798);
+    frame->OnCommand(kCmdScope);
+    CNewScopeFrame* scope = frame->m_pScopeFrame;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), scope);
+    frame->OnCommand(kCmdWaveView);
+    ASSERT_NE(frame->MdiClient()->activeSubWindow(), scope);
+    frame->OnCommand(kCmdScope);
+    EXPECT_EQ(frame->m_pScopeFrame, scope);
+    EXPECT_EQ(pages().size(), 3);
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), scope);
+}
+
 TEST_F(MainFrameTest, ClosingOneScopeClosesTheOtherAndBothCommandsBuildNewPages) {
     for (bool closeSixChannel : {true, false}) {
         frame->OnCommand(kCmdScope);
