@@ -20,6 +20,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
@@ -183,6 +185,13 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kTickLabelId), TickLabelFor(16000, view.m_dTickMs));
         EXPECT_EQ(timeDiv->itemText(1).toStdString(),
                   QString::asprintf("%.4f", 99 * view.Plot().m_dSamplePeriod).toStdString());
+        // The whole-record entry shows uncut in every language.
+        QStyleOptionComboBox option;
+        option.initFrom(timeDiv);
+        const QRect field =
+            timeDiv->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, timeDiv);
+        EXPECT_EQ(timeDiv->currentIndex(), 0);
+        EXPECT_LE(timeDiv->fontMetrics().horizontalAdvance(timeDiv->itemText(0)), field.width()) << language;
         // The value list of slot 1 shows the tenth of its channel's range.
         const auto [lo, hi] = view.Plot().m_Channels[0].GetRange();
         EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1189))->currentText().toDouble(), (hi - lo) / 10);
