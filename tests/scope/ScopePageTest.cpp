@@ -208,12 +208,17 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
     }
 }
 
-// Six analogue objects, one per slot, past NULL, DI and DO; then a single shot to its end.
-void captureOnce(CNewScopeView& view) {
+// Six analogue objects, one per slot, past NULL, DI and DO.
+void chooseAnalogueSources(CNewScopeView& view) {
     for (int k = 0; k < 6; ++k) {
         auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
         list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
     }
+}
+
+// The analogue sources, then a single shot to its end.
+void captureOnce(CNewScopeView& view) {
+    chooseAnalogueSources(view);
     view.m_bWaveShown = 0;
     view.OnSingleShot();
     while (!view.m_bWaveShown) {
@@ -372,8 +377,7 @@ TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheSt
     view.ReloadStreamFolder();
     EXPECT_EQ(view.StreamFolder(), folder);
 
-    for (int k = 0; k < 6; ++k)
-        combo(view, CNewScopeView::Slots()[size_t(k)].source)->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
+    chooseAnalogueSources(view);
     view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
     view.OnContinuousSampling();
     ASSERT_EQ(sys.m_bPollSuspended, 1);
@@ -570,6 +574,30 @@ TEST_F(ScopePage, BitTraceButtonsFollowTheSourceAndBitSelectionsOutliveThePage) 
     view.OnInitialUpdate();
     EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI), std::bitset<16>(0b110));
     view.ClosePage();
+}
+
+TEST_F(ScopePage, ClosingDuringAStreamEndsItAndKeepsItsWindow) {
+    connect(driveConfig());
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        chooseAnalogueSources(view);
+        view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+        view.OnContinuousSampling();
+        ASSERT_TRUE(link->drive.streaming());
+        while (view.Plot().GetMaxSampleCount() < 16 * 3) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        view.ClosePage();
+        EXPECT_EQ(sys.m_bPollSuspended, 0);
+        EXPECT_EQ(sys.m_nStreamState, 0);
+        EXPECT_EQ(g_bStreamRun.load(), 0);
+        EXPECT_FALSE(link->drive.streaming());
+    }
+    const auto files = std::distance(std::filesystem::directory_iterator(program.path() + "ScopeData"),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {
