@@ -576,6 +576,33 @@ TEST_F(ScopePage, BitTraceButtonsFollowTheSourceAndBitSelectionsOutliveThePage) 
     view.ClosePage();
 }
 
+TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    QComboBox* list = combo(view, 1192);
+    list->addItem(QString::fromUtf8("对象6041"));
+    list->addItem(QString::fromUtf8("速度对象"));
+    struct Case {
+        int multiAxis;
+        const char* text;
+        bool warned;
+    } cases[] = {{1, "对象6041", true}, {1, "速度对象", false}, {0, "对象6041", false}};
+    for (const Case& c : cases) {
+        sys.m_bMultiAxis = c.multiAxis;
+        const size_t boxes = ui->boxTexts().size();
+        const int item = list->findText(QString::fromUtf8(c.text));
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+        EXPECT_EQ(ui->boxTexts().size(), boxes + (c.warned ? 1 : 0)) << c.text << " " << c.multiAxis;
+        if (c.warned) {
+            EXPECT_EQ(ui->boxTexts().back(), "当前选择无效!");
+        }
+        EXPECT_EQ(list->currentIndex(), item) << "the choice stays";
+    }
+    sys.m_bMultiAxis = 0;
+    view.ClosePage();
+}
+
 TEST_F(ScopePage, ClosingDuringAStreamEndsItAndKeepsItsWindow) {
     connect(driveConfig());
     {
