@@ -330,8 +330,8 @@ void CNewScopeView::SetSlotBitSelection(int slot, std::bitset<16> mask, std::vec
     if (slot < 3 || slot > 6)
         return;
     const int k = slot - 1;
-    const int code =
-        GetObjectCode(m_ChannelCatalogue, m_BitWordList, m_sources[static_cast<size_t>(k)]->currentText().toStdString());
+    const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList,
+                                   m_sources[static_cast<size_t>(k)]->currentText().toStdString());
     if (code < kCodeDI || code >= kFirstAnalogueCode)
         return;
     ::SetBitSelection(g_ScopeBitSelection, code, mask);
@@ -394,8 +394,9 @@ SlotShow CNewScopeView::slotShow(int k) const {
             continue;
         const auto i = static_cast<size_t>(n++);
         s.bitNames.push_back(chosen && i < chosen->names.size() ? chosen->names[i]
-                             : word >= 0 ? m_BitWordList[static_cast<size_t>(word)].m_BitNames[static_cast<size_t>(b)]
-                                         : std::to_string(b));
+                             : word >= 0
+                                 ? m_BitWordList[static_cast<size_t>(word)].m_BitNames[static_cast<size_t>(b)]
+                                 : std::to_string(b));
         s.bitColors.push_back(chosen && i < chosen->colors.size() ? chosen->colors[i] : s.color);
     }
     return s;
@@ -472,7 +473,8 @@ CaptureSetup CNewScopeView::captureSetup() const {
     setup.period = m_periodEdit->text().toLongLong();
     setup.layoutItem = m_layoutItem;
     for (int k = 0; k < 6; ++k)
-        setup.sources[static_cast<size_t>(k)] = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+        setup.sources[static_cast<size_t>(k)] =
+            m_sources[static_cast<size_t>(k)]->currentText().toStdString();
     setup.points = ReadScopePoints(CSysParam::GetAppDir(), kSixChannelSettings, m_layoutItem);
     return setup;
 }
@@ -686,7 +688,8 @@ void CNewScopeView::EnableChannelGroup(int slot, bool on) {
         const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
         const bool bits = code >= 1 && code < kFirstAnalogueCode;
         // "DI" or "DO" for the drive's own word and for analogue objects, "bit" for a bit word.
-        SetDlgItemText(ids.bits, text != ids.bitsText && FindBitWord(m_BitWordList, text) >= 0 ? "bit" : ids.bitsText);
+        SetDlgItemText(ids.bits,
+                       text != ids.bitsText && FindBitWord(m_BitWordList, text) >= 0 ? "bit" : ids.bitsText);
         enable(ids.bits, bits && on);
         analogue = on && !bits;
     } else {

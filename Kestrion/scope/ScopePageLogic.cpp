@@ -88,7 +88,7 @@ std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::s
 }
 
 const std::array<int, 19>& StreamSamplesPerDivision() {
-    static const std::array<int, 19> counts = {10,  20,  50,  100,  200,  300,   400,   500,   600,  700,
+    static const std::array<int, 19> counts = {10,  20,  50,   100,  200,  300,   400,   500,   600,  700,
                                                800, 900, 1000, 2000, 5000, 10000, 20000, 50000, 60000};
     return counts;
 }
@@ -107,9 +107,21 @@ std::array<int, 6> PresetCodes(int preset, int layoutItem) {
     constexpr int F = kPresetFirstEntry;
     // Per preset, per layout item 0-4 (item 5 as 0): the codes of slots 1-6.
     static constexpr int kTable[3][5][6] = {
-        {{128, 129, 130, 132, 0, 0}, {130, 0, 128, 129, 0, 0}, {128, 0, 130, 0, 0, 0}, {}, {128, 0, 0, 0, 0, 0}},
-        {{131, 132, 134, 135, 0, 0}, {131, 0, 132, 135, 0, 0}, {131, 0, 132, 0, 0, 0}, {}, {131, 0, 0, 0, 0, 0}},
-        {{134, 135, 132, F, 0, 0}, {134, 0, 135, 132, 0, 0}, {134, 0, 135, 0, 0, 0}, {}, {134, 0, 0, 0, 0, 0}},
+        {{128, 129, 130, 132, 0, 0},
+         {130, 0, 128, 129, 0, 0},
+         {128, 0, 130, 0, 0, 0},
+         {},
+         {128, 0, 0, 0, 0, 0}},
+        {{131, 132, 134, 135, 0, 0},
+         {131, 0, 132, 135, 0, 0},
+         {131, 0, 132, 0, 0, 0},
+         {},
+         {131, 0, 0, 0, 0, 0}},
+        {{134, 135, 132, F, 0, 0},
+         {134, 0, 135, 132, 0, 0},
+         {134, 0, 135, 0, 0, 0},
+         {},
+         {134, 0, 0, 0, 0, 0}},
     };
     std::array<int, 6> codes{};
     if (preset < kCmdPresetPosition || preset > kCmdPresetTorque || layoutItem < 0 || layoutItem > 5)

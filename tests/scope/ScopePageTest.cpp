@@ -188,8 +188,8 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         // The whole-record entry shows uncut in every language.
         QStyleOptionComboBox option;
         option.initFrom(timeDiv);
-        const QRect field =
-            timeDiv->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, timeDiv);
+        const QRect field = timeDiv->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, timeDiv);
         EXPECT_EQ(timeDiv->currentIndex(), 0);
         EXPECT_LE(timeDiv->fontMetrics().horizontalAdvance(timeDiv->itemText(0)), field.width()) << language;
         // The value list of slot 1 shows the tenth of its channel's range.
@@ -430,12 +430,9 @@ TEST_F(ScopePage, PresetsChooseTheirObjectsForTheLayout) {
         int layout;
         std::array<int, 4> codes; // of slots 1-4; 0 the slot keeps its entry, -1 its first entry
     } cases[] = {
-        {kCmdPresetPosition, 0, {128, 129, 130, 132}},
-        {kCmdPresetSpeed, 1, {131, 0, 132, 135}},
-        {kCmdPresetTorque, 5, {134, 135, 132, -1}},
-        {kCmdPresetTorque, 2, {134, 0, 135, 0}},
-        {kCmdPresetPosition, 3, {0, 0, 0, 0}},
-        {kCmdPresetSpeed, 4, {131, 0, 0, 0}},
+        {kCmdPresetPosition, 0, {128, 129, 130, 132}}, {kCmdPresetSpeed, 1, {131, 0, 132, 135}},
+        {kCmdPresetTorque, 5, {134, 135, 132, -1}},    {kCmdPresetTorque, 2, {134, 0, 135, 0}},
+        {kCmdPresetPosition, 3, {0, 0, 0, 0}},         {kCmdPresetSpeed, 4, {131, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         combo(view, CNewScopeView::kLayoutListId)->setCurrentIndex(c.layout);

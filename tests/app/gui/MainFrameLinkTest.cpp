@@ -450,7 +450,8 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
 }
 
 TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
         std::filesystem::copy(entry.path(), program.path() + "config/" + entry.path().filename().string(),
                               std::filesystem::copy_options::skip_existing);
     frame->OnCommand(kCmdScope);
