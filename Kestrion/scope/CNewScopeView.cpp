@@ -513,6 +513,8 @@ void CNewScopeView::startStream() {
     }
     if (prepared.check != StartCheck::Ready)
         return;
+    // The stream's files record the parameters as they are now.
+    TakeWaveParamSnapshot(m_sys, m_waveParams.snapshotParams);
     // The traces the frames go to, before the first frame can come.
     const int kind = LayoutKindOfItem(m_layoutItem);
     m_streamSlots = slotShows();
@@ -915,6 +917,8 @@ WaveDocument CNewScopeView::currentDocument() const {
     doc.samplePeriodMs = m_Plot->m_dSamplePeriod;
     doc.tickMs = m_dTickMs;
     doc.captureTime = m_tCapture;
+    // Every file records the parameter values of the last snapshot.
+    doc.params = WaveParamRowsOf(m_waveParams.snapshotParams);
     return doc;
 }
 

@@ -366,6 +366,16 @@ TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheSt
     drivesim::Config config = driveConfig();
     connect(config);
     link->drive.injectStreamFault({drivesim::StreamFault::Drop, 3, 2});
+    // The eight parameters a wave file records, as the drive holds them.
+    static const char* const tails[] = {"0102", "0103", "0104", "0200", "0201", "0202", "0203", "0204"};
+    for (int i = 0; i < 8; ++i) {
+        CDBPARAMETER p;
+        p.NUM = std::string("F") + tails[i];
+        p.Width = 16;
+        p.Address = 0x0100 + i * 2;
+        sys.m_ParamList.push_back(p);
+        link->drive.setReg(static_cast<unsigned>(p.Address), static_cast<std::uint16_t>(10 + i));
+    }
     CNewScopeView view(sys);
     view.resize(1366, 648);
     view.OnInitialUpdate();
@@ -416,6 +426,9 @@ TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheSt
     ASSERT_TRUE(ReadWaveFile(files[0], 6, WaveFileUse::Open, doc).ok());
     EXPECT_EQ(doc.rows, trace.m_nCount);
     EXPECT_EQ(doc.rows % 16, 0);
+    EXPECT_EQ(doc.snapshot, 0);
+    ASSERT_EQ(doc.params.size(), 8u) << "the parameters read when the stream started";
+    EXPECT_EQ(doc.params[7].value, 17);
     view.ClosePage();
 }
 
