@@ -395,7 +395,12 @@ TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheSt
     EXPECT_FALSE(view.GetDlgItem(CNewScopeView::kLayoutListId)->isEnabled());
     EXPECT_FALSE(view.GetDlgItem(kCmdScopeSingleShot)->isEnabled());
     EXPECT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
-    EXPECT_EQ(combo(view, CNewScopeView::kTimeDivListId)->count(), 19);
+    // The stream's time list: 10 to 60000 samples a division at 50 ticks of 1/16 ms.
+    QComboBox* timeDiv = combo(view, CNewScopeView::kTimeDivListId);
+    ASSERT_EQ(timeDiv->count(), 19);
+    EXPECT_EQ(timeDiv->itemText(0), "31.250");
+    EXPECT_EQ(timeDiv->itemText(18), "187500.000");
+    EXPECT_EQ(timeDiv->currentText(), "312.500") << "the 100 samples a division in force";
     EXPECT_FALSE(view.IsCommandEnabled(kCmdScopeOpen));
 
     const CChannel& trace = view.Plot().m_Channels[0];
@@ -408,6 +413,16 @@ TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheSt
         ASSERT_EQ(trace.m_Data[size_t(i)], trace.m_Data[47]) << i;
     EXPECT_NE(trace.m_Data[80], trace.m_Data[79]);
     EXPECT_EQ(view.Plot().m_Channels[4].m_nCount, 0) << "slot 5 is not streamed";
+    EXPECT_EQ(view.Plot().m_nEnd - view.Plot().m_nStart, 1000);
+    // The first entry is ten samples a division, not the whole record.
+    timeDiv->setCurrentIndex(0);
+    emit timeDiv->activated(0);
+    const int shown = trace.m_nCount;
+    while (trace.m_nCount == shown) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(view.Plot().m_nEnd - view.Plot().m_nStart, 100);
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     platform::ui::renderToPng(&view, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_stream.png");
 
