@@ -879,9 +879,11 @@ void ScopePlot::drawChannelNames(QPainter& p) const {
     const int L = m_rcPlot.left;
     const int R = m_rcPlot.right;
     const int B = m_rcPlot.bottom;
-    const PlotRect rects[6] = {{L - 130, 10, L + 160, 25},   {R - 190, 10, R + 160, 25},
+    // Channels 5 and 6 on a line of their own above 1 and 2: side by side, long names ran into
+    // each other.
+    const PlotRect rects[6] = {{L - 130, 15, L + 160, 29},   {R - 190, 15, R + 160, 29},
                                {5, B + 16, L + 165, B + 28}, {R - 165, B + 16, R + 155, B + 28},
-                               {L - 320, 1, L + 160, 25},    {R + 20, 1, R + 160, 25}};
+                               {L - 320, 0, L + 160, 15},    {R + 20, 0, R + 160, 15}};
     const int aligns[6] = {kCentre, kCentre, kLeft, kRight, kCentre, kCentre};
     p.setFont(plotFont());
     for (int c = 0; c < 6; ++c) {
