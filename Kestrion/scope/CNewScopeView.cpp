@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 
 using platform::ui::LPARAM;
@@ -33,13 +36,27 @@ namespace {
 
 constexpr int kBoxHeight = 132;
 constexpr int kLayoutBoxWidth = 120;
-constexpr int kSlotBoxWidth = 124;
-constexpr int kTimeBoxWidth = 180;
+constexpr int kSlotBoxWidth = 140;
+constexpr int kTimeBoxWidth = 204;
 constexpr int kRunBoxWidth = 104;
 // A worker's failure, handed to the page like its other events.
 constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
 // The step after a capture's last event: the worker is let go, then waited for.
 constexpr unsigned kMsgCaptureEnded = WM_SCOPE_SINGLESHOT_DONE + 101;
+
+// The period edit, which tells when it loses the focus.
+class FocusOutEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> onFocusOut;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (onFocusOut)
+            onFocusOut();
+    }
+};
 
 } // namespace
 
@@ -78,6 +95,7 @@ const std::array<CNewScopeView::SlotIds, 6>& CNewScopeView::Slots() {
 CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent) : Window(parent), m_sys(sys) {
     m_events = std::make_unique<Events>(*this);
     m_singleShot = std::make_unique<SingleShotEngine>(m_sys, *m_events);
+    m_stream = std::make_unique<StreamEngine>(m_sys, *m_events);
     buildForm();
 }
 
@@ -121,10 +139,11 @@ void CNewScopeView::buildForm() {
         m_sources[static_cast<size_t>(k)] = AddControl(ids.source, new CTipComboBox(slot));
         m_sources[static_cast<size_t>(k)]->setGeometry(6, 16, kSlotBoxWidth - 12, 24);
         auto* value = AddControl(ids.value, new CTipComboBox(slot));
-        value->setGeometry(6, 44, 64, 24);
+        // Wide enough for a value like "2000.000".
+        value->setGeometry(6, 44, 84, 24);
         QObject::connect(value, &QComboBox::activated, this,
                          [this, k, value] { m_Plot->SetChannelPerDiv(k, value->currentText().toDouble()); });
-        button(slot, ids.autoScale, "Auto", 74, 44, kSlotBoxWidth - 80);
+        button(slot, ids.autoScale, "Auto", 94, 44, kSlotBoxWidth - 100);
         button(slot, ids.down, "▼", 6, 72, 30);
         button(slot, ids.up, "▲", 40, 72, 30);
         button(slot, ids.hide, "隐藏", 74, 72, kSlotBoxWidth - 80);
@@ -137,15 +156,19 @@ void CNewScopeView::buildForm() {
     }
 
     QGroupBox* timeBox = box(1229, "时间轴", kTimeBoxWidth);
-    label(timeBox, 1230, "每格", 6, 18, 60);
+    label(timeBox, 1230, "每格", 6, 18, 56);
     m_timeDiv = AddControl(kTimeDivListId, new CTipComboBox(timeBox));
     QObject::connect(m_timeDiv, &QComboBox::activated, this, [this] { OnTimeDivChanged(); });
-    m_timeDiv->setGeometry(68, 18, 80, 24);
-    label(timeBox, 1232, "ms", 152, 18, 24);
-    label(timeBox, 1233, "背景色", 6, 48, 60);
+    // Wide enough for the whole-record entry.
+    m_timeDiv->setGeometry(62, 18, 112, 24);
+    label(timeBox, 1232, "ms", 178, 18, 24);
+    label(timeBox, 1233, "背景色", 6, 48, 56);
     m_backColour = AddControl(kBackColourId, new CColourPicker(timeBox));
-    m_backColour->setGeometry(68, 48, 80, 24);
-    m_periodEdit = AddControl(kPeriodEditId, new QLineEdit(timeBox));
+    m_backColour->setGeometry(62, 48, 112, 24);
+    auto* period = AddControl(kPeriodEditId, new FocusOutEdit(timeBox));
+    period->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,9}"), period));
+    period->onFocusOut = [this] { OnPeriodKillFocus(); };
+    m_periodEdit = period;
     m_periodEdit->setGeometry(6, 80, 44, 24);
     label(timeBox, kTickLabelId, "×125us", 54, 80, 60);
     label(timeBox, 1237, "采样", 116, 80, 60);
@@ -162,6 +185,7 @@ void CNewScopeView::buildForm() {
 
 void CNewScopeView::OnInitialUpdate() {
     TranslateView(this, kTemplateId);
+    ::LoadBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection);
     loadSettings();
     BuildWaveParamLists(m_sys, m_waveParams);
     ShowSampleRate();
@@ -174,6 +198,12 @@ void CNewScopeView::OnInitialUpdate() {
     for (int k = 2; k < 6; ++k)
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
+    // Object-dictionary objects cannot be sampled on a multi-axis drive: the choice is told so.
+    for (CTipComboBox* list : m_sources)
+        QObject::connect(list, &QComboBox::activated, this, [this, list] {
+            if (list->currentText().startsWith(QString::fromUtf8("对象")) && m_sys.m_bMultiAxis.load() != 0)
+                platform::messageBox("当前选择无效!");
+        });
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);
@@ -186,6 +216,7 @@ void CNewScopeView::loadSettings() {
     m_crBackground = s.backColor;
     m_channelSel = s.channelSel;
     m_layoutItem = std::clamp(s.mode, 0, kLayoutCount - 1);
+    m_strStreamFolder = s.streamFolder;
     m_periodEdit->setText(QString::number(std::max(1, s.cycleCount)));
     for (int k = 0; k < 6; ++k)
         m_colours[static_cast<size_t>(k)]->SetColour(m_crChannel[static_cast<size_t>(k)]);
@@ -235,6 +266,85 @@ void CNewScopeView::InitChannelControls() {
         const int sel = m_channelSel[static_cast<size_t>(k)];
         list->setCurrentIndex(sel < list->count() ? sel : (k >= 2 && list->count() > 0 ? 0 : -1));
     }
+    showHideTexts();
+}
+
+void CNewScopeView::showHideTexts() {
+    for (int k = 0; k < 6; ++k) {
+        const auto keys = HideButtonKeys(k);
+        const bool shown = m_Plot->m_Channels[static_cast<size_t>(k)].m_bVisible != 0;
+        SetDlgItemText(Slots()[static_cast<size_t>(k)].hide, LoadLangString(keys[shown ? 0 : 1]));
+    }
+}
+
+void CNewScopeView::OnHideChannel(int slot) {
+    const auto keys = HideButtonKeys(slot);
+    const int hide = Slots()[static_cast<size_t>(slot)].hide;
+    const bool hiding = GetDlgItemText(hide) == LoadLangString(keys[0]);
+    CChannel& c = m_Plot->m_Channels[static_cast<size_t>(slot)];
+    c.SetVisible(hiding ? 0 : 1);
+    SetDlgItemText(hide, LoadLangString(keys[hiding ? 1 : 2]));
+    // Slots 3 and 4 also show or hide the DI and DO traces.
+    if (slot == 2)
+        m_Plot->m_DI.m_bVisible = c.m_bVisible;
+    else if (slot == 3)
+        m_Plot->m_DO.m_bVisible = c.m_bVisible;
+    m_Plot->update();
+}
+
+void CNewScopeView::OnPreset(int preset) {
+    const std::array<int, 6> codes = PresetCodes(preset, m_layoutList->currentIndex());
+    for (int k = 0; k < 6; ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
+        const int code = codes[static_cast<size_t>(k)];
+        if (code == kPresetFirstEntry)
+            list->setCurrentIndex(0);
+        if (code <= 0)
+            continue;
+        // A code the catalogue lacks leaves the slot as it is.
+        const QString name = QString::fromStdString(GetCatalogueName(m_ChannelCatalogue, code));
+        for (int i = 0; !name.isEmpty() && i < list->count(); ++i)
+            if (list->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
+                list->setCurrentIndex(i);
+                break;
+            }
+    }
+    for (int k = 2; k < 6; ++k)
+        EnableChannelGroup(k, SlotInLayout(m_layoutItem, k));
+}
+
+void CNewScopeView::OnPeriodKillFocus() {
+    const PeriodEntry entry = LimitPeriodEntry(m_periodEdit->text().toLongLong());
+    if (!entry.messageKey)
+        return;
+    m_periodEdit->setText(QString::number(entry.period));
+    platform::messageBox(LoadLangString(entry.messageKey));
+}
+
+void CNewScopeView::ReloadStreamFolder() {
+    m_strStreamFolder = LoadScopeSettings(CSysParam::GetAppDir(), kSixChannelSettings).streamFolder;
+}
+
+void CNewScopeView::SetSlotBitSelection(int slot, std::bitset<16> mask, std::vector<std::string> names,
+                                        std::vector<std::uint32_t> colors) {
+    if (slot < 3 || slot > 6)
+        return;
+    const int k = slot - 1;
+    const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList,
+                                   m_sources[static_cast<size_t>(k)]->currentText().toStdString());
+    if (code < kCodeDI || code >= kFirstAnalogueCode)
+        return;
+    ::SetBitSelection(g_ScopeBitSelection, code, mask);
+    g_SlotTraceSel[static_cast<size_t>(slot - 3)] = {code, mask, std::move(names), std::move(colors)};
+    // The trace takes the names and colours completed from the bit word and the slot.
+    const SlotShow show = slotShow(k);
+    g_SlotTraceSel[static_cast<size_t>(slot - 3)].names = show.bitNames;
+    g_SlotTraceSel[static_cast<size_t>(slot - 3)].colors = show.bitColors;
+    CDIDOChannel& trace = slot % 2 == 1 ? m_Plot->m_DI : m_Plot->m_DO;
+    if (trace.GetCount() > 0) {
+        trace.SetBits(show.bits, show.bitNames, show.bitColors);
+        m_Plot->update();
+    }
 }
 
 void CNewScopeView::LayoutControls() {
@@ -265,24 +375,37 @@ bool CNewScopeView::IsCommandEnabled(int id) const {
     return ScopeCommandEnabled(id, state);
 }
 
+SlotShow CNewScopeView::slotShow(int k) const {
+    SlotShow s;
+    s.text = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    s.code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, s.text);
+    s.color = m_crChannel[static_cast<size_t>(k)];
+    s.bits = GetBitSelection(g_ScopeBitSelection, s.code);
+    // Names and colours chosen for this slot's bits, where they are for the bits in force.
+    const BitTraceSelection* chosen = nullptr;
+    if (k >= 2) {
+        const BitTraceSelection& sel = g_SlotTraceSel[static_cast<size_t>(k - 2)];
+        if (sel.code == s.code && sel.mask == s.bits)
+            chosen = &sel;
+    }
+    const int word = FindBitWord(m_BitWordList, s.text);
+    for (int b = 0, n = 0; b < 16; ++b) {
+        if (!s.bits.test(static_cast<size_t>(b)))
+            continue;
+        const auto i = static_cast<size_t>(n++);
+        s.bitNames.push_back(chosen && i < chosen->names.size() ? chosen->names[i]
+                             : word >= 0
+                                 ? m_BitWordList[static_cast<size_t>(word)].m_BitNames[static_cast<size_t>(b)]
+                                 : std::to_string(b));
+        s.bitColors.push_back(chosen && i < chosen->colors.size() ? chosen->colors[i] : s.color);
+    }
+    return s;
+}
+
 SlotShows CNewScopeView::slotShows() const {
     SlotShows shows;
-    for (int k = 0; k < 6; ++k) {
-        SlotShow& s = shows[static_cast<size_t>(k)];
-        s.text = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
-        s.code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, s.text);
-        s.color = m_crChannel[static_cast<size_t>(k)];
-        s.bits = GetBitSelection(g_ScopeBitSelection, s.code);
-        const int word = FindBitWord(m_BitWordList, s.text);
-        for (int b = 0; b < 16; ++b) {
-            if (!s.bits.test(static_cast<size_t>(b)))
-                continue;
-            s.bitNames.push_back(
-                word >= 0 ? m_BitWordList[static_cast<size_t>(word)].m_BitNames[static_cast<size_t>(b)]
-                          : std::to_string(b));
-            s.bitColors.push_back(m_crChannel[static_cast<size_t>(k)]);
-        }
-    }
+    for (int k = 0; k < 6; ++k)
+        shows[static_cast<size_t>(k)] = slotShow(k);
     return shows;
 }
 
@@ -311,13 +434,7 @@ void CNewScopeView::OnSingleShot() {
         return;
     }
     ShowSampleRate();
-    CaptureSetup setup;
-    setup.period = m_periodEdit->text().toLongLong();
-    setup.layoutItem = m_layoutItem;
-    for (int k = 0; k < 6; ++k)
-        setup.sources[static_cast<size_t>(k)] =
-            m_sources[static_cast<size_t>(k)]->currentText().toStdString();
-    setup.points = ReadScopePoints(CSysParam::GetAppDir(), kSixChannelSettings, m_layoutItem);
+    const CaptureSetup setup = captureSetup();
     const PreparedCapture prepared =
         PrepareSingleShot(m_sys, setup, m_ChannelCatalogue, m_BitWordList,
                           m_layoutItem == kLayoutCount - 1 ? kSixChannelSettings.defaultCount2
@@ -351,6 +468,126 @@ void CNewScopeView::OnSingleShot() {
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
 }
 
+CaptureSetup CNewScopeView::captureSetup() const {
+    CaptureSetup setup;
+    setup.period = m_periodEdit->text().toLongLong();
+    setup.layoutItem = m_layoutItem;
+    for (int k = 0; k < 6; ++k)
+        setup.sources[static_cast<size_t>(k)] =
+            m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    setup.points = ReadScopePoints(CSysParam::GetAppDir(), kSixChannelSettings, m_layoutItem);
+    return setup;
+}
+
+void CNewScopeView::enableControls(const std::vector<int>& ids, bool on) {
+    for (int id : ids)
+        if (QWidget* w = GetDlgItem(id))
+            w->setEnabled(on);
+}
+
+std::vector<int> CNewScopeView::enabledOf(std::initializer_list<int> ids) const {
+    std::vector<int> enabled;
+    for (int id : ids)
+        if (QWidget* w = GetDlgItem(id); w && w->isEnabled())
+            enabled.push_back(id);
+    return enabled;
+}
+
+// ---- stream ----
+
+void CNewScopeView::OnContinuousSampling() {
+    if (m_stream->streaming())
+        stopStream();
+    else
+        startStream();
+}
+
+void CNewScopeView::startStream() {
+    ShowSampleRate();
+    const CaptureSetup setup = captureSetup();
+    const PreparedCapture prepared = PrepareStream(m_sys, setup, m_ChannelCatalogue, m_BitWordList);
+    if (prepared.check == StartCheck::FixPeriod) {
+        m_periodEdit->setText(QString::number(prepared.period));
+        m_periodEdit->setFocus();
+        m_periodEdit->selectAll();
+    }
+    if (prepared.check != StartCheck::Ready)
+        return;
+    // The stream's files record the parameters as they are now.
+    TakeWaveParamSnapshot(m_sys, m_waveParams.snapshotParams);
+    // The traces the frames go to, before the first frame can come.
+    const int kind = LayoutKindOfItem(m_layoutItem);
+    m_streamSlots = slotShows();
+    const auto texts = ApplyNullRule(setup.sources, kind, true);
+    for (size_t k = 0; k < texts.size(); ++k)
+        if (texts[k] != m_streamSlots[k].text) {
+            m_streamSlots[k].text = texts[k];
+            m_streamSlots[k].code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, texts[k]);
+        }
+    m_intake = std::make_unique<StreamIntake>(kind);
+    m_streamPeriod = prepared.period;
+    if (!m_stream->start(prepared, [this] { serveEvents(); })) {
+        m_intake.reset();
+        return;
+    }
+    m_periodEdit->setText(QString::number(prepared.period));
+    m_wConfigBlock = {};
+    std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
+    OnZoomOut();
+    m_Plot->m_bReadout = 0;
+    m_Plot->m_bCompare = 0;
+    m_Plot->m_Traces.resetAll();
+    m_Plot->m_dSamplePeriod = m_streamPeriod * m_dTickMs;
+    m_tCapture = std::time(nullptr);
+
+    const QSignalBlocker block(m_timeDiv);
+    m_timeDiv->clear();
+    for (const std::string& entry : StreamTimeDivEntries(m_Plot->m_dSamplePeriod))
+        m_timeDiv->addItem(QString::fromStdString(entry));
+    const auto& counts = StreamSamplesPerDivision();
+    const auto at = std::find(counts.begin(), counts.end(), m_nSamplesPerDiv);
+    m_timeDiv->setCurrentIndex(at == counts.end() ? -1 : static_cast<int>(at - counts.begin()));
+    m_streamTimeList = true;
+
+    m_StreamLockList = enabledOf({kLayoutListId, 1181, 1182, 1183, 1192, 1203, 1208, 1215, 1219, 1226, 1910,
+                                  1917, 1924, 1925, kPeriodEditId, kCmdScopeTrigger, kCmdScopeSingleShot});
+    enableControls(m_StreamLockList, false);
+    SetDlgItemText(kCmdScopeStream, LoadLangString("IDS_NewScopeView_63"));
+    // While streaming the grid stands still and carries no time labels.
+    m_Plot->m_bFixedGrid = 1;
+    m_Plot->update();
+}
+
+void CNewScopeView::stopStream() {
+    // The worker's last frames are taken while it ends, so the file holds them.
+    m_stream->stop([this] { serveEvents(); });
+    SetDlgItemText(kCmdScopeStream, LoadLangString("IDS_NewScopeView_58"));
+    enableControls(m_StreamLockList, true);
+    saveStreamWindow();
+    m_stream->sendStop();
+    m_intake.reset();
+    m_Plot->m_bFixedGrid = 0;
+    m_Plot->update();
+}
+
+bool CNewScopeView::saveStreamWindow() {
+    // Files of one second get a suffix rather than replace each other.
+    const std::string path = UniqueFileName(StreamFileName(m_strStreamFolder, std::time(nullptr)));
+    return WriteWaveFile(path, currentDocument());
+}
+
+void CNewScopeView::OnStreamFrame(int good, int lost) {
+    if (!m_intake)
+        return;
+    const int c = m_Plot->GetMaxSampleCount();
+    m_intake->onFrame(m_Plot->m_Traces, g_ScopeSamples, m_streamSlots, good, lost,
+                      [this] { return saveStreamWindow(); });
+    m_Plot->m_dSamplePeriod = m_streamPeriod * m_dTickMs;
+    m_Plot->SetViewWindow(c - 10 * m_nSamplesPerDiv, c);
+    m_bWaveShown = 1;
+    setScrollRange();
+}
+
 void CNewScopeView::OnSingleShotDone() {
     OnZoomOut();
     OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
@@ -373,6 +610,12 @@ void CNewScopeView::OnBlockProgress(int blocks) {
 }
 
 void CNewScopeView::OnCaptureFailed() {
+    if (m_stream && m_stream->streaming()) {
+        // The stream's worker has ended; the page streams on until the user stops it.
+        platform::messageBox(LoadLangString(m_failureKey), {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::Error, this);
+        return;
+    }
     platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
                          platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
@@ -443,8 +686,12 @@ void CNewScopeView::EnableChannelGroup(int slot, bool on) {
         CTipComboBox* list = m_sources[static_cast<size_t>(slot)];
         if (list->currentIndex() < 0 && list->count() > 0)
             list->setCurrentIndex(0);
-        const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, list->currentText().toStdString());
+        const std::string text = list->currentText().toStdString();
+        const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
         const bool bits = code >= 1 && code < kFirstAnalogueCode;
+        // "DI" or "DO" for the drive's own word and for analogue objects, "bit" for a bit word.
+        SetDlgItemText(ids.bits,
+                       text != ids.bitsText && FindBitWord(m_BitWordList, text) >= 0 ? "bit" : ids.bitsText);
         enable(ids.bits, bits && on);
         analogue = on && !bits;
     } else {
@@ -490,13 +737,19 @@ void CNewScopeView::FillTimeDivCombo() {
                                                    LoadLangString("IDS_NewScopeView_98")))
         m_timeDiv->addItem(QString::fromStdString(entry));
     m_timeDiv->setCurrentIndex(0);
+    m_streamTimeList = false;
     m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
     setScrollRange();
 }
 
 void CNewScopeView::OnTimeDivChanged() {
     const std::string text = m_timeDiv->currentText().toStdString();
-    if (m_timeDiv->currentIndex() <= 0 || m_Plot->m_dSamplePeriod <= 0) {
+    const int item = m_timeDiv->currentIndex();
+    if (m_streamTimeList && item >= 0 && item < static_cast<int>(StreamSamplesPerDivision().size())) {
+        // The stream's entries are sample counts, whatever their texts round to.
+        m_nSamplesPerDiv = StreamSamplesPerDivision()[static_cast<size_t>(item)];
+        m_Plot->SetSamplesPerDivision(m_nSamplesPerDiv, 1);
+    } else if (item <= 0 || m_Plot->m_dSamplePeriod <= 0) {
         m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
     } else {
         // The plot keeps a division at one sample or more.
@@ -520,11 +773,18 @@ void CNewScopeView::OnCommand(int id) {
             m_Plot->update();
             SelectScaleEntry(k, 0);
         } else if (id == ids.hide) {
-            c.SetVisible(!c.m_bVisible);
-            m_Plot->update();
+            OnHideChannel(k);
         }
     }
     switch (id) {
+    case kCmdPresetPosition:
+    case kCmdPresetSpeed:
+    case kCmdPresetTorque:
+        OnPreset(id);
+        break;
+    case kCmdScopeStream:
+        OnContinuousSampling();
+        break;
     case kCmdScopeSingleShot:
         OnSingleShot();
         break;
@@ -564,7 +824,7 @@ void CNewScopeView::OnCommand(int id) {
     }
 }
 
-LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
+LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case platform::ui::WM_COMMAND:
         if (IsCommandEnabled(static_cast<int>(wParam)))
@@ -575,6 +835,9 @@ LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
         return 0;
     case WM_SCOPE_BLOCK_PROGRESS:
         OnBlockProgress(static_cast<int>(wParam));
+        return 0;
+    case WM_SCOPE_STREAM_FRAME:
+        OnStreamFrame(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     case kMsgCaptureFailed:
         OnCaptureFailed();
@@ -600,11 +863,16 @@ void CNewScopeView::ClosePage() {
     if (!m_singleShot)
         return;
     // A capture still running ends here: its worker is stopped and joined before the view goes.
+    // A stream ends as its stop button ends it, so its window is saved too.
+    if (m_stream->streaming())
+        stopStream();
+    m_stream.reset();
     if (m_singleShot->running())
         m_singleShot->stop([this] { serveEvents(); });
     else
         m_singleShot->wait();
     saveSettings();
+    ::SaveBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection);
     g_bStreamRun = 0;
     g_bSingleShotRun = 0;
     m_sys.m_bPollSuspended = 0;
@@ -649,6 +917,8 @@ WaveDocument CNewScopeView::currentDocument() const {
     doc.samplePeriodMs = m_Plot->m_dSamplePeriod;
     doc.tickMs = m_dTickMs;
     doc.captureTime = m_tCapture;
+    // Every file records the parameter values of the last snapshot.
+    doc.params = WaveParamRowsOf(m_waveParams.snapshotParams);
     return doc;
 }
 

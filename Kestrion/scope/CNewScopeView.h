@@ -10,6 +10,8 @@
 
 #include <QWidget>
 #include <array>
+#include <bitset>
+#include <initializer_list>
 #include <memory>
 
 class CSysParam;
@@ -52,6 +54,26 @@ public:
     void LayoutControls();
     // Starts a single shot, or stops the one running.
     void OnSingleShot();
+    // Starts the stream, or stops the one running; a stop writes the window to the stream folder.
+    void OnContinuousSampling();
+    // One frame of the stream: s held values per lost frame, then the frame's samples; a full
+    // window goes to a file in the stream folder and the traces start again.
+    void OnStreamFrame(int good, int lost);
+    // Reads the stream folder from the settings file again, as after it was chosen anew.
+    void ReloadStreamFolder();
+    const std::string& StreamFolder() const { return m_strStreamFolder; }
+    // Gives source slot 3, 4, 5 or 6 (as the form numbers them) the traced bits of the bit word it
+    // shows, their names and colours in ascending bit order (left empty: the bit word's names and
+    // the slot's colour). The DI or DO trace the slot feeds takes them at once when it holds
+    // samples; the next capture takes them in any case.
+    void SetSlotBitSelection(int slot, std::bitset<16> mask, std::vector<std::string> names = {},
+                             std::vector<std::uint32_t> colors = {});
+    // Presets 1181 (position), 1182 (speed) and 1183 (torque) for the layout chosen.
+    void OnPreset(int preset);
+    // The period edit keeps 1 .. 9999 when it loses the focus.
+    void OnPeriodKillFocus();
+    // Hides or shows the trace of source slot 0-5 by its hide button's text.
+    void OnHideChannel(int slot);
     // The page's update rule for a toolbar command.
     bool IsCommandEnabled(int id) const;
     // Stops a running capture and waits for its worker; saves the settings. Run before the view
@@ -110,6 +132,15 @@ private:
     void SelectScaleEntry(int slot, int from);
     SlotShows slotShows() const;
     void serveEvents();
+    CaptureSetup captureSetup() const;
+    SlotShow slotShow(int slot) const;
+    void startStream();
+    void stopStream();
+    bool saveStreamWindow();
+    // Sets the hide buttons' texts by whether their traces are shown.
+    void showHideTexts();
+    void enableControls(const std::vector<int>& ids, bool on);
+    std::vector<int> enabledOf(std::initializer_list<int> ids) const;
     void setCaption(const std::string& text);
     void leaveZoom();
     void browseTo(const std::string& name, bool next);
@@ -127,6 +158,13 @@ private:
     CTipComboBox* m_timeDiv = nullptr;
     int m_nSamplesPerDiv = 100;
     std::vector<int> m_ScaleLockList;
+    std::vector<int> m_StreamLockList;
+    std::unique_ptr<StreamEngine> m_stream;
+    std::unique_ptr<StreamIntake> m_intake;
+    SlotShows m_streamSlots;
+    unsigned m_streamPeriod = 1;
+    bool m_streamTimeList = false; // the time list holds the stream's entries
+    std::string m_strStreamFolder;
     std::array<int, 6> m_channelSel{};
     int m_layoutItem = 0;
     ChannelCatalogue m_ChannelCatalogue;

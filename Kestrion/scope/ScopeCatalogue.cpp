@@ -11,6 +11,7 @@
 #include <string_view>
 
 BitSelection g_ScopeBitSelection;
+std::array<BitTraceSelection, 4> g_SlotTraceSel;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ using BitSelection = std::vector<BitSetCh>;
 
 // The six-channel scope's bit selection: lives for the whole run, shared by its views.
 extern BitSelection g_ScopeBitSelection;
+
+// The bit trace chosen for one of the source slots 3-6: the bit word's code, its traced bits and
+// their names and colours in ascending bit order. The four live for the whole run.
+struct BitTraceSelection {
+    int code = 0;
+    std::bitset<16> mask;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> colors;
+};
+extern std::array<BitTraceSelection, 4> g_SlotTraceSel;
 
 // Object codes with a fixed meaning.
 constexpr int kCodeNone = 0;

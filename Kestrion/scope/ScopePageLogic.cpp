@@ -2,6 +2,7 @@
 
 #include "LangText.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -84,6 +85,71 @@ std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::s
         entries.emplace_back(text);
     }
     return entries;
+}
+
+const std::array<int, 19>& StreamSamplesPerDivision() {
+    static const std::array<int, 19> counts = {10,  20,  50,   100,  200,  300,   400,   500,   600,  700,
+                                               800, 900, 1000, 2000, 5000, 10000, 20000, 50000, 60000};
+    return counts;
+}
+
+std::vector<std::string> StreamTimeDivEntries(double sampleMs) {
+    std::vector<std::string> entries;
+    for (int samples : StreamSamplesPerDivision()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", samples * sampleMs);
+        entries.emplace_back(text);
+    }
+    return entries;
+}
+
+std::array<int, 6> PresetCodes(int preset, int layoutItem) {
+    constexpr int F = kPresetFirstEntry;
+    // Per preset, per layout item 0-4 (item 5 as 0): the codes of slots 1-6.
+    static constexpr int kTable[3][5][6] = {
+        {{128, 129, 130, 132, 0, 0},
+         {130, 0, 128, 129, 0, 0},
+         {128, 0, 130, 0, 0, 0},
+         {},
+         {128, 0, 0, 0, 0, 0}},
+        {{131, 132, 134, 135, 0, 0},
+         {131, 0, 132, 135, 0, 0},
+         {131, 0, 132, 0, 0, 0},
+         {},
+         {131, 0, 0, 0, 0, 0}},
+        {{134, 135, 132, F, 0, 0},
+         {134, 0, 135, 132, 0, 0},
+         {134, 0, 135, 0, 0, 0},
+         {},
+         {134, 0, 0, 0, 0, 0}},
+    };
+    std::array<int, 6> codes{};
+    if (preset < kCmdPresetPosition || preset > kCmdPresetTorque || layoutItem < 0 || layoutItem > 5)
+        return codes;
+    const int(&row)[6] = kTable[preset - kCmdPresetPosition][layoutItem == 5 ? 0 : layoutItem];
+    std::copy(std::begin(row), std::end(row), codes.begin());
+    return codes;
+}
+
+PeriodEntry LimitPeriodEntry(long long typed) {
+    if (typed <= 0)
+        return {1, "IDS_NewScopeView_110"};
+    if (typed >= 10000)
+        return {9999, "IDS_NewScopeView_111"};
+    return {static_cast<unsigned>(typed), nullptr};
+}
+
+std::array<const char*, 3> HideButtonKeys(int slot) {
+    switch (slot) {
+    case 1:
+        return {"IDS_NewScopeView_70", "IDS_NewScopeView_71", "IDS_NewScopeView_72"};
+    case 2:
+        return {"IDS_NewScopeView_73", "IDS_NewScopeView_74", "IDS_NewScopeView_75"};
+    case 3:
+        return {"IDS_NewScopeView_76", "IDS_NewScopeView_77", "IDS_NewScopeView_78"};
+    default:
+        return {"IDS_NewScopeView_67", "IDS_NewScopeView_68", "IDS_NewScopeView_69"};
+    }
 }
 
 bool SlotInLayout(int layoutItem, int slot) {

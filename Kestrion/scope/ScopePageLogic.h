@@ -57,6 +57,32 @@ ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int l
 // samples when the record holds fewer than 200), as "%.4f" milliseconds.
 std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord);
 
+// The time-per-division list of a stream, one entry per count of StreamSamplesPerDivision(), as
+// "%.3f" milliseconds of that many samples sampleMs apart.
+const std::array<int, 19>& StreamSamplesPerDivision();
+std::vector<std::string> StreamTimeDivEntries(double sampleMs);
+
+// Presets: which catalogue code each source slot (0-5) takes for a preset button and a layout
+// list item; kPresetKeep leaves the slot, kPresetFirstEntry selects its list's first entry.
+constexpr int kCmdPresetPosition = 1181;
+constexpr int kCmdPresetSpeed = 1182;
+constexpr int kCmdPresetTorque = 1183;
+constexpr int kPresetKeep = 0;
+constexpr int kPresetFirstEntry = -1;
+std::array<int, 6> PresetCodes(int preset, int layoutItem);
+
+// The period edit's limits 1 .. 9999: the period in force and the key of the message that
+// tells of a correction (nullptr when the entry was in range).
+struct PeriodEntry {
+    unsigned period = 1;
+    const char* messageKey = nullptr;
+};
+PeriodEntry LimitPeriodEntry(long long typed);
+
+// The hide button's three language keys of source slot 0-5: the text it shows while its trace
+// is visible, the text after hiding and the text after showing again.
+std::array<const char*, 3> HideButtonKeys(int slot);
+
 // Whether a layout list item (0-5) leaves source slot 0-5 on.
 bool SlotInLayout(int layoutItem, int slot);
 

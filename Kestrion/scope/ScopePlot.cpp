@@ -249,17 +249,19 @@ void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
                             : PlotRect{R + e[1], y - 6, R + e[0], y + 6};
         } else {
             switch (c) {
+            // Inner labels end 8 pixels from the plot and outer ones 88, so that labels as wide as
+            // "-10000.000" (the range every channel starts with) stay in the window and apart.
             case 0:
-                rc = {L - 80, y + 2, L - 20, y + 15};
+                rc = {L - 80, y + 2, L - 8, y + 15};
                 break;
             case 1:
-                rc = {R + 20, y + 2, R + 80, y + 15};
+                rc = {R + 8, y + 2, R + 80, y + 15};
                 break;
             case 2:
-                rc = {L - 160, y + 2, static_cast<int>(L - 106.66666666666667), y + 15};
+                rc = {L - 160, y + 2, L - 88, y + 15};
                 break;
             case 3:
-                rc = {static_cast<int>(R + 106.66666666666667), y + 2, R + 160, y + 15};
+                rc = {R + 88, y + 2, R + 160, y + 15};
                 break;
             case 4:
                 rc = {L - 160, y - 15, L - 64, y + 6};
@@ -877,9 +879,11 @@ void ScopePlot::drawChannelNames(QPainter& p) const {
     const int L = m_rcPlot.left;
     const int R = m_rcPlot.right;
     const int B = m_rcPlot.bottom;
-    const PlotRect rects[6] = {{L - 130, 10, L + 160, 25},   {R - 190, 10, R + 160, 25},
+    // Channels 5 and 6 on a line of their own above 1 and 2: side by side, long names ran into
+    // each other.
+    const PlotRect rects[6] = {{L - 130, 15, L + 160, 29},   {R - 190, 15, R + 160, 29},
                                {5, B + 16, L + 165, B + 28}, {R - 165, B + 16, R + 155, B + 28},
-                               {L - 320, 1, L + 160, 25},    {R + 20, 1, R + 160, 25}};
+                               {L - 320, 0, L + 160, 15},    {R + 20, 0, R + 160, 15}};
     const int aligns[6] = {kCentre, kCentre, kLeft, kRight, kCentre, kCentre};
     p.setFont(plotFont());
     for (int c = 0; c < 6; ++c) {

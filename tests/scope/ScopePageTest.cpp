@@ -10,18 +10,26 @@
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
+#include "ScopeSettings.h"
+#include "WaveFile.h"
+#include "WindowMessages.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 namespace {
+
+using platform::ui::WPARAM;
 
 TEST(ScopePageRules, CommandsFollowStreamWaveOnlineAndAxes) {
     struct Case {
@@ -177,6 +185,13 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kTickLabelId), TickLabelFor(16000, view.m_dTickMs));
         EXPECT_EQ(timeDiv->itemText(1).toStdString(),
                   QString::asprintf("%.4f", 99 * view.Plot().m_dSamplePeriod).toStdString());
+        // The whole-record entry shows uncut in every language.
+        QStyleOptionComboBox option;
+        option.initFrom(timeDiv);
+        const QRect field = timeDiv->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                             QStyle::SC_ComboBoxEditField, timeDiv);
+        EXPECT_EQ(timeDiv->currentIndex(), 0);
+        EXPECT_LE(timeDiv->fontMetrics().horizontalAdvance(timeDiv->itemText(0)), field.width()) << language;
         // The value list of slot 1 shows the tenth of its channel's range.
         const auto [lo, hi] = view.Plot().m_Channels[0].GetRange();
         EXPECT_EQ(qobject_cast<QComboBox*>(view.GetDlgItem(1189))->currentText().toDouble(), (hi - lo) / 10);
@@ -193,12 +208,17 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
     }
 }
 
-// Six analogue objects, one per slot, past NULL, DI and DO; then a single shot to its end.
-void captureOnce(CNewScopeView& view) {
+// Six analogue objects, one per slot, past NULL, DI and DO.
+void chooseAnalogueSources(CNewScopeView& view) {
     for (int k = 0; k < 6; ++k) {
         auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
         list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
     }
+}
+
+// The analogue sources, then a single shot to its end.
+void captureOnce(CNewScopeView& view) {
+    chooseAnalogueSources(view);
     view.m_bWaveShown = 0;
     view.OnSingleShot();
     while (!view.m_bWaveShown) {
@@ -336,6 +356,300 @@ TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
     EXPECT_FALSE(view.GetDlgItem(1219)->isEnabled());
     EXPECT_TRUE(view.GetDlgItem(1208)->isEnabled());
     view.ClosePage();
+}
+
+QComboBox* combo(CNewScopeView& view, int id) {
+    return qobject_cast<QComboBox*>(view.GetDlgItem(id));
+}
+
+TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheStreamFolder) {
+    drivesim::Config config = driveConfig();
+    connect(config);
+    link->drive.injectStreamFault({drivesim::StreamFault::Drop, 3, 2});
+    // The eight parameters a wave file records, as the drive holds them.
+    static const char* const tails[] = {"0102", "0103", "0104", "0200", "0201", "0202", "0203", "0204"};
+    for (int i = 0; i < 8; ++i) {
+        CDBPARAMETER p;
+        p.NUM = std::string("F") + tails[i];
+        p.Width = 16;
+        p.Address = 0x0100 + i * 2;
+        sys.m_ParamList.push_back(p);
+        link->drive.setReg(static_cast<unsigned>(p.Address), static_cast<std::uint16_t>(10 + i));
+    }
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    // The folder chosen after the page opened is the one read again.
+    const std::string folder = program.path() + "streams";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(SaveStreamFolder(program.path(), kSixChannelSettings, folder));
+    EXPECT_EQ(view.StreamFolder(), program.path() + "ScopeData");
+    view.ReloadStreamFolder();
+    EXPECT_EQ(view.StreamFolder(), folder);
+
+    chooseAnalogueSources(view);
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.OnContinuousSampling();
+    ASSERT_EQ(sys.m_bPollSuspended, 1);
+    EXPECT_EQ(view.Plot().m_bFixedGrid, 1);
+    EXPECT_FALSE(view.GetDlgItem(CNewScopeView::kLayoutListId)->isEnabled());
+    EXPECT_FALSE(view.GetDlgItem(kCmdScopeSingleShot)->isEnabled());
+    EXPECT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    // The stream's time list: 10 to 60000 samples a division at 50 ticks of 1/16 ms.
+    QComboBox* timeDiv = combo(view, CNewScopeView::kTimeDivListId);
+    ASSERT_EQ(timeDiv->count(), 19);
+    EXPECT_EQ(timeDiv->itemText(0), "31.250");
+    EXPECT_EQ(timeDiv->itemText(18), "187500.000");
+    EXPECT_EQ(timeDiv->currentText(), "312.500") << "the 100 samples a division in force";
+    EXPECT_FALSE(view.IsCommandEnabled(kCmdScopeOpen));
+
+    const CChannel& trace = view.Plot().m_Channels[0];
+    while (trace.m_nCount < 16 * 8) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Frames 0-2 came, 3 and 4 were lost, 5 followed: the lost frames hold sample 47.
+    for (int i = 48; i < 80; ++i)
+        ASSERT_EQ(trace.m_Data[size_t(i)], trace.m_Data[47]) << i;
+    EXPECT_NE(trace.m_Data[80], trace.m_Data[79]);
+    EXPECT_EQ(view.Plot().m_Channels[4].m_nCount, 0) << "slot 5 is not streamed";
+    EXPECT_EQ(view.Plot().m_nEnd - view.Plot().m_nStart, 1000);
+    // The first entry is ten samples a division, not the whole record.
+    timeDiv->setCurrentIndex(0);
+    emit timeDiv->activated(0);
+    const int shown = trace.m_nCount;
+    while (trace.m_nCount == shown) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(view.Plot().m_nEnd - view.Plot().m_nStart, 100);
+    std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
+    platform::ui::renderToPng(&view, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_stream.png");
+
+    view.OnContinuousSampling();
+    EXPECT_EQ(sys.m_bPollSuspended, 0);
+    EXPECT_FALSE(link->drive.streaming());
+    EXPECT_EQ(view.Plot().m_bFixedGrid, 0);
+    EXPECT_TRUE(view.GetDlgItem(CNewScopeView::kLayoutListId)->isEnabled());
+    EXPECT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
+    // The stop saved the whole window, frames taken while the worker ended included.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u);
+    WaveDocument doc;
+    ASSERT_TRUE(ReadWaveFile(files[0], 6, WaveFileUse::Open, doc).ok());
+    EXPECT_EQ(doc.rows, trace.m_nCount);
+    EXPECT_EQ(doc.rows % 16, 0);
+    EXPECT_EQ(doc.snapshot, 0);
+    ASSERT_EQ(doc.params.size(), 8u) << "the parameters read when the stream started";
+    EXPECT_EQ(doc.params[7].value, 17);
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, PresetsChooseTheirObjectsForTheLayout) {
+    ChannelCatalogue catalogue;
+    BitWordList bitWords;
+    LoadScopeCatalogues(program.path(), false, false, catalogue, bitWords);
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    struct Case {
+        int preset;
+        int layout;
+        std::array<int, 4> codes; // of slots 1-4; 0 the slot keeps its entry, -1 its first entry
+    } cases[] = {
+        {kCmdPresetPosition, 0, {128, 129, 130, 132}}, {kCmdPresetSpeed, 1, {131, 0, 132, 135}},
+        {kCmdPresetTorque, 5, {134, 135, 132, -1}},    {kCmdPresetTorque, 2, {134, 0, 135, 0}},
+        {kCmdPresetPosition, 3, {0, 0, 0, 0}},         {kCmdPresetSpeed, 4, {131, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        combo(view, CNewScopeView::kLayoutListId)->setCurrentIndex(c.layout);
+        for (int k = 0; k < 6; ++k)
+            combo(view, CNewScopeView::Slots()[size_t(k)].source)->setCurrentIndex(3);
+        view.SendMessage(platform::ui::WM_COMMAND, WPARAM(c.preset));
+        for (int k = 0; k < 4; ++k) {
+            const QComboBox* list = combo(view, CNewScopeView::Slots()[size_t(k)].source);
+            const int code = c.codes[size_t(k)];
+            if (code > 0)
+                EXPECT_EQ(list->currentText().toStdString(), GetCatalogueName(catalogue, code))
+                    << c.preset << " layout " << c.layout << " slot " << k + 1;
+            else
+                EXPECT_EQ(list->currentIndex(), code < 0 ? 0 : 3)
+                    << c.preset << " layout " << c.layout << " slot " << k + 1;
+        }
+        EXPECT_EQ(combo(view, 1910)->currentIndex(), 3) << "slot 5 is never changed";
+    }
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, ThePeriodKeepsOneToNineThousandNineHundredNinetyNineWhenItLosesTheFocus) {
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    struct Case {
+        const char* typed;
+        const char* kept;
+        std::string message;
+    } cases[] = {
+        {"0", "1", LoadLangString("IDS_NewScopeView_110")},
+        {"", "1", LoadLangString("IDS_NewScopeView_110")},
+        {"10000", "9999", LoadLangString("IDS_NewScopeView_111")},
+        {"9999", "9999", ""},
+        {"25", "25", ""},
+    };
+    for (const Case& c : cases) {
+        const size_t boxes = ui->boxTexts().size();
+        view.SetDlgItemText(CNewScopeView::kPeriodEditId, c.typed);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(view.GetDlgItem(CNewScopeView::kPeriodEditId), &out);
+        EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kPeriodEditId), c.kept) << c.typed;
+        if (c.message.empty()) {
+            EXPECT_EQ(ui->boxTexts().size(), boxes) << c.typed;
+        } else {
+            ASSERT_EQ(ui->boxTexts().size(), boxes + 1) << c.typed;
+            EXPECT_EQ(ui->boxTexts().back(), c.message);
+        }
+    }
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, HideButtonsToggleTheirTracesAndAShiftMovesTheRangeOnceOverACompare) {
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    CVScope& plot = view.Plot();
+    struct Case {
+        int slot;
+        const char* hidden; // key of the text after hiding
+        const char* shown;  // key of the text after showing again
+        int diVisibleWhenHidden;
+        int doVisibleWhenHidden;
+    } cases[] = {
+        {0, "IDS_NewScopeView_68", "IDS_NewScopeView_69", 1, 1},
+        {1, "IDS_NewScopeView_71", "IDS_NewScopeView_72", 1, 1},
+        {2, "IDS_NewScopeView_74", "IDS_NewScopeView_75", 0, 1},
+        {3, "IDS_NewScopeView_77", "IDS_NewScopeView_78", 1, 0},
+        {4, "IDS_NewScopeView_68", "IDS_NewScopeView_69", 1, 1},
+        {5, "IDS_NewScopeView_68", "IDS_NewScopeView_69", 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int hide = CNewScopeView::Slots()[size_t(c.slot)].hide;
+        view.SendMessage(platform::ui::WM_COMMAND, WPARAM(hide));
+        EXPECT_EQ(plot.m_Channels[size_t(c.slot)].m_bVisible, 0) << c.slot;
+        EXPECT_EQ(view.GetDlgItemText(hide), LoadLangString(c.hidden)) << c.slot;
+        EXPECT_EQ(plot.m_DI.m_bVisible, c.diVisibleWhenHidden) << c.slot;
+        EXPECT_EQ(plot.m_DO.m_bVisible, c.doVisibleWhenHidden) << c.slot;
+        view.SendMessage(platform::ui::WM_COMMAND, WPARAM(hide));
+        EXPECT_EQ(plot.m_Channels[size_t(c.slot)].m_bVisible, 1) << c.slot;
+        EXPECT_EQ(view.GetDlgItemText(hide), LoadLangString(c.shown)) << c.slot;
+        EXPECT_EQ(plot.m_DI.m_bVisible, 1);
+        EXPECT_EQ(plot.m_DO.m_bVisible, 1);
+    }
+
+    // A compare shown beside channel 1: the up button still moves its range by one tenth.
+    plot.m_Channels[0].AppendSamples(std::vector<double>(100, 1.0));
+    plot.m_CmpChannels[0].AppendSamples(std::vector<double>(100, 2.0));
+    plot.m_bCompare = 1;
+    const auto [lo, hi] = plot.m_Channels[0].GetRange();
+    view.SendMessage(platform::ui::WM_COMMAND, WPARAM(CNewScopeView::Slots()[0].up));
+    const auto [lo2, hi2] = plot.m_Channels[0].GetRange();
+    EXPECT_DOUBLE_EQ(lo2 - lo, (hi - lo) / 10);
+    EXPECT_DOUBLE_EQ(hi2 - hi, (hi - lo) / 10);
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, BitTraceButtonsFollowTheSourceAndBitSelectionsOutliveThePage) {
+    ChannelCatalogue catalogue;
+    BitWordList bitWords;
+    LoadScopeCatalogues(program.path(), false, false, catalogue, bitWords);
+    ASSERT_FALSE(bitWords.empty());
+    g_ScopeBitSelection.clear();
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        QComboBox* slot3 = combo(view, 1208);
+        struct Case {
+            std::string source;
+            const char* text;
+            bool bitsEnabled;
+        } cases[] = {
+            {"DI", "DI", true},
+            {bitWords[0].m_strName, "bit", true},
+            {GetCatalogueName(catalogue, 131), "DI", false},
+        };
+        for (const Case& c : cases) {
+            slot3->setCurrentIndex(slot3->findText(QString::fromStdString(c.source)));
+            EXPECT_EQ(view.GetDlgItemText(1215), c.text) << c.source;
+            EXPECT_EQ(view.GetDlgItem(1215)->isEnabled(), c.bitsEnabled) << c.source;
+            EXPECT_EQ(view.GetDlgItem(1211)->isEnabled(), !c.bitsEnabled) << c.source << ": Auto";
+        }
+
+        // Chosen before any capture: kept, and the empty DI trace is left alone.
+        slot3->setCurrentIndex(slot3->findText("DI"));
+        view.SetSlotBitSelection(3, 0b101);
+        EXPECT_EQ(view.Plot().m_DI.GetBitCount(), 0);
+        // Chosen over a DI trace with samples: the trace takes it at once.
+        view.Plot().m_DI.AppendSamples({1, 4, 5});
+        view.SetSlotBitSelection(3, 0b110, {"two", "three"}, {0xFF, 0xFF00});
+        EXPECT_EQ(view.Plot().m_DI.m_Mask, std::bitset<16>(0b110));
+        EXPECT_EQ(view.Plot().m_DI.GetBitName(1), "three");
+        EXPECT_EQ(view.Plot().m_DI.GetBitColor(0), 0xFFu);
+        view.ClosePage();
+    }
+    g_ScopeBitSelection.clear();
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI), std::bitset<16>(0b110));
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    QComboBox* list = combo(view, 1192);
+    list->addItem(QString::fromUtf8("对象6041"));
+    list->addItem(QString::fromUtf8("速度对象"));
+    struct Case {
+        int multiAxis;
+        const char* text;
+        bool warned;
+    } cases[] = {{1, "对象6041", true}, {1, "速度对象", false}, {0, "对象6041", false}};
+    for (const Case& c : cases) {
+        sys.m_bMultiAxis = c.multiAxis;
+        const size_t boxes = ui->boxTexts().size();
+        const int item = list->findText(QString::fromUtf8(c.text));
+        list->setCurrentIndex(item);
+        emit list->activated(item);
+        EXPECT_EQ(ui->boxTexts().size(), boxes + (c.warned ? 1 : 0)) << c.text << " " << c.multiAxis;
+        if (c.warned) {
+            EXPECT_EQ(ui->boxTexts().back(), "当前选择无效!");
+        }
+        EXPECT_EQ(list->currentIndex(), item) << "the choice stays";
+    }
+    sys.m_bMultiAxis = 0;
+    view.ClosePage();
+}
+
+TEST_F(ScopePage, ClosingDuringAStreamEndsItAndKeepsItsWindow) {
+    connect(driveConfig());
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        chooseAnalogueSources(view);
+        view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+        view.OnContinuousSampling();
+        ASSERT_TRUE(link->drive.streaming());
+        while (view.Plot().GetMaxSampleCount() < 16 * 3) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        view.ClosePage();
+        EXPECT_EQ(sys.m_bPollSuspended, 0);
+        EXPECT_EQ(sys.m_nStreamState, 0);
+        EXPECT_EQ(g_bStreamRun.load(), 0);
+        EXPECT_FALSE(link->drive.streaming());
+    }
+    const auto files = std::distance(std::filesystem::directory_iterator(program.path() + "ScopeData"),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 1);
 }
 
 TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {

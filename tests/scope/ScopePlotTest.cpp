@@ -1,8 +1,12 @@
 #include "ScopePlot.h"
 
+#include "platform/ui/PlotPaint.h"
+
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -89,6 +93,37 @@ TEST(ScopePlotGrid, FixedGridLabelsChannelsOneToFourOnly) {
     EXPECT_EQ(g.labels.size(), 44u);
     for (const PlotLabel& l : g.labels)
         EXPECT_LT(l.color, 0x14u);
+}
+
+TEST(ScopePlotGrid, ValueLabelsOfSixChannelsFitBesideThePlot) {
+    // Labels as wide as a ±10000 range gives, on every channel.
+    Plot p;
+    for (int c = 0; c < 6; ++c)
+        fill(p.m_Channels[c], 50, 0, 0x10 + c, -10000, 10000);
+    const QFontMetrics metrics(platform::ui::plotFont());
+    struct Span {
+        int left, right;
+    };
+    std::map<std::pair<std::uint32_t, int>, Span> spans; // by channel colour and row
+    for (const PlotLabel& l : p.ComputeGrid().labels) {
+        if (l.color == 0xFFFFFF)
+            continue; // a time label
+        const int width = metrics.horizontalAdvance(QString::fromStdString(l.text));
+        const Span span = (l.align & Qt::AlignRight) ? Span{l.rect.right - width, l.rect.right}
+                                                     : Span{l.rect.left, l.rect.left + width};
+        EXPECT_GE(span.left, 0) << l.text << " of channel " << l.color - 0x10;
+        EXPECT_LE(span.right, p.ClientWidth()) << l.text << " of channel " << l.color - 0x10;
+        spans[{l.color, l.rect.top}] = span;
+    }
+    // The outer labels of channels 3 and 4 keep clear of those of channels 1 and 2 on their row.
+    for (const auto& [key, span] : spans) {
+        const auto [color, top] = key;
+        if (color == 0x12) {
+            EXPECT_LT(span.right, spans.at({0x10, top}).left) << top;
+        } else if (color == 0x13) {
+            EXPECT_GT(span.left, spans.at({0x11, top}).right) << top;
+        }
+    }
 }
 
 TEST(ScopePlotWindow, TraceStepFollowsTheSpan) {

@@ -20,10 +20,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -445,6 +447,34 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     EXPECT_EQ(frame->CommandAction(kCmdConnect)->text().toStdString(), LoadMenuText("ID_COM_CONNECT"));
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Kestrion Servo Tools");
     EXPECT_TRUE(treeRebuilt(frame)) << "the database was loaded";
+}
+
+TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
+        std::filesystem::copy(entry.path(), program.path() + "config/" + entry.path().filename().string(),
+                              std::filesystem::copy_options::skip_existing);
+    frame->OnCommand(kCmdScope);
+    ASSERT_NE(frame->m_pScopeFrame, nullptr);
+    CNewScopeView* view = frame->m_pScopeFrame->View();
+    auto* source = qobject_cast<QComboBox*>(view->GetDlgItem(1192));
+    ASSERT_GT(source->count(), 1);
+    const std::string chineseSource = source->itemText(1).toStdString();
+    EXPECT_EQ(view->GetDlgItemText(1181), "位置采集");
+    // Channel 1 hidden: its button offers to show it, in either language.
+    view->SendMessage(platform::ui::WM_COMMAND, 1187);
+    EXPECT_EQ(view->GetDlgItemText(1187), LoadLangString("IDS_NewScopeView_68"));
+
+    sys.m_bOnline = 0;
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(view->GetDlgItemText(1181), "Position");
+    EXPECT_EQ(view->GetDlgItemText(1241), "Stream");
+    EXPECT_EQ(view->GetDlgItemText(1187), LoadLangString("IDS_NewScopeView_68"));
+    EXPECT_EQ(view->GetDlgItemText(1187), "Show");
+    EXPECT_NE(source->itemText(1).toStdString(), chineseSource);
+    EXPECT_EQ(frame->m_pScopeFrame->ToolAction(kCmdScopeSingleShot)->toolTip().toStdString(),
+              LoadLangString("IDS_NewScopeFrame_12"));
+    EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
 }
 
 TEST_F(LanguageSwitch, AnUnsettledDatabaseQuitsThroughTheNormalShutDown) {

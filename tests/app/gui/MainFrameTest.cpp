@@ -3,6 +3,7 @@
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
+#include "CColourPicker.h"
 #include "CDebWizard.h"
 #include "CDiDoMoni.h"
 #include "CDlgCorrect.h"
@@ -16,6 +17,7 @@
 #include "CMainFrame.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeFrame4.h"
+#include "CNewScopeView.h"
 #include "CParaFrame.h"
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -130,6 +133,49 @@ TEST_F(MainFrameTest, ParaEditOnTheOpenPageActivatesItBuildsNothingAndClearsTheR
     EXPECT_NE(frame->m_pParaFrame, nullptr);
     EXPECT_EQ(pages().size(), 2);
     EXPECT_EQ(sys.m_bRefreshStopped, 1);
+}
+
+TEST_F(MainFrameTest, TheScopeCommandOpensOnePageAndActivatesItThereafter) {
+    ASSERT_EQ(kCmdScope, 32798);
+    frame->OnCommand(kCmdScope);
+    CNewScopeFrame* scope = frame->m_pScopeFrame;
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), scope);
+    frame->OnCommand(kCmdWaveView);
+    ASSERT_NE(frame->MdiClient()->activeSubWindow(), scope);
+    frame->OnCommand(kCmdScope);
+    EXPECT_EQ(frame->m_pScopeFrame, scope);
+    EXPECT_EQ(pages().size(), 3);
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), scope);
+}
+
+TEST_F(MainFrameTest, TheScopePageClosedAndOpenedAgainKeepsItsSettingsAndTracedBits) {
+    std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                          std::filesystem::copy_options::recursive);
+    g_ScopeBitSelection.clear();
+    frame->OnCommand(kCmdScope);
+    CNewScopeView* view = frame->m_pScopeFrame->View();
+    auto combo = [&view](int id) { return qobject_cast<QComboBox*>(view->GetDlgItem(id)); };
+    combo(CNewScopeView::kLayoutListId)->setCurrentIndex(1);
+    combo(1192)->setCurrentIndex(3);
+    combo(1208)->setCurrentIndex(combo(1208)->findText("DI"));
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "40");
+    dynamic_cast<CColourPicker*>(view->GetDlgItem(1234))->SetColour(0x203040);
+    view->SetSlotBitSelection(3, 0b1001);
+    frame->m_pScopeFrame->close();
+    settle();
+    ASSERT_EQ(frame->m_pScopeFrame, nullptr);
+
+    g_ScopeBitSelection.clear();
+    frame->OnCommand(kCmdScope);
+    view = frame->m_pScopeFrame->View();
+    EXPECT_EQ(combo(CNewScopeView::kLayoutListId)->currentIndex(), 1);
+    EXPECT_EQ(combo(1192)->currentIndex(), 3);
+    EXPECT_EQ(combo(1208)->currentText(), "DI");
+    EXPECT_EQ(view->GetDlgItemText(CNewScopeView::kPeriodEditId), "40");
+    EXPECT_EQ(view->m_crBackground, 0x203040u);
+    EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI), std::bitset<16>(0b1001));
 }
 
 TEST_F(MainFrameTest, ClosingOneScopeClosesTheOtherAndBothCommandsBuildNewPages) {
