@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "LangText.h"
+#include "ParamTransfer.h"
 #include "ReportList.h"
 
 #include <cerrno>
@@ -156,8 +157,14 @@ PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& re
     return PassEnd::Done;
 }
 
+bool withinLimits(const CDBPARAMETER& record, long long value) {
+    if (record.Width == kWidth16 && record.Sign && value >= 0x8000 && value <= 0xFFFF)
+        value -= 0x10000;
+    return valueInRange(record, static_cast<int>(value));
+}
+
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                      const WriteBoxes& boxes, void* owner, bool holdLock) {
+                      const WriteBoxes& boxes, void* owner, bool holdLock, bool checkLimits) {
     WriteResult result;
     if (!sys.m_bOnline) {
         show(boxes.offline, owner);
@@ -170,7 +177,8 @@ WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER
             continue;
         CDBPARAMETER& record = records[static_cast<size_t>(row)];
         long long value = 0;
-        if (!cellValue(record, list.GetItemText(row, kValueColumn), value)) {
+        if (!cellValue(record, list.GetItemText(row, kValueColumn), value) ||
+            (checkLimits && !withinLimits(record, value))) {
             platform::messageBox(record.NUM + ": " + LoadLangString(boxes.badValue.text),
                                  LoadLangString(boxes.badValue.caption), platform::MsgButtons::Ok,
                                  boxes.badValue.icon, owner);

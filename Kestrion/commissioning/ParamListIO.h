@@ -78,9 +78,13 @@ struct WriteResult {
     int written = 0;
 };
 // Writes the ticked rows' column-2 values. Offline or at the first row that cannot be written:
-// its box, and the pass ends.
+// its box, and the pass ends. checkLimits also refuses a value outside the record's Min..Max
+// (a 16-bit signed record reads 32768..65535 as the negative values a read shows that way).
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                      const WriteBoxes& boxes, void* owner, bool holdLock = false);
+                      const WriteBoxes& boxes, void* owner, bool holdLock = false, bool checkLimits = false);
+
+// Whether a cell value lies within the record's limits, as checkLimits sees it.
+bool withinLimits(const CDBPARAMETER& record, long long value);
 
 // After a successful write: when the drive reports a fault code, offers the soft reset that
 // makes it take the changes; Yes writes the command once and says the link will drop.
