@@ -50,18 +50,22 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
     return records;
 }
 
-void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
-          bool withLimits) {
-    list.SetRedraw(false);
+void setColumns(ReportList& list, const std::vector<Column>& columns, bool checkBoxes) {
     list.DeleteAllItems();
     while (list.GetColumnCount() > 0)
         list.DeleteColumn(0);
     list.SetGridLines(true);
-    list.SetCheckBoxes(true);
+    list.SetCheckBoxes(checkBoxes);
     list.SetFullRowSelect(true);
     for (size_t c = 0; c < columns.size(); ++c)
         list.InsertColumn(static_cast<int>(c), LoadLangString(columns[c].heading), columns[c].format,
                           columns[c].width);
+}
+
+void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
+          bool withLimits) {
+    list.SetRedraw(false);
+    setColumns(list, columns);
     for (const CDBPARAMETER& record : records) {
         const int row = list.InsertItem(list.GetItemCount(), record.NUM);
         list.SetItemText(row, 1, record.Name);

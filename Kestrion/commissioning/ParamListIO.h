@@ -38,6 +38,9 @@ struct Column {
     int format;
     int width;
 };
+// Empties the list and gives it these columns (headings from the language file), grid lines,
+// full-row selection and, when asked, a tick box per row.
+void setColumns(ReportList& list, const std::vector<Column>& columns, bool checkBoxes = true);
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,

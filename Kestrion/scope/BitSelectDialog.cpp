@@ -2,10 +2,10 @@
 
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "DialogButtons.h"
 #include "TranslateWindow.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,13 +23,7 @@ BitSelectDialog::BitSelectDialog(BitDialogKind kind, int templateId, int firstCh
         grid->addWidget(AddControl(CheckId(k), new QCheckBox), k % rows, k / rows);
     grid->setHorizontalSpacing(24);
     layout->addLayout(grid);
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = AddControl(1, buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole));
-    auto* cancel = AddControl(2, buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    layout->addWidget(buttons);
+    layout->addWidget(addDialogButtons(*this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
 }
 
 void BitSelectDialog::OnInitDialog() {

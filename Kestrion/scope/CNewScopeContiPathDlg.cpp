@@ -3,12 +3,12 @@
 #include "CDirTreeCtrl.h"
 #include "CIniFile.h"
 #include "CSysParam.h"
+#include "DialogButtons.h"
 #include "LangText.h"
 #include "TranslateWindow.h"
 
 #include "platform/UserInterface.h"
 
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,13 +26,7 @@ CNewScopeContiPathDlg::CNewScopeContiPathDlg(const ScopeSettingsLayout& layout, 
     m_Tree = AddControl(kTree, new CDirTreeCtrl);
     m_Tree->setMinimumSize(360, 320);
     box->addWidget(m_Tree);
-    auto* buttons = new QDialogButtonBox;
-    auto* set = AddControl(1, buttons->addButton(QString::fromUtf8("设 定"), QDialogButtonBox::ActionRole));
-    auto* close = AddControl(2, buttons->addButton(QString::fromUtf8("关 闭"), QDialogButtonBox::RejectRole));
-    set->setDefault(true);
-    connect(set, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(close, &QPushButton::clicked, this, [this] { reject(); });
-    box->addWidget(buttons);
+    box->addWidget(addDialogButtons(*this, "设 定", "关 闭", [this] { OnOK(); }, [this] { reject(); }));
     OnInitDialog();
 }
 

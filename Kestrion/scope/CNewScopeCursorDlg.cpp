@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kTypeGroup = 1507;
 constexpr int kCursorGroup = 1508;
-constexpr int kTimeWidths[7] = {80, 82, 82, 82, 82, 82, 82};
+// The name column is wide enough for the catalogue's longer names.
+constexpr int kTimeWidths[7] = {150, 82, 82, 82, 82, 82, 82};
 constexpr int kValueWidths[4] = {160, 120, 120, 120};
 constexpr const char* kHeadings[7] = {"", "A", "B", "B-A", "RMS", "MIN", "MAX"};
 
@@ -43,7 +44,7 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view) : Window(
     auto* cursorBox = new QVBoxLayout(cursor);
     m_List = AddControl(kList, new ReportList);
     m_List->SetCheckBoxes(false);
-    m_List->setMinimumSize(580, 200);
+    m_List->setMinimumSize(660, 200);
     cursorBox->addWidget(m_List);
     m_FixDistance = AddControl(kFixDistance, new QCheckBox(QStringLiteral("Fix the distance between A to B")));
     cursorBox->addWidget(m_FixDistance);

@@ -29,12 +29,7 @@ const Box kNoRows{"IDS_MtDlg_42", "IDS_MtDlg_43", Icon::None};
 const Box kWriteDone{"IDS_MtDlg_56", "IDS_MtDlg_56", Icon::Information};
 const Box kNothingWritten{"IDS_MtDlg_50", "IDS_MtDlg_51", Icon::None};
 
-struct Column {
-    const char* heading;
-    int format;
-    int width;
-};
-constexpr Column kColumns[7] = {
+const std::vector<param_list::Column> kColumns = {
     {"IDS_NewScopeParDlg_1", LVCFMT_CENTER, 70}, {"IDS_NewScopeParDlg_2", LVCFMT_LEFT, 160},
     {"IDS_NewScopeParDlg_3", LVCFMT_CENTER, 60}, {"IDS_NewScopeParDlg_4", LVCFMT_CENTER, 60},
     {"IDS_NewScopeParDlg_5", LVCFMT_CENTER, 70}, {"IDS_NewScopeParDlg_6", LVCFMT_CENTER, 62},
@@ -89,14 +84,7 @@ void CNewScopeParDlg::FillParameterList() {
 void CNewScopeParDlg::SetupParameterList() {
     CMyListCtrl& list = *m_List;
     list.SetRedraw(false);
-    list.DeleteAllItems();
-    while (list.GetColumnCount() > 0)
-        list.DeleteColumn(0);
-    list.SetGridLines(true);
-    list.SetCheckBoxes(true);
-    list.SetFullRowSelect(true);
-    for (int c = 0; c < 7; ++c)
-        list.InsertColumn(c, LoadLangString(kColumns[c].heading), kColumns[c].format, kColumns[c].width);
+    param_list::setColumns(list, kColumns);
     for (const CDBPARAMETER& p : m_ListParams) {
         const int r = list.InsertItem(list.GetItemCount(), p.NUM);
         const std::string cells[] = {p.Name,   std::to_string(p.CurValue), std::to_string(p.DefaultValue),

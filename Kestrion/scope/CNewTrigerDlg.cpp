@@ -1,6 +1,7 @@
 #include "CNewTrigerDlg.h"
 
 #include "CSysParam.h"
+#include "DialogButtons.h"
 #include "LangText.h"
 #include "ScopeCatalogue.h"
 #include "ToolWindow.h"
@@ -10,7 +11,6 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -95,13 +95,7 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
     }
     layout->addWidget(axes);
 
-    auto* buttons = new QDialogButtonBox;
-    auto* ok = AddControl(1, buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole));
-    auto* cancel = AddControl(2, buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-    layout->addWidget(buttons);
+    layout->addWidget(addDialogButtons(*this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
 
     connect(combo(kObjectA), &QComboBox::activated, this, [this] { OnTriggerAObjectChanged(); });
     connect(combo(kObjectB), &QComboBox::activated, this, [this] { OnTriggerBObjectChanged(); });
@@ -286,11 +280,10 @@ void CNewTrigerDlg::OnOK() {
     choice.combination = combo(kCombination)->currentIndex();
     choice.levelA = static_cast<int>(levelA);
     choice.levelB = static_cast<int>(levelB);
-    choice.percent = static_cast<unsigned>(percent);
+    choice.percent = static_cast<int>(percent);
     for (std::size_t k = 0; k < 6; ++k)
         choice.axes[k] = combo(kAxisLists[k])->currentIndex();
     m_wTriggerWords = ComputeTriggerWords(m_Objects, choice, m_nDepth);
-    g_TriggerMemory = {choice.objectA, choice.conditionA, choice.objectB,  choice.conditionB,
-                       choice.combination, choice.levelA, choice.levelB, static_cast<int>(choice.percent)};
+    g_TriggerMemory = choice;
     accept();
 }

@@ -163,7 +163,7 @@ TriggerWords ComputeTriggerWords(const std::vector<CTrigerObject>& list, const T
     trigger(choice.objectA, choice.conditionA, choice.levelA, 0, 6);
     trigger(choice.objectB, choice.conditionB, choice.levelB, 2, 7);
     w[4] = word(choice.combination);
-    w[5] = word(static_cast<std::uint32_t>(depth * choice.percent) / 100u);
+    w[5] = word(static_cast<std::uint32_t>(depth * static_cast<unsigned>(choice.percent)) / 100u);
     for (int k = 0; k < 3; ++k) {
         const int high = choice.axes[static_cast<std::size_t>(2 * k)];
         const int low = choice.axes[static_cast<std::size_t>(2 * k + 1)];

@@ -71,17 +71,9 @@ const CTrigerObject* FindTriggerObject(const std::vector<CTrigerObject>& list, c
 // The channel of that name, or null.
 const TrigerObj* FindTriggerChannel(const std::vector<TrigerObj>& channels, const std::string& name);
 
-// What the dialog's controls hold at OK: list positions (-1 none), levels, percentage and the
+// What the dialog's controls hold at OK: what it remembers (list positions, -1 none), and the
 // axis list positions of the six channels (-1 an empty or unselected list).
-struct TriggerChoice {
-    int objectA = 0;
-    int conditionA = 0;
-    int objectB = 0;
-    int conditionB = 0;
-    int combination = 0;
-    int levelA = 0;
-    int levelB = 0;
-    unsigned percent = 0;
+struct TriggerChoice : TriggerMemory {
     std::array<int, 6> axes{-1, -1, -1, -1, -1, -1};
 };
 
