@@ -5,6 +5,7 @@
 
 #include "BitTraceChoice.h"
 #include "CChBitDlg.h"
+#include "CDirTreeCtrl.h"
 #include "CDISelecDlg.h"
 #include "CDOSelecDlg.h"
 #include "CMyListCtrl.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -479,7 +481,7 @@ std::vector<CDBPARAMETER> scopeParams() {
             p.Sign = 0;
             p.Min = 0;
             p.Max = 2;
-            p.Options = {{0, "0-Off"}, {1, "1-Position"}, {2, "2-Speed"}};
+            p.Options = {{0, "0-Off"}, {1, "1-Position"}, {2, "Speed"}};
         }
         rows.push_back(p);
         ++n;
@@ -494,7 +496,7 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
     drivesim::DriveSim& drive = link->drive;
     drive.setReg(0x0300, 0xFFFF);      // F0102: -1
     drive.setReg32(0x0302, 70000);     // F0103, low word first
-    drive.setReg(0x0304, 2);           // F0104: "2-Speed"
+    drive.setReg(0x0304, 2);           // F0104: "Speed"
     QWidget owner;
     CNewScopeParDlg dlg(sys, {}, &owner);
     dlg.Create();
@@ -505,14 +507,15 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
     dlg.OnReadParameters();
     EXPECT_EQ(list.GetItemText(0, 2), "65535");
     EXPECT_EQ(list.GetItemText(1, 2), "70000");
-    EXPECT_EQ(list.GetItemText(2, 2), "2-Speed");
+    EXPECT_EQ(list.GetItemText(2, 2), "Speed");
     EXPECT_EQ(list.GetItemText(3, 2), "0");
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_44"));
 
     // 65535 goes back as -1; a description is its option's value; the rest is refused by name.
     list.SetItemText(0, 2, "65535");
     list.SetItemText(1, 2, "-9");
-    list.SetItemText(2, 2, "1-Position");
+    list.SetItemText(2, 2, "Speed");
+    drive.setReg(0x0304, 0);
     list.SetItemText(3, 2, "Position");
     list.SetItemText(4, 2, "1001");
     for (int r = 0; r < 5; ++r)
@@ -522,7 +525,7 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
     EXPECT_EQ(drive.reg(0x0300), 0xFFFF);
     EXPECT_EQ(drive.reg(0x0302), 0xFFF7);
     EXPECT_EQ(drive.reg(0x0303), 0xFFFF);
-    EXPECT_EQ(drive.reg(0x0304), 1);
+    EXPECT_EQ(drive.reg(0x0304), 2) << "a description is its option's value, whatever it begins with";
     EXPECT_EQ(drive.reg(0x0306), 0) << "not an option: nothing written";
     EXPECT_EQ(drive.reg(0x0308), 0) << "out of range: nothing written";
     const std::vector<std::string> boxes = ui->boxTexts();
@@ -597,7 +600,9 @@ TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {
         auto* dlg = dynamic_cast<CNewScopeContiPathDlg*>(w);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), "c:\\");
-        dlg->SetDlgItemText(CNewScopeContiPathDlg::kPathEdit, folder);
+        // A folder chosen in the tree goes into the edit.
+        ASSERT_TRUE(dlg->m_Tree->SelectPath(folder));
+        EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), folder);
         dlg->Control<QPushButton>(1)->click();
         EXPECT_TRUE(dlg->isVisible()) << "setting keeps the dialog open";
         dlg->Control<QPushButton>(2)->click();
@@ -667,9 +672,21 @@ TEST_F(ScopeDialogs, TriggerCommandHandsTheAnalogueSlotsAndKeepsTheWords) {
     // 6144 points of layout 0: depth 1000.
     EXPECT_EQ(g_wTriggerWords[0], 0x0100);
     EXPECT_EQ(g_wTriggerWords[5], 500);
+    // The next single shot sends them in its configuration block.
+    view.OnSingleShot();
+    while (!view.m_bWaveShown) {
+        link->drive.fireTrigger();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(link->drive.reg(kScopeBlockBase + 4), 0x0100);
+    EXPECT_EQ(link->drive.reg(kScopeBlockBase + 9), 500);
+    // Another layout drops them.
+    auto* layouts = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kLayoutListId));
+    layouts->setCurrentIndex(1);
+    EXPECT_EQ(g_wTriggerWords, TriggerWords{});
     view.ClosePage();
     delete frame;
-    g_wTriggerWords = {};
 }
 
 TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {
