@@ -281,6 +281,7 @@ TEST_F(ScopeDialogs, TriggerAxesOfAMultiAxisDrive) {
         ASSERT_EQ(combo(dlg, 1874)->count(), count);
         EXPECT_EQ(combo(dlg, 1874)->currentIndex(), 1);
         EXPECT_EQ(combo(dlg, 1757)->currentIndex(), 2);
+        saveShot(&dlg, "scope_trigger_axes");
         dlg.OnSelectAllAxes(0);
         EXPECT_EQ(program.read("config/Servo_AxisSel.txt"), "1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0");
         combo(dlg, 1874)->setCurrentIndex(1);
@@ -545,6 +546,41 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
 
     dlg.OnCancel();
     EXPECT_FALSE(dlg.HasWindow());
+}
+
+TEST_F(ScopeDialogs, ModelDatabaseRowsAndDigitalNamesComeFromTheDrivesDatabase) {
+    namespace fs = std::filesystem;
+    fs::create_directories(program.path() + "data");
+    fs::copy_file(std::string(KESTRION_DATA_DIR) + "/KX520B_Params.mdb", program.path() + "data/KX520B_Params.mdb");
+    sys.m_strDbFile = "KX520B_Params.mdb";
+    sys.m_bAdminLogin = 1;
+    ASSERT_EQ(sys.OpenAndLoadDatabase(false), 1);
+    drivesim::Config config = driveConfig();
+    config.database = std::string(KESTRION_DATA_DIR) + "/KX520B_Params.mdb";
+    connect(config);
+
+    QWidget owner;
+    CNewScopeParDlg par(sys, {}, &owner);
+    par.Create();
+    ASSERT_EQ(par.m_List->GetItemCount(), 13);
+    par.OnReadParameters();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_44"));
+    for (int r = 0; r < 13; ++r) {
+        const CDBPARAMETER& p = par.m_ListParams[static_cast<std::size_t>(r)];
+        EXPECT_EQ(p.CurValue, p.DefaultValue) << p.NUM;
+        std::string shown = std::to_string(p.DefaultValue);
+        for (const CSelectVal& option : p.Options)
+            if (p.Input == 1 && option.VALUE == p.DefaultValue)
+                shown = option.DESCRIPTION;
+        EXPECT_EQ(par.m_List->GetItemText(r, 2), shown) << p.NUM;
+    }
+    par.OnCancel();
+
+    const std::string inputName = ZeroOptionName(sys.m_ParamList, "H0302");
+    EXPECT_FALSE(inputName.empty());
+    CNewTrigerDlg trigger(sys, {}, 1000, 1);
+    EXPECT_EQ(trigger.m_Objects[1].text, "DI1: " + inputName);
+    EXPECT_EQ(trigger.m_Objects[11].text, "DO1: " + ZeroOptionName(sys.m_ParamList, "H0400"));
 }
 
 TEST_F(ScopeDialogs, ParameterDialogWithoutRowsOrChecks) {
