@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-BitSelectDialog::BitSelectDialog(BitDialogKind kind, int templateId, int firstCheckId, const char* caption, int mask,
-                                 std::vector<std::string> names, QWidget* parent)
+BitSelectDialog::BitSelectDialog(BitDialogKind kind, int templateId, int firstCheckId, const char* caption,
+                                 int mask, std::vector<std::string> names, QWidget* parent)
     : Window(parent), m_nBitMask(mask), m_BitNames(std::move(names)), m_kind(kind), m_templateId(templateId),
       m_firstCheckId(firstCheckId) {
     setWindowTitle(QString::fromUtf8(caption));
@@ -23,7 +23,8 @@ BitSelectDialog::BitSelectDialog(BitDialogKind kind, int templateId, int firstCh
         grid->addWidget(AddControl(CheckId(k), new QCheckBox), k % rows, k / rows);
     grid->setHorizontalSpacing(24);
     layout->addLayout(grid);
-    layout->addWidget(addDialogButtons(*this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
+    layout->addWidget(addDialogButtons(
+        *this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
 }
 
 void BitSelectDialog::OnInitDialog() {

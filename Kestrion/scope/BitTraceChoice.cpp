@@ -13,8 +13,9 @@ constexpr std::uint32_t rgb(unsigned r, unsigned g, unsigned b) {
 // The bit dialog's colours; the DO dialog takes the first eight, the DI dialog ten from bit 15
 // downward.
 constexpr std::array<std::uint32_t, 16> kBitColors = {
-    rgb(139, 139, 0), rgb(50, 205, 50),  rgb(255, 255, 0),  rgb(0, 147, 0),  rgb(255, 0, 0),   rgb(128, 255, 255),
-    rgb(255, 0, 255), rgb(64, 128, 128), rgb(255, 128, 0),  rgb(150, 45, 255), rgb(165, 42, 0), rgb(0, 64, 240),
+    rgb(139, 139, 0), rgb(50, 205, 50),   rgb(255, 255, 0), rgb(0, 147, 0),
+    rgb(255, 0, 0),   rgb(128, 255, 255), rgb(255, 0, 255), rgb(64, 128, 128),
+    rgb(255, 128, 0), rgb(150, 45, 255),  rgb(165, 42, 0),  rgb(0, 64, 240),
     rgb(255, 0, 128), rgb(255, 128, 128), rgb(0, 128, 255), rgb(0, 255, 128),
 };
 
@@ -42,19 +43,23 @@ std::uint32_t BitTraceColor(BitDialogKind kind, int k) {
                                      : kBitColors[static_cast<std::size_t>(k)];
 }
 
-std::vector<std::string> BitCheckLabels(BitDialogKind kind, bool online, const std::vector<std::string>& names) {
+std::vector<std::string> BitCheckLabels(BitDialogKind kind, bool online,
+                                        const std::vector<std::string>& names) {
     std::vector<std::string> labels;
     for (int k = 0; k < CoveredBitCount(kind); ++k) {
         switch (kind) {
         case BitDialogKind::Bits:
-            labels.push_back("bit" + std::to_string(k) + ": " +
-                             (static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : ""));
+            labels.push_back(
+                "bit" + std::to_string(k) + ": " +
+                (static_cast<std::size_t>(k) < names.size() ? names[static_cast<std::size_t>(k)] : ""));
             break;
         case BitDialogKind::DI:
-            labels.push_back(online ? FormatText("DI%d:%s", k + 1, "") : FormatLangString("IDS_DISelecDlg_6", k + 1));
+            labels.push_back(online ? FormatText("DI%d:%s", k + 1, "")
+                                    : FormatLangString("IDS_DISelecDlg_6", k + 1));
             break;
         case BitDialogKind::DO:
-            labels.push_back(online ? FormatText("DO%d:%s", k + 1, "") : FormatLangString("IDS_DOSelecDlg_6", k + 1));
+            labels.push_back(online ? FormatText("DO%d:%s", k + 1, "")
+                                    : FormatLangString("IDS_DOSelecDlg_6", k + 1));
             break;
         }
     }
@@ -62,7 +67,8 @@ std::vector<std::string> BitCheckLabels(BitDialogKind kind, bool online, const s
 }
 
 BitDialogResult ApplyBitChecks(BitDialogKind kind, int mask, const std::vector<bool>& checked,
-                               const std::vector<std::string>& labels, const std::vector<std::string>& names) {
+                               const std::vector<std::string>& labels,
+                               const std::vector<std::string>& names) {
     BitDialogResult r;
     r.mask = mask;
     for (int k = 0; k < CoveredBitCount(kind); ++k) {

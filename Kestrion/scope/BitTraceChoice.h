@@ -18,7 +18,8 @@ std::uint32_t BitTraceColor(BitDialogKind kind, int k);
 
 // The check-box labels: "bitk: " and the object's name k in the bit dialog; "DIn:" and "DOn:"
 // online, the language texts offline.
-std::vector<std::string> BitCheckLabels(BitDialogKind kind, bool online, const std::vector<std::string>& names);
+std::vector<std::string> BitCheckLabels(BitDialogKind kind, bool online,
+                                        const std::vector<std::string>& names);
 
 // What a selection dialog returns on OK: the mask with the covered bits set from the check
 // boxes and the others as they came, and a name and a colour per checked box in ascending bit

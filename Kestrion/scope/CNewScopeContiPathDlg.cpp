@@ -26,7 +26,8 @@ CNewScopeContiPathDlg::CNewScopeContiPathDlg(const ScopeSettingsLayout& layout, 
     m_Tree = AddControl(kTree, new CDirTreeCtrl);
     m_Tree->setMinimumSize(360, 320);
     box->addWidget(m_Tree);
-    box->addWidget(addDialogButtons(*this, "设 定", "关 闭", [this] { OnOK(); }, [this] { reject(); }));
+    box->addWidget(addDialogButtons(
+        *this, "设 定", "关 闭", [this] { OnOK(); }, [this] { reject(); }));
     OnInitDialog();
 }
 
@@ -50,6 +51,7 @@ void CNewScopeContiPathDlg::OnTreeSelChanged() {
 void CNewScopeContiPathDlg::OnOK() {
     m_strPath = GetDlgItemText(kPathEdit);
     SaveStreamFolder(CSysParam::GetAppDir(), m_layout, m_strPath);
-    platform::messageBox(LoadLangString("IDS_NewScopeContiPathDlg_1"), LoadLangString("IDS_NewScopeContiPathDlg_2"),
-                         platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+    platform::messageBox(LoadLangString("IDS_NewScopeContiPathDlg_1"),
+                         LoadLangString("IDS_NewScopeContiPathDlg_2"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::None, this);
 }

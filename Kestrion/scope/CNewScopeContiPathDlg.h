@@ -17,7 +17,8 @@ public:
     static constexpr int kTree = 1096;
 
     // layout: the settings file of the scope that opens the dialog.
-    explicit CNewScopeContiPathDlg(const ScopeSettingsLayout& layout = kSixChannelSettings, QWidget* parent = nullptr);
+    explicit CNewScopeContiPathDlg(const ScopeSettingsLayout& layout = kSixChannelSettings,
+                                   QWidget* parent = nullptr);
 
     int DoModal() { return exec(); }
     void OnInitDialog();

@@ -29,7 +29,8 @@ constexpr const char* kHeadings[7] = {"", "A", "B", "B-A", "RMS", "MIN", "MAX"};
 
 } // namespace
 
-CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view) : Window(view), m_plot(plot), m_view(view) {
+CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view)
+    : Window(view), m_plot(plot), m_view(view) {
     setWindowTitle(QStringLiteral("Cursor Setting"));
     auto* layout = new QVBoxLayout(this);
     auto* type = AddControl(kTypeGroup, new QGroupBox(QStringLiteral("CursorType")));
@@ -46,7 +47,8 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view) : Window(
     m_List->SetCheckBoxes(false);
     m_List->setMinimumSize(660, 200);
     cursorBox->addWidget(m_List);
-    m_FixDistance = AddControl(kFixDistance, new QCheckBox(QStringLiteral("Fix the distance between A to B")));
+    m_FixDistance =
+        AddControl(kFixDistance, new QCheckBox(QStringLiteral("Fix the distance between A to B")));
     cursorBox->addWidget(m_FixDistance);
     layout->addWidget(cursor);
     // A click on the checked button builds its table again, as a click on the other one does.

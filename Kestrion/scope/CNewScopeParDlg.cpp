@@ -75,7 +75,8 @@ void CNewScopeParDlg::OnInitDialog() {
 
 void CNewScopeParDlg::FillParameterList() {
     std::vector<const char*> codes;
-    const std::vector<std::string> names = ScopeParameterCodes(m_sys.m_bMultiAxis.load() != 0, m_sys.m_nCurAxis.load());
+    const std::vector<std::string> names =
+        ScopeParameterCodes(m_sys.m_bMultiAxis.load() != 0, m_sys.m_nCurAxis.load());
     for (const std::string& code : names)
         codes.push_back(code.c_str());
     m_ListParams = param_list::collect(m_sys, codes);
@@ -87,8 +88,8 @@ void CNewScopeParDlg::SetupParameterList() {
     param_list::setColumns(list, kColumns);
     for (const CDBPARAMETER& p : m_ListParams) {
         const int r = list.InsertItem(list.GetItemCount(), p.NUM);
-        const std::string cells[] = {p.Name,   std::to_string(p.CurValue), std::to_string(p.DefaultValue),
-                                     p.Unit,   std::to_string(p.Min),      std::to_string(p.Max)};
+        const std::string cells[] = {p.Name, std::to_string(p.CurValue), std::to_string(p.DefaultValue),
+                                     p.Unit, std::to_string(p.Min),      std::to_string(p.Max)};
         for (int c = 1; c < 7; ++c)
             list.SetItemText(r, c, cells[c - 1]);
     }

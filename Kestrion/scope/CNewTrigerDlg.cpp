@@ -49,9 +49,11 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
         g_TriggerMemory = TriggerMemory{};
     setWindowTitle(QString::fromUtf8("触发设置"));
     auto* layout = new QVBoxLayout(this);
-    auto label = [this](int id, const char* text) { return AddControl(id, new QLabel(QString::fromUtf8(text))); };
-    auto source = [&](int groupId, const char* title, int objectLabel, int object, int conditionLabel, int condition,
-                      int levelLabel, int level, int range, int scale) {
+    auto label = [this](int id, const char* text) {
+        return AddControl(id, new QLabel(QString::fromUtf8(text)));
+    };
+    auto source = [&](int groupId, const char* title, int objectLabel, int object, int conditionLabel,
+                      int condition, int levelLabel, int level, int range, int scale) {
         auto* box = AddControl(groupId, new QGroupBox(QString::fromUtf8(title)));
         auto* grid = new QGridLayout(box);
         grid->addWidget(label(objectLabel, "触发对象:"), 0, 0);
@@ -67,10 +69,10 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
         grid->setColumnStretch(3, 1);
         layout->addWidget(box);
     };
-    source(kGroupA, "触发源A", kObjectLabelA, kObjectA, kConditionLabelA, kConditionA, kLevelLabelA, kLevelA, kRangeA,
-           kScaleA);
-    source(kGroupB, "触发源B", kObjectLabelB, kObjectB, kConditionLabelB, kConditionB, kLevelLabelB, kLevelB, kRangeB,
-           kScaleB);
+    source(kGroupA, "触发源A", kObjectLabelA, kObjectA, kConditionLabelA, kConditionA, kLevelLabelA, kLevelA,
+           kRangeA, kScaleA);
+    source(kGroupB, "触发源B", kObjectLabelB, kObjectB, kConditionLabelB, kConditionB, kLevelLabelB, kLevelB,
+           kRangeB, kScaleB);
     auto* common = new QGridLayout;
     common->addWidget(label(kCombinationLabel, "触发条件选择"), 0, 0);
     common->addWidget(AddControl(kCombination, new QComboBox), 0, 1);
@@ -88,14 +90,16 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
         axisGrid->addWidget(list, k / 3, (k % 3) * 2 + 1);
         connect(list, &QComboBox::activated, this, [this, k] { OnAxisChanged(k + 1); });
         const std::string all = "全选" + std::to_string(k + 1) + "轴";
-        auto* button = AddControl(kAxisButtons[static_cast<std::size_t>(k)], new QPushButton(QString::fromUtf8(all)));
+        auto* button =
+            AddControl(kAxisButtons[static_cast<std::size_t>(k)], new QPushButton(QString::fromUtf8(all)));
         button->setAutoDefault(false);
         axisGrid->addWidget(button, 2 + k / 3, (k % 3) * 2, 1, 2);
         connect(button, &QPushButton::clicked, this, [this, k] { OnSelectAllAxes(k); });
     }
     layout->addWidget(axes);
 
-    layout->addWidget(addDialogButtons(*this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
+    layout->addWidget(addDialogButtons(
+        *this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
 
     connect(combo(kObjectA), &QComboBox::activated, this, [this] { OnTriggerAObjectChanged(); });
     connect(combo(kObjectB), &QComboBox::activated, this, [this] { OnTriggerBObjectChanged(); });
@@ -113,8 +117,9 @@ std::string CNewTrigerDlg::axisFile() const {
 void CNewTrigerDlg::OnInitDialog() {
     const int locale = platform::appLocale();
     const std::string file = TriggerObjectFile(locale);
-    m_Objects = BuildTriggerObjectList(m_Channels, m_sys.m_bOnline.load() != 0, m_sys.m_ParamList,
-                                       LoadTriggerObjects(ScopeFilePath(CSysParam::GetAppDir(), file), locale));
+    m_Objects =
+        BuildTriggerObjectList(m_Channels, m_sys.m_bOnline.load() != 0, m_sys.m_ParamList,
+                               LoadTriggerObjects(ScopeFilePath(CSysParam::GetAppDir(), file), locale));
     for (int id : {kObjectA, kObjectB})
         for (const CTrigerObject& o : m_Objects)
             combo(id)->addItem(QString::fromStdString(o.text));
@@ -176,7 +181,8 @@ void CNewTrigerDlg::OnTriggerAObjectChanged() {
     const TrigerObj* channel = entry->hasLevel ? FindTriggerChannel(m_Channels, entry->text) : nullptr;
     if (channel) {
         EnableDlgItem(kLevelA, true);
-        SetDlgItemText(kRangeA, FormatLangString("IDS_NewTrigerDlg_18", channel->rangeLow, channel->rangeHigh));
+        SetDlgItemText(kRangeA,
+                       FormatLangString("IDS_NewTrigerDlg_18", channel->rangeLow, channel->rangeHigh));
         SetDlgItemText(kScaleA, FormatLangString("IDS_NewTrigerDlg_19", static_cast<double>(channel->scale)));
     } else {
         SetDlgItemText(kLevelA, "0");
@@ -189,7 +195,8 @@ void CNewTrigerDlg::OnTriggerBObjectChanged() {
     const int j = combo(kObjectB)->currentIndex();
     if (j != 0)
         EnableDlgItem(kConditionB, true);
-    if (const CTrigerObject* entry = FindTriggerObject(m_Objects, combo(kObjectB)->currentText().toStdString())) {
+    if (const CTrigerObject* entry =
+            FindTriggerObject(m_Objects, combo(kObjectB)->currentText().toStdString())) {
         if (entry->kind == 0)
             fillKeys(combo(kConditionB), 20, 24);
         else if (entry->kind == 1)
@@ -197,8 +204,10 @@ void CNewTrigerDlg::OnTriggerBObjectChanged() {
         const TrigerObj* channel = entry->hasLevel ? FindTriggerChannel(m_Channels, entry->text) : nullptr;
         if (channel) {
             EnableDlgItem(kLevelB, true);
-            SetDlgItemText(kRangeB, FormatLangString("IDS_NewTrigerDlg_30", channel->rangeLow, channel->rangeHigh));
-            SetDlgItemText(kScaleB, FormatLangString("IDS_NewTrigerDlg_31", static_cast<double>(channel->scale)));
+            SetDlgItemText(kRangeB,
+                           FormatLangString("IDS_NewTrigerDlg_30", channel->rangeLow, channel->rangeHigh));
+            SetDlgItemText(kScaleB,
+                           FormatLangString("IDS_NewTrigerDlg_31", static_cast<double>(channel->scale)));
         } else {
             EnableDlgItem(kLevelB, false);
             SetDlgItemText(kRangeB, "");

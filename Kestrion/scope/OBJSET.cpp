@@ -40,8 +40,8 @@ void OBJSET::Create() {
 }
 
 void OBJSET::write(int object, int indexId, int subIndexId) {
-    ShowObjectWriteResult(WriteObjectChannel(m_sys, object, GetDlgItemText(indexId), GetDlgItemText(subIndexId)),
-                          this);
+    ShowObjectWriteResult(
+        WriteObjectChannel(m_sys, object, GetDlgItemText(indexId), GetDlgItemText(subIndexId)), this);
 }
 
 void OBJSET::OnWriteObject1() {

@@ -85,12 +85,14 @@ void ShowObjectWriteResult(const ObjectWriteResult& result, void* owner) {
     case ObjectWriteOutcome::MultiAxis:
         return;
     case ObjectWriteOutcome::Invalid:
-        platform::messageBox("请输入有效的索引和子索引!", {}, platform::MsgButtons::Ok, platform::MsgIcon::None, owner);
+        platform::messageBox("请输入有效的索引和子索引!", {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::None, owner);
         return;
     case ObjectWriteOutcome::IndexFailed:
     case ObjectWriteOutcome::SubIndexFailed:
-        platform::messageBox(FormatLangString(result.outcome == ObjectWriteOutcome::IndexFailed ? "IDS_OBJSET_1"
-                                                                                              : "IDS_OBJSET_2",
+        platform::messageBox(FormatLangString(result.outcome == ObjectWriteOutcome::IndexFailed
+                                                  ? "IDS_OBJSET_1"
+                                                  : "IDS_OBJSET_2",
                                               static_cast<int>(result.error)),
                              {}, platform::MsgButtons::Ok, platform::MsgIcon::Error, owner);
         return;

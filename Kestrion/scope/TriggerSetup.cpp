@@ -124,11 +124,13 @@ std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& 
     const std::string diName = online ? ZeroOptionName(params, "H0302") : std::string();
     const std::string doName = online ? ZeroOptionName(params, "H0400") : std::string();
     for (int n = 1; n <= kDiCount; ++n)
-        list.push_back({kFirstDiCode - 1 + n, 1, 0,
-                        online ? FormatText("DI%d: %s", n, diName) : FormatLangString("IDS_NewTrigerDlg_2", n)});
+        list.push_back(
+            {kFirstDiCode - 1 + n, 1, 0,
+             online ? FormatText("DI%d: %s", n, diName) : FormatLangString("IDS_NewTrigerDlg_2", n)});
     for (int n = 1; n <= kDoCount; ++n)
-        list.push_back({kFirstDoCode - 1 + n, 1, 0,
-                        online ? FormatText("DO%d: %s", n, doName) : FormatLangString("IDS_NewTrigerDlg_3", n)});
+        list.push_back(
+            {kFirstDoCode - 1 + n, 1, 0,
+             online ? FormatText("DO%d: %s", n, doName) : FormatLangString("IDS_NewTrigerDlg_3", n)});
     list.insert(list.end(), fileRows.begin(), fileRows.end());
     return list;
 }
@@ -156,7 +158,8 @@ TriggerWords ComputeTriggerWords(const std::vector<CTrigerObject>& list, const T
         if (object < 1 || object >= static_cast<int>(list.size()))
             return;
         const CTrigerObject* entry = FindTriggerObject(list, list[static_cast<std::size_t>(object)].text);
-        w[static_cast<std::size_t>(wordIndex)] = word((static_cast<long long>(entry->code) << 8) | word(condition));
+        w[static_cast<std::size_t>(wordIndex)] =
+            word((static_cast<long long>(entry->code) << 8) | word(condition));
         w[static_cast<std::size_t>(wordIndex + 1)] = word(level);
         w[static_cast<std::size_t>(highIndex)] = word(static_cast<std::uint32_t>(level) >> 16);
     };

@@ -5,9 +5,9 @@
 
 #include "BitTraceChoice.h"
 #include "CChBitDlg.h"
-#include "CDirTreeCtrl.h"
 #include "CDISelecDlg.h"
 #include "CDOSelecDlg.h"
+#include "CDirTreeCtrl.h"
 #include "CMyListCtrl.h"
 #include "CNewScopeContiPathDlg.h"
 #include "CNewScopeCursorDlg.h"
@@ -140,8 +140,8 @@ TEST(TriggerObjects, FileRowsAndTheDeliveredFiles) {
     EXPECT_TRUE(LoadTriggerObjects(dir.path() + "/missing.txt", platform::kLocaleEnglishUS).empty());
     for (int locale : {platform::kLocaleChineseSimplified, platform::kLocaleChineseTraditional,
                        platform::kLocaleEnglishUS}) {
-        const auto delivered =
-            LoadTriggerObjects(std::string(KESTRION_SOURCE_DIR) + "/appdir/" + TriggerObjectFile(locale), locale);
+        const auto delivered = LoadTriggerObjects(
+            std::string(KESTRION_SOURCE_DIR) + "/appdir/" + TriggerObjectFile(locale), locale);
         ASSERT_EQ(delivered.size(), 8u) << locale;
         EXPECT_EQ(delivered[0].code, 48) << locale;
     }
@@ -239,7 +239,8 @@ TEST_F(ScopeDialogs, TriggerRemembersOnOkKeepsOnCancelForgetsOnReset) {
         EXPECT_FALSE(dlg.GetDlgItem(CNewTrigerDlg::kObjectB)->isEnabled());
         combo(dlg, CNewTrigerDlg::kObjectA)->setCurrentIndex(1);
         dlg.OnTriggerAObjectChanged();
-        EXPECT_EQ(dlg.GetDlgItemText(CNewTrigerDlg::kRangeA), FormatLangString("IDS_NewTrigerDlg_18", -1000, 1000));
+        EXPECT_EQ(dlg.GetDlgItemText(CNewTrigerDlg::kRangeA),
+                  FormatLangString("IDS_NewTrigerDlg_18", -1000, 1000));
         EXPECT_EQ(combo(dlg, CNewTrigerDlg::kConditionA)->count(), 5);
         combo(dlg, CNewTrigerDlg::kConditionA)->setCurrentIndex(2);
         dlg.SetDlgItemText(CNewTrigerDlg::kLevelA, "-2");
@@ -247,7 +248,8 @@ TEST_F(ScopeDialogs, TriggerRemembersOnOkKeepsOnCancelForgetsOnReset) {
         dlg.OnOK();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         // Offline and single-axis: no axis lists, the axis words all ones.
-        EXPECT_EQ(dlg.m_wTriggerWords, (TriggerWords{0x0102, 0xFFFE, 0, 0, 0, 300, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF}));
+        EXPECT_EQ(dlg.m_wTriggerWords,
+                  (TriggerWords{0x0102, 0xFFFE, 0, 0, 0, 300, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF}));
     }
     {
         CNewTrigerDlg dlg(sys, channels, 1000, 0);
@@ -320,7 +322,8 @@ TEST_F(ScopeDialogs, BitDialogsReturnMaskNamesAndColours) {
     const int di = 0x0401; // bit 10 lies outside the dialog
     CDISelecDlg inputs(&di);
     EXPECT_EQ(inputs.Control<QCheckBox>(1243)->text().toStdString(), FormatLangString("IDS_DISelecDlg_6", 1));
-    EXPECT_EQ(inputs.Control<QCheckBox>(1252)->text().toStdString(), FormatLangString("IDS_DISelecDlg_6", 10));
+    EXPECT_EQ(inputs.Control<QCheckBox>(1252)->text().toStdString(),
+              FormatLangString("IDS_DISelecDlg_6", 10));
     inputs.OnOK();
     EXPECT_EQ(inputs.m_nBitMask, 0x0401);
     EXPECT_EQ(inputs.m_SelNames, std::vector<std::string>{FormatLangString("IDS_DISelecDlg_6", 1)});
@@ -495,9 +498,9 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
     sys.m_ParamList = scopeParams();
     sys.m_nWordOrder = 1;
     drivesim::DriveSim& drive = link->drive;
-    drive.setReg(0x0300, 0xFFFF);      // F0102: -1
-    drive.setReg32(0x0302, 70000);     // F0103, low word first
-    drive.setReg(0x0304, 2);           // F0104: "Speed"
+    drive.setReg(0x0300, 0xFFFF);  // F0102: -1
+    drive.setReg32(0x0302, 70000); // F0103, low word first
+    drive.setReg(0x0304, 2);       // F0104: "Speed"
     QWidget owner;
     CNewScopeParDlg dlg(sys, {}, &owner);
     dlg.Create();
@@ -551,7 +554,8 @@ TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
 TEST_F(ScopeDialogs, ModelDatabaseRowsAndDigitalNamesComeFromTheDrivesDatabase) {
     namespace fs = std::filesystem;
     fs::create_directories(program.path() + "data");
-    fs::copy_file(std::string(KESTRION_DATA_DIR) + "/KX520B_Params.mdb", program.path() + "data/KX520B_Params.mdb");
+    fs::copy_file(std::string(KESTRION_DATA_DIR) + "/KX520B_Params.mdb",
+                  program.path() + "data/KX520B_Params.mdb");
     sys.m_strDbFile = "KX520B_Params.mdb";
     sys.m_bAdminLogin = 1;
     ASSERT_EQ(sys.OpenAndLoadDatabase(false), 1);
@@ -592,7 +596,8 @@ TEST_F(ScopeDialogs, ParameterDialogWithoutRowsOrChecks) {
     link->drive.clearRequests();
     dlg.OnReadParameters();
     dlg.OnWriteParameters();
-    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_MtDlg_42"), LoadLangString("IDS_MtDlg_50")}));
+    EXPECT_EQ(ui->boxTexts(),
+              (std::vector<std::string>{LoadLangString("IDS_MtDlg_42"), LoadLangString("IDS_MtDlg_50")}));
     EXPECT_TRUE(link->drive.requests().empty());
     dlg.OnCancel();
 }
