@@ -203,6 +203,7 @@ void CNewScopeView::loadSettings() {
     m_crBackground = s.backColor;
     m_channelSel = s.channelSel;
     m_layoutItem = std::clamp(s.mode, 0, kLayoutCount - 1);
+    m_strStreamFolder = s.streamFolder;
     m_periodEdit->setText(QString::number(std::max(1, s.cycleCount)));
     for (int k = 0; k < 6; ++k)
         m_colours[static_cast<size_t>(k)]->SetColour(m_crChannel[static_cast<size_t>(k)]);
