@@ -33,6 +33,14 @@ const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::str
     return nullptr;
 }
 
+// A cell value within the record's limits; a 16-bit signed record takes 32768..65535 as the
+// negative values a read shows that way.
+bool withinLimits(const CDBPARAMETER& record, long long value) {
+    if (record.Width == kWidth16 && record.Sign && value >= 0x8000 && value <= 0xFFFF)
+        value -= 0x10000;
+    return valueInRange(record, static_cast<int>(value));
+}
+
 } // namespace
 
 void show(const Box& box, void* owner) {
@@ -50,12 +58,12 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
     return records;
 }
 
-void setColumns(ReportList& list, const std::vector<Column>& columns, bool checkBoxes) {
+void setColumns(ReportList& list, const std::vector<Column>& columns) {
     list.DeleteAllItems();
     while (list.GetColumnCount() > 0)
         list.DeleteColumn(0);
     list.SetGridLines(true);
-    list.SetCheckBoxes(checkBoxes);
+    list.SetCheckBoxes(true);
     list.SetFullRowSelect(true);
     for (size_t c = 0; c < columns.size(); ++c)
         list.InsertColumn(static_cast<int>(c), LoadLangString(columns[c].heading), columns[c].format,
@@ -159,12 +167,6 @@ PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& re
         list.SetItemText(row, kValueColumn, valueText(record, value));
     }
     return PassEnd::Done;
-}
-
-bool withinLimits(const CDBPARAMETER& record, long long value) {
-    if (record.Width == kWidth16 && record.Sign && value >= 0x8000 && value <= 0xFFFF)
-        value -= 0x10000;
-    return valueInRange(record, static_cast<int>(value));
 }
 
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,

@@ -39,8 +39,8 @@ struct Column {
     int width;
 };
 // Empties the list and gives it these columns (headings from the language file), grid lines,
-// full-row selection and, when asked, a tick box per row.
-void setColumns(ReportList& list, const std::vector<Column>& columns, bool checkBoxes = true);
+// full-row selection and a tick box per row.
+void setColumns(ReportList& list, const std::vector<Column>& columns);
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
@@ -85,9 +85,6 @@ struct WriteResult {
 // (a 16-bit signed record reads 32768..65535 as the negative values a read shows that way).
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
                       const WriteBoxes& boxes, void* owner, bool holdLock = false, bool checkLimits = false);
-
-// Whether a cell value lies within the record's limits, as checkLimits sees it.
-bool withinLimits(const CDBPARAMETER& record, long long value);
 
 // After a successful write: when the drive reports a fault code, offers the soft reset that
 // makes it take the changes; Yes writes the command once and says the link will drop.
