@@ -89,6 +89,17 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgUpdata_18", "d"},          // percent erased
     {"IDS_DlgUpdata_22", "ds"},         // target, message
     {"IDS_DlgUpdata_23", "d"},          // error code
+    // Scope dialogs
+    {"IDS_NewTrigerDlg_2", "d"},   // input number
+    {"IDS_NewTrigerDlg_3", "d"},   // output number
+    {"IDS_NewTrigerDlg_18", "dd"}, // range low, range high of trigger A's object
+    {"IDS_NewTrigerDlg_19", "f"},  // its unit factor
+    {"IDS_NewTrigerDlg_30", "dd"}, // the same of trigger B's object
+    {"IDS_NewTrigerDlg_31", "f"},
+    {"IDS_DISelecDlg_6", "d"},     // input number
+    {"IDS_DOSelecDlg_6", "d"},     // output number
+    {"IDS_OBJSET_1", "d"},         // link error code
+    {"IDS_OBJSET_2", "d"},         // link error code
     // Wizard identification pages
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio

@@ -16,3 +16,7 @@ constexpr unsigned WM_SCOPE_SINGLESHOT_DONE = WM_USER + 5050; // a single shot's
 constexpr unsigned WM_SCOPE_BLOCK_PROGRESS = WM_USER + 5051;  // blocks of a single shot uploaded
 constexpr unsigned WM_SCOPE_STREAM_FRAME = WM_USER + 5052;    // a stream frame arrived
 constexpr unsigned WM_SCOPEPLOT_RBUTTONDOWN = WM_USER + 4001;   // right click on a plot
+// The scope pages' tool dialogs.
+constexpr unsigned WM_SCOPEPARDLG_CLOSED = WM_USER + 5020;  // the wave parameter dialog closes
+constexpr unsigned WM_SCOPECURSOR_REFRESH = WM_USER + 5120; // the cursors moved: fill the table again
+constexpr unsigned WM_SCOPECURSOR_CLOSED = WM_USER + 5121;  // the cursor dialog closes

@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "LangText.h"
+#include "ParamTransfer.h"
 #include "ReportList.h"
 
 #include <cerrno>
@@ -32,6 +33,14 @@ const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::str
     return nullptr;
 }
 
+// A cell value within the record's limits; a 16-bit signed record takes 32768..65535 as the
+// negative values a read shows that way.
+bool withinLimits(const CDBPARAMETER& record, long long value) {
+    if (record.Width == kWidth16 && record.Sign && value >= 0x8000 && value <= 0xFFFF)
+        value -= 0x10000;
+    return valueInRange(record, static_cast<int>(value));
+}
+
 } // namespace
 
 void show(const Box& box, void* owner) {
@@ -49,9 +58,7 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
     return records;
 }
 
-void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
-          bool withLimits) {
-    list.SetRedraw(false);
+void setColumns(ReportList& list, const std::vector<Column>& columns) {
     list.DeleteAllItems();
     while (list.GetColumnCount() > 0)
         list.DeleteColumn(0);
@@ -61,6 +68,12 @@ void fill(ReportList& list, const std::vector<Column>& columns, const std::vecto
     for (size_t c = 0; c < columns.size(); ++c)
         list.InsertColumn(static_cast<int>(c), LoadLangString(columns[c].heading), columns[c].format,
                           columns[c].width);
+}
+
+void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
+          bool withLimits) {
+    list.SetRedraw(false);
+    setColumns(list, columns);
     for (const CDBPARAMETER& record : records) {
         const int row = list.InsertItem(list.GetItemCount(), record.NUM);
         list.SetItemText(row, 1, record.Name);
@@ -157,7 +170,7 @@ PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& re
 }
 
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                      const WriteBoxes& boxes, void* owner, bool holdLock) {
+                      const WriteBoxes& boxes, void* owner, bool holdLock, bool checkLimits) {
     WriteResult result;
     if (!sys.m_bOnline) {
         show(boxes.offline, owner);
@@ -170,7 +183,8 @@ WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER
             continue;
         CDBPARAMETER& record = records[static_cast<size_t>(row)];
         long long value = 0;
-        if (!cellValue(record, list.GetItemText(row, kValueColumn), value)) {
+        if (!cellValue(record, list.GetItemText(row, kValueColumn), value) ||
+            (checkLimits && !withinLimits(record, value))) {
             platform::messageBox(record.NUM + ": " + LoadLangString(boxes.badValue.text),
                                  LoadLangString(boxes.badValue.caption), platform::MsgButtons::Ok,
                                  boxes.badValue.icon, owner);

@@ -38,6 +38,9 @@ struct Column {
     int format;
     int width;
 };
+// Empties the list and gives it these columns (headings from the language file), grid lines,
+// full-row selection and a tick box per row.
+void setColumns(ReportList& list, const std::vector<Column>& columns);
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
@@ -78,9 +81,10 @@ struct WriteResult {
     int written = 0;
 };
 // Writes the ticked rows' column-2 values. Offline or at the first row that cannot be written:
-// its box, and the pass ends.
+// its box, and the pass ends. checkLimits also refuses a value outside the record's Min..Max
+// (a 16-bit signed record reads 32768..65535 as the negative values a read shows that way).
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                      const WriteBoxes& boxes, void* owner, bool holdLock = false);
+                      const WriteBoxes& boxes, void* owner, bool holdLock = false, bool checkLimits = false);
 
 // After a successful write: when the drive reports a fault code, offers the soft reset that
 // makes it take the changes; Yes writes the command once and says the link will drop.

@@ -1,6 +1,15 @@
 #include "CNewScopeView.h"
 
+#include "CChBitDlg.h"
 #include "CColourPicker.h"
+#include "CDISelecDlg.h"
+#include "CDOSelecDlg.h"
+#include "CNewScopeContiPathDlg.h"
+#include "CNewScopeCursorDlg.h"
+#include "CNewScopeFrame.h"
+#include "CNewScopeParDlg.h"
+#include "CNewTrigerDlg.h"
+#include "OBJSET.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
@@ -10,6 +19,7 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QMdiSubWindow>
 #include <algorithm>
 #include <cctype>
@@ -101,13 +111,20 @@ CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent) : Window(parent), 
 
 CNewScopeView::~CNewScopeView() {
     ClosePage();
+    // The tool dialogs are the view's children; they go before the plot they point at.
+    m_pCursorDlg.reset();
+    m_pParDlg.reset();
+    m_pObjDlg.reset();
 }
 
 void CNewScopeView::buildForm() {
     m_Plot = new CVScope(this);
     AddControl(CVScope::kControlId, m_Plot);
     m_scroll = AddControl(kScrollBarId, new QScrollBar(Qt::Horizontal, this));
-    QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int p) { m_Plot->ScrollTo(p); });
+    QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int p) {
+        m_Plot->ScrollTo(p);
+        refreshCursorDialog();
+    });
 
     auto button = [this](QWidget* box, int id, const char* text, int x, int y, int w, int h = 24) {
         auto* b = AddControl(id, new QPushButton(QString::fromUtf8(text), box));
@@ -380,12 +397,18 @@ SlotShow CNewScopeView::slotShow(int k) const {
     s.text = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
     s.code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, s.text);
     s.color = m_crChannel[static_cast<size_t>(k)];
-    s.bits = GetBitSelection(g_ScopeBitSelection, s.code);
+    // The trace draws the stored bits that the code's bit dialog covers: a DI or DO selection
+    // edited by hand may hold bits beyond them, kept in the store but never drawn.
+    const std::bitset<16> stored = GetBitSelection(g_ScopeBitSelection, s.code);
+    const BitDialogKind kind = s.code == kCodeDI   ? BitDialogKind::DI
+                               : s.code == kCodeDO ? BitDialogKind::DO
+                                                   : BitDialogKind::Bits;
+    s.bits = TracedBits(kind, static_cast<int>(stored.to_ulong()));
     // Names and colours chosen for this slot's bits, where they are for the bits in force.
     const BitTraceSelection* chosen = nullptr;
     if (k >= 2) {
         const BitTraceSelection& sel = g_SlotTraceSel[static_cast<size_t>(k - 2)];
-        if (sel.code == s.code && sel.mask == s.bits)
+        if (sel.code == s.code && sel.mask == stored)
             chosen = &sel;
     }
     const int word = FindBitWord(m_BitWordList, s.text);
@@ -434,7 +457,8 @@ void CNewScopeView::OnSingleShot() {
         return;
     }
     ShowSampleRate();
-    const CaptureSetup setup = captureSetup();
+    CaptureSetup setup = captureSetup();
+    setup.trigger = g_wTriggerWords;
     const PreparedCapture prepared =
         PrepareSingleShot(m_sys, setup, m_ChannelCatalogue, m_BitWordList,
                           m_layoutItem == kLayoutCount - 1 ? kSixChannelSettings.defaultCount2
@@ -669,6 +693,9 @@ void CNewScopeView::OnLayoutChanged() {
     const int item = m_layoutList->currentIndex();
     if (item < 0 || item >= kLayoutCount)
         return;
+    // Another layout samples other objects: the trigger set for the last one no longer holds.
+    if (item != m_layoutItem || item == kLayoutCount - 1)
+        g_wTriggerWords = {};
     m_layoutItem = item;
     for (int k = 0; k < 6; ++k)
         EnableChannelGroup(k, SlotInLayout(item, k));
@@ -758,6 +785,7 @@ void CNewScopeView::OnTimeDivChanged() {
         m_nSamplesPerDiv = std::max(1, s);
     }
     setScrollRange();
+    refreshCursorDialog();
 }
 
 void CNewScopeView::OnCommand(int id) {
@@ -774,6 +802,8 @@ void CNewScopeView::OnCommand(int id) {
             SelectScaleEntry(k, 0);
         } else if (id == ids.hide) {
             OnHideChannel(k);
+        } else if (id == ids.bits && k >= 2) {
+            OnBitTraceButton(k);
         }
     }
     switch (id) {
@@ -819,6 +849,21 @@ void CNewScopeView::OnCommand(int id) {
     case kCmdScopeZoomOut:
         OnZoomOut();
         break;
+    case kCmdScopeCursor:
+        OnCursorDialog();
+        break;
+    case kCmdScopeParams:
+        OnWaveParameters();
+        break;
+    case kCmdScopeObjects:
+        OnObjectDialog();
+        break;
+    case kCmdScopeStreamFolder:
+        OnStreamFolder();
+        break;
+    case kCmdScopeTrigger:
+        OnTriggerSettings();
+        break;
     default:
         break;
     }
@@ -848,6 +893,15 @@ LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     case platform::ui::WM_COLOURPICKED:
         applyColours();
         return 0;
+    case WM_SCOPEPLOT_CURSORCHANGED:
+        refreshCursorDialog();
+        return 0;
+    case WM_SCOPECURSOR_CLOSED:
+        setToolChecked(kCmdScopeCursor, false);
+        return 0;
+    case WM_SCOPEPARDLG_CLOSED:
+        m_waveParams.fileParams = m_pParDlg->m_WaveParams;
+        return 1;
     case WM_SCOPEPLOT_RBUTTONDOWN:
         if (m_Plot->m_bZoomMode) {
             OnZoomOut();
@@ -1130,4 +1184,113 @@ void CNewScopeView::OnPreviousWaveFile() {
     }
     ++m_Browse.pos;
     browseTo(m_Browse.names[static_cast<size_t>(n - m_Browse.pos)], false);
+}
+
+// ---- tool dialogs ----
+
+void CNewScopeView::setToolChecked(int id, bool on) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CNewScopeFrame*>(w)) {
+            if (QAction* action = frame->ToolAction(id))
+                action->setChecked(on);
+            return;
+        }
+}
+
+void CNewScopeView::refreshCursorDialog() {
+    if (m_pCursorDlg && m_pCursorDlg->HasWindow())
+        m_pCursorDlg->SendMessage(WM_SCOPECURSOR_REFRESH);
+}
+
+void CNewScopeView::OnCursorDialog() {
+    if (m_pCursorDlg && m_pCursorDlg->HasWindow()) {
+        m_pCursorDlg->OnCancel();
+        return;
+    }
+    if (!m_pCursorDlg)
+        m_pCursorDlg = std::make_unique<CNewScopeCursorDlg>(*m_Plot, this);
+    m_pCursorDlg->Create();
+    setToolChecked(kCmdScopeCursor, true);
+}
+
+void CNewScopeView::OnWaveParameters() {
+    if (m_pParDlg && m_pParDlg->HasWindow())
+        return;
+    if (!m_pParDlg)
+        m_pParDlg = std::make_unique<CNewScopeParDlg>(m_sys, m_waveParams.fileParams, this);
+    m_pParDlg->Create();
+}
+
+void CNewScopeView::OnObjectDialog() {
+    if (m_pObjDlg && m_pObjDlg->HasWindow())
+        return;
+    if (!m_pObjDlg)
+        m_pObjDlg = std::make_unique<OBJSET>(m_sys, this);
+    m_pObjDlg->Create();
+}
+
+void CNewScopeView::OnStreamFolder() {
+    CNewScopeContiPathDlg dlg(kSixChannelSettings, this);
+    dlg.DoModal();
+    // "设 定" stores the folder and leaves the dialog open: take it from the settings now.
+    ReloadStreamFolder();
+}
+
+void CNewScopeView::OnTriggerSettings() {
+    std::vector<TrigerObj> objects;
+    for (int k = 0; k < 6; ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
+        if (!list->isEnabled())
+            continue;
+        const std::string text = list->currentText().toStdString();
+        // Slots 1 and 2 take catalogue objects only; a bit word of slots 3-6 is passed over.
+        const int entry = FindCatalogueEntry(m_ChannelCatalogue, text);
+        const int code = k < 2 ? (entry >= 0 ? m_ChannelCatalogue[static_cast<size_t>(entry)].m_nCode : 0)
+                               : GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
+        if (code < kFirstAnalogueCode || entry < 0)
+            continue;
+        const CChannelInfo& info = m_ChannelCatalogue[static_cast<size_t>(entry)];
+        objects.push_back({info.m_strName, info.m_nRangeLow, info.m_nRangeHigh, k + 1, info.m_fScale});
+    }
+    const int points = ReadScopePoints(CSysParam::GetAppDir(), kSixChannelSettings, m_layoutItem);
+    unsigned depth = static_cast<unsigned>(points / 6 / 1000 * 1000);
+    const int kind = LayoutKindOfItem(m_layoutItem);
+    if (kind == 3)
+        depth *= 4;
+    else if (kind == 4)
+        depth *= 2;
+    else if (kind == 10)
+        depth /= 2;
+    const bool noTrigger = std::all_of(g_wTriggerWords.begin(), g_wTriggerWords.begin() + 6,
+                                       [](std::uint16_t w) { return w == 0; });
+    CNewTrigerDlg dlg(m_sys, std::move(objects), depth, noTrigger ? 1 : 0, this);
+    if (dlg.DoModal() == QDialog::Accepted)
+        g_wTriggerWords = dlg.m_wTriggerWords;
+}
+
+void CNewScopeView::OnBitTraceButton(int slot) {
+    CTipComboBox* list = m_sources[static_cast<size_t>(slot)];
+    const std::string text = list->currentText().toStdString();
+    const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
+    const bool diSlot = slot % 2 == 0; // slots 3 and 5 feed the DI trace, 4 and 6 the DO trace
+    const int mask = static_cast<int>(GetBitSelection(g_ScopeBitSelection, code).to_ulong());
+    std::unique_ptr<BitSelectDialog> dlg;
+    if (diSlot && code == kCodeDI) {
+        dlg = std::make_unique<CDISelecDlg>(&mask);
+    } else if (!diSlot && code == kCodeDO) {
+        dlg = std::make_unique<CDOSelecDlg>(&mask);
+    } else if (code > kCodeDO && code < kFirstAnalogueCode) {
+        const int word = FindBitWord(m_BitWordList, text);
+        if (word < 0)
+            return;
+        const auto& names = m_BitWordList[static_cast<size_t>(word)].m_BitNames;
+        dlg = std::make_unique<CChBitDlg>(&mask, std::vector<std::string>(names.begin(), names.end()));
+    } else {
+        return;
+    }
+    if (dlg->DoModal() != QDialog::Accepted)
+        return;
+    // The stored selection keeps every bit; the trace gets only the bits the dialog covers.
+    SetSlotBitSelection(slot + 1, std::bitset<16>(static_cast<unsigned long>(dlg->m_nBitMask) & 0xFFFF),
+                        dlg->m_SelNames, dlg->m_SelColors);
 }

@@ -15,6 +15,9 @@
 #include <memory>
 
 class CSysParam;
+class CNewScopeCursorDlg;
+class CNewScopeParDlg;
+class OBJSET;
 class CTipComboBox;
 class CColourPicker;
 class QGroupBox;
@@ -93,6 +96,20 @@ public:
     bool LoadCompareFile(const std::string& path);
 
     CVScope& Plot() { return *m_Plot; }
+
+    // The page's tool dialogs: cursors (2003), wave parameters (2007), object-dictionary
+    // channels (32868), stream folder (2040), trigger (1239) and the bit-trace buttons of slots
+    // 3 to 6 (slot 2-5, 0-based).
+    void OnCursorDialog();
+    void OnWaveParameters();
+    void OnObjectDialog();
+    void OnStreamFolder();
+    void OnTriggerSettings();
+    void OnBitTraceButton(int slot);
+    CNewScopeCursorDlg* CursorDialog() const { return m_pCursorDlg.get(); }
+    CNewScopeParDlg* ParDialog() const { return m_pParDlg.get(); }
+    OBJSET* ObjectDialog() const { return m_pObjDlg.get(); }
+    std::string m_strStreamFolder;
     WaveBrowseList m_Browse;
     int m_bWaveShown = 0;
     double m_dTickMs = 0.125;
@@ -164,7 +181,6 @@ private:
     SlotShows m_streamSlots;
     unsigned m_streamPeriod = 1;
     bool m_streamTimeList = false; // the time list holds the stream's entries
-    std::string m_strStreamFolder;
     std::array<int, 6> m_channelSel{};
     int m_layoutItem = 0;
     ChannelCatalogue m_ChannelCatalogue;
@@ -179,4 +195,9 @@ private:
     std::time_t m_tCapture = 0;
     std::string m_failureKey;
     unsigned long m_failureCode = 0;
+    std::unique_ptr<CNewScopeCursorDlg> m_pCursorDlg;
+    std::unique_ptr<CNewScopeParDlg> m_pParDlg;
+    std::unique_ptr<OBJSET> m_pObjDlg;
+    void refreshCursorDialog();
+    void setToolChecked(int id, bool on);
 };

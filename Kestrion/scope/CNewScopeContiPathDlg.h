@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ScopeSettings.h"
+#include "platform/ui/Window.h"
+
+#include <QDialog>
+#include <string>
+
+class CDirTreeCtrl;
+
+// "连续采样文件路径设置": the folder the stream capture saves its files in. "设 定" stores the
+// edit's path in the scope's settings file and keeps the dialog open; "关 闭" closes it.
+class CNewScopeContiPathDlg : public platform::ui::Window<QDialog> {
+public:
+    static constexpr int IDD = 187;
+    static constexpr int kPathEdit = 1094;
+    static constexpr int kTree = 1096;
+
+    // layout: the settings file of the scope that opens the dialog.
+    explicit CNewScopeContiPathDlg(const ScopeSettingsLayout& layout = kSixChannelSettings,
+                                   QWidget* parent = nullptr);
+
+    int DoModal() { return exec(); }
+    void OnInitDialog();
+    void OnOK();
+    void OnTreeSelChanged();
+
+    std::string m_strPath;
+    CDirTreeCtrl* m_Tree = nullptr;
+
+protected:
+    void accept() override { OnOK(); }
+
+private:
+    ScopeSettingsLayout m_layout;
+};

@@ -1,0 +1,147 @@
+#include "CNewScopeCursorDlg.h"
+
+#include "LangText.h"
+#include "ReportList.h"
+#include "ScopeCursorTable.h"
+#include "ScopePlot.h"
+#include "TranslateWindow.h"
+#include "WindowMessages.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using platform::ui::LPARAM;
+using platform::ui::LRESULT;
+using platform::ui::WPARAM;
+
+namespace {
+
+constexpr int kTypeGroup = 1507;
+constexpr int kCursorGroup = 1508;
+// The name column is wide enough for the catalogue's longer names.
+constexpr int kTimeWidths[7] = {150, 82, 82, 82, 82, 82, 82};
+constexpr int kValueWidths[4] = {160, 120, 120, 120};
+constexpr const char* kHeadings[7] = {"", "A", "B", "B-A", "RMS", "MIN", "MAX"};
+
+} // namespace
+
+CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view)
+    : Window(view), m_plot(plot), m_view(view) {
+    setWindowTitle(QStringLiteral("Cursor Setting"));
+    auto* layout = new QVBoxLayout(this);
+    auto* type = AddControl(kTypeGroup, new QGroupBox(QStringLiteral("CursorType")));
+    auto* typeRow = new QHBoxLayout(type);
+    m_vertical = AddControl(kVertical, new QRadioButton(QStringLiteral("Vertical")));
+    m_horizontal = AddControl(kHorizontal, new QRadioButton(QStringLiteral("Horizontal")));
+    typeRow->addWidget(m_vertical);
+    typeRow->addWidget(m_horizontal);
+    typeRow->addStretch();
+    layout->addWidget(type);
+    auto* cursor = AddControl(kCursorGroup, new QGroupBox(QStringLiteral("Cursor")));
+    auto* cursorBox = new QVBoxLayout(cursor);
+    m_List = AddControl(kList, new ReportList);
+    m_List->SetCheckBoxes(false);
+    m_List->setMinimumSize(660, 200);
+    cursorBox->addWidget(m_List);
+    m_FixDistance =
+        AddControl(kFixDistance, new QCheckBox(QStringLiteral("Fix the distance between A to B")));
+    cursorBox->addWidget(m_FixDistance);
+    layout->addWidget(cursor);
+    // A click on the checked button builds its table again, as a click on the other one does.
+    connect(m_vertical, &QRadioButton::clicked, this, [this] { SetupListMode1(); });
+    connect(m_horizontal, &QRadioButton::clicked, this, [this] { SetupListMode2(); });
+    connect(m_FixDistance, &QCheckBox::clicked, this, [this] { OnFixDistance(); });
+}
+
+void CNewScopeCursorDlg::Create() {
+    OnInitDialog();
+    move(330, 5);
+    show();
+}
+
+void CNewScopeCursorDlg::OnInitDialog() {
+    TranslateDialog(this, IDD);
+    m_vertical->setChecked(true);
+    // The box shows whether the plot links the cursors; the flag outlives the window.
+    m_FixDistance->setChecked(m_plot.m_bLinkCursors != 0);
+    SetupListMode1();
+}
+
+void CNewScopeCursorDlg::setupColumns(const int* widths, int count) {
+    m_List->SetGridLines(true);
+    m_List->SetFullRowSelect(true);
+    m_List->DeleteAllItems();
+    while (m_List->GetColumnCount() > 0)
+        m_List->DeleteColumn(0);
+    for (int c = 0; c < count; ++c)
+        m_List->InsertColumn(c, kHeadings[c], c == 0 ? LVCFMT_LEFT : LVCFMT_CENTER, widths[c]);
+}
+
+void CNewScopeCursorDlg::repaintPlot() {
+    if (m_plot.onChanged)
+        m_plot.onChanged();
+}
+
+void CNewScopeCursorDlg::SetupListMode1() {
+    setupColumns(kTimeWidths, 7);
+    m_plot.SetCursorMode(1);
+    repaintPlot();
+    FillTimeCursorList();
+}
+
+void CNewScopeCursorDlg::SetupListMode2() {
+    setupColumns(kValueWidths, 4);
+    m_plot.SetCursorMode(2);
+    repaintPlot();
+    FillChannelCursorList();
+}
+
+void CNewScopeCursorDlg::fill(const std::vector<std::vector<std::string>>& rows) {
+    m_List->DeleteAllItems();
+    for (const auto& row : rows) {
+        const int r = m_List->InsertItem(m_List->GetItemCount(), row[0]);
+        for (std::size_t c = 1; c < row.size(); ++c)
+            m_List->SetItemText(r, static_cast<int>(c), row[c]);
+    }
+}
+
+void CNewScopeCursorDlg::FillTimeCursorList() {
+    fill(TimeCursorRows(m_plot, LoadLangString("IDS_NewScopeCursorDlg_1")));
+}
+
+void CNewScopeCursorDlg::FillChannelCursorList() {
+    fill(ValueCursorRows(m_plot));
+}
+
+void CNewScopeCursorDlg::OnFixDistance() {
+    m_plot.m_bLinkCursors = m_FixDistance->isChecked() ? 1 : 0;
+}
+
+void CNewScopeCursorDlg::OnCancel() {
+    if (!isVisible())
+        return;
+    m_plot.SetCursorMode(0);
+    hide();
+    repaintPlot();
+    if (auto* owner = dynamic_cast<platform::ui::WindowBase*>(m_view))
+        owner->SendMessage(WM_SCOPECURSOR_CLOSED);
+}
+
+void CNewScopeCursorDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnCancel();
+}
+
+LRESULT CNewScopeCursorDlg::OnMessage(unsigned msg, WPARAM, LPARAM) {
+    if (msg != WM_SCOPECURSOR_REFRESH)
+        return 0;
+    if (m_vertical->isChecked() && !m_horizontal->isChecked())
+        FillTimeCursorList();
+    else if (m_horizontal->isChecked() && !m_vertical->isChecked())
+        FillChannelCursorList();
+    return 0;
+}

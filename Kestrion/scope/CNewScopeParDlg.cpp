@@ -1,0 +1,131 @@
+#include "CNewScopeParDlg.h"
+
+#include "CMyListCtrl.h"
+#include "CSysParam.h"
+#include "LangText.h"
+#include "ParamListIO.h"
+#include "ScopeParList.h"
+#include "TranslateWindow.h"
+#include "WindowMessages.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using param_list::Box;
+using Icon = platform::MsgIcon;
+
+const param_list::ReadBoxes kReadBoxes{{"IDS_MtDlg_36", "IDS_MtDlg_37", Icon::Information},
+                                       {"IDS_MtDlg_40", "IDS_MtDlg_41", Icon::None}};
+const param_list::WriteBoxes kWriteBoxes{{"IDS_MtDlg_46", "IDS_MtDlg_47", Icon::Information},
+                                         {"IDS_MtDlg_48", "IDS_MtDlg_49", Icon::None},
+                                         {"IDS_NewScopeParDlg_8", "IDS_MtDlg_49", Icon::Warning}};
+const Box kReadDone{"IDS_MtDlg_44", "IDS_MtDlg_45", Icon::Information};
+const Box kNoRows{"IDS_MtDlg_42", "IDS_MtDlg_43", Icon::None};
+const Box kWriteDone{"IDS_MtDlg_56", "IDS_MtDlg_56", Icon::Information};
+const Box kNothingWritten{"IDS_MtDlg_50", "IDS_MtDlg_51", Icon::None};
+
+const std::vector<param_list::Column> kColumns = {
+    {"IDS_NewScopeParDlg_1", LVCFMT_CENTER, 70}, {"IDS_NewScopeParDlg_2", LVCFMT_LEFT, 160},
+    {"IDS_NewScopeParDlg_3", LVCFMT_CENTER, 60}, {"IDS_NewScopeParDlg_4", LVCFMT_CENTER, 60},
+    {"IDS_NewScopeParDlg_5", LVCFMT_CENTER, 70}, {"IDS_NewScopeParDlg_6", LVCFMT_CENTER, 62},
+    {"IDS_NewScopeParDlg_7", LVCFMT_CENTER, 65},
+};
+
+} // namespace
+
+CNewScopeParDlg::CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& fileParams, QWidget* owner)
+    : Window(owner), m_WaveParams(fileParams), m_sys(sys), m_owner(owner) {
+    setWindowTitle(QString::fromUtf8("参数设置"));
+    auto* layout = new QVBoxLayout(this);
+    m_List = AddControl(kList, new CMyListCtrl);
+    m_List->setMinimumSize(560, 330);
+    layout->addWidget(m_List);
+    auto* row = new QHBoxLayout;
+    auto* all = AddControl(kSelectAll, new QCheckBox(QString::fromUtf8("全选")));
+    auto* read = AddControl(kRead, new QPushButton(QString::fromUtf8("读取参数")));
+    auto* write = AddControl(kWrite, new QPushButton(QString::fromUtf8("写入参数")));
+    read->setAutoDefault(false);
+    write->setAutoDefault(false);
+    row->addWidget(all);
+    row->addStretch();
+    row->addWidget(read);
+    row->addWidget(write);
+    layout->addLayout(row);
+    connect(all, &QCheckBox::clicked, this, [this] { OnSelectAll(); });
+    connect(read, &QPushButton::clicked, this, [this] { OnReadParameters(); });
+    connect(write, &QPushButton::clicked, this, [this] { OnWriteParameters(); });
+}
+
+void CNewScopeParDlg::Create() {
+    OnInitDialog();
+    move(420, 0);
+    FillParameterList();
+    SetupParameterList();
+    show();
+}
+
+void CNewScopeParDlg::OnInitDialog() {
+    TranslateDialog(this, IDD);
+}
+
+void CNewScopeParDlg::FillParameterList() {
+    std::vector<const char*> codes;
+    const std::vector<std::string> names =
+        ScopeParameterCodes(m_sys.m_bMultiAxis.load() != 0, m_sys.m_nCurAxis.load());
+    for (const std::string& code : names)
+        codes.push_back(code.c_str());
+    m_ListParams = param_list::collect(m_sys, codes);
+}
+
+void CNewScopeParDlg::SetupParameterList() {
+    CMyListCtrl& list = *m_List;
+    list.SetRedraw(false);
+    param_list::setColumns(list, kColumns);
+    for (const CDBPARAMETER& p : m_ListParams) {
+        const int r = list.InsertItem(list.GetItemCount(), p.NUM);
+        const std::string cells[] = {p.Name, std::to_string(p.CurValue), std::to_string(p.DefaultValue),
+                                     p.Unit, std::to_string(p.Min),      std::to_string(p.Max)};
+        for (int c = 1; c < 7; ++c)
+            list.SetItemText(r, c, cells[c - 1]);
+    }
+    list.m_nEditCol = param_list::kValueColumn;
+    list.SetRedraw(true);
+}
+
+void CNewScopeParDlg::OnReadParameters() {
+    if (param_list::readPass(m_sys, *m_List, m_ListParams, kReadBoxes, this) != param_list::PassEnd::Done)
+        return;
+    param_list::show(m_List->GetItemCount() > 0 ? kReadDone : kNoRows, this);
+}
+
+void CNewScopeParDlg::OnWriteParameters() {
+    const param_list::WriteResult r =
+        param_list::writePass(m_sys, *m_List, m_ListParams, kWriteBoxes, this, false, true);
+    if (r.end != param_list::PassEnd::Done)
+        return;
+    param_list::show(r.written > 0 ? kWriteDone : kNothingWritten, this);
+}
+
+void CNewScopeParDlg::OnSelectAll() {
+    const bool on = Control<QCheckBox>(kSelectAll)->isChecked();
+    for (int r = 0; r < m_List->GetItemCount(); ++r)
+        m_List->SetCheck(r, on);
+}
+
+void CNewScopeParDlg::OnCancel() {
+    if (!isVisible())
+        return;
+    if (auto* owner = dynamic_cast<platform::ui::WindowBase*>(m_owner))
+        owner->SendMessage(WM_SCOPEPARDLG_CLOSED);
+    hide();
+}
+
+void CNewScopeParDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    OnCancel();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CDBPARAMETER.h"
+#include "platform/ui/Window.h"
+
+#include <QDialog>
+#include <vector>
+
+class CMyListCtrl;
+class CSysParam;
+
+// "参数设置": the scope's modeless list of the parameters that matter for a capture, read from
+// the drive, edited in place and written back row by row. Made once and kept by its page; the
+// rows are built again at every opening. It holds the page's wave-file parameters and hands
+// them back unchanged when it closes (WM_SCOPEPARDLG_CLOSED).
+class CNewScopeParDlg : public platform::ui::Window<QDialog> {
+public:
+    static constexpr int IDD = 184;
+    static constexpr int kList = 1052;
+    static constexpr int kRead = 1057;
+    static constexpr int kWrite = 1058;
+    static constexpr int kSelectAll = 1149;
+
+    CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& fileParams, QWidget* owner);
+
+    // The page's opening: the window at its screen position, rows and list built, shown.
+    void Create();
+    bool HasWindow() const { return isVisible(); }
+    void OnInitDialog();
+    void FillParameterList();
+    void SetupParameterList();
+    void OnReadParameters();
+    void OnWriteParameters();
+    void OnSelectAll();
+    void OnCancel();
+
+    std::vector<CDBPARAMETER> m_WaveParams;
+    std::vector<CDBPARAMETER> m_ListParams;
+    CMyListCtrl* m_List = nullptr;
+
+protected:
+    void reject() override { OnCancel(); }
+    void accept() override {} // Enter does nothing
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CSysParam& m_sys;
+    QWidget* m_owner;
+};

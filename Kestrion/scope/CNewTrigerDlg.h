@@ -1,0 +1,53 @@
+#pragma once
+
+#include "TriggerSetup.h"
+#include "platform/ui/Window.h"
+
+#include <QDialog>
+#include <array>
+#include <vector>
+
+class CSysParam;
+class QComboBox;
+
+// "触发设置": the two trigger sources, their conditions and levels, how they combine, the
+// pre-trigger share and, on multi-axis drives, the axis of each channel. Modal; on OK it leaves
+// the eleven words in m_wTriggerWords and remembers its choices for the next opening.
+class CNewTrigerDlg : public platform::ui::Window<QDialog> {
+public:
+    static constexpr int IDD = 179;
+    static constexpr int kObjectA = 1036, kConditionA = 1037, kLevelA = 1038, kRangeA = 1039, kScaleA = 1283;
+    static constexpr int kObjectB = 1040, kConditionB = 1041, kLevelB = 1042, kRangeB = 1043, kScaleB = 1284;
+    static constexpr int kCombination = 1045, kPercent = 1044;
+    static constexpr std::array<int, 6> kAxisLists = {1874, 1757, 1758, 1875, 1759, 1760};
+    static constexpr std::array<int, 6> kAxisButtons = {1880, 1876, 1877, 1878, 1879, 1881};
+    static constexpr int kAxisRegister = 0x1700;
+
+    // objects: the channels offered; depth: the capture's samples; reset: forget the remembered
+    // settings first.
+    CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, unsigned depth, int reset,
+                  QWidget* parent = nullptr);
+
+    int DoModal() { return exec(); }
+    void OnTriggerAObjectChanged();
+    void OnTriggerBObjectChanged();
+    void OnAxisChanged(int channel); // 1-6
+    void OnSelectAllAxes(int index);
+    void OnOK();
+
+    TriggerWords m_wTriggerWords{};
+    std::vector<CTrigerObject> m_Objects;
+
+private:
+    void OnInitDialog();
+    void InitAxisCombos();
+    void LoadAxisSelection();
+    void SaveAxisSelection(int channel);
+    void fillCombination(bool withB);
+    QComboBox* combo(int id) const;
+    std::string axisFile() const;
+
+    CSysParam& m_sys;
+    std::vector<TrigerObj> m_Channels;
+    unsigned m_nDepth = 0;
+};

@@ -1,0 +1,218 @@
+#include "TriggerSetup.h"
+
+#include "LangText.h"
+
+#include "platform/AppLocale.h"
+#include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+TriggerWords g_wTriggerWords{};
+TriggerMemory g_TriggerMemory{};
+
+namespace {
+
+constexpr int kFirstDiCode = 16; // DI n is 15 + n
+constexpr int kFirstDoCode = 32; // DO n is 31 + n
+constexpr int kDiCount = 10;
+constexpr int kDoCount = 8;
+constexpr std::size_t kMaxFieldChars = 99;
+
+// The leading decimal integer of a text (blanks, an optional sign, digits), else 0.
+int leadingInt(const std::string& text) {
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool readWhole(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    return true;
+}
+
+// "channel=index" with both parts whole decimal numbers.
+bool parseAxisLine(const std::string& line, int& channel, int& index) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const std::string left = line.substr(0, eq);
+    const std::string right = line.substr(eq + 1);
+    channel = static_cast<int>(std::strtol(left.c_str(), &end, 10));
+    if (left.empty() || *end != '\0')
+        return false;
+    index = static_cast<int>(std::strtol(right.c_str(), &end, 10));
+    return !right.empty() && *end == '\0';
+}
+
+} // namespace
+
+std::string TriggerObjectFile(int localeId) {
+    switch (localeId) {
+    case platform::kLocaleChineseSimplified:
+        return "config/Triger.txt";
+    case platform::kLocaleChineseTraditional:
+        return "config/Triger_T.txt";
+    case platform::kLocaleEnglishUS:
+        return "config/Triger_E.txt";
+    default:
+        return {};
+    }
+}
+
+std::vector<CTrigerObject> LoadTriggerObjects(const std::string& path, int localeId) {
+    std::vector<CTrigerObject> rows;
+    std::string text;
+    if (path.empty() || !platform::readTextFileForLocale(path, localeId, text))
+        return rows;
+    const std::size_t firstEnd = text.find('\n');
+    if (firstEnd == std::string::npos)
+        return rows;
+    std::istringstream in(text.substr(firstEnd + 1));
+    std::string name, code;
+    while (in >> name >> code) {
+        name.resize(std::min(name.size(), kMaxFieldChars));
+        code.resize(std::min(code.size(), kMaxFieldChars));
+        CTrigerObject row;
+        row.code = leadingInt(code);
+        row.kind = 1;
+        row.text = code + ": " + name;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string ZeroOptionName(const std::vector<CDBPARAMETER>& params, const std::string& code) {
+    for (const CDBPARAMETER& p : params) {
+        if (p.NUM != code)
+            continue;
+        for (const CSelectVal& option : p.Options)
+            if (option.VALUE == 0) {
+                const std::size_t dash = option.DESCRIPTION.find('-');
+                return dash == std::string::npos ? option.DESCRIPTION : option.DESCRIPTION.substr(dash + 1);
+            }
+        return {};
+    }
+    return {};
+}
+
+std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& channels, bool online,
+                                                  const std::vector<CDBPARAMETER>& params,
+                                                  const std::vector<CTrigerObject>& fileRows) {
+    std::vector<CTrigerObject> list;
+    list.push_back({0, 0, 0, LoadLangString("IDS_NewTrigerDlg_1")});
+    for (const TrigerObj& c : channels)
+        list.push_back({c.channel, 0, 1, c.name});
+    const std::string diName = online ? ZeroOptionName(params, "H0302") : std::string();
+    const std::string doName = online ? ZeroOptionName(params, "H0400") : std::string();
+    for (int n = 1; n <= kDiCount; ++n)
+        list.push_back(
+            {kFirstDiCode - 1 + n, 1, 0,
+             online ? FormatText("DI%d: %s", n, diName) : FormatLangString("IDS_NewTrigerDlg_2", n)});
+    for (int n = 1; n <= kDoCount; ++n)
+        list.push_back(
+            {kFirstDoCode - 1 + n, 1, 0,
+             online ? FormatText("DO%d: %s", n, doName) : FormatLangString("IDS_NewTrigerDlg_3", n)});
+    list.insert(list.end(), fileRows.begin(), fileRows.end());
+    return list;
+}
+
+const CTrigerObject* FindTriggerObject(const std::vector<CTrigerObject>& list, const std::string& text) {
+    for (const CTrigerObject& o : list)
+        if (o.text == text)
+            return &o;
+    return nullptr;
+}
+
+const TrigerObj* FindTriggerChannel(const std::vector<TrigerObj>& channels, const std::string& name) {
+    for (const TrigerObj& c : channels)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+TriggerWords ComputeTriggerWords(const std::vector<CTrigerObject>& list, const TriggerChoice& choice,
+                                 unsigned depth) {
+    TriggerWords w{};
+    auto word = [](long long v) { return static_cast<std::uint16_t>(v & 0xFFFF); };
+    // One trigger: its object word, level low and level high; all 0 while it is off.
+    auto trigger = [&](int object, int condition, int level, int wordIndex, int highIndex) {
+        if (object < 1 || object >= static_cast<int>(list.size()))
+            return;
+        const CTrigerObject* entry = FindTriggerObject(list, list[static_cast<std::size_t>(object)].text);
+        w[static_cast<std::size_t>(wordIndex)] =
+            word((static_cast<long long>(entry->code) << 8) | word(condition));
+        w[static_cast<std::size_t>(wordIndex + 1)] = word(level);
+        w[static_cast<std::size_t>(highIndex)] = word(static_cast<std::uint32_t>(level) >> 16);
+    };
+    trigger(choice.objectA, choice.conditionA, choice.levelA, 0, 6);
+    trigger(choice.objectB, choice.conditionB, choice.levelB, 2, 7);
+    w[4] = word(choice.combination);
+    w[5] = word(static_cast<std::uint32_t>(depth * static_cast<unsigned>(choice.percent)) / 100u);
+    for (int k = 0; k < 3; ++k) {
+        const int high = choice.axes[static_cast<std::size_t>(2 * k)];
+        const int low = choice.axes[static_cast<std::size_t>(2 * k + 1)];
+        w[static_cast<std::size_t>(8 + k)] = word((static_cast<long long>(high) << 8) | low | 0x8080);
+    }
+    return w;
+}
+
+int AxisCountOfVariant(int variant) {
+    return variant >= 3 && variant <= 6 ? variant : 2;
+}
+
+bool ReadAxisSelection(const std::string& path, std::array<int, 6>& indexes) {
+    std::string bytes;
+    if (!readWhole(path, bytes))
+        return false;
+    for (const std::string& line : splitLines(bytes)) {
+        int channel = 0, index = 0;
+        if (parseAxisLine(line, channel, index) && channel >= 1 && channel <= 6)
+            indexes[static_cast<std::size_t>(channel - 1)] = index;
+    }
+    return true;
+}
+
+bool SaveAxisSelection(const std::string& path, int channel, int index) {
+    std::string bytes;
+    if (!readWhole(path, bytes))
+        return false;
+    std::vector<std::string> lines = splitLines(bytes);
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    bool found = false;
+    for (std::string& line : lines) {
+        int c = 0, i = 0;
+        if (!parseAxisLine(line, c, i))
+            continue;
+        if (c == channel && !found) {
+            i = index;
+            found = true;
+        }
+        line = std::to_string(c) + "=" + std::to_string(i);
+    }
+    if (!found)
+        return true;
+    std::string out;
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        out += (n ? "\r\n" : "") + lines[n];
+    return platform::writeFileAtomic(path, out);
+}
