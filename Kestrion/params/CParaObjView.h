@@ -58,8 +58,9 @@ public:
     void OnWriteChecked();
     void OnStoreParameters();
     void OnRestoreParameters();
-    void OnOpenRecipe() {}
-    void OnSaveRecipe() {}
+    // Recipes (CParaViewRecipe.cpp).
+    void OnOpenRecipe();
+    void OnSaveRecipe();
     void OnEditFunctionCodes();
     void OnCustomGroups();
     void OnDeleteGroup();

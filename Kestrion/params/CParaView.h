@@ -90,9 +90,10 @@ public:
     void OnReadChecked();
     void OnWriteChecked();
     void OnWriteAll();
-    void OnOpenRecipe() {}
-    void OnSaveRecipeCurrentValues() {}
-    void OnSaveRecipeSetValues() {}
+    // Recipes (CParaViewRecipe.cpp).
+    void OnOpenRecipe();
+    void OnSaveRecipeCurrentValues();
+    void OnSaveRecipeSetValues();
     void OnCopyCurrentValues();
     void OnPasteToSetValues();
     void OnRestoreFactoryDefaults();
@@ -138,6 +139,10 @@ protected:
 
 private:
     void createControls();
+    // Saves the ticked records through text(db file, records sorted by register).
+    void saveRecipe(bool currentValues);
+    // Offline, a recipe of another model loads that model's database into the open pages.
+    void switchDatabaseForRecipe(const std::string& dbFile);
     void applyStyle(const std::string& letter);
     void readStyleFile();
     // Fills the list with the rows of a view, restores the ticks and, online, reads the view
