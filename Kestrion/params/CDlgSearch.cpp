@@ -159,16 +159,25 @@ std::string CDlgSearch::ValueText(const CDBPARAMETER& record, unsigned long raw)
     return std::to_string(value);
 }
 
+// Runs step on each ticked row in order; a step that fails ends the run. The rows done, or -1.
+template <class Step> int CDlgSearch::eachTickedRow(Step step) {
+    int done = 0;
+    for (int row = 0; row < m_List->GetItemCount() && size_t(row) < m_Params.size(); ++row) {
+        if (!m_List->GetCheck(row))
+            continue;
+        if (!step(row, m_Params[size_t(row)]))
+            return -1;
+        ++done;
+    }
+    return done;
+}
+
 void CDlgSearch::ReadListedParameters() {
     if (!m_sys.m_bOnline) {
         box("IDS_MtDlg_36", "IDS_MtDlg_37", MsgIcon::Information, this);
         return;
     }
-    int read = 0;
-    for (int row = 0; row < m_List->GetItemCount() && size_t(row) < m_Params.size(); ++row) {
-        if (!m_List->GetCheck(row))
-            continue;
-        CDBPARAMETER& record = m_Params[size_t(row)];
+    const int read = eachTickedRow([this](int row, CDBPARAMETER& record) {
         const auto reg = static_cast<unsigned>(record.Address);
         unsigned long raw = 0;
         LinkResult result;
@@ -176,15 +185,15 @@ void CDlgSearch::ReadListedParameters() {
             result = m_sys.readRegister(reg, raw, kAttempts);
         else if (record.Width == 32)
             result = m_sys.readDoubleRegister(reg, raw, kAttempts);
-        if (!result) {
-            box("IDS_MtDlg_40", "IDS_MtDlg_41", MsgIcon::None, this);
-            return;
-        }
+        if (!result)
+            return false;
         record.CurValue = static_cast<int>(valueAsRecord(record, raw));
         m_List->SetItemText(row, kValueColumn, ValueText(record, raw));
-        ++read;
-    }
-    if (read > 0)
+        return true;
+    });
+    if (read < 0)
+        box("IDS_MtDlg_40", "IDS_MtDlg_41", MsgIcon::None, this);
+    else if (read > 0)
         box("IDS_MtDlg_44", "IDS_MtDlg_45", MsgIcon::Information, this);
     else
         box("IDS_MtDlg_42", "IDS_MtDlg_43", MsgIcon::None, this);
@@ -195,28 +204,26 @@ void CDlgSearch::WriteListedParameters() {
         box("IDS_MtDlg_46", "IDS_MtDlg_47", MsgIcon::Information, this);
         return;
     }
-    int written = 0;
-    for (int row = 0; row < m_List->GetItemCount() && size_t(row) < m_Params.size(); ++row) {
-        if (!m_List->GetCheck(row))
-            continue;
-        CDBPARAMETER& record = m_Params[size_t(row)];
+    const int written = eachTickedRow([this](int row, CDBPARAMETER& record) {
         const std::optional<int> value = parseValueText(record, m_List->GetItemText(row, kValueColumn));
-        const auto reg = static_cast<unsigned>(record.Address);
-        const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(value.value_or(0)));
-        LinkResult result;
         // A text that stands for no value is never sent; the run ends as on a failed write.
-        if (value && record.Width == 16)
+        if (!value)
+            return false;
+        const auto reg = static_cast<unsigned>(record.Address);
+        const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(*value));
+        LinkResult result;
+        if (record.Width == 16)
             result = m_sys.writeRegister(reg, pattern & 0xFFFF, kAttempts);
-        else if (value && record.Width == 32)
+        else if (record.Width == 32)
             result = m_sys.writeDoubleRegister(reg, pattern, kAttempts);
-        if (!result) {
-            box("IDS_MtDlg_48", "IDS_MtDlg_49", MsgIcon::None, this);
-            return;
-        }
+        if (!result)
+            return false;
         record.CurValue = *value;
-        ++written;
-    }
-    if (written > 0)
+        return true;
+    });
+    if (written < 0)
+        box("IDS_MtDlg_48", "IDS_MtDlg_49", MsgIcon::None, this);
+    else if (written > 0)
         platform::messageBox(LoadLangString("IDS_MtDlg_56"), LoadLangString("IDS_MtDlg_56"), MsgButtons::Ok,
                              MsgIcon::Information, this);
     else

@@ -59,6 +59,7 @@ protected:
 private:
     void createControls();
     void addRow(const CDBPARAMETER& record);
+    template <class Step> int eachTickedRow(Step step);
 
     CSysParam& m_sys;
 };

@@ -70,6 +70,23 @@ bool writeRecipe(CSysParam& sys, const std::string& path, const std::string& tex
     return true;
 }
 
+// Saves ticked records in the order sort gives them, as text(database file, records): asks for a
+// path and writes the file. Nothing ticked ends with a message before anything is asked.
+template <class Sort, class Text>
+bool saveTicked(CSysParam& sys, const std::vector<CDBPARAMETER>& ticked, const char* filterKey, void* owner,
+                Sort sort, Text text) {
+    if (ticked.empty()) {
+        box(LoadLangString("IDS_ParaView_70"), LoadLangString("IDS_ParaView_52"), MsgIcon::Warning, owner);
+        return false;
+    }
+    const std::string path = chooseSavePath(sys, filterKey, owner);
+    if (path.empty())
+        return false;
+    std::vector<CDBPARAMETER> records = ticked;
+    sort(records);
+    return writeRecipe(sys, path, text(sys.m_strDbFile, records), owner);
+}
+
 // Asks for a recipe and reads its text; false when cancelled, or (with a message) unreadable.
 bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::string& path, std::string& text) {
     path = platform::userInterface().openFile(chooserIn(sys, "IDS_ParaView_63", filterKey, owner));
@@ -118,18 +135,8 @@ void CParaView::saveRecipe(bool currentValues) {
         box(kOffline, "", MsgIcon::Warning, this);
         return;
     }
-    if (m_sys.m_CheckedParams.empty()) {
-        box(LoadLangString("IDS_ParaView_70"), LoadLangString("IDS_ParaView_52"), MsgIcon::Warning, this);
-        return;
-    }
-    const std::string path = chooseSavePath(m_sys, "IDS_ParaView_69", this);
-    if (path.empty())
-        return;
-    std::vector<CDBPARAMETER> records = m_sys.m_CheckedParams;
-    SortByAddress(records);
-    const std::string text = currentValues ? recipe::currentValuesText(m_sys.m_strDbFile, records)
-                                           : recipe::setValuesText(m_sys.m_strDbFile, records);
-    if (writeRecipe(m_sys, path, text, this))
+    if (saveTicked(m_sys, m_sys.m_CheckedParams, "IDS_ParaView_69", this, SortByAddress,
+                   currentValues ? recipe::currentValuesText : recipe::setValuesText))
         box(kSaved, kSavedCaption, MsgIcon::Information, this);
 }
 
@@ -189,16 +196,7 @@ void CParaView::switchDatabaseForRecipe(const std::string& dbFile) {
 // ---- object page ----
 
 void CParaObjView::OnSaveRecipe() {
-    if (m_sys.m_CheckedObjects.empty()) {
-        box(LoadLangString("IDS_ParaView_70"), LoadLangString("IDS_ParaView_52"), MsgIcon::Warning, this);
-        return;
-    }
-    const std::string path = chooseSavePath(m_sys, "IDS_ParaView_91", this);
-    if (path.empty())
-        return;
-    std::vector<CDBPARAMETER> records = m_sys.m_CheckedObjects;
-    SortByIndex(records);
-    if (writeRecipe(m_sys, path, recipe::objectText(m_sys.m_strDbFile, records), this))
+    if (saveTicked(m_sys, m_sys.m_CheckedObjects, "IDS_ParaView_91", this, SortByIndex, recipe::objectText))
         box(LoadLangString("IDS_ParaView_72"), "", MsgIcon::Information, this);
 }
 
