@@ -102,7 +102,9 @@ BENCHMARK(BM_RealDataTickSilentDrive)->Unit(benchmark::kMillisecond)->Iterations
 class RecipeUser final : public platform::UserInterface {
 public:
     explicit RecipeUser(std::string path) : m_path(std::move(path)) {}
-    platform::MsgAnswer messageBox(const platform::MessageBoxRequest&) override { return platform::MsgAnswer::Ok; }
+    platform::MsgAnswer messageBox(const platform::MessageBoxRequest&) override {
+        return platform::MsgAnswer::Ok;
+    }
     std::string openFile(const platform::FileDialogRequest&) override { return m_path; }
     std::string saveFile(const platform::FileDialogRequest&) override { return {}; }
     bool shellOpen(const std::string&) override { return false; }

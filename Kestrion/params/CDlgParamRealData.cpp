@@ -63,8 +63,8 @@ void CDlgParamRealData::createControls() {
     for (int k = 0; k < realdata::kSlots; ++k) {
         const SlotIds& ids = kSlotIds[size_t(k)];
         auto* group = AddControl(ids.group, new QGroupBox(QString::fromUtf8(ids.caption), this));
-        group->setGeometry(kMargin + (k % 2) * (slotWidth + kSlotGap), kSlotsTop + (k / 2) * (kSlotHeight + kSlotGap),
-                           slotWidth, kSlotHeight);
+        group->setGeometry(kMargin + (k % 2) * (slotWidth + kSlotGap),
+                           kSlotsTop + (k / 2) * (kSlotHeight + kSlotGap), slotWidth, kSlotHeight);
         setColours(group, kCaptionText);
         auto* combo = AddControl(ids.combo, new QComboBox(group));
         combo->setEditable(true);

@@ -38,7 +38,8 @@ bool isEnter(const QKeyEvent* key) {
 // The value a register holds, as the record counts it.
 long long valueAsRecord(const CDBPARAMETER& record, unsigned long raw) {
     if (record.Width == 32)
-        return record.Sign ? static_cast<std::int32_t>(raw & 0xFFFFFFFFUL) : static_cast<long long>(raw & 0xFFFFFFFFUL);
+        return record.Sign ? static_cast<std::int32_t>(raw & 0xFFFFFFFFUL)
+                           : static_cast<long long>(raw & 0xFFFFFFFFUL);
     return record.Sign ? static_cast<std::int16_t>(raw & 0xFFFF) : static_cast<long long>(raw & 0xFFFF);
 }
 

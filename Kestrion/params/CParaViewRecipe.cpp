@@ -36,7 +36,8 @@ void box(const std::string& text, const std::string& caption, MsgIcon icon, void
     platform::messageBox(text, caption, MsgButtons::Ok, icon, owner);
 }
 
-platform::FileDialogRequest chooserIn(const CSysParam& sys, const char* extKey, const char* filterKey, void* owner) {
+platform::FileDialogRequest chooserIn(const CSysParam& sys, const char* extKey, const char* filterKey,
+                                      void* owner) {
     platform::FileDialogRequest request;
     request.folder = sys.m_strRecipePath;
     request.defaultExt = LoadLangString(extKey);
@@ -145,8 +146,8 @@ void CParaView::OnOpenRecipe() {
     if (!chooseAndRead(m_sys, "IDS_ParaView_64", this, path, text))
         return;
     const recipe::File file = recipe::parseParamFile(text);
-    const recipe::OpenPlan plan =
-        recipe::planOpen(m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
+    const recipe::OpenPlan plan = recipe::planOpen(
+        m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
             return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
         });
     // Refused before anything changes: the database, the ticks and the recipe stay.

@@ -174,14 +174,15 @@ File parseObjectFile(const std::string& text) {
     return file;
 }
 
-std::string databaseForModel(const std::string& line1, const std::function<bool(const std::string&)>& exists) {
+std::string databaseForModel(const std::string& line1,
+                             const std::function<bool(const std::string&)>& exists) {
     for (size_t chars : {kModelKeyLong, kModelKeyShort})
         for (const auto& [model, database] : kModelDatabases)
             if (left(line1, chars) == model)
                 return database;
     // Only a plain name in the data folder, never a path out of it.
-    const bool plainName = !line1.empty() && line1.find_first_of("/\\") == std::string::npos && line1 != "." &&
-                           line1 != "..";
+    const bool plainName =
+        !line1.empty() && line1.find_first_of("/\\") == std::string::npos && line1 != "." && line1 != "..";
     return plainName && exists(line1) ? line1 : std::string();
 }
 

@@ -84,7 +84,8 @@ std::vector<CDBPARAMETER> twoAxisTable() {
     std::vector<CDBPARAMETER> table;
     for (char axis : {'A', 'B'})
         for (int i = 1; i <= (axis == 'A' ? 8 : 7); ++i)
-            table.push_back(monitor(std::string(1, axis) + "120" + std::to_string(i), "-", 16, 0, "相电流A" + std::to_string(i)));
+            table.push_back(monitor(std::string(1, axis) + "120" + std::to_string(i), "-", 16, 0,
+                                    "相电流A" + std::to_string(i)));
     return table;
 }
 
@@ -95,11 +96,13 @@ TEST_F(RealData, TheAxisListMovesEverySlotByItsCodeEvenWhenNamesHoldTheLetter) {
     sys.m_nAxisVariant = 2;
     auto dialog = make();
     dialog->InitAxisCombo();
-    EXPECT_EQ(monitorCodes(*dialog), (std::vector<std::string>{"A1203", "A1204", "A1205", "A1206", "A1207", "A1208"}));
+    EXPECT_EQ(monitorCodes(*dialog),
+              (std::vector<std::string>{"A1203", "A1204", "A1205", "A1206", "A1207", "A1208"}));
     ASSERT_EQ(dialog->AxisCombo()->count(), 2);
     EXPECT_EQ(dialog->AxisCombo()->currentIndex(), 0);
     dialog->AxisCombo()->setCurrentIndex(1);
-    EXPECT_EQ(monitorCodes(*dialog), (std::vector<std::string>{"B1203", "B1204", "B1205", "B1206", "B1207", "A1208"}))
+    EXPECT_EQ(monitorCodes(*dialog),
+              (std::vector<std::string>{"B1203", "B1204", "B1205", "B1206", "B1207", "A1208"}))
         << "a slot without a twin on the new axis stays";
     EXPECT_EQ(dialog->SlotCombo(0)->currentText().toStdString(), "B1203 相电流A3");
 }
@@ -108,7 +111,8 @@ TEST_F(RealData, ListsFollowAChangeOfFamilyAndTypingACodeChoosesIt) {
     prepare("ChineseS");
     load("KX520B_Params.mdb", false);
     auto dialog = make();
-    EXPECT_EQ(monitorCodes(*dialog), (std::vector<std::string>{"F2400", "F2401", "F2402", "F2403", "F2404", "F2405"}));
+    EXPECT_EQ(monitorCodes(*dialog),
+              (std::vector<std::string>{"F2400", "F2401", "F2402", "F2403", "F2404", "F2405"}));
     dialog->InitAxisCombo();
     EXPECT_TRUE(dialog->AxisCombo()->isHidden());
     dialog->SlotCombo(0)->lineEdit()->setText("F2421");

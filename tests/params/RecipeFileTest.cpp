@@ -49,14 +49,15 @@ TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {
 
 TEST(RecipeFile, ParameterRowsAreReadByTheirFixedBytePositions) {
     const std::string longLine = "F0103," + std::string(124, '9'); // 130 characters
-    const std::string text = "KX520B_Params.mdb\r\n"
-                             "F0102,-5\r\n" +
-                             longLine +
-                             "\r\n"
-                             "F01\r\n"
-                             "UserParam,F0203,77\r\n"
-                             "参数Param,F0204,8\n" // a user row: its code sits at byte 10 in the old code page
-                             "F0205,3\r\r\n";
+    const std::string text =
+        "KX520B_Params.mdb\r\n"
+        "F0102,-5\r\n" +
+        longLine +
+        "\r\n"
+        "F01\r\n"
+        "UserParam,F0203,77\r\n"
+        "参数Param,F0204,8\n" // a user row: its code sits at byte 10 in the old code page
+        "F0205,3\r\r\n";
     const recipe::File file = recipe::parseParamFile(text);
     EXPECT_EQ(file.dbFile, "KX520B_Params.mdb");
     std::vector<std::pair<std::string, std::string>> rows;
@@ -80,7 +81,8 @@ TEST(RecipeFile, ObjectRowsAreSplitOnBlanksForAnySubIndexAndCodeLength) {
         std::string code;
         int sub, value;
     };
-    const std::vector<Expect> expected = {{"6040", 0, 5}, {"6040", 12, -7}, {"A0512", 3, 1500}, {"A0513", 0, -300}};
+    const std::vector<Expect> expected = {
+        {"6040", 0, 5}, {"6040", 12, -7}, {"A0512", 3, 1500}, {"A0513", 0, -300}};
     ASSERT_EQ(file.rows.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(file.rows[i].code, expected[i].code) << i;

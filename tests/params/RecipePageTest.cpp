@@ -102,7 +102,8 @@ TEST_F(RecipePage, SetValuesSaveNumbersOnlyAndLeaveUnknownValuesOut) {
     start("KX520B_Params.mdb", false);
     CDBPARAMETER choice = first([](const CDBPARAMETER& r) { return r.Input == 1 && r.Options.size() > 1; });
     choice.ValueText = choice.Options[1].DESCRIPTION;
-    CDBPARAMETER typed = first([&](const CDBPARAMETER& r) { return r.Input == 0 && r.Address > choice.Address; });
+    CDBPARAMETER typed =
+        first([&](const CDBPARAMETER& r) { return r.Input == 0 && r.Address > choice.Address; });
     typed.ValueText = "3:描述";
     CDBPARAMETER unknown = first([&](const CDBPARAMETER& r) { return r.Address > typed.Address; });
     sys.m_CheckedParams = {unknown, typed, choice};
@@ -110,7 +111,8 @@ TEST_F(RecipePage, SetValuesSaveNumbersOnlyAndLeaveUnknownValuesOut) {
     ui->answerFiles({path});
     view()->OnSaveRecipeSetValues();
     EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\n" + choice.NUM + "," +
-                                       std::to_string(choice.Options[1].VALUE) + "\r\n" + typed.NUM + ",3\r\n");
+                                       std::to_string(choice.Options[1].VALUE) + "\r\n" + typed.NUM +
+                                       ",3\r\n");
     openRecipe(path);
     const std::vector<std::string> texts = {std::to_string(choice.Options[1].VALUE), "3"};
     EXPECT_EQ(textsOf(sys.m_RecipeParams), texts);
@@ -138,7 +140,8 @@ TEST_F(RecipePage, OfflineARecipeOfAnotherModelSwitchesToItsDatabaseAndLoads) {
     ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{code});
     EXPECT_EQ(sys.m_RecipeParams[0].ValueText, "5");
     EXPECT_EQ(view()->m_List->m_Params.size(), sys.m_ParamList.size());
-    EXPECT_EQ(view()->m_List->GetItemCount(), int(sys.m_ParamList.size())) << "offline the whole table is shown";
+    EXPECT_EQ(view()->m_List->GetItemCount(), int(sys.m_ParamList.size()))
+        << "offline the whole table is shown";
 }
 
 TEST_F(RecipePage, OfflineAKx210aRecipeSwitchesToItsOwnDatabase) {
@@ -222,8 +225,9 @@ TEST_F(ObjectRecipe, ObjectsRoundTripWithLargeSubIndicesAndNegativeValues) {
     const std::string path = folder() + "objects.txt";
     ui->answerFiles({path});
     page()->OnSaveRecipe();
-    EXPECT_EQ(readWholeFile(path), "KX670B6_Params.mdb\r\n" + plain.NUM + " " + std::to_string(plain.SubAddress) +
-                                       " " + std::to_string(plain.Min) + "\r\n" + wide.NUM + " 12 -7\r\n");
+    EXPECT_EQ(readWholeFile(path), "KX670B6_Params.mdb\r\n" + plain.NUM + " " +
+                                       std::to_string(plain.SubAddress) + " " + std::to_string(plain.Min) +
+                                       "\r\n" + wide.NUM + " 12 -7\r\n");
     EXPECT_EQ(ui->calls().front().filter, LoadLangString("IDS_ParaView_91"));
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaView_72"));
 
