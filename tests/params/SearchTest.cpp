@@ -135,6 +135,25 @@ TEST_F(Search, EditsAreCheckedAgainstTheDatabaseInUseWhenTheWindowOpens) {
     }
 }
 
+TEST_F(Search, ANegativeOptionReadFromTheDriveShowsItsDescriptionAndAnUnknownValueItsNumber) {
+    start();
+    search("误差补偿状态");
+    ASSERT_EQ(dialog->m_List->GetItemCount(), 1);
+    const CDBPARAMETER& status = dialog->m_Params[0];
+    ASSERT_EQ(status.Sign, 1);
+    dialog->m_List->SetCheck(0);
+    const auto readAs = [&](std::uint16_t reg) {
+        link.drive.setReg(unsigned(status.Address), reg);
+        dialog->ReadListedParameters();
+        return dialog->m_List->GetItemText(0, 2);
+    };
+    const std::string negative = readAs(0xFFFF);
+    EXPECT_EQ(negative.rfind("-1", 0), 0u) << negative;
+    EXPECT_NE(negative.find("补偿值错误"), std::string::npos) << negative;
+    EXPECT_EQ(dialog->m_Params[0].CurValue, -1);
+    EXPECT_EQ(readAs(1), "1");
+}
+
 TEST(SearchValueText, AnOptionMatchesInTheRecordsSignednessElseTheNumberShows) {
     CDBPARAMETER r;
     r.Input = 1;
