@@ -110,11 +110,6 @@ static_assert(requires(CParaView* view, CParaFrame* frame, const std::vector<CDB
     frame->UpdateToolTips();
 });
 
-template <class Dialog> void fillMonitorCombos(Dialog* dialog) {
-    if constexpr (requires { dialog->FillMonitorCombos(); })
-        dialog->FillMonitorCombos();
-}
-
 // One page's new language: its view's controls, the view's own texts, the title, the frame's
 // tips and a repaint.
 template <class Frame, class RefreshView, class RefreshTips>
@@ -402,7 +397,7 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
     SetPaneText(StatusTick::kPaneFault, LoadLangString("IDS_MainFrm_1"));
     translatePages();
     if (m_pRealDataDlg) {
-        fillMonitorCombos(m_pRealDataDlg);
+        m_pRealDataDlg->FillMonitorCombos();
         TranslateDialog(m_pRealDataDlg, kRealDataTemplate);
     }
     return true;

@@ -104,6 +104,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio
     {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
+    // Recipes
+    {"IDS_ParaView_85", "s"}, // recipe file path
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

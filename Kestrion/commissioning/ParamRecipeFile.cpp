@@ -7,21 +7,14 @@
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace recipe_file {
 
 namespace {
 constexpr size_t kModelPrefix = 5;
-constexpr size_t kNameModel = 8;
 constexpr size_t kCodeLength = 5;
 constexpr size_t kValueStart = 6;
-
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string stripLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -29,13 +22,6 @@ std::string stripLineEnd(std::string line) {
     return line;
 }
 } // namespace
-
-std::string defaultName(const std::string& dbFile, const std::tm& now) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
-                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-    return std::string(stamp) + "[" + platform::utf8Left(dbFile, kNameModel) + "]";
-}
 
 bool modelFits(const std::string& fileModel, const std::string& driveModel) {
     const std::string a = fileModel.substr(0, kModelPrefix);
@@ -86,7 +72,7 @@ bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
         return false;
     if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, rows)))
         return false;
-    sys.m_strRecipePath = folderOf(path);
+    sys.m_strRecipePath = recipe::folderOf(path);
     sys.WriteLog(LoadLangString("IDS_ParaView_71") + path);
     platform::messageBox(LoadLangString("IDS_DebW_7"), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,
                          platform::MsgIcon::Information, owner);
@@ -102,7 +88,7 @@ bool load(CSysParam& sys, Recipe& recipe, void* owner) {
     const std::string path = platform::userInterface().openFile(request);
     if (path.empty())
         return false;
-    sys.m_strRecipePath = folderOf(path);
+    sys.m_strRecipePath = recipe::folderOf(path);
     std::string text;
     if (!platform::readTextFile(path, text))
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecipeFile.h"
+
 #include <ctime>
 #include <string>
 #include <utility>
@@ -17,8 +19,8 @@ using Row = std::pair<std::string, std::string>; // code, value text
 // Lines longer than this end the reading (the first line is still compared by its start).
 constexpr size_t kLineLimit = 126;
 
-// "%04d%02d%02d%02d%02d%02d[%s]": the time and the first 8 characters of the database file.
-std::string defaultName(const std::string& dbFile, const std::tm& now);
+// The file name the pages' recipes propose.
+using recipe::defaultName;
 // A file fits a drive when the first five characters of their models are equal, or one is
 // KX520 and the other KX590.
 bool modelFits(const std::string& fileModel, const std::string& driveModel);

@@ -1,13 +1,65 @@
 #pragma once
 
-#include "StandIn.h"
+#include "CDBPARAMETER.h"
 
-// Stands in for the tool window "功能码搜索" until it is built; records the main frame's calls.
-class CDlgSearch : public StandInDialog {
+#include "platform/ui/Window.h"
+
+#include <QDialog>
+#include <string>
+#include <vector>
+
+class CMyListCtrl;
+class CSysParam;
+
+// The tool window "功能码搜索": finds function codes by a part of their name, lets their values be
+// edited in place, and reads or writes the ticked rows one request after another. A top-level
+// window the main frame makes once and moves to (270, 120) on every open; closing hides it.
+class CDlgSearch : public platform::ui::Window<QDialog> {
 public:
     static constexpr int IDD = 325;
+    static constexpr int IDC_SEARCH_TEXT = 1848;
+    static constexpr int IDC_SEARCH = 1849;
+    static constexpr int IDC_LIST = 1088;
+    static constexpr int IDC_READ = 1789;
+    static constexpr int IDC_WRITE = 1851;
+    // The template's two group boxes have no id of their own; these name their texts.
+    static constexpr int IDC_SEARCH_GROUP = 3250;
+    static constexpr int IDC_ACTION_GROUP = 3251;
+    static constexpr int kValueColumn = 2;
+    static constexpr int kAttempts = 10;
 
-    CDlgSearch() : StandInDialog(IDD, "功能码搜索") {}
+    CDlgSearch();
+    ~CDlgSearch() override;
 
-    void FillAllParameters() { record("FillAllParameters"); }
+    // Creates the window modeless: owned by owner when one is given, else top-level.
+    void Create(QWidget* owner);
+
+    // The whole parameter table, with the list matching edits against the current records.
+    void FillAllParameters();
+    // The parameters whose name contains the search text.
+    void OnSearch();
+    void OnRead() { ReadListedParameters(); }
+    void OnWrite() { WriteListedParameters(); }
+    void ReadListedParameters();
+    void WriteListedParameters();
+
+    // The value column's text of a value read: the option it matches, compared in the record's
+    // signedness, else the number.
+    static std::string ValueText(const CDBPARAMETER& record, unsigned long raw);
+
+    std::vector<CDBPARAMETER> m_Params; // record i belongs to row i
+    std::string m_strSearch;
+    CMyListCtrl* m_List = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override { hide(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void addRow(const CDBPARAMETER& record);
+    template <class Step> int eachTickedRow(Step step);
+
+    CSysParam& m_sys;
 };

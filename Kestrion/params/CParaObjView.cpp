@@ -46,11 +46,7 @@ namespace {
 constexpr int kRootFontPixels = 17;
 constexpr int kRoleGroup = Qt::UserRole; // a group item's number; empty for the root
 
-struct ColumnDef {
-    const char* heading;
-    int width;
-};
-constexpr ColumnDef kColumns[] = {
+constexpr PageColumn kColumns[] = {
     {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},  {"IDS_ParaView_subAddress", 50},
     {"IDS_ParaView_3", 220}, {"IDS_ParaView_4", 150}, {"IDS_ParaView_5", 100},
     {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100}, {"IDS_ParaView_8", 120}};
@@ -134,82 +130,21 @@ void CParaObjView::readStyleFile() {
 }
 
 void CParaObjView::createControls() {
-    m_Splitter = AddControl(IDC_SPLITTER, new CSplitterControl(this));
-
-    m_Tree = AddControl(IDC_TREE, new QTreeWidget(this));
-    setUpPageTree(m_Tree);
-    connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
+    createSplitterAndTree();
     connect(m_Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
             m_Tree->setCurrentItem(item);
         showMenu(BuildTreeMenu());
     });
-
-    m_List = AddControl(IDC_LIST, new CMyListCtrlObj(this));
-    for (const ColumnDef& column : kColumns)
-        m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
-                             column.width);
-    setUpPageList(m_List);
+    createList(kColumns);
     m_List->setItemDelegate(new ObjCellDelegate(this));
-    m_List->onCheckChanged = [this](int row, bool checked) {
-        if (!m_settingChecks)
-            OnListClick(row, checked);
-    };
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showMenu(BuildListMenu()); });
-
-    for (const ButtonDef& def : kButtons) {
-        auto* button = AddControl(def.id, new ParaButton(LoadLangString(def.text), &m_strStyle, this));
-        const int id = def.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-        this->*def.member = button;
-        m_buttons.push_back(button);
-    }
+    for (const ButtonDef& def : kButtons)
+        this->*def.member = addButton(def.id, def.text);
 }
 
-void CParaObjView::LayoutControls() {
-    const bool created = m_Tree != nullptr;
-    if (!created)
-        createControls();
-    const ParaLayout layout = objLayoutControls(rect(), m_fWidthRatio);
-    if (!created)
-        m_Splitter->Create(layout.splitter, this, IDC_SPLITTER);
-    placePageControls(layout, m_Splitter, m_Tree, m_List, m_buttons);
-    update();
-}
-
-void CParaObjView::resizeEvent(QResizeEvent* event) {
-    Window::resizeEvent(event);
-    if (m_Tree)
-        LayoutControls();
-}
-
-void CParaObjView::onSplitterMoved(int delta) {
-    m_fWidthRatio = followSplitter(m_Tree, m_List, delta, m_fWidthRatio);
-    LayoutControls();
-}
-
-// ---- styles ----
-
-void CParaObjView::applyStyle(const std::string& letter) {
-    if (!applyStyleColours(letter, m_List, m_Tree))
-        return;
-    m_strStyle = letter;
-    update();
-    for (CStateButton* button : m_buttons)
-        button->update();
-}
-
-void CParaObjView::SetStyleA() {
-    applyStyle("A");
-}
-void CParaObjView::SetStyleB() {
-    applyStyle("B");
-}
-void CParaObjView::SetStyleC() {
-    applyStyle("C");
-}
-void CParaObjView::SetStyleD() {
-    applyStyle("D");
+ParaLayout CParaObjView::pageLayout(const QRect& client, float widthRatio) {
+    return objLayoutControls(client, widthRatio);
 }
 
 bool CParaObjView::RowHighlighted(int row) const {
@@ -297,13 +232,6 @@ int CParaObjView::ShowAll() {
     return 1;
 }
 
-void CParaObjView::setChecks(const std::vector<int>& rows, bool checked) {
-    m_settingChecks = true;
-    for (int row : rows)
-        m_List->SetCheck(row, checked);
-    m_settingChecks = false;
-}
-
 const CDBPARAMETER* CParaObjView::recordOfRow(int row) const {
     const int at = findObjectRow(m_List->m_Params, m_List->GetItemText(row, kColIndex),
                                  m_List->GetItemText(row, kColIndex + 1));
@@ -350,22 +278,7 @@ void CParaObjView::OnUncheckAllOnPage() {
 }
 
 void CParaObjView::tickPage(bool checked) {
-    if (!m_List || m_List->GetItemCount() == 0)
-        return;
-    const int count = m_List->GetItemCount();
-    std::vector<int> rows(static_cast<size_t>(count));
-    std::iota(rows.begin(), rows.end(), 0);
-    setChecks(rows, checked);
-    // The whole table: the ticked objects become every row in table order, or nothing.
-    if (size_t(count) == m_List->m_Params.size()) {
-        if (checked)
-            m_sys.m_CheckedObjects = m_List->m_Params;
-        else
-            m_sys.m_CheckedObjects.clear();
-        return;
-    }
-    for (int row : rows)
-        OnListClick(row, checked);
+    tickEveryRow(checked, m_sys.m_CheckedObjects, [this, checked](int row) { OnListClick(row, checked); });
 }
 
 LRESULT CParaObjView::OnCustomGroupClosed() {

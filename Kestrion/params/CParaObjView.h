@@ -2,8 +2,7 @@
 
 #include "CMyListCtrlObj.h"
 #include "ParaObjLogic.h"
-
-#include "platform/ui/Window.h"
+#include "ParaPageView.h"
 
 #include <QWidget>
 #include <string>
@@ -19,19 +18,18 @@ class QTreeWidgetItem;
 // The object dictionary page's view: the object group tree, a splitter bar, the object list and
 // six buttons under it. Rows, texts, keys, layout and the read-result updates come from
 // ParaObjLogic; every command arrives as WM_COMMAND and runs through one command table.
-class CParaObjView : public platform::ui::Window<QWidget> {
+class CParaObjView : public ParaPageView<CParaObjView, CMyListCtrlObj> {
 public:
     static constexpr int kTemplateId = 404;
     static constexpr int IDC_SPLITTER = 3000;
     static constexpr int IDC_TREE = 3001;
     static constexpr int IDC_LIST = 3002;
-    static constexpr float kInitialWidthRatio = 3.5f;
 
     CParaObjView();
     ~CParaObjView() override;
 
     void OnInitialUpdate();
-    void LayoutControls();
+    static ParaLayout pageLayout(const QRect& client, float widthRatio);
 
     // ---- tree and rows ----
     int FillGroupTree();
@@ -45,12 +43,6 @@ public:
     void OnUncheckAllOnPage();
     platform::ui::LRESULT OnCustomGroupClosed();
 
-    // ---- styles ----
-    void SetStyleA();
-    void SetStyleB();
-    void SetStyleC();
-    void SetStyleD();
-
     // ---- commands ----
     bool OnCommand(int id);
     bool OnUpdateReadWrite(int id) const;
@@ -58,8 +50,9 @@ public:
     void OnWriteChecked();
     void OnStoreParameters();
     void OnRestoreParameters();
-    void OnOpenRecipe() {}
-    void OnSaveRecipe() {}
+    // Recipes (CParaViewRecipe.cpp).
+    void OnOpenRecipe();
+    void OnSaveRecipe();
     void OnEditFunctionCodes();
     void OnCustomGroups();
     void OnDeleteGroup();
@@ -95,32 +88,22 @@ public:
     CStateButton* m_btnRestore = nullptr;
     CStateButton* m_btnOpenRecipe = nullptr;
     CStateButton* m_btnSaveRecipe = nullptr;
-    QTreeWidget* m_Tree = nullptr;
-    CMyListCtrlObj* m_List = nullptr;
-    CSplitterControl* m_Splitter = nullptr;
-    float m_fWidthRatio = kInitialWidthRatio;
     std::string m_strOldLabel;
     QTreeWidgetItem* m_hRootItem = nullptr;
-    std::string m_strStyle;
 
 protected:
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
                                     platform::ui::LPARAM lParam) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class ParaPageView<CParaObjView, CMyListCtrlObj>;
     void createControls();
-    void applyStyle(const std::string& letter);
     void readStyleFile();
     void fillRows(const std::vector<size_t>& rows, size_t customRows);
-    void setChecks(const std::vector<int>& rows, bool checked);
     const CDBPARAMETER* recordOfRow(int row) const;
     void tickPage(bool checked);
     void writeMemory(std::uint32_t word, const char* success);
-    void onSplitterMoved(int delta);
     void showMenu(QMenu* menu);
 
     CSysParam& m_sys;
-    bool m_settingChecks = false;
-    std::vector<CStateButton*> m_buttons;
 };

@@ -40,11 +40,7 @@ constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRoleAxis = Qt::UserRole + 1;
 constexpr int kRoleGroup = Qt::UserRole + 2;
 
-struct ColumnDef {
-    const char* heading;
-    int width;
-};
-constexpr ColumnDef kColumns[] = {
+constexpr PageColumn kColumns[] = {
     {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
     {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
     {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
@@ -123,80 +119,22 @@ void CParaView::readStyleFile() {
 }
 
 void CParaView::createControls() {
-    m_Splitter = AddControl(IDC_SPLITTER, new CSplitterControl(this));
-
-    m_Tree = AddControl(IDC_TREE, new QTreeWidget(this));
-    setUpPageTree(m_Tree);
-    connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { OnTreeSelChanged(); });
+    createSplitterAndTree();
     connect(m_Tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { showTreeMenu(pos); });
-
-    m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
+    createList(kColumns);
     m_List->m_nEditCol = kColSet;
-    for (const ColumnDef& column : kColumns)
-        m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
-                             column.width);
-    setUpPageList(m_List);
     m_List->setItemDelegate(new ParaCellDelegate(this));
-    m_List->onCheckChanged = [this](int row, bool checked) {
-        if (!m_settingChecks)
-            OnListClick(row, checked);
-    };
     connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showListMenu(); });
-
-    for (const ButtonDef& def : kButtons) {
-        auto* button = AddControl(def.id, new ParaButton(LoadLangString(def.text), &m_strStyle, this));
-        const int id = def.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-        m_buttons.push_back(button);
-    }
+    for (const ButtonDef& def : kButtons)
+        addButton(def.id, def.text);
 }
 
-void CParaView::LayoutControls() {
-    const bool created = m_Tree != nullptr;
-    if (!created)
-        createControls();
-    const ParaLayout layout = layoutControls(rect(), m_fWidthRatio);
-    if (!created)
-        m_Splitter->Create(layout.splitter, this, IDC_SPLITTER);
-    placePageControls(layout, m_Splitter, m_Tree, m_List, m_buttons);
-    update();
+ParaLayout CParaView::pageLayout(const QRect& client, float widthRatio) {
+    return layoutControls(client, widthRatio);
 }
 
-void CParaView::resizeEvent(QResizeEvent* event) {
-    Window::resizeEvent(event);
-    if (m_Tree)
-        LayoutControls();
-}
-
-void CParaView::onSplitterMoved(int delta) {
-    m_fWidthRatio = followSplitter(m_Tree, m_List, delta, m_fWidthRatio);
-    LayoutControls();
-}
-
-// ---- styles and language ----
-
-void CParaView::applyStyle(const std::string& letter) {
-    if (!applyStyleColours(letter, m_List, m_Tree))
-        return;
-    m_strStyle = letter;
-    update();
-    for (CStateButton* button : m_buttons)
-        button->update();
-}
-
-void CParaView::SetStyleA() {
-    applyStyle("A");
-}
-void CParaView::SetStyleB() {
-    applyStyle("B");
-}
-void CParaView::SetStyleC() {
-    applyStyle("C");
-}
-void CParaView::SetStyleD() {
-    applyStyle("D");
-}
+// ---- language ----
 
 void CParaView::UpdateColumnTitles() {
     if (!m_List)
@@ -358,13 +296,6 @@ int CParaView::RefillForSelection() {
     return 1;
 }
 
-void CParaView::setChecks(const std::vector<int>& rows, bool checked) {
-    m_settingChecks = true;
-    for (int row : rows)
-        m_List->SetCheck(row, checked);
-    m_settingChecks = false;
-}
-
 int CParaView::RestoreChecks() {
     if (!m_List || m_List->GetItemCount() == 0)
         return 0;
@@ -410,24 +341,10 @@ void CParaView::OnUncheckAllOnPage() {
 }
 
 void CParaView::tickPage(bool checked) {
-    if (!m_List || m_List->GetItemCount() == 0)
-        return;
-    const int count = m_List->GetItemCount();
-    std::vector<int> rows(static_cast<size_t>(count));
-    std::iota(rows.begin(), rows.end(), 0);
-    setChecks(rows, checked);
-    // The whole table: the program's list becomes every row in table order, or nothing.
-    if (size_t(count) == m_List->m_Params.size()) {
-        if (checked)
-            m_sys.m_CheckedParams = m_List->m_Params;
-        else
-            m_sys.m_CheckedParams.clear();
-        return;
-    }
-    // A part of it: the ticks of other pages stay.
-    for (int row = 0; row < count; ++row)
+    tickEveryRow(checked, m_sys.m_CheckedParams, [this, checked](int row) {
         if (const CDBPARAMETER* record = recordOf(m_List->GetItemText(row, kColCode)))
             keepTicked(*record, checked);
+    });
 }
 
 LRESULT CParaView::OnCustomGroupClosed() {

@@ -2,9 +2,8 @@
 
 #include "CMyListCtrl.h"
 #include "ParaPageLogic.h"
+#include "ParaPageView.h"
 #include "ParaRefresh.h"
-
-#include "platform/ui/Window.h"
 
 #include <QWidget>
 #include <string>
@@ -21,7 +20,7 @@ class QTreeWidgetItem;
 // under it. What the tree holds, which rows a selection lists, their texts and colours and the
 // layout come from ParaPageLogic; the live refresh's reads from ParaRefresh. Every command of the
 // page arrives as WM_COMMAND and runs through one command table.
-class CParaView : public platform::ui::Window<QWidget> {
+class CParaView : public ParaPageView<CParaView, CMyListCtrl> {
 public:
     static constexpr int kTemplateId = 101;
     static constexpr int IDC_SPLITTER = 2000;
@@ -31,7 +30,6 @@ public:
     static constexpr int IDC_WRITE_CHECKED = paracmd::kWriteCheckedButton;
     static constexpr int IDC_READ_CHECKED = paracmd::kReadCheckedButton;
     static constexpr int IDC_WRITE_ALL = paracmd::kWriteAll;
-    static constexpr float kInitialWidthRatio = 3.5f;
 
     CParaView();
     ~CParaView() override;
@@ -39,7 +37,7 @@ public:
     // Lays out and creates the controls, builds the tree, applies the style of config/Style.txt
     // and the language. The list stays empty until a tree item is chosen.
     void OnInitialUpdate();
-    void LayoutControls();
+    static ParaLayout pageLayout(const QRect& client, float widthRatio);
 
     // ---- tree and views ----
     int BuildGroupTree();
@@ -74,11 +72,7 @@ public:
     // One write of 1 to a register, no retry: 1 on success.
     int WriteRegisterOne(unsigned reg);
 
-    // ---- styles and language ----
-    void SetStyleA();
-    void SetStyleB();
-    void SetStyleC();
-    void SetStyleD();
+    // ---- language ----
     void UpdateColumnTitles();
 
     // ---- commands ----
@@ -90,9 +84,10 @@ public:
     void OnReadChecked();
     void OnWriteChecked();
     void OnWriteAll();
-    void OnOpenRecipe() {}
-    void OnSaveRecipeCurrentValues() {}
-    void OnSaveRecipeSetValues() {}
+    // Recipes (CParaViewRecipe.cpp).
+    void OnOpenRecipe();
+    void OnSaveRecipeCurrentValues();
+    void OnSaveRecipeSetValues();
     void OnCopyCurrentValues();
     void OnPasteToSetValues();
     void OnRestoreFactoryDefaults();
@@ -113,16 +108,11 @@ public:
     QMenu* BuildTreeMenu();
 
     // ---- the page's state ----
-    QTreeWidget* m_Tree = nullptr;
-    CMyListCtrl* m_List = nullptr;
-    CSplitterControl* m_Splitter = nullptr;
-    float m_fWidthRatio = kInitialWidthRatio;
     int m_bAddCode = 0;
     std::string m_strOldLabel;
     QTreeWidgetItem* m_hRootItem = nullptr;
     unsigned char m_bMultiAxisTree = 0;
     std::vector<std::string> m_CopiedCodes;
-    std::string m_strStyle;
 
     // What the list shows now.
     const ShownView& Shown() const { return m_shown; }
@@ -134,30 +124,29 @@ public:
 protected:
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
                                     platform::ui::LPARAM lParam) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class ParaPageView<CParaView, CMyListCtrl>;
     void createControls();
-    void applyStyle(const std::string& letter);
+    // Saves the ticked records through text(db file, records sorted by register).
+    void saveRecipe(bool currentValues);
+    // Offline, a recipe of another model loads that model's database into the open pages.
+    void switchDatabaseForRecipe(const std::string& dbFile);
     void readStyleFile();
     // Fills the list with the rows of a view, restores the ticks and, online, reads the view
     // once. 0 when the list has no rows to show from.
     int fillView(const ShownView& view);
-    void setChecks(const std::vector<int>& rows, bool checked);
     // The first row of the list control's records with this code, or null.
     const CDBPARAMETER* recordOf(const std::string& code) const;
     // The program's list of ticked rows follows a tick of this record.
     static void keepTicked(const CDBPARAMETER& record, bool checked);
     // Ticks or clears every row of the page and keeps the program's list of ticked rows.
     void tickPage(bool checked);
-    void onSplitterMoved(int delta);
     void showListMenu();
     void showTreeMenu(const QPoint& pos);
     QMenu* buildMenu(const std::vector<MenuEntry>& entries);
 
     CSysParam& m_sys;
     ShownView m_shown;
-    bool m_settingChecks = false; // the page itself sets ticks: not a click
     std::vector<unsigned long> m_block;
-    std::vector<CStateButton*> m_buttons;
 };

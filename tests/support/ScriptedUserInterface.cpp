@@ -32,7 +32,7 @@ std::vector<std::string> ScriptedUserInterface::boxTexts() const {
 
 MsgAnswer ScriptedUserInterface::messageBox(const MessageBoxRequest& request) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back({"box", request.text, request.caption, request.buttons, request.icon, {}});
+    m_calls.push_back({"box", request.text, request.caption, request.buttons, request.icon, {}, {}, {}, {}});
     if (!m_boxAnswers.empty()) {
         const MsgAnswer answer = m_boxAnswers.front();
         m_boxAnswers.pop_front();
@@ -43,7 +43,8 @@ MsgAnswer ScriptedUserInterface::messageBox(const MessageBoxRequest& request) {
 
 std::string ScriptedUserInterface::openFile(const FileDialogRequest& request) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back({"open", request.title, {}, MsgButtons::Ok, MsgIcon::None, request.filter});
+    m_calls.push_back({"open", request.title, {}, MsgButtons::Ok, MsgIcon::None, request.filter, request.folder,
+                       request.fileName, request.defaultExt});
     return nextFile();
 }
 
@@ -57,13 +58,14 @@ std::string ScriptedUserInterface::nextFile() {
 
 std::string ScriptedUserInterface::saveFile(const FileDialogRequest& request) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back({"save", request.title, {}, MsgButtons::Ok, MsgIcon::None, request.filter});
+    m_calls.push_back({"save", request.title, {}, MsgButtons::Ok, MsgIcon::None, request.filter, request.folder,
+                       request.fileName, request.defaultExt});
     return nextFile();
 }
 
 bool ScriptedUserInterface::shellOpen(const std::string& target) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back({"shell", target, {}, MsgButtons::Ok, MsgIcon::None, {}});
+    m_calls.push_back({"shell", target, {}, MsgButtons::Ok, MsgIcon::None, {}, {}, {}, {}});
     return m_shellResult;
 }
 

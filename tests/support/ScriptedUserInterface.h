@@ -19,6 +19,10 @@ public:
         platform::MsgButtons buttons = platform::MsgButtons::Ok;
         platform::MsgIcon icon = platform::MsgIcon::None;
         std::string filter;
+        // Choosers: where they start, the name they propose and their default extension.
+        std::string folder;
+        std::string fileName;
+        std::string defaultExt;
     };
 
     void answerBoxes(std::initializer_list<platform::MsgAnswer> answers);

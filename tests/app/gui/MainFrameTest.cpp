@@ -304,20 +304,59 @@ template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFra
 INSTANTIATE_TEST_SUITE_P(
     Table, MainFrameTools,
     ::testing::Values(
-        ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
         ToolCase{"LineWizard",
                  kCmdLineWizard,
                  member(&CMainFrame::m_pLineWizard),
                  true,
                  {"ShowDriveState", "ShowCurrentStep"},
-                 {1, 2}},
-        ToolCase{"RealData",
-                 kCmdRealData,
-                 member(&CMainFrame::m_pRealDataDlg),
-                 true,
-                 {"CheckGroupForAxisMode", "InitAxisCombo"},
-                 {1}}),
+                 {1, 2}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+CDBPARAMETER tableRecord(const char* code, const char* name) {
+    CDBPARAMETER record;
+    record.NUM = code;
+    record.Name = name;
+    record.Width = 16;
+    return record;
+}
+
+TEST_F(MainFrameTest, TheSearchIsADesktopWindowAtItsPlaceListingTheWholeTableOnEveryOpen) {
+    sys.m_ParamList = {tableRecord("F2401", "电机转速"), tableRecord("F2402", "速度指令")};
+    frame->OnCommand(kCmdSearch);
+    CDlgSearch* search = frame->m_pSearchDlg;
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->parentWidget(), nullptr);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(search->pos(), QPoint(270, 120));
+    EXPECT_EQ(search->m_List->GetItemCount(), 2);
+    search->move(400, 300);
+    search->close();
+    settle();
+    EXPECT_FALSE(search->isVisible());
+    sys.m_ParamList.push_back(tableRecord("F2403", "转矩指令"));
+    frame->OnCommand(kCmdSearch);
+    EXPECT_EQ(frame->m_pSearchDlg, search) << "kept after closing";
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_EQ(search->pos(), QPoint(270, 120));
+    EXPECT_EQ(search->m_List->GetItemCount(), 3);
+}
+
+TEST_F(MainFrameTest, TheRealTimeDialogBelongsToTheFrameAndReadsOnlyWhileShown) {
+    sys.m_bOnline = 1;
+    frame->OnCommand(kCmdRealData);
+    CDlgParamRealData* dialog = frame->m_pRealDataDlg;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), static_cast<QWidget*>(frame));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
+    dialog->close();
+    settle();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
+    frame->OnCommand(kCmdRealData);
+    EXPECT_EQ(frame->m_pRealDataDlg, dialog) << "kept after closing";
+    EXPECT_TRUE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
+}
 
 TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
     sys.m_bOnline = 1;

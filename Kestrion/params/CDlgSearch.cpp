@@ -1,0 +1,232 @@
+#include "CDlgSearch.h"
+
+#include "CMyListCtrl.h"
+#include "CSysParam.h"
+#include "CVeltraneApp.h"
+#include "LangText.h"
+#include "ParamValueText.h"
+#include "TranslateWindow.h"
+
+#include "platform/UserInterface.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdint>
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+constexpr int kWidth = 560;
+constexpr int kHeight = 300;
+constexpr int kColumnCode = 0;
+constexpr int kColumnName = 1;
+
+const QColor kBackground(203, 216, 240);
+
+void box(const char* textKey, const char* captionKey, MsgIcon icon, void* owner) {
+    platform::messageBox(LoadLangString(textKey), LoadLangString(captionKey), MsgButtons::Ok, icon, owner);
+}
+
+bool isEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// The value a register holds, as the record counts it.
+long long valueAsRecord(const CDBPARAMETER& record, unsigned long raw) {
+    if (record.Width == 32)
+        return record.Sign ? static_cast<std::int32_t>(raw & 0xFFFFFFFFUL)
+                           : static_cast<long long>(raw & 0xFFFFFFFFUL);
+    return record.Sign ? static_cast<std::int16_t>(raw & 0xFFFF) : static_cast<long long>(raw & 0xFFFF);
+}
+
+long long optionAsRecord(const CDBPARAMETER& record, int value) {
+    return record.Sign ? value : valueAsRecord(record, static_cast<std::uint32_t>(value));
+}
+
+} // namespace
+
+CDlgSearch::CDlgSearch() : m_sys(theApp().m_SysParam) {
+    setWindowTitle(QString::fromUtf8("功能码搜索"));
+    createControls();
+}
+
+CDlgSearch::~CDlgSearch() = default;
+
+void CDlgSearch::Create(QWidget* owner) {
+    if (owner)
+        setParent(owner, Qt::Dialog);
+    setModal(false);
+    TranslateDialog(this, IDD);
+}
+
+void CDlgSearch::createControls() {
+    resize(kWidth, kHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    setPalette(palette);
+
+    auto* searchGroup = AddControl(IDC_SEARCH_GROUP, new QGroupBox(QString::fromUtf8("搜索"), this));
+    searchGroup->setGeometry(10, 6, 420, 56);
+    auto* text = AddControl(IDC_SEARCH_TEXT, new QLineEdit(this));
+    text->setGeometry(22, 28, 300, 24);
+    auto* search = AddControl(IDC_SEARCH, new QPushButton(QString::fromUtf8("搜索"), this));
+    search->setGeometry(332, 27, 88, 26);
+    m_List = AddControl(IDC_LIST, new CMyListCtrl(this));
+    m_List->setGeometry(10, 70, 420, 220);
+    auto* actionGroup = AddControl(IDC_ACTION_GROUP, new QGroupBox(QString::fromUtf8("操作"), this));
+    actionGroup->setGeometry(440, 6, 110, 284);
+    auto* read = AddControl(IDC_READ, new QPushButton(QString::fromUtf8("读取"), this));
+    read->setGeometry(452, 36, 86, 28);
+    auto* write = AddControl(IDC_WRITE, new QPushButton(QString::fromUtf8("写入"), this));
+    write->setGeometry(452, 80, 86, 28);
+    for (QPushButton* button : {search, read, write})
+        button->setAutoDefault(false);
+    connect(search, &QPushButton::clicked, this, [this] { OnSearch(); });
+    connect(read, &QPushButton::clicked, this, [this] { OnRead(); });
+    connect(write, &QPushButton::clicked, this, [this] { OnWrite(); });
+    // Enter anywhere but in the list's own editors searches.
+    for (QWidget* control : std::initializer_list<QWidget*>{text, search, read, write, m_List})
+        control->installEventFilter(this);
+}
+
+bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+        OnSearch();
+        return true;
+    }
+    return Window::eventFilter(watched, event);
+}
+
+void CDlgSearch::keyPressEvent(QKeyEvent* event) {
+    if (isEnter(event))
+        OnSearch();
+    else if (event->key() != Qt::Key_Escape)
+        Window::keyPressEvent(event);
+}
+
+// ---- rows ----
+
+void CDlgSearch::addRow(const CDBPARAMETER& record) {
+    const int row = m_List->InsertItem(m_List->GetItemCount(), record.NUM);
+    m_List->SetItemText(row, kColumnName, record.Name);
+    m_List->SetItemText(row, kValueColumn, std::to_string(record.CurValue));
+    m_Params.push_back(record);
+}
+
+void CDlgSearch::FillAllParameters() {
+    while (m_List->GetColumnCount() > 0)
+        m_List->DeleteColumn(0);
+    m_List->DeleteAllItems();
+    m_List->m_nEditCol = kValueColumn;
+    m_List->SetGridLines(true);
+    m_List->SetCheckBoxes(true);
+    m_List->SetFullRowSelect(true);
+    m_List->InsertColumn(kColumnCode, "编号", LVCFMT_CENTER, 90);
+    m_List->InsertColumn(kColumnName, "名称", LVCFMT_CENTER, 190);
+    m_List->InsertColumn(kValueColumn, "值", LVCFMT_CENTER, 110);
+    // Edits are checked against the database in use now, not the one of the window's start.
+    m_List->SetParams(m_sys.m_ParamList);
+    m_Params.clear();
+    m_List->SetRedraw(false);
+    for (const CDBPARAMETER& record : m_sys.m_ParamList)
+        addRow(record);
+    m_List->SetRedraw(true);
+}
+
+void CDlgSearch::OnSearch() {
+    m_strSearch = GetDlgItemText(IDC_SEARCH_TEXT);
+    m_Params.clear();
+    m_List->DeleteAllItems();
+    m_List->SetRedraw(false);
+    for (const CDBPARAMETER& record : m_sys.m_ParamList)
+        if (record.Name.find(m_strSearch) != std::string::npos)
+            addRow(record);
+    m_List->SetRedraw(true);
+}
+
+// ---- reading and writing ----
+
+std::string CDlgSearch::ValueText(const CDBPARAMETER& record, unsigned long raw) {
+    const long long value = valueAsRecord(record, raw);
+    if (record.Input == 1)
+        for (const CSelectVal& option : record.Options)
+            if (optionAsRecord(record, option.VALUE) == value)
+                return option.DESCRIPTION;
+    return std::to_string(value);
+}
+
+// Runs step on each ticked row in order; a step that fails ends the run. The rows done, or -1.
+template <class Step> int CDlgSearch::eachTickedRow(Step step) {
+    int done = 0;
+    for (int row = 0; row < m_List->GetItemCount() && size_t(row) < m_Params.size(); ++row) {
+        if (!m_List->GetCheck(row))
+            continue;
+        if (!step(row, m_Params[size_t(row)]))
+            return -1;
+        ++done;
+    }
+    return done;
+}
+
+void CDlgSearch::ReadListedParameters() {
+    if (!m_sys.m_bOnline) {
+        box("IDS_MtDlg_36", "IDS_MtDlg_37", MsgIcon::Information, this);
+        return;
+    }
+    const int read = eachTickedRow([this](int row, CDBPARAMETER& record) {
+        const auto reg = static_cast<unsigned>(record.Address);
+        unsigned long raw = 0;
+        LinkResult result;
+        if (record.Width == 16)
+            result = m_sys.readRegister(reg, raw, kAttempts);
+        else if (record.Width == 32)
+            result = m_sys.readDoubleRegister(reg, raw, kAttempts);
+        if (!result)
+            return false;
+        record.CurValue = static_cast<int>(valueAsRecord(record, raw));
+        m_List->SetItemText(row, kValueColumn, ValueText(record, raw));
+        return true;
+    });
+    if (read < 0)
+        box("IDS_MtDlg_40", "IDS_MtDlg_41", MsgIcon::None, this);
+    else if (read > 0)
+        box("IDS_MtDlg_44", "IDS_MtDlg_45", MsgIcon::Information, this);
+    else
+        box("IDS_MtDlg_42", "IDS_MtDlg_43", MsgIcon::None, this);
+}
+
+void CDlgSearch::WriteListedParameters() {
+    if (!m_sys.m_bOnline) {
+        box("IDS_MtDlg_46", "IDS_MtDlg_47", MsgIcon::Information, this);
+        return;
+    }
+    const int written = eachTickedRow([this](int row, CDBPARAMETER& record) {
+        const std::optional<int> value = parseValueText(record, m_List->GetItemText(row, kValueColumn));
+        // A text that stands for no value is never sent; the run ends as on a failed write.
+        if (!value)
+            return false;
+        const auto reg = static_cast<unsigned>(record.Address);
+        const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(*value));
+        LinkResult result;
+        if (record.Width == 16)
+            result = m_sys.writeRegister(reg, pattern & 0xFFFF, kAttempts);
+        else if (record.Width == 32)
+            result = m_sys.writeDoubleRegister(reg, pattern, kAttempts);
+        if (!result)
+            return false;
+        record.CurValue = *value;
+        return true;
+    });
+    if (written < 0)
+        box("IDS_MtDlg_48", "IDS_MtDlg_49", MsgIcon::None, this);
+    else if (written > 0)
+        platform::messageBox(LoadLangString("IDS_MtDlg_56"), LoadLangString("IDS_MtDlg_56"), MsgButtons::Ok,
+                             MsgIcon::Information, this);
+    else
+        box("IDS_MtDlg_50", "IDS_MtDlg_51", MsgIcon::None, this);
+}

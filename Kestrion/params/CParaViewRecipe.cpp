@@ -1,0 +1,226 @@
+// Recipes of the parameter page and the object page: the ticked records saved to a text file and
+// loaded back into the set values, with the offline database switch by the recipe's model.
+
+#include "CMainFrame.h"
+#include "CMyListCtrlObj.h"
+#include "CParaFrame.h"
+#include "CParaObjFrame.h"
+#include "CParaObjView.h"
+#include "CParaView.h"
+#include "CSysParam.h"
+#include "LangText.h"
+#include "RecipeFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/TextCodec.h"
+#include "platform/UserInterface.h"
+
+#include <QMdiSubWindow>
+#include <ctime>
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+constexpr const char* kCannotOpen = "无法打开文件!";
+constexpr const char* kErrorCaption = "错误";
+constexpr const char* kOffline = "串口未连接,无法执行该操作!";
+constexpr const char* kSaved = "配方文件保存成功!";
+constexpr const char* kSavedCaption = "提示";
+constexpr const char* kIncompatible = "文件与当前库不兼容\n可能不是一个有效的参数配方!";
+constexpr const char* kIncompatibleCaption = "警告";
+
+void box(const std::string& text, const std::string& caption, MsgIcon icon, void* owner) {
+    platform::messageBox(text, caption, MsgButtons::Ok, icon, owner);
+}
+
+platform::FileDialogRequest chooserIn(const CSysParam& sys, const char* extKey, const char* filterKey,
+                                      void* owner) {
+    platform::FileDialogRequest request;
+    request.folder = sys.m_strRecipePath;
+    request.defaultExt = LoadLangString(extKey);
+    request.filter = LoadLangString(filterKey);
+    request.owner = owner;
+    return request;
+}
+
+std::string defaultNameNow(const std::string& dbFile) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return recipe::defaultName(dbFile, local);
+}
+
+// The chosen save path, or empty when cancelled.
+std::string chooseSavePath(CSysParam& sys, const char* filterKey, void* owner) {
+    platform::FileDialogRequest request = chooserIn(sys, "IDS_ParaView_68", filterKey, owner);
+    request.fileName = defaultNameNow(sys.m_strDbFile);
+    return platform::userInterface().saveFile(request);
+}
+
+// Writes a recipe in one step; a file that cannot be written gets a message and stays as it was.
+bool writeRecipe(CSysParam& sys, const std::string& path, const std::string& text, void* owner) {
+    if (!platform::writeFileAtomic(path, text)) {
+        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+        return false;
+    }
+    sys.m_strRecipePath = recipe::folderOf(path);
+    sys.WriteLog(LoadLangString("IDS_ParaView_71") + path);
+    return true;
+}
+
+// Saves ticked records in the order sort gives them, as text(database file, records): asks for a
+// path and writes the file. Nothing ticked ends with a message before anything is asked.
+template <class Sort, class Text>
+bool saveTicked(CSysParam& sys, const std::vector<CDBPARAMETER>& ticked, const char* filterKey, void* owner,
+                Sort sort, Text text) {
+    if (ticked.empty()) {
+        box(LoadLangString("IDS_ParaView_70"), LoadLangString("IDS_ParaView_52"), MsgIcon::Warning, owner);
+        return false;
+    }
+    const std::string path = chooseSavePath(sys, filterKey, owner);
+    if (path.empty())
+        return false;
+    std::vector<CDBPARAMETER> records = ticked;
+    sort(records);
+    return writeRecipe(sys, path, text(sys.m_strDbFile, records), owner);
+}
+
+// Asks for a recipe and reads its text; false when cancelled, or (with a message) unreadable.
+bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::string& path, std::string& text) {
+    path = platform::userInterface().openFile(chooserIn(sys, "IDS_ParaView_63", filterKey, owner));
+    if (path.empty())
+        return false;
+    sys.m_strRecipePath = recipe::folderOf(path);
+    if (!platform::readTextFile(path, text)) {
+        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+        return false;
+    }
+    return true;
+}
+
+void logOpened(CSysParam& sys, const std::string& path, const std::string& dbFile) {
+    sys.WriteLog(LoadLangString("IDS_ParaView_65") + path + LoadLangString("IDS_ParaView_66") + dbFile);
+}
+
+// The page's frame shows the recipe it holds.
+void setFrameCaption(QWidget* view, const std::string& path) {
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+            frame->setWindowTitle(QString::fromStdString(FormatLangString("IDS_ParaView_85", path)));
+            return;
+        }
+}
+
+CParaObjView* openObjectPage() {
+    CMainFrame* frame = MainFrame();
+    return frame && frame->m_pObjFrame ? frame->m_pObjFrame->View() : nullptr;
+}
+
+} // namespace
+
+// ---- parameter page ----
+
+void CParaView::OnSaveRecipeCurrentValues() {
+    saveRecipe(true);
+}
+
+void CParaView::OnSaveRecipeSetValues() {
+    saveRecipe(false);
+}
+
+void CParaView::saveRecipe(bool currentValues) {
+    if (currentValues && !m_sys.m_bOnline) {
+        box(kOffline, "", MsgIcon::Warning, this);
+        return;
+    }
+    if (saveTicked(m_sys, m_sys.m_CheckedParams, "IDS_ParaView_69", this, SortByAddress,
+                   currentValues ? recipe::currentValuesText : recipe::setValuesText))
+        box(kSaved, kSavedCaption, MsgIcon::Information, this);
+}
+
+void CParaView::OnOpenRecipe() {
+    std::string path, text;
+    if (!chooseAndRead(m_sys, "IDS_ParaView_64", this, path, text))
+        return;
+    const recipe::File file = recipe::parseParamFile(text);
+    const recipe::OpenPlan plan = recipe::planOpen(
+        m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
+            return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
+        });
+    // Refused before anything changes: the database, the ticks and the recipe stay.
+    if (plan.refused) {
+        box(kIncompatible, kIncompatibleCaption, MsgIcon::Error, this);
+        return;
+    }
+    if (!plan.switchTo.empty())
+        switchDatabaseForRecipe(plan.switchTo);
+    m_sys.m_RecipeParams.clear();
+    m_sys.m_CheckedParams.clear();
+    logOpened(m_sys, path, file.dbFile);
+    if (m_List)
+        for (const recipe::Row& row : file.rows)
+            if (const CDBPARAMETER* record = recordOf(row.code)) {
+                CDBPARAMETER loaded = *record;
+                loaded.ValueText = row.value;
+                m_sys.m_RecipeParams.push_back(std::move(loaded));
+            }
+    setFrameCaption(this, path);
+    m_sys.CheckRanges(m_sys.m_RecipeParams, 1);
+    ApplyRecipeParams();
+    for (const CDBPARAMETER& record : m_sys.m_RecipeParams)
+        CMyListCtrl::AddCheckedParam(record);
+    RefillForSelection();
+    if (!m_sys.m_bOnline)
+        ResetParamList();
+}
+
+void CParaView::switchDatabaseForRecipe(const std::string& dbFile) {
+    m_sys.m_strDbFile = dbFile;
+    m_sys.WriteLog("Set the local Database to : " + dbFile);
+    // Every load runs and logs its own failure; the pages show what could be loaded.
+    m_sys.OpenAndLoadDatabase(true, true);
+    m_sys.m_CheckedParams.clear();
+    m_sys.m_CheckedObjects.clear();
+    if (m_List)
+        m_List->SetParams(m_sys.m_ParamList);
+    BuildGroupTree();
+    if (CParaObjView* objects = openObjectPage()) {
+        if (objects->m_List)
+            objects->m_List->SetParams(m_sys.m_ObjParamList);
+        objects->FillGroupTree();
+    }
+}
+
+// ---- object page ----
+
+void CParaObjView::OnSaveRecipe() {
+    if (saveTicked(m_sys, m_sys.m_CheckedObjects, "IDS_ParaView_91", this, SortByIndex, recipe::objectText))
+        box(LoadLangString("IDS_ParaView_72"), "", MsgIcon::Information, this);
+}
+
+void CParaObjView::OnOpenRecipe() {
+    std::string path, text;
+    if (!chooseAndRead(m_sys, "IDS_ParaView_91", this, path, text))
+        return;
+    const recipe::File file = recipe::parseObjectFile(text);
+    m_sys.m_RecipeObjects.clear();
+    m_sys.m_CheckedObjects.clear();
+    logOpened(m_sys, path, file.dbFile);
+    if (m_List)
+        for (const recipe::Row& row : file.rows)
+            for (const CDBPARAMETER& record : m_List->m_Params)
+                if (record.NUM == row.code && record.SubAddress == row.subIndex) {
+                    CDBPARAMETER loaded = record;
+                    loaded.CurValue = row.number;
+                    m_sys.m_RecipeObjects.push_back(std::move(loaded));
+                }
+    setFrameCaption(this, path);
+    m_sys.CheckCurValueRanges(m_sys.m_RecipeObjects, 1);
+    ApplyRecipeValues();
+    for (const CDBPARAMETER& record : m_sys.m_RecipeObjects)
+        CMyListCtrlObj::InsertObjectEntry(record);
+    ShowAll();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CDBPARAMETER.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Recipe files of the parameter and object pages: line 1 names the database the recipe was made
+// with, then one row per ticked record; every line ends with CR LF. Files that earlier Windows
+// installations wrote in the Chinese code page still open: the fixed field positions of their
+// rows count bytes of that code page, so rows are measured re-encoded in it.
+namespace recipe {
+
+// Longer lines never fitted the reader's buffer; such a line is skipped.
+constexpr size_t kMaxLineBytes = 126;
+
+// "%04d%02d%02d%02d%02d%02d[%s]": the time and the first 8 characters of the database file.
+std::string defaultName(const std::string& dbFile, const std::tm& now);
+// The folder of a chosen path with its trailing '/', or empty for a bare name.
+std::string folderOf(const std::string& path);
+
+// Parameter files, rows in the order given (the callers sort by register): "code,CurValue".
+std::string currentValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
+// "code,value" of the set values: the text before a ':', an option's description as its value;
+// records whose value is unknown ("[---]") are left out.
+std::string setValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
+// Object files: "code sub-index CurValue".
+std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
+
+struct Row {
+    std::string code;
+    std::string value; // parameter rows: the text as written
+    int subIndex = 0;  // object rows
+    int number = 0;    // object rows: the value
+};
+struct File {
+    std::string dbFile; // line 1
+    std::vector<Row> rows;
+};
+
+// A row is a user-parameter row when any single character of "UserParam" occurs in it; its code
+// sits at bytes 10-14 and its value from byte 16. Parameter rows otherwise: code at bytes 0-4,
+// value from byte 6. Object rows otherwise: code, sub-index and value separated by blanks (four-
+// and five-character codes alike). Rows too short for their fields, object rows that are not
+// three numbers-and-code fields, and over-long lines are skipped.
+File parseParamFile(const std::string& text);
+File parseObjectFile(const std::string& text);
+
+// What opening a parameter recipe does to the database: offline, a recipe of another model
+// switches to that model's file (switchTo; empty when the current one serves). A recipe of
+// another family than the database it would load into, or of an unknown model whose own file
+// does not exist, is refused before anything changes.
+struct OpenPlan {
+    bool refused = false;
+    std::string switchTo;
+};
+// The database an offline open takes for a recipe's line 1: by the model table (its first 7,
+// else 6 characters), else line 1's own file name when exists() finds it; empty for none.
+std::string databaseForModel(const std::string& line1, const std::function<bool(const std::string&)>& exists);
+OpenPlan planOpen(const std::string& currentDb, const std::string& line1, bool online,
+                  const std::function<bool(const std::string&)>& exists);
+
+} // namespace recipe

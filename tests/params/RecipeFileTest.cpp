@@ -1,0 +1,123 @@
+// Recipe files without a window: the rows written, the rows read back from files of this and of
+// earlier installations, and what opening a recipe does to the database.
+
+#include "RecipeFile.h"
+
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+CDBPARAMETER record(const std::string& code, int value, const std::string& text = kUnknownValueText) {
+    CDBPARAMETER r;
+    r.NUM = code;
+    r.CurValue = value;
+    r.ValueText = text;
+    return r;
+}
+
+TEST(RecipeFile, RowsAreWrittenWithCrLfUnderTheDatabaseAndTheNameCarriesTimeAndModel) {
+    std::tm at{};
+    at.tm_year = 2026 - 1900;
+    at.tm_mon = 0;
+    at.tm_mday = 2;
+    at.tm_hour = 3;
+    at.tm_min = 4;
+    at.tm_sec = 5;
+    EXPECT_EQ(recipe::defaultName("KX620B4_Params.mdb", at), "20260102030405[KX620B4_]");
+    EXPECT_EQ(recipe::currentValuesText("KX620B4_Params.mdb", {record("A0102", -5), record("A0203", 300)}),
+              "KX620B4_Params.mdb\r\nA0102,-5\r\nA0203,300\r\n");
+    CDBPARAMETER object = record("6040", -7);
+    object.SubAddress = 12;
+    EXPECT_EQ(recipe::objectText("KX670B6_Params.mdb", {object}), "KX670B6_Params.mdb\r\n6040 12 -7\r\n");
+}
+
+TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {
+    CDBPARAMETER mode = record("F0001", 0, "1-速度模式");
+    mode.Input = 1;
+    mode.Options = {{0, "0-位置模式"}, {1, "1-速度模式"}, {-1, "关闭"}};
+    CDBPARAMETER off = mode;
+    off.NUM = "F0002";
+    off.ValueText = "关闭";
+    const std::vector<CDBPARAMETER> records = {record("F0100", 0, "3:描述"), record("F0101", 0),
+                                               record("F0102", 0, "-12"), mode, off};
+    EXPECT_EQ(recipe::setValuesText("KX520B_Params.mdb", records),
+              "KX520B_Params.mdb\r\nF0100,3\r\nF0102,-12\r\nF0001,1\r\nF0002,-1\r\n");
+}
+
+TEST(RecipeFile, ParameterRowsAreReadByTheirFixedBytePositions) {
+    const std::string longLine = "F0103," + std::string(124, '9'); // 130 characters
+    const std::string text =
+        "KX520B_Params.mdb\r\n"
+        "F0102,-5\r\n" +
+        longLine +
+        "\r\n"
+        "F01\r\n"
+        "UserParam,F0203,77\r\n"
+        "参数Param,F0204,8\n" // a user row: its code sits at byte 10 in the old code page
+        "F0205,3\r\r\n";
+    const recipe::File file = recipe::parseParamFile(text);
+    EXPECT_EQ(file.dbFile, "KX520B_Params.mdb");
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const recipe::Row& row : file.rows)
+        rows.emplace_back(row.code, row.value);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"F0102", "-5"}, {"F0203", "77"}, {"F0204", "8"}, {"F0205", "3"}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(RecipeFile, ObjectRowsAreSplitOnBlanksForAnySubIndexAndCodeLength) {
+    const std::string text = "KX670B6_Params.mdb\r\n"
+                             "6040 0 5\r\n"
+                             "6040 12 -7\r\n"
+                             "A0512 3 1500\r\n"
+                             "6060 x 1\r\n"
+                             "6061 1\r\n"
+                             "UserParam,A0513,-300\r\n";
+    const recipe::File file = recipe::parseObjectFile(text);
+    struct Expect {
+        std::string code;
+        int sub, value;
+    };
+    const std::vector<Expect> expected = {
+        {"6040", 0, 5}, {"6040", 12, -7}, {"A0512", 3, 1500}, {"A0513", 0, -300}};
+    ASSERT_EQ(file.rows.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(file.rows[i].code, expected[i].code) << i;
+        EXPECT_EQ(file.rows[i].subIndex, expected[i].sub) << i;
+        EXPECT_EQ(file.rows[i].number, expected[i].value) << i;
+    }
+}
+
+TEST(RecipeFile, OpeningSwitchesOfflineByModelAndRefusesBeforeAnythingChanges) {
+    const std::set<std::string> data = {"KX520B_Params.mdb", "KX620B2_Params.mdb", "KX620B3_Params.mdb",
+                                        "KX210A_Params.mdb", "KX777B_Params.mdb"};
+    const auto exists = [&](const std::string& name) { return data.count(name) > 0; };
+    struct Case {
+        const char* current;
+        const char* line1;
+        bool online;
+        bool refused;
+        const char* switchTo;
+    };
+    const Case cases[] = {
+        {"KX620B2_Params.mdb", "KX620B3_Params.mdb", false, false, "KX620B3_Params.mdb"},
+        {"KX520B_Params.mdb", "KX210A_Params.mdb", false, false, "KX210A_Params.mdb"},
+        {"KX670B6_Params.mdb", "KX670B_old.mdb", false, false, ""},
+        {"KX520B_Params.mdb", "KX777B_Params.mdb", false, false, "KX777B_Params.mdb"},
+        {"KX520B_Params.mdb", "KX999A_Params.mdb", false, true, ""},
+        {"KX520B_Params.mdb", "../KX520B_Params.mdb", false, true, ""},
+        {"KX520B_Params.mdb", "", false, true, ""},
+        {"KX520B_Params.mdb", "KX620B3_Params.mdb", true, true, ""},
+        {"KX620B2_Params.mdb", "KX620B3_Params.mdb", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        const recipe::OpenPlan plan = recipe::planOpen(c.current, c.line1, c.online, exists);
+        EXPECT_EQ(plan.refused, c.refused) << c.current << " " << c.line1;
+        EXPECT_EQ(plan.switchTo, c.switchTo) << c.current << " " << c.line1;
+    }
+}
+
+} // namespace

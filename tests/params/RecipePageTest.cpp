@@ -1,0 +1,245 @@
+// Recipes from the parameter page and the object page, offscreen over the delivered databases:
+// files written and read back, the offline database switch by model, and the refusals that must
+// leave everything as it was.
+
+#include "ParaPageFixture.h"
+
+#include "CParaObjFrame.h"
+#include "CParaObjView.h"
+#include "LangText.h"
+
+#include "platform/TextCodec.h"
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+constexpr const char* kIncompatible = "文件与当前库不兼容\n可能不是一个有效的参数配方!";
+constexpr const char* kCannotOpen = "无法打开文件!";
+
+std::vector<std::string> codesOf(const std::vector<CDBPARAMETER>& records) {
+    std::vector<std::string> codes;
+    for (const CDBPARAMETER& r : records)
+        codes.push_back(r.NUM);
+    return codes;
+}
+
+std::vector<std::string> textsOf(const std::vector<CDBPARAMETER>& records) {
+    std::vector<std::string> texts;
+    for (const CDBPARAMETER& r : records)
+        texts.push_back(r.ValueText);
+    return texts;
+}
+
+class RecipePage : public ParaPageFixture, public ::testing::Test {
+protected:
+    void start(const std::string& db, bool multiAxis, bool online = false) {
+        prepare("ChineseS");
+        load(db, multiAxis);
+        sys.m_bOnline = online ? 1 : 0;
+        std::filesystem::create_directories(folder());
+        sys.m_strRecipePath = folder();
+        open();
+    }
+    std::string folder() const { return program.path() + "recipes/"; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::string path = folder() + name;
+        writeWholeFile(path, bytes);
+        return path;
+    }
+    // The first record of the table that passes the test.
+    template <class Test> CDBPARAMETER first(Test test) const {
+        for (const CDBPARAMETER& r : sys.m_ParamList)
+            if (test(r))
+                return r;
+        ADD_FAILURE() << "no such record in " << sys.m_strDbFile;
+        return {};
+    }
+    void openRecipe(const std::string& path) {
+        ui->answerFiles({path});
+        view()->OnOpenRecipe();
+    }
+};
+
+TEST_F(RecipePage, CurrentValuesAreSavedInRegisterOrderAndOpenAsTickedSetValues) {
+    start("KX520B_Params.mdb", false, true);
+    CDBPARAMETER low = first([](const CDBPARAMETER& r) { return r.Sign && r.Min <= -5 && r.Max >= -5; });
+    CDBPARAMETER high = first([&](const CDBPARAMETER& r) { return r.Address > low.Address && r.Max >= 300; });
+    low.CurValue = -5;
+    high.CurValue = 300;
+    sys.m_CheckedParams = {high, low};
+    const std::string path = folder() + "current.txt";
+    ui->answerFiles({path});
+    view()->OnSaveRecipeCurrentValues();
+    EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\n" + low.NUM + ",-5\r\n" + high.NUM + ",300\r\n");
+    const auto save = ui->calls().front();
+    EXPECT_EQ(save.kind, "save");
+    EXPECT_EQ(save.folder, folder());
+    EXPECT_TRUE(std::regex_match(save.fileName, std::regex(R"(\d{14}\[KX520B_P\])"))) << save.fileName;
+    EXPECT_EQ(save.defaultExt, LoadLangString("IDS_ParaView_68"));
+    EXPECT_EQ(save.filter, LoadLangString("IDS_ParaView_69"));
+    EXPECT_EQ(ui->boxTexts().back(), "配方文件保存成功!");
+
+    sys.m_CheckedParams.clear();
+    sys.m_strRecipePath = program.path();
+    openRecipe(path);
+    const std::vector<std::string> codes = {low.NUM, high.NUM};
+    const std::vector<std::string> texts = {"-5", "300"};
+    EXPECT_EQ(codesOf(sys.m_RecipeParams), codes);
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), texts);
+    EXPECT_EQ(codesOf(sys.m_CheckedParams), codes);
+    EXPECT_EQ(sys.m_strRecipePath, folder());
+    EXPECT_EQ(frame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", path));
+    for (const CDBPARAMETER& r : view()->m_List->m_Params) {
+        if (r.NUM == low.NUM) {
+            EXPECT_EQ(r.ValueText, "-5") << "the page's record holds the recipe's value";
+        }
+    }
+}
+
+TEST_F(RecipePage, SetValuesSaveNumbersOnlyAndLeaveUnknownValuesOut) {
+    start("KX520B_Params.mdb", false);
+    CDBPARAMETER choice = first([](const CDBPARAMETER& r) { return r.Input == 1 && r.Options.size() > 1; });
+    choice.ValueText = choice.Options[1].DESCRIPTION;
+    CDBPARAMETER typed =
+        first([&](const CDBPARAMETER& r) { return r.Input == 0 && r.Address > choice.Address; });
+    typed.ValueText = "3:描述";
+    CDBPARAMETER unknown = first([&](const CDBPARAMETER& r) { return r.Address > typed.Address; });
+    sys.m_CheckedParams = {unknown, typed, choice};
+    const std::string path = folder() + "set.txt";
+    ui->answerFiles({path});
+    view()->OnSaveRecipeSetValues();
+    EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\n" + choice.NUM + "," +
+                                       std::to_string(choice.Options[1].VALUE) + "\r\n" + typed.NUM +
+                                       ",3\r\n");
+    openRecipe(path);
+    const std::vector<std::string> texts = {std::to_string(choice.Options[1].VALUE), "3"};
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), texts);
+}
+
+TEST_F(RecipePage, NothingTickedOrOfflineCurrentValuesSaveNothing) {
+    start("KX520B_Params.mdb", false);
+    sys.m_CheckedParams = {sys.m_ParamList.front()};
+    view()->OnSaveRecipeCurrentValues();
+    sys.m_CheckedParams.clear();
+    sys.m_bOnline = 1;
+    view()->OnSaveRecipeCurrentValues();
+    const std::vector<std::string> boxes = {"串口未连接,无法执行该操作!", LoadLangString("IDS_ParaView_70")};
+    EXPECT_EQ(ui->boxTexts(), boxes);
+    EXPECT_TRUE(std::filesystem::is_empty(folder()));
+}
+
+TEST_F(RecipePage, OfflineARecipeOfAnotherModelSwitchesToItsDatabaseAndLoads) {
+    start("KX620B2_Params.mdb", true);
+    // A code of the third axis, which only the three-axis database has.
+    std::string code = first([](const CDBPARAMETER& r) { return r.NUM[0] == 'B'; }).NUM;
+    code[0] = 'C';
+    openRecipe(write("b3.txt", "KX620B3_Params.mdb\r\n" + code + ",5\r\n"));
+    EXPECT_EQ(sys.m_strDbFile, "KX620B3_Params.mdb");
+    ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{code});
+    EXPECT_EQ(sys.m_RecipeParams[0].ValueText, "5");
+    EXPECT_EQ(view()->m_List->m_Params.size(), sys.m_ParamList.size());
+    EXPECT_EQ(view()->m_List->GetItemCount(), int(sys.m_ParamList.size()))
+        << "offline the whole table is shown";
+}
+
+TEST_F(RecipePage, OfflineAKx210aRecipeSwitchesToItsOwnDatabase) {
+    start("KX520B_Params.mdb", false);
+    openRecipe(write("a.txt", "KX210A_Params.mdb\r\nF0001,1\r\n"));
+    EXPECT_EQ(sys.m_strDbFile, "KX210A_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+    EXPECT_TRUE(ui->boxTexts().empty());
+}
+
+// Refused recipes: the database, the ticks, the recipe and the caption stay as they were.
+TEST_F(RecipePage, RefusedOrUnreadableRecipesChangeNothing) {
+    struct Case {
+        const char* name;
+        bool online;
+        std::string content; // empty: no file at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown model", false, "KX999A_Params.mdb\r\nF0001,1\r\n", kIncompatible},
+        {"other family online", true, "KX620B3_Params.mdb\r\nA0001,1\r\n", kIncompatible},
+        {"unreadable", false, "", kCannotOpen},
+    };
+    start("KX520B_Params.mdb", false);
+    const std::string title = frame->windowTitle().toStdString();
+    for (const Case& c : cases) {
+        sys.m_bOnline = c.online ? 1 : 0;
+        const CDBPARAMETER ticked = sys.m_ParamList.front();
+        sys.m_CheckedParams = {ticked};
+        sys.m_RecipeParams = {ticked};
+        const size_t boxes = ui->boxTexts().size();
+        openRecipe(c.content.empty() ? folder() + "missing.txt" : write("r.txt", c.content));
+        EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb") << c.name;
+        EXPECT_EQ(codesOf(sys.m_CheckedParams), std::vector<std::string>{ticked.NUM}) << c.name;
+        EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM}) << c.name;
+        EXPECT_EQ(frame->windowTitle().toStdString(), title) << c.name;
+        ASSERT_EQ(ui->boxTexts().size(), boxes + 1) << c.name;
+        EXPECT_EQ(ui->boxTexts().back(), c.message) << c.name;
+    }
+}
+
+TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRowsAndPastAnOverlongLine) {
+    start("KX520B_Params.mdb", false);
+    const std::string a = sys.m_ParamList[0].NUM, b = sys.m_ParamList[1].NUM;
+    const std::string text = "KX520B_Params.mdb\r\n"
+                             "参数Param," +
+                             a + ",1\r\n" + a + "," + std::string(124, '7') + "\r\n" + b + ",0\r\n";
+    openRecipe(write("old.txt", platform::encodeGb18030(text)));
+    EXPECT_EQ(codesOf(sys.m_RecipeParams), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), (std::vector<std::string>{"1", "0"}));
+}
+
+// ---- object page ----
+
+class ObjectRecipe : public RecipePage {
+protected:
+    void startObjects() {
+        start("KX670B6_Params.mdb", true);
+        ASSERT_EQ(sys.LoadObjGroups(), 1);
+        objFrame = std::make_unique<CParaObjFrame>();
+        objFrame->resize(1200, 700);
+        objFrame->show();
+    }
+    CParaObjView* page() const { return objFrame->View(); }
+    std::unique_ptr<CParaObjFrame> objFrame;
+};
+
+TEST_F(ObjectRecipe, ObjectsRoundTripWithLargeSubIndicesAndNegativeValues) {
+    startObjects();
+    ASSERT_FALSE(page()->m_List->m_Params.empty());
+    CDBPARAMETER wide = page()->m_List->m_Params.front();
+    wide.SubAddress = 12;
+    wide.Sign = 1;
+    wide.Min = -100;
+    wide.Address += 1;
+    page()->m_List->m_Params.push_back(wide);
+    CDBPARAMETER plain = page()->m_List->m_Params.front();
+    plain.CurValue = plain.Min;
+    wide.CurValue = -7;
+    sys.m_CheckedObjects = {wide, plain};
+    const std::string path = folder() + "objects.txt";
+    ui->answerFiles({path});
+    page()->OnSaveRecipe();
+    EXPECT_EQ(readWholeFile(path), "KX670B6_Params.mdb\r\n" + plain.NUM + " " +
+                                       std::to_string(plain.SubAddress) + " " + std::to_string(plain.Min) +
+                                       "\r\n" + wide.NUM + " 12 -7\r\n");
+    EXPECT_EQ(ui->calls().front().filter, LoadLangString("IDS_ParaView_91"));
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaView_72"));
+
+    sys.m_CheckedObjects.clear();
+    ui->answerFiles({path});
+    page()->OnOpenRecipe();
+    ASSERT_EQ(sys.m_RecipeObjects.size(), 2u);
+    EXPECT_EQ(sys.m_RecipeObjects[1].SubAddress, 12);
+    EXPECT_EQ(sys.m_RecipeObjects[1].CurValue, -7);
+    EXPECT_EQ(sys.m_CheckedObjects.size(), 2u);
+    EXPECT_EQ(objFrame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", path));
+    EXPECT_EQ(page()->m_List->GetItemCount(), int(page()->m_List->m_Params.size())) << "every row is shown";
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The function-code search: finding codes by name, reading and writing the ticked rows against the
+// simulated drive, the records edits are checked against, and pictures in three languages.
+
+#include "ParaPageFixture.h"
+
+#include "CDlgSearch.h"
+#include "LangText.h"
+
+#include "platform/ui/WindowText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <filesystem>
+
+namespace {
+
+using drivesim::Fault;
+
+class Search : public ParaPageFixture, public ::testing::Test {
+protected:
+    Search() : ParaPageFixture(modelDrive("KX520B", 1)) {}
+
+    void start(bool online = true) {
+        prepare("ChineseS");
+        load("KX520B_Params.mdb", false);
+        if (online)
+            connect();
+        dialog = std::make_unique<CDlgSearch>();
+        dialog->Create(nullptr);
+        dialog->FillAllParameters();
+    }
+    void search(const std::string& text) {
+        dialog->SetDlgItemText(CDlgSearch::IDC_SEARCH_TEXT, text);
+        dialog->OnSearch();
+    }
+    int rowOf(const std::string& code) const {
+        for (int row = 0; row < dialog->m_List->GetItemCount(); ++row)
+            if (dialog->m_List->GetItemText(row, 0) == code)
+                return row;
+        ADD_FAILURE() << code << " is not listed";
+        return 0;
+    }
+    const CDBPARAMETER& record(const std::string& code) const {
+        for (const CDBPARAMETER& r : sys.m_ParamList)
+            if (r.NUM == code)
+                return r;
+        throw std::runtime_error(code);
+    }
+    std::vector<std::string> codes() const {
+        std::vector<std::string> out;
+        for (int row = 0; row < dialog->m_List->GetItemCount(); ++row)
+            out.push_back(dialog->m_List->GetItemText(row, 0));
+        return out;
+    }
+
+    std::unique_ptr<CDlgSearch> dialog;
+};
+
+TEST_F(Search, FindsCodesByAPartOfTheirNameOnly) {
+    start(false);
+    EXPECT_EQ(dialog->m_List->GetItemCount(), int(sys.m_ParamList.size()));
+    search("转速");
+    ASSERT_GT(dialog->m_List->GetItemCount(), 0);
+    for (const std::string& code : codes())
+        EXPECT_NE(record(code).Name.find("转速"), std::string::npos) << code;
+    EXPECT_EQ(dialog->m_Params.size(), size_t(dialog->m_List->GetItemCount()));
+    search("F2401");
+    EXPECT_EQ(dialog->m_List->GetItemCount(), 0) << "codes are not searched";
+    // Enter in the search box searches.
+    dialog->SetDlgItemText(CDlgSearch::IDC_SEARCH_TEXT, "");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog->GetDlgItem(CDlgSearch::IDC_SEARCH_TEXT), &enter);
+    EXPECT_EQ(dialog->m_List->GetItemCount(), int(sys.m_ParamList.size()));
+}
+
+TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {
+    start();
+    search("指令");
+    ASSERT_GE(dialog->m_List->GetItemCount(), 3);
+    const std::vector<std::string> listed = codes();
+    const CDBPARAMETER& first = record(listed[0]);
+    const CDBPARAMETER& third = record(listed[2]);
+    dialog->m_List->SetCheck(0);
+    dialog->m_List->SetCheck(2);
+    link.drive.setReg(unsigned(first.Address), 11);
+    link.drive.setReg(unsigned(third.Address), 33);
+    dialog->ReadListedParameters();
+    EXPECT_EQ(dialog->m_List->GetItemText(0, 2), "11");
+    EXPECT_EQ(dialog->m_List->GetItemText(2, 2), "33");
+    EXPECT_EQ(dialog->m_Params[2].CurValue, 33);
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_44"));
+
+    // Values the drive takes: inside each record's limits.
+    dialog->m_List->SetItemText(0, 2, std::to_string(first.Min + 1));
+    dialog->m_List->SetItemText(2, 2, std::to_string(third.Min + 2));
+    dialog->WriteListedParameters();
+    EXPECT_EQ(int16_t(link.drive.reg(unsigned(first.Address))), first.Min + 1);
+    EXPECT_EQ(int16_t(link.drive.reg(unsigned(third.Address))), third.Min + 2);
+    EXPECT_EQ(dialog->m_Params[2].CurValue, third.Min + 2);
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_56"));
+
+    // The first ticked row fails all ten attempts: the run ends there.
+    link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
+    link.drive.clearRequests();
+    dialog->ReadListedParameters();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_40"));
+    for (const Request& r : traffic())
+        EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is read";
+    EXPECT_EQ(traffic().size(), 10u);
+}
+
+TEST_F(Search, NothingTickedOrOfflineSendsNothing) {
+    start(false);
+    dialog->ReadListedParameters();
+    dialog->WriteListedParameters();
+    sys.m_bOnline = 1;
+    dialog->ReadListedParameters();
+    dialog->WriteListedParameters();
+    const std::vector<std::string> boxes = {LoadLangString("IDS_MtDlg_36"), LoadLangString("IDS_MtDlg_46"),
+                                            LoadLangString("IDS_MtDlg_42"), LoadLangString("IDS_MtDlg_50")};
+    EXPECT_EQ(ui->boxTexts(), boxes);
+    EXPECT_TRUE(link.drive.requests().empty());
+}
+
+TEST_F(Search, EditsAreCheckedAgainstTheDatabaseInUseWhenTheWindowOpens) {
+    start(false);
+    load("KX210A_Params.mdb", false);
+    dialog->FillAllParameters();
+    EXPECT_EQ(codes().size(), sys.m_ParamList.size());
+    ASSERT_EQ(dialog->m_List->m_Params.size(), sys.m_ParamList.size());
+    for (size_t i = 0; i < sys.m_ParamList.size(); ++i) {
+        EXPECT_EQ(dialog->m_List->m_Params[i].NUM, sys.m_ParamList[i].NUM);
+        EXPECT_EQ(dialog->m_List->m_Params[i].Max, sys.m_ParamList[i].Max) << sys.m_ParamList[i].NUM;
+    }
+}
+
+TEST_F(Search, ANegativeOptionReadFromTheDriveShowsItsDescriptionAndAnUnknownValueItsNumber) {
+    start();
+    search("误差补偿状态");
+    ASSERT_EQ(dialog->m_List->GetItemCount(), 1);
+    const CDBPARAMETER& status = dialog->m_Params[0];
+    ASSERT_EQ(status.Sign, 1);
+    dialog->m_List->SetCheck(0);
+    const auto readAs = [&](std::uint16_t reg) {
+        link.drive.setReg(unsigned(status.Address), reg);
+        dialog->ReadListedParameters();
+        return dialog->m_List->GetItemText(0, 2);
+    };
+    const std::string negative = readAs(0xFFFF);
+    EXPECT_EQ(negative.rfind("-1", 0), 0u) << negative;
+    EXPECT_NE(negative.find("补偿值错误"), std::string::npos) << negative;
+    EXPECT_EQ(dialog->m_Params[0].CurValue, -1);
+    EXPECT_EQ(readAs(1), "1");
+}
+
+TEST(SearchValueText, AnOptionMatchesInTheRecordsSignednessElseTheNumberShows) {
+    CDBPARAMETER r;
+    r.Input = 1;
+    r.Width = 16;
+    r.Sign = 1;
+    r.Options = {{-1, "-1-关闭"}, {1, "1-打开"}};
+    EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFF), "-1-关闭");
+    EXPECT_EQ(CDlgSearch::ValueText(r, 1), "1-打开");
+    EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFE), "-2");
+    r.Sign = 0;
+    r.Options = {{2, "2-中"}};
+    EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFF), "65535");
+    r.Width = 32;
+    r.Options = {{-1, "全部"}};
+    EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFFFFFF), "全部");
+}
+
+class SearchPictures : public Search, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SearchPictures, ShowsTheListInEachLanguage) {
+    prepare(GetParam());
+    load("KX520B_Params.mdb", false);
+    dialog = std::make_unique<CDlgSearch>();
+    dialog->Create(nullptr);
+    dialog->FillAllParameters();
+    search("速度");
+    dialog->m_List->SetCheck(0);
+    dialog->show();
+    const std::string dir = KESTRION_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/Search_" + GetParam() + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SearchPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
