@@ -93,6 +93,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio
     {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
+    // Tuning pages
+    {"IDS_AjustFourth_6", "d"},   // percent of a gain step
+    {"IDS_AjustFourth_7", "d"},   // percent of a gain step
+    {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

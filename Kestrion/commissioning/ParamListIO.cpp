@@ -35,6 +35,8 @@ const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::str
 } // namespace
 
 void show(const Box& box, void* owner) {
+    if (!box.text)
+        return;
     platform::messageBox(LoadLangString(box.text), LoadLangString(box.caption), platform::MsgButtons::Ok,
                          box.icon, owner);
 }

@@ -20,7 +20,8 @@ constexpr int kValueColumn = 2;
 constexpr unsigned kRegFaultCode = 0x3782;
 constexpr unsigned long kSoftResetCommand = 8;
 
-// A box of a pass: language keys of text and caption, and its icon.
+// A box of a pass: language keys of text and caption, and its icon. A box without a text is
+// not shown: a pass that a timer runs reports nothing.
 struct Box {
     const char* text;
     const char* caption;

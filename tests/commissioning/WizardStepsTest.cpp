@@ -143,7 +143,7 @@ TEST_F(WizardFixture, TheTrialAndInertiaPagesPollOnlyWhileTheirStepIsShown) {
     click(w, kNext);
     EXPECT_FALSE(w.Second()->IsTimerRunning(CAjustSecond::kPollTimer));
     click(w, kNext);
-    EXPECT_EQ(w.Fourth2()->RefreshCount(), 1);
+    EXPECT_EQ(count(read(CAjustFourth2::kRegRigidity)), 1) << "the fixed-rigidity page read its units";
     click(w, 1923);
     EXPECT_EQ(count(read(CAjustThird::kRegJogSpeed)), 2) << "entering the step again re-reads the units";
     EXPECT_TRUE(w.Third()->IsTimerRunning(CAjustThird::kPollTimer));

@@ -3,6 +3,7 @@
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
+#include "CAjustFirst.h"
 #include "CDebWizard.h"
 #include "CDiDoMoni.h"
 #include "CDlgCorrect.h"
@@ -22,6 +23,7 @@
 #include "CParaView.h"
 #include "CQirDisDlg.h"
 #include "CQirErrDlg.h"
+#include "CStateButton.h"
 #include "CUsbDevicesManager.h"
 #include "CVeltraneApp.h"
 #include "CWaveFrame.h"
@@ -259,12 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MainFrameTools,
     ::testing::Values(
         ToolCase{"Search", kCmdSearch, member(&CMainFrame::m_pSearchDlg), false, {"FillAllParameters"}, {}},
-        ToolCase{"LineWizard",
-                 kCmdLineWizard,
-                 member(&CMainFrame::m_pLineWizard),
-                 true,
-                 {"ShowDriveState", "ShowCurrentStep"},
-                 {1, 2}},
         ToolCase{"RealData",
                  kCmdRealData,
                  member(&CMainFrame::m_pRealDataDlg),
@@ -305,6 +301,35 @@ TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen)
     frame->OnCommand(kCmdRotaryWizard);
     EXPECT_EQ(frame->m_pDebWizard, wizard) << "kept after closing";
     EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(wizard->IsTimerRunning(1));
+    EXPECT_TRUE(wizard->IsTimerRunning(2));
+}
+
+TEST_F(MainFrameTest, TheDirectDriveWizardIsBuiltOnceAndShowsItsStepWithTheRunStateOnEveryOpen) {
+    sys.m_bOnline = 1;
+    sys.m_nRunState = 2;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdLineWizard);
+    CLineServo* wizard = frame->m_pLineWizard;
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->parentWidget(), frame);
+    EXPECT_TRUE(wizard->isVisible());
+    ASSERT_NE(wizard->First(), nullptr) << "the first open makes the step's page";
+    EXPECT_TRUE(wizard->First()->isVisible());
+    EXPECT_EQ(wizard->StepButton(CLineServo::IDC_STEP_PARAMETERS)->GetCheck(), 1);
+    EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Run");
+    EXPECT_TRUE(wizard->IsTimerRunning(1));
+    EXPECT_TRUE(wizard->IsTimerRunning(2));
+    wizard->close();
+    settle();
+    EXPECT_FALSE(wizard->IsTimerRunning(1));
+    EXPECT_FALSE(wizard->IsTimerRunning(2));
+    EXPECT_FALSE(wizard->isVisible());
+    sys.m_nRunState = 1;
+    frame->OnCommand(kCmdLineWizard);
+    EXPECT_EQ(frame->m_pLineWizard, wizard) << "kept after closing";
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Ready");
     EXPECT_TRUE(wizard->IsTimerRunning(1));
     EXPECT_TRUE(wizard->IsTimerRunning(2));
 }

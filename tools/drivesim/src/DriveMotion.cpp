@@ -167,6 +167,7 @@ DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point 
     advanceScripts(request, now);
     advanceMotion(now);
     advanceIdentification(now);
+    advanceTuning(now);
     Response r = handleAliased(request, now);
     noteRequest(now);
     return r;
