@@ -135,6 +135,7 @@ void DriveModel::advanceMotion(Clock::time_point now) {
     }
     advanceHoming();
     advanceTrialRun();
+    advanceTuning(now);
     updateMonitorWords();
 }
 
@@ -167,7 +168,6 @@ DriveModel::Response DriveModel::handle(const Frame& request, Clock::time_point 
     advanceScripts(request, now);
     advanceMotion(now);
     advanceIdentification(now);
-    advanceTuning(now);
     Response r = handleAliased(request, now);
     noteRequest(now);
     return r;
