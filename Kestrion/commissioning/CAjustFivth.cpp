@@ -31,11 +31,7 @@ CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(8, 8, 380, 260);
     m_Params = param_list::collect(sys, listedCodes(sys.m_bLinearMotor == 1));
-    param_list::fill(*m_list,
-                     {{"IDS_DebW_9", LVCFMT_CENTER, 120},
-                      {"IDS_DebW_10", LVCFMT_CENTER, 160},
-                      {"IDS_DebW_11", LVCFMT_CENTER, 80}},
-                     m_Params, false);
+    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
     m_list->m_nEditCol = param_list::kValueColumn;
     m_list->hide();
     auto* read = AddControl(IDC_READ, new QPushButton(QString::fromUtf8("参数读取"), this));

@@ -63,11 +63,7 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(4, 4, 376, 196);
     m_Params = param_list::collect(sys, listedCodes());
-    param_list::fill(*m_list,
-                     {{"IDS_DebW_9", LVCFMT_CENTER, 120},
-                      {"IDS_DebW_10", LVCFMT_CENTER, 160},
-                      {"IDS_DebW_11", LVCFMT_CENTER, 80}},
-                     m_Params, false);
+    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
     m_list->m_nEditCol = param_list::kValueColumn;
     if (m_list->GetItemCount() > kRenamedRow)
         m_list->SetItemText(kRenamedRow, 1, LoadLangString("IDS_AjustFourth_14"));
@@ -198,14 +194,19 @@ bool CAjustFourth::stopRun() {
     return stopped;
 }
 
+bool CAjustFourth::driveRunsFor(CStateButton* button, void (CAjustFourth::*show)(bool)) {
+    if (m_sys.m_nRunState == kRunning)
+        return true;
+    if (button->GetCheck() == 1)
+        param_list::show(kNotRunning, window());
+    (this->*show)(false);
+    return false;
+}
+
 void CAjustFourth::OnStartTuning() {
-    const bool starting = m_tune->GetCheck() == 1;
-    if (m_sys.m_nRunState != kRunning) {
-        if (starting)
-            param_list::show(kNotRunning, window());
-        showTuning(false);
+    if (!driveRunsFor(m_tune, &CAjustFourth::showTuning))
         return;
-    }
+    const bool starting = m_tune->GetCheck() == 1;
     if (!starting) {
         // The stop always goes out; a stop that failed leaves the tuning shown as going. The
         // timer goes on until the drive reports the end.
@@ -235,13 +236,9 @@ void CAjustFourth::OnStartTuning() {
 }
 
 void CAjustFourth::OnStartMotion() {
-    const bool starting = m_motion->GetCheck() == 1;
-    if (m_sys.m_nRunState != kRunning) {
-        if (starting)
-            param_list::show(kNotRunning, window());
-        showMotion(false);
+    if (!driveRunsFor(m_motion, &CAjustFourth::showMotion))
         return;
-    }
+    const bool starting = m_motion->GetCheck() == 1;
     if (!starting) {
         showMotion(!stopRun());
         return;

@@ -97,6 +97,9 @@ private:
     // The start buttons' texts and checks; a running one disables the other and the gain buttons.
     void showTuning(bool running);
     void showMotion(bool running);
+    // A start button's press while the drive is not running: the message (for a start) and the
+    // button idle again; false then.
+    bool driveRunsFor(CStateButton* button, void (CAjustFourth::*show)(bool));
     void keepValues();
     void checkAllRows();
     // Starts the motion after the settings got through; false leaves everything idle.

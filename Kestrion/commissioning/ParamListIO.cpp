@@ -51,6 +51,13 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
     return records;
 }
 
+const std::vector<Column>& codeNameValueColumns() {
+    static const std::vector<Column> columns = {{"IDS_DebW_9", LVCFMT_CENTER, 120},
+                                                {"IDS_DebW_10", LVCFMT_CENTER, 160},
+                                                {"IDS_DebW_11", LVCFMT_CENTER, 80}};
+    return columns;
+}
+
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
           bool withLimits) {
     list.SetRedraw(false);

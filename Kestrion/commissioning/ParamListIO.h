@@ -39,6 +39,8 @@ struct Column {
     int format;
     int width;
 };
+// The columns of the wizards' short lists: code 120, name 160 and value 80 pixels, centred.
+const std::vector<Column>& codeNameValueColumns();
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,

@@ -26,21 +26,6 @@ constexpr int kStepButtons[] = {L::IDC_STEP_PARAMETERS, L::IDC_STEP_TRIAL, L::ID
 
 class LineServoTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        line.reset();
-        WizardFixture::TearDown();
-    }
-    // What the main frame does on each command 32908.
-    CLineServo& openLine() {
-        if (!line) {
-            line = std::make_unique<CLineServo>(sys, nullptr);
-            line->Create(nullptr);
-        }
-        line->ShowDriveState();
-        line->show();
-        line->ShowCurrentStep();
-        return *line;
-    }
     void click(int id) {
         if (auto* button = qobject_cast<QAbstractButton*>(line->GetDlgItem(id)))
             button->click();
@@ -59,8 +44,6 @@ protected:
                 checked.push_back(id);
         return checked;
     }
-
-    std::unique_ptr<CLineServo> line;
 };
 
 struct NavCase {

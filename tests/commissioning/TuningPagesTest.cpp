@@ -39,10 +39,6 @@ std::vector<std::string> valueTexts(const CMyListCtrl& list) {
 
 class TuningTest : public WizardFixture {
 protected:
-    void TearDown() override {
-        line.reset();
-        WizardFixture::TearDown();
-    }
     // The KX590B drive with its servo on; the adaptive tuning advances one step every stepMs of
     // running.
     void startRunning(bool linear = false, int stepMs = 100) {
@@ -69,17 +65,6 @@ protected:
     CAjustFourth& adaptive() {
         CAjustFourth& p = *tuningStep(2).Fourth();
         return p;
-    }
-    // What the main frame does on each command 32908.
-    CLineServo& openLine() {
-        if (!line) {
-            line = std::make_unique<CLineServo>(sys, nullptr);
-            line->Create(nullptr);
-        }
-        line->ShowDriveState();
-        line->show();
-        line->ShowCurrentStep();
-        return *line;
     }
     static void enter(ToolPage& p, const char* min, const char* max, const char* acc = "100", const char* dec = "100",
                       const char* wait = "50", const char* speed = "300") {
@@ -109,8 +94,6 @@ protected:
                                                                ->GetDlgItem(id)))
             button->click();
     }
-
-    std::unique_ptr<CLineServo> line;
 };
 
 } // namespace
