@@ -141,16 +141,17 @@ void WizardSteps::ShowStep(int step) {
     if (page == WizardPage::None)
         return;
     m_face.showPage(page, true);
+    m_shownPage = page;
     m_nCurStep = step;
     m_face.setStepChecked(button, true);
 }
 
 void WizardSteps::HideCurrentPage() {
-    const WizardPage page = pageOf(m_nCurStep);
-    if (page != WizardPage::None) {
-        m_face.hidePage(page);
-        m_face.stopPageTimer(page);
+    if (m_shownPage != WizardPage::None) {
+        m_face.hidePage(m_shownPage);
+        m_face.stopPageTimer(m_shownPage);
     }
+    m_shownPage = WizardPage::None;
     m_face.setStepChecked(buttonOf(m_nCurStep), false);
 }
 
@@ -210,7 +211,7 @@ void WizardSteps::OnStatusTimer() {
             platform::messageBox(LoadLangString("IDS_DebWizard_1"), LoadLangString("IDS_RegisterAccess_3"),
                                  platform::MsgButtons::Ok, platform::MsgIcon::Information, m_face.owner());
             // The inertia and tuning pages read their units again; the jog page starts afresh.
-            const WizardPage page = pageOf(m_nCurStep);
+            const WizardPage page = m_shownPage;
             if (page == WizardPage::Second || page == WizardPage::Fourth2 || page == WizardPage::Fourth)
                 m_face.refreshUnits(page);
         }
@@ -241,6 +242,6 @@ void WizardSteps::OnCancel() {
     m_face.setServo(false, true);
     // Ends an adaptive tuning run that may be going on, link up or not.
     writeOnce(kRegTuningRun, 0);
-    m_face.stopPageTimer(pageOf(m_nCurStep));
+    m_face.stopPageTimer(m_shownPage);
     m_face.resetStrokeRange();
 }

@@ -128,6 +128,9 @@ private:
     WizardFace& m_face;
     const WizardPlan& m_plan;
     int m_nCurStep = 0;
+    // The page shown for the current step: a tuning mode chosen in the other wizard meanwhile
+    // does not change which page leaving the step hides.
+    WizardPage m_shownPage = WizardPage::None;
     int m_bReconnect = 0;
     bool m_inStatus = false;  // the status tick's box is open: its ticks do nothing
     bool m_searching = false; // a reconnection's modal search is open: its ticks do nothing

@@ -12,6 +12,8 @@
 
 #include "platform/ui/WindowText.h"
 
+#include <QImage>
+#include <QPainter>
 #include <filesystem>
 
 namespace {
@@ -216,4 +218,75 @@ TEST_F(LineServoTest, ReopeningAfterCancelOnTheJogStepShowsTheJogPageRefreshed) 
     sys.m_nRunState = 1;
     line->ShowDriveState();
     EXPECT_EQ(line->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Ready") << "with the link down too";
+}
+
+TEST_F(LineServoTest, AModeChosenInTheOtherWizardStillLetsTheShownTuningPageBeHidden) {
+    sys.m_nDebW1Choice = 1;
+    sys.m_nAjustModeChoice = 1;
+    CDebWizard& rotary = open();
+    rotary.Steps().ShowStep(5);
+    ASSERT_TRUE(rotary.Fourth2()->isVisible());
+    openLine();
+    line->Steps().ShowStep(3);
+    click(L::IDC_STEP_TUNING);
+    static_cast<QAbstractButton*>(line->Mode()->GetDlgItem(CAjustMode::IDC_ADAPTIVE))->click();
+    rotary.Steps().ShowStep(6);
+    EXPECT_FALSE(rotary.Fourth2()->isVisible()) << "no page left showing under the next one";
+    EXPECT_TRUE(rotary.Fivth()->isVisible());
+}
+
+// Every step of both wizards, with rotary and with linear-motor units, in the three languages:
+// one picture per step and one sheet per wizard, language and units, for review.
+TEST_F(LineServoTest, Screenshots) {
+    namespace fs = std::filesystem;
+    drivesim::Config c;
+    c.model = "KX590B";
+    c.database = std::string(KESTRION_DATA_DIR) + "/KX590B_Params.mdb";
+    startDrive(c);
+    const std::string dir = std::string(KESTRION_SCREENSHOT_DIR) + "/wizards";
+    fs::create_directories(dir);
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        for (const bool linear : {false, true}) {
+            sys.m_bLinearMotor = linear ? 1 : 0;
+            drive().setReg(0x002A, linear ? 50 : 100);
+            for (const bool direct : {false, true}) {
+                sys.m_nDebW1Choice = 1;
+                sys.m_nAjustModeChoice = 0;
+                line.reset();
+                wizard.reset();
+                WizardWindow* w = nullptr;
+                if (direct) {
+                    w = &openLine();
+                } else {
+                    w = &open();
+                }
+                const std::string base = dir + "/" + (direct ? "direct-" : "rotary-") + language +
+                                         (linear ? "-linear" : "-rotary");
+                QImage sheet(2 * w->width(), 4 * w->height(), QImage::Format_RGB32);
+                sheet.fill(Qt::white);
+                // Steps with the tuning mode each needs; the rotary wizard shows both tuning pages on 5.
+                const std::vector<std::pair<int, int>> shots =
+                    direct ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}, {6, 2}}
+                           : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0},
+                                                              {4, 0}, {5, 1}, {5, 2}, {6, 2}};
+                for (size_t i = 0; i < shots.size(); ++i) {
+                    const auto [step, mode] = shots[i];
+                    sys.m_nAjustModeChoice = mode;
+                    if (step == 5)
+                        w->Steps().ShowStep(direct ? 3 : 4); // tuning pages come after the mode choice
+                    w->Steps().ShowStep(step);
+                    if (auto* fourth = w->Fourth(); fourth && fourth->isVisible())
+                        fourth->OnReadList();
+                    EXPECT_TRUE(platform::ui::renderToPng(w, base + "-" + std::to_string(i) + ".png"));
+                    QPainter painter(&sheet);
+                    painter.drawPixmap(static_cast<int>(i % 2) * w->width(), static_cast<int>(i / 2) * w->height(),
+                                       w->grab());
+                }
+                EXPECT_TRUE(sheet.save(QString::fromStdString(base + "-sheet.png")));
+            }
+        }
+    }
+    line.reset();
+    wizard.reset();
 }
