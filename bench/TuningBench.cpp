@@ -62,8 +62,9 @@ void BM_AdaptiveTuningTick(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         page->OnTimer(CAjustFourth::kTuningTimer);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     state.counters["tick_ms"] = ms;
     state.counters["ratio"] = ms / CAjustFourth::kTuningMs;
     page.reset();
@@ -71,7 +72,12 @@ void BM_AdaptiveTuningTick(benchmark::State& state) {
     sys.writeRegister(kRegServo, 0);
     sys.ClosePort();
 }
-BENCHMARK(BM_AdaptiveTuningTick)->Arg(115200)->Arg(9600)->Arg(2400)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdaptiveTuningTick)
+    ->Arg(115200)
+    ->Arg(9600)
+    ->Arg(2400)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

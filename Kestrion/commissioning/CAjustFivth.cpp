@@ -16,11 +16,12 @@ const param_list::Box kNoRows{"IDS_MtDlg_42", "IDS_MtDlg_43", Icon::None};
 // The motor parameters of a linear motor or of a rotary one, then the tuning parameters.
 std::vector<const char*> listedCodes(bool linearMotor) {
     std::vector<const char*> codes =
-        linearMotor ? std::vector<const char*>{"F0000", "F0001", "F0002", "F0008", "F0027", "F0041", "F0042", "F0043",
-                                               "F0044", "F0045", "F0046", "F0048", "F0049", "F0050", "F0052"}
-                    : std::vector<const char*>{"F0000", "F0001", "F0002", "F0010", "F0011", "F0012", "F0013",
-                                               "F0014", "F0015", "F0016", "F0017", "F0018", "F0019", "F0020",
-                                               "F0021", "F0022", "F0024", "F0027", "F0029"};
+        linearMotor
+            ? std::vector<const char*>{"F0000", "F0001", "F0002", "F0008", "F0027", "F0041", "F0042", "F0043",
+                                       "F0044", "F0045", "F0046", "F0048", "F0049", "F0050", "F0052"}
+            : std::vector<const char*>{"F0000", "F0001", "F0002", "F0010", "F0011", "F0012", "F0013",
+                                       "F0014", "F0015", "F0016", "F0017", "F0018", "F0019", "F0020",
+                                       "F0021", "F0022", "F0024", "F0027", "F0029"};
     for (const char* code : {"F0102", "F0103", "F0104", "F0200", "F0201", "F0202", "F0204"})
         codes.push_back(code);
     return codes;

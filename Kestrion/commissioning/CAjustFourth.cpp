@@ -41,14 +41,15 @@ const Box kReadDone{"IDS_AjustFourth_8", kNotice, Icon::Information};
 const Box kWriteDone{"IDS_AjustFourth_9", kNotice, Icon::Information};
 const Box kNotRunning{"IDS_AjustFourth_4", kNotice, Icon::Warning};
 
-const char* const kFieldLabels[6] = {"绝对位置min", "绝对位置max", "加速时间:", "减速时间:", "等待时间:", "速度值:"};
-const TuningSettings::Targets kTargets{TuningSettings::kRegMax,  TuningSettings::kRegMin,
-                                       TuningSettings::kRegAcc,  TuningSettings::kRegDec,
-                                       TuningSettings::kRegWait, TuningSettings::kRegSpeed,
-                                       TuningSettings::kRegScale};
+const char* const kFieldLabels[6] = {
+    "绝对位置min", "绝对位置max", "加速时间:", "减速时间:", "等待时间:", "速度值:"};
+const TuningSettings::Targets kTargets{
+    TuningSettings::kRegMax,  TuningSettings::kRegMin,   TuningSettings::kRegAcc,  TuningSettings::kRegDec,
+    TuningSettings::kRegWait, TuningSettings::kRegSpeed, TuningSettings::kRegScale};
 
 const std::vector<const char*>& listedCodes() {
-    static const std::vector<const char*> codes = {"F0102", "F0103", "F0104", "F0200", "F0201", "F0202", "F0204"};
+    static const std::vector<const char*> codes = {"F0102", "F0103", "F0104", "F0200",
+                                                   "F0201", "F0202", "F0204"};
     return codes;
 }
 
@@ -89,7 +90,8 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     m_slider->setGeometry(98, 266, 200, 28);
     m_slider->setRange(kSliderMin, kSliderMax);
     m_slider->setValue(kSliderStart);
-    auto* sliderText = AddControl(IDC_SLIDER_TEXT, new QLineEdit(QString::fromStdString(percent(kSliderStart)), this));
+    auto* sliderText =
+        AddControl(IDC_SLIDER_TEXT, new QLineEdit(QString::fromStdString(percent(kSliderStart)), this));
     sliderText->setReadOnly(true);
     sliderText->setGeometry(306, 266, 66, 28);
     auto* gainNote = AddControl(1971, new QLabel(QString::fromUtf8("注:对当前增益进行加减(10%)"), this));
@@ -97,7 +99,8 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
 
     m_settings.addFields(QRect(390, 6, 236, 0), kFieldLabels);
     const auto label = [this](int id, const char* text, QRect rect) {
-        AddControl(id + TuningSettings::kLabelIdBase, new QLabel(QString::fromUtf8(text), this))->setGeometry(rect);
+        AddControl(id + TuningSettings::kLabelIdBase, new QLabel(QString::fromUtf8(text), this))
+            ->setGeometry(rect);
     };
     label(IDC_SETTLING, "整定时间:", QRect(390, 198, 106, 26));
     auto* settling = AddControl(IDC_SETTLING, new QLineEdit(this));
@@ -138,14 +141,16 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
 
 void CAjustFourth::showTuning(bool running) {
     m_tune->SetCheck(running ? 1 : 0);
-    m_tune->setText(QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth_2" : "IDS_AjustFourth_1")));
+    m_tune->setText(
+        QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth_2" : "IDS_AjustFourth_1")));
     for (int id : {IDC_MOTION, IDC_GAIN_UP, IDC_GAIN_DOWN})
         GetDlgItem(id)->setEnabled(!running);
 }
 
 void CAjustFourth::showMotion(bool running) {
     m_motion->SetCheck(running ? 1 : 0);
-    m_motion->setText(QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth_2" : "IDS_AjustFourth_3")));
+    m_motion->setText(
+        QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth_2" : "IDS_AjustFourth_3")));
     for (int id : {IDC_TUNE, IDC_GAIN_UP, IDC_GAIN_DOWN})
         GetDlgItem(id)->setEnabled(!running);
 }
@@ -158,8 +163,8 @@ void CAjustFourth::RefreshUnits() {
     unsigned long priority = 0;
     if (!m_access.ReadRegisterRetry(kRegPriority, priority))
         return;
-    m_priority->setCurrentIndex(priority < static_cast<unsigned long>(m_priority->count()) ? static_cast<int>(priority)
-                                                                                           : -1);
+    m_priority->setCurrentIndex(
+        priority < static_cast<unsigned long>(m_priority->count()) ? static_cast<int>(priority) : -1);
     m_access.WriteRegisterRetry(kRegPrepare, 1);
     m_access.WriteRegisterRetry(kRegPositionMode, 0);
     m_settings.show();
@@ -260,7 +265,8 @@ void CAjustFourth::tick() {
     if (!m_access.ReadRegisterRetry(kRegTuning, flag, false))
         return;
     if (m_sys.m_nRunState == kRunning && m_tune->GetCheck() == 1 && flag == 1) {
-        if (param_list::readPass(m_sys, *m_list, m_Params, kQuietReadBoxes, window()) != param_list::PassEnd::Done)
+        if (param_list::readPass(m_sys, *m_list, m_Params, kQuietReadBoxes, window()) !=
+            param_list::PassEnd::Done)
             return;
         unsigned long settling = 0;
         if (m_access.ReadRegisterRetry(kRegSettling, settling, false))
@@ -276,7 +282,8 @@ void CAjustFourth::complete() {
     showTuning(false);
     m_progress->SetPos(0);
     if (platform::messageBox(LoadLangString("IDS_AjustFourth_5"), LoadLangString(kNotice),
-                             platform::MsgButtons::YesNo, Icon::Question, window()) == platform::MsgAnswer::Yes) {
+                             platform::MsgButtons::YesNo, Icon::Question,
+                             window()) == platform::MsgAnswer::Yes) {
         // Keep the tuned values: the drive leaves tuning, then they are read and written as
         // parameters.
         m_bQuiet = 1;
@@ -349,7 +356,8 @@ void CAjustFourth::gainStep(bool up) {
     m_bQuiet = 1;
     OnReadList();
     m_bQuiet = 0;
-    platform::messageBox(FormatLangString(up ? "IDS_AjustFourth_6" : "IDS_AjustFourth_7", kStepPercent) + clamped,
+    platform::messageBox(FormatLangString(up ? "IDS_AjustFourth_6" : "IDS_AjustFourth_7", kStepPercent) +
+                             clamped,
                          LoadLangString(kNotice), platform::MsgButtons::Ok, Icon::Information, window());
 }
 
@@ -363,7 +371,8 @@ void CAjustFourth::OnReadList() {
 }
 
 void CAjustFourth::OnWriteList() {
-    const param_list::WriteResult result = param_list::writePass(m_sys, *m_list, m_Params, kWriteBoxes, window());
+    const param_list::WriteResult result =
+        param_list::writePass(m_sys, *m_list, m_Params, kWriteBoxes, window());
     if (result.end != param_list::PassEnd::Done)
         return;
     if (result.written == 0)

@@ -13,8 +13,10 @@
 namespace {
 constexpr int kRunning = 2;
 constexpr int kCheckStyle = 0x2;
-const char* const kFieldLabels[6] = {"绝对位置min", "绝对位置max", "加速时间：", "减速时间：", "等待时间：", "速度值："};
-const TuningSettings::Targets kTargets{0xEC15, 0xEC1B, 0xEC18, 0xEC19, 0xEC1A, 0xEC17, CAjustFourth2::kRegScaleAlias};
+const char* const kFieldLabels[6] = {"绝对位置min", "绝对位置max", "加速时间：",
+                                     "减速时间：",  "等待时间：",  "速度值："};
+const TuningSettings::Targets kTargets{
+    0xEC15, 0xEC1B, 0xEC18, 0xEC19, 0xEC1A, 0xEC17, CAjustFourth2::kRegScaleAlias};
 } // namespace
 
 CAjustFourth2::CAjustFourth2(CSysParam& sys, QWidget* host)
@@ -30,7 +32,8 @@ CAjustFourth2::CAjustFourth2(CSysParam& sys, QWidget* host)
         m_rigidity->addItem(QString::number(level));
     m_rigidity->setCurrentIndex(-1);
     connect(m_rigidity, &QComboBox::activated, this, [this](int index) { OnRigidityChange(index); });
-    auto* note = AddControl(1950, new QLabel(QString::fromUtf8("刚性越强，电机响应速度越快\n若刚性过大,易引起电机共振"), this));
+    auto* note = AddControl(
+        1950, new QLabel(QString::fromUtf8("刚性越强，电机响应速度越快\n若刚性过大,易引起电机共振"), this));
     note->setWordWrap(true);
     note->setGeometry(450, 56, 330, 60);
 
@@ -46,7 +49,8 @@ CAjustFourth2::CAjustFourth2(CSysParam& sys, QWidget* host)
 
 void CAjustFourth2::showRun(bool running) {
     m_run->SetCheck(running ? 1 : 0);
-    m_run->setText(QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth2_2" : "IDS_AjustFourth2_1")));
+    m_run->setText(
+        QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth2_2" : "IDS_AjustFourth2_1")));
 }
 
 void CAjustFourth2::RefreshUnits() {
@@ -69,8 +73,9 @@ void CAjustFourth2::OnRun() {
     const bool starting = m_run->GetCheck() == 1;
     if (m_sys.m_nRunState != kRunning) {
         if (starting)
-            platform::messageBox(LoadLangString("IDS_AjustFourth2_3"), LoadLangString(failure_policy::kNotice),
-                                 platform::MsgButtons::Ok, platform::MsgIcon::Warning, window());
+            platform::messageBox(LoadLangString("IDS_AjustFourth2_3"),
+                                 LoadLangString(failure_policy::kNotice), platform::MsgButtons::Ok,
+                                 platform::MsgIcon::Warning, window());
         showRun(false);
         return;
     }
@@ -82,7 +87,8 @@ void CAjustFourth2::OnRun() {
         return;
     }
     // The run starts only when every setting got through.
-    if (!m_settings.take() || !m_settings.write(kTargets) || !m_access.WriteRegisterRetry(kRegRunMode, kCyclicRun) ||
+    if (!m_settings.take() || !m_settings.write(kTargets) ||
+        !m_access.WriteRegisterRetry(kRegRunMode, kCyclicRun) ||
         !m_access.WriteRegisterRetry(kRegMotion, kRunStart)) {
         showRun(false);
         return;

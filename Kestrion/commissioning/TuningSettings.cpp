@@ -28,8 +28,12 @@ TuningSettings::TuningSettings(CSysParam& sys, RegisterAccess& access, ToolPage&
 
 void TuningSettings::addFields(const QRect& area, const char* const (&labels)[6]) {
     static constexpr int kIds[6] = {IDC_MIN, IDC_MAX, IDC_ACC, IDC_DEC, IDC_WAIT, IDC_SPEED};
-    static constexpr int kUnits[6] = {IDC_UNIT_MIN, IDC_UNIT_MAX, IDC_ACC + 2 * kLabelIdBase,
-                                      IDC_DEC + 2 * kLabelIdBase, IDC_WAIT + 2 * kLabelIdBase, IDC_UNIT_SPEED};
+    static constexpr int kUnits[6] = {IDC_UNIT_MIN,
+                                      IDC_UNIT_MAX,
+                                      IDC_ACC + 2 * kLabelIdBase,
+                                      IDC_DEC + 2 * kLabelIdBase,
+                                      IDC_WAIT + 2 * kLabelIdBase,
+                                      IDC_UNIT_SPEED};
     static constexpr const char* kUnitTexts[6] = {"", "", "ms", "ms", "ms", ""};
     const int labelW = area.width() * 45 / 100;
     const int unitW = 46;
@@ -38,7 +42,8 @@ void TuningSettings::addFields(const QRect& area, const char* const (&labels)[6]
         const int y = area.top() + i * (kFieldH + kRowGap);
         m_page.AddControl(kIds[i] + kLabelIdBase, new QLabel(QString::fromUtf8(labels[i]), &m_page))
             ->setGeometry(area.left(), y, labelW, kFieldH);
-        m_page.AddControl(kIds[i], new QLineEdit(&m_page))->setGeometry(area.left() + labelW, y, editW, kFieldH);
+        m_page.AddControl(kIds[i], new QLineEdit(&m_page))
+            ->setGeometry(area.left() + labelW, y, editW, kFieldH);
         m_page.AddControl(kUnits[i], new QLabel(QString::fromUtf8(kUnitTexts[i]), &m_page))
             ->setGeometry(area.left() + labelW + editW + 6, y, unitW, kFieldH);
     }
@@ -57,7 +62,8 @@ bool TuningSettings::refresh() {
     const bool linear = Linear();
     const auto position = [&](unsigned long raw) -> long long {
         const long long counts = signedCounts(raw);
-        return linear ? static_cast<long long>(static_cast<int>(static_cast<float>(counts) * s) / 1000) : counts;
+        return linear ? static_cast<long long>(static_cast<int>(static_cast<float>(counts) * s) / 1000)
+                      : counts;
     };
     m_max = position(max);
     m_min = position(min);
@@ -85,8 +91,8 @@ bool TuningSettings::take() {
         return takeInteger(m_page, id, id + kLabelIdBase, low, high, out, owner);
     };
     if (!field(IDC_MIN, INT32_MIN, INT32_MAX, min) || !field(IDC_MAX, INT32_MIN, INT32_MAX, max) ||
-        !field(IDC_ACC, 0, 65535, acc) || !field(IDC_DEC, 0, 65535, dec) || !field(IDC_WAIT, 0, 65535, wait) ||
-        !field(IDC_SPEED, 0, 65535, speed))
+        !field(IDC_ACC, 0, 65535, acc) || !field(IDC_DEC, 0, 65535, dec) ||
+        !field(IDC_WAIT, 0, 65535, wait) || !field(IDC_SPEED, 0, 65535, speed))
         return false;
     m_min = min;
     m_max = max;
@@ -107,8 +113,9 @@ bool TuningSettings::write(const Targets& targets) {
         const float maxCounts = read && s > 0 ? static_cast<float>(m_max * 1000) / s : 0;
         const float minCounts = read && s > 0 ? static_cast<float>(m_min * 1000) / s : 0;
         if (!read || !(s > 0) || std::fabs(maxCounts) > kCountsLimit || std::fabs(minCounts) > kCountsLimit) {
-            platform::messageBox(LoadLangString("IDS_TuningSettings_1"), LoadLangString("IDS_RegisterAccess_3"),
-                                 platform::MsgButtons::Ok, platform::MsgIcon::Warning, m_page.window());
+            platform::messageBox(LoadLangString("IDS_TuningSettings_1"),
+                                 LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
+                                 platform::MsgIcon::Warning, m_page.window());
             return false;
         }
         max = static_cast<int>(maxCounts);
@@ -117,6 +124,8 @@ bool TuningSettings::write(const Targets& targets) {
     const auto u32 = [](long long v) { return static_cast<unsigned long>(v) & 0xFFFFFFFFUL; };
     return m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&
            m_access.WriteDoubleRegisterRetry(targets.min, u32(min)) &&
-           m_access.WriteRegisterRetry(targets.acc, m_acc) && m_access.WriteRegisterRetry(targets.dec, m_dec) &&
-           m_access.WriteRegisterRetry(targets.wait, m_wait) && m_access.WriteRegisterRetry(targets.speed, m_speed);
+           m_access.WriteRegisterRetry(targets.acc, m_acc) &&
+           m_access.WriteRegisterRetry(targets.dec, m_dec) &&
+           m_access.WriteRegisterRetry(targets.wait, m_wait) &&
+           m_access.WriteRegisterRetry(targets.speed, m_speed);
 }

@@ -21,10 +21,11 @@ namespace {
 using L = CLineServo;
 constexpr int kNext = L::IDC_NEXT;
 constexpr int kPrev = L::IDC_PREV;
-constexpr WizardPage kLinePages[] = {WizardPage::First, WizardPage::Third,   WizardPage::Second, WizardPage::Mode,
-                                     WizardPage::Fourth2, WizardPage::Fourth, WizardPage::Fivth};
-constexpr int kStepButtons[] = {L::IDC_STEP_PARAMETERS, L::IDC_STEP_TRIAL, L::IDC_STEP_INERTIA, L::IDC_STEP_TUNING,
-                                L::IDC_STEP_SAVE};
+constexpr WizardPage kLinePages[] = {WizardPage::First, WizardPage::Third,   WizardPage::Second,
+                                     WizardPage::Mode,  WizardPage::Fourth2, WizardPage::Fourth,
+                                     WizardPage::Fivth};
+constexpr int kStepButtons[] = {L::IDC_STEP_PARAMETERS, L::IDC_STEP_TRIAL, L::IDC_STEP_INERTIA,
+                                L::IDC_STEP_TUNING, L::IDC_STEP_SAVE};
 
 class LineServoTest : public WizardFixture {
 protected:
@@ -86,19 +87,23 @@ TEST_P(LineServoNavigation, GoesWhereTheStepTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineServoNavigation,
-    ::testing::Values(NavCase{"NextWalksOn", 0, {kNext, kNext}, 2, WizardPage::Second},
-                      NavCase{"PreviousOnTheFirst", 0, {kPrev}, 0, WizardPage::First},
-                      NavCase{"NextOnTheLast", 0, {L::IDC_STEP_SAVE, kNext}, 6, WizardPage::Fivth},
-                      NavCase{"TuningWithoutAMode", 0, {L::IDC_STEP_TUNING, kNext}, 6, WizardPage::Fivth},
-                      NavCase{"FixedRigidity", 1, {L::IDC_STEP_TUNING, kNext}, 4, WizardPage::Fourth2},
-                      NavCase{"Adaptive", 2, {L::IDC_STEP_TUNING, kNext}, 5, WizardPage::Fourth},
-                      NavCase{"BackFromFixed", 1, {L::IDC_STEP_TUNING, kNext, kPrev}, 3, WizardPage::Mode},
-                      NavCase{"BackFromAdaptive", 2, {L::IDC_STEP_TUNING, kNext, kPrev}, 3, WizardPage::Mode},
-                      NavCase{"BackFromTheResult", 0, {L::IDC_STEP_SAVE, kPrev}, 3, WizardPage::Mode},
-                      NavCase{"ResultBeforeAnyTuning", 0, {L::IDC_STEP_SAVE}, 6, WizardPage::Fivth},
-                      NavCase{"TuningButtonOnATuningPage", 2, {L::IDC_STEP_TUNING, kNext, L::IDC_STEP_TUNING}, 3,
-                              WizardPage::Mode},
-                      NavCase{"ResultNextFromTuning", 1, {L::IDC_STEP_TUNING, kNext, kNext}, 6, WizardPage::Fivth}),
+    ::testing::Values(
+        NavCase{"NextWalksOn", 0, {kNext, kNext}, 2, WizardPage::Second},
+        NavCase{"PreviousOnTheFirst", 0, {kPrev}, 0, WizardPage::First},
+        NavCase{"NextOnTheLast", 0, {L::IDC_STEP_SAVE, kNext}, 6, WizardPage::Fivth},
+        NavCase{"TuningWithoutAMode", 0, {L::IDC_STEP_TUNING, kNext}, 6, WizardPage::Fivth},
+        NavCase{"FixedRigidity", 1, {L::IDC_STEP_TUNING, kNext}, 4, WizardPage::Fourth2},
+        NavCase{"Adaptive", 2, {L::IDC_STEP_TUNING, kNext}, 5, WizardPage::Fourth},
+        NavCase{"BackFromFixed", 1, {L::IDC_STEP_TUNING, kNext, kPrev}, 3, WizardPage::Mode},
+        NavCase{"BackFromAdaptive", 2, {L::IDC_STEP_TUNING, kNext, kPrev}, 3, WizardPage::Mode},
+        NavCase{"BackFromTheResult", 0, {L::IDC_STEP_SAVE, kPrev}, 3, WizardPage::Mode},
+        NavCase{"ResultBeforeAnyTuning", 0, {L::IDC_STEP_SAVE}, 6, WizardPage::Fivth},
+        NavCase{"TuningButtonOnATuningPage",
+                2,
+                {L::IDC_STEP_TUNING, kNext, L::IDC_STEP_TUNING},
+                3,
+                WizardPage::Mode},
+        NavCase{"ResultNextFromTuning", 1, {L::IDC_STEP_TUNING, kNext, kNext}, 6, WizardPage::Fivth}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineServoTest, TheTrialButtonOnItsOwnStepRefreshesTheJogPageAgain) {
@@ -154,12 +159,11 @@ TEST_P(LineServoToggle, RetriesTenTimesAndKeepsTheButtonAsTheDriveIs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LineServoToggle,
-    ::testing::Values(ServoCase{"OnAtTheTenthAttempt", false, 9, true, {}},
-                      ServoCase{"OnFailsTenTimes", false, 10, false, {"写入数据错误"}},
-                      ServoCase{"OffFailsTenTimes", true, 10, true, {"写入数据错误"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LineServoToggle,
+                         ::testing::Values(ServoCase{"OnAtTheTenthAttempt", false, 9, true, {}},
+                                           ServoCase{"OnFailsTenTimes", false, 10, false, {"写入数据错误"}},
+                                           ServoCase{"OffFailsTenTimes", true, 10, true, {"写入数据错误"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ReconnectCase {
     const char* name;
@@ -193,11 +197,12 @@ TEST_P(LineServoReconnect, AnnouncesTheLinkOnceAndRefreshesTheInertiaAndTuningPa
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LineServoReconnect,
-    ::testing::Values(ReconnectCase{"Inertia", 0, {L::IDC_STEP_INERTIA}, CAjustSecond::kRegSpeed, 1},
-                      ReconnectCase{"FixedRigidity", 1, {L::IDC_STEP_TUNING, kNext}, CAjustFourth2::kRegRigidity, 1},
-                      ReconnectCase{"Adaptive", 2, {L::IDC_STEP_TUNING, kNext}, CAjustFourth::kRegPriority, 1},
-                      // The jog page is not read again: only the stroke record starts afresh.
-                      ReconnectCase{"Jog", 0, {L::IDC_STEP_TRIAL}, CAjustThird::kRegJogSpeed, 0}),
+    ::testing::Values(
+        ReconnectCase{"Inertia", 0, {L::IDC_STEP_INERTIA}, CAjustSecond::kRegSpeed, 1},
+        ReconnectCase{"FixedRigidity", 1, {L::IDC_STEP_TUNING, kNext}, CAjustFourth2::kRegRigidity, 1},
+        ReconnectCase{"Adaptive", 2, {L::IDC_STEP_TUNING, kNext}, CAjustFourth::kRegPriority, 1},
+        // The jog page is not read again: only the stroke record starts afresh.
+        ReconnectCase{"Jog", 0, {L::IDC_STEP_TRIAL}, CAjustThird::kRegJogSpeed, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LineServoTest, ReopeningAfterCancelOnTheJogStepShowsTheJogPageRefreshed) {
@@ -267,7 +272,8 @@ TEST_F(LineServoTest, Screenshots) {
                 sheet.fill(Qt::white);
                 // Steps with the tuning mode each needs; the rotary wizard shows both tuning pages on 5.
                 const std::vector<std::pair<int, int>> shots =
-                    direct ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}, {6, 2}}
+                    direct ? std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0},
+                                                              {4, 1}, {5, 2}, {6, 2}}
                            : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0},
                                                               {4, 0}, {5, 1}, {5, 2}, {6, 2}};
                 for (size_t i = 0; i < shots.size(); ++i) {
@@ -280,8 +286,8 @@ TEST_F(LineServoTest, Screenshots) {
                         fourth->OnReadList();
                     EXPECT_TRUE(platform::ui::renderToPng(w, base + "-" + std::to_string(i) + ".png"));
                     QPainter painter(&sheet);
-                    painter.drawPixmap(static_cast<int>(i % 2) * w->width(), static_cast<int>(i / 2) * w->height(),
-                                       w->grab());
+                    painter.drawPixmap(static_cast<int>(i % 2) * w->width(),
+                                       static_cast<int>(i / 2) * w->height(), w->grab());
                 }
                 EXPECT_TRUE(sheet.save(QString::fromStdString(base + "-sheet.png")));
             }

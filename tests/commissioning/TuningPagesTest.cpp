@@ -66,8 +66,8 @@ protected:
         CAjustFourth& p = *tuningStep(2).Fourth();
         return p;
     }
-    static void enter(ToolPage& p, const char* min, const char* max, const char* acc = "100", const char* dec = "100",
-                      const char* wait = "50", const char* speed = "300") {
+    static void enter(ToolPage& p, const char* min, const char* max, const char* acc = "100",
+                      const char* dec = "100", const char* wait = "50", const char* speed = "300") {
         p.SetDlgItemText(TS::IDC_MIN, min);
         p.SetDlgItemText(TS::IDC_MAX, max);
         p.SetDlgItemText(TS::IDC_ACC, acc);
@@ -89,9 +89,9 @@ protected:
         return drive().reg(F4::kRegProgress);
     }
     static void click(QWidget* window, int id) {
-        if (auto* button = qobject_cast<QAbstractButton*>(static_cast<platform::ui::ControlHost*>(
-                                                               dynamic_cast<platform::ui::ControlHost*>(window))
-                                                               ->GetDlgItem(id)))
+        if (auto* button = qobject_cast<QAbstractButton*>(
+                static_cast<platform::ui::ControlHost*>(dynamic_cast<platform::ui::ControlHost*>(window))
+                    ->GetDlgItem(id)))
             button->click();
     }
 };
@@ -152,7 +152,8 @@ TEST_F(TuningTest, TheFixedRigidityRefreshSelectsTheLevelAndPreparesTheDriveUnle
     CAjustFourth2& p = fixed();
     p.RefreshUnits();
     EXPECT_EQ(p.Rigidity()->currentText().toStdString(), "12");
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0xEC0F, 1), write16(0xEC14, 0), write16(0xE102, 1)}));
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write16(0xEC0F, 1), write16(0xEC14, 0), write16(0xE102, 1)}));
     EXPECT_EQ(p.GetDlgItemText(TS::IDC_ACC), "200");
     EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MAX), "uint");
 
@@ -184,9 +185,10 @@ TEST_F(TuningTest, TheFixedRigidityRunWritesItsSettingsThenCyclesUntilStopped) {
     CAjustFourth2& p = fixed();
     enter(p, "-3000", "3000", "100", "120", "0", "300");
     p.RunButton()->click();
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write32(0xEC15, 3000), write32(0xEC1B, 0xFFFFF448), write16(0xEC18, 100),
-                                                  write16(0xEC19, 120), write16(0xEC1A, 0), write16(0xEC17, 300),
-                                                  write16(0xEC13, 2), write16(0x3D53, 0x1205)}));
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write32(0xEC15, 3000), write32(0xEC1B, 0xFFFFF448),
+                                        write16(0xEC18, 100), write16(0xEC19, 120), write16(0xEC1A, 0),
+                                        write16(0xEC17, 300), write16(0xEC13, 2), write16(0x3D53, 0x1205)}));
     EXPECT_EQ(p.RunButton()->text().toStdString(), "停止");
     // Back and forth: the axis comes near both ends, more than once.
     for (int turn = 0; turn < 2; ++turn) {
@@ -251,11 +253,14 @@ TEST_P(LinearConversion, MillimetresBecomeCountsOrTheRunIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LinearConversion,
-    ::testing::Values(ScaleCase{"HalfMicronScale", 50, false, {write32(0xEC15, 200000), write32(0xEC1B, 0xFFFE7960)}},
-                      ScaleCase{"ZeroScale", 0, false, {}}, ScaleCase{"UnreadableScale", 100, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LinearConversion,
+                         ::testing::Values(ScaleCase{"HalfMicronScale",
+                                                     50,
+                                                     false,
+                                                     {write32(0xEC15, 200000), write32(0xEC1B, 0xFFFE7960)}},
+                                           ScaleCase{"ZeroScale", 0, false, {}},
+                                           ScaleCase{"UnreadableScale", 100, true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TuningTest, LinearUnitsShowMillimetres) {
     startRunning(true);
@@ -287,9 +292,10 @@ TEST_F(TuningTest, AnAdaptiveTuningWritesItsSettingsRunsToTheEndAndKeepsTheTuned
     enter(p, "-3000", "3000");
     ui->answerBoxes({MsgAnswer::Yes});
     p.TuneButton()->click();
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write32(0x0C15, 3000), write32(0x0C1B, 0xFFFFF448), write16(0x0C18, 100),
-                                                  write16(0x0C19, 100), write16(0x0C1A, 50), write16(0x0C17, 300),
-                                                  write16(0x1400, 1), write16(0x3D53, 0x1205)}));
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write32(0x0C15, 3000), write32(0x0C1B, 0xFFFFF448),
+                                        write16(0x0C18, 100), write16(0x0C19, 100), write16(0x0C1A, 50),
+                                        write16(0x0C17, 300), write16(0x1400, 1), write16(0x3D53, 0x1205)}));
     EXPECT_TRUE(p.IsTimerRunning(F4::kTuningTimer));
     EXPECT_FALSE(p.GetDlgItem(F4::IDC_MOTION)->isEnabled());
     p.KillTimer(F4::kTuningTimer);
@@ -337,7 +343,8 @@ TEST_F(TuningTest, ADeclinedTuningInAStandardRigidityModeWritesTheLevelAnewAndLe
     EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(0x3D53, 0x1206), write16(0x1400, 0),
                                                   write16(0xE103, level + 1u), write16(0xE103, level)}))
         << "no parameter is written";
-    EXPECT_EQ(p.List()->GetItemText(3, 2), std::to_string(drive().reg(0x0200))) << "the tuned values stay shown";
+    EXPECT_EQ(p.List()->GetItemText(3, 2), std::to_string(drive().reg(0x0200)))
+        << "the tuned values stay shown";
 }
 
 TEST_F(TuningTest, ADeclinedManualTuningPutsBackTheValuesFromItsStartEvenAfterAStopPress) {
@@ -526,7 +533,8 @@ TEST_P(ResultSave, ReadsAndSavesEveryRowByteForByte) {
     EXPECT_EQ(p.List()->GetItemCount(), static_cast<int>(c.rows));
     EXPECT_EQ(readFile(path), expected);
     EXPECT_NE(expected.find("F0200,555\r\n"), std::string::npos) << "read from the drive";
-    EXPECT_NE(expected.find("F0102,2-定位刚性模式\r\n"), std::string::npos) << "an option saves its description";
+    EXPECT_NE(expected.find("F0102,2-定位刚性模式\r\n"), std::string::npos)
+        << "an option saves its description";
     const auto texts = boxes();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "文件保存成功"), 1);
 }

@@ -47,7 +47,8 @@ void DriveModel::advanceTuning(Clock::time_point now) {
     if (m_multiAxis || m_motion.empty() || m_regs[kRegTuning] != 1 || !motionState(0).running)
         return;
     m_tuningRunMs += std::chrono::duration<double, std::milli>(now - last).count();
-    const int reached = std::min(kSteps, static_cast<int>(m_tuningRunMs / std::max(1, m_config.tuningStepMs)));
+    const int reached =
+        std::min(kSteps, static_cast<int>(m_tuningRunMs / std::max(1, m_config.tuningStepMs)));
     while (m_tuningSteps < reached) {
         ++m_tuningSteps;
         tuneStep();
