@@ -286,52 +286,63 @@ TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
     EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
 }
 
-TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen) {
+struct WizardCase {
+    const char* name;
+    int id;
+    std::function<WizardWindow*(CMainFrame&)> wizard;
+};
+
+class MainFrameWizards : public MainFrameTest, public ::testing::WithParamInterface<WizardCase> {};
+
+TEST_P(MainFrameWizards, AreBuiltOnceAndRestartTheirTimersOnEveryOpen) {
+    const WizardCase& c = GetParam();
     sys.m_bOnline = 1;
     sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdRotaryWizard);
-    CDebWizard* wizard = frame->m_pDebWizard;
+    const auto timers = [](WizardWindow* w, bool on) {
+        EXPECT_EQ(w->IsTimerRunning(1), on);
+        EXPECT_EQ(w->IsTimerRunning(2), on);
+    };
+    frame->OnCommand(c.id);
+    WizardWindow* wizard = c.wizard(*frame);
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->parentWidget(), frame);
     EXPECT_TRUE(wizard->isVisible());
+    timers(wizard, true);
     wizard->close();
     settle();
-    EXPECT_FALSE(wizard->IsTimerRunning(1));
-    EXPECT_FALSE(wizard->IsTimerRunning(2));
-    frame->OnCommand(kCmdRotaryWizard);
-    EXPECT_EQ(frame->m_pDebWizard, wizard) << "kept after closing";
+    EXPECT_FALSE(wizard->isVisible());
+    timers(wizard, false);
+    frame->OnCommand(c.id);
+    EXPECT_EQ(c.wizard(*frame), wizard) << "kept after closing";
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(wizard->IsTimerRunning(1));
-    EXPECT_TRUE(wizard->IsTimerRunning(2));
+    timers(wizard, true);
 }
 
-TEST_F(MainFrameTest, TheDirectDriveWizardIsBuiltOnceAndShowsItsStepWithTheRunStateOnEveryOpen) {
+INSTANTIATE_TEST_SUITE_P(
+    BothWizards, MainFrameWizards,
+    ::testing::Values(WizardCase{"Rotary", kCmdRotaryWizard,
+                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pDebWizard; }},
+                      WizardCase{"DirectDrive", kCmdLineWizard,
+                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pLineWizard; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, EachOpenOfTheDirectDriveWizardShowsItsStepWithTheRunState) {
     sys.m_bOnline = 1;
     sys.m_nRunState = 2;
     sys.m_strDbFile = "KX590B_Params.mdb";
     frame->OnCommand(kCmdLineWizard);
     CLineServo* wizard = frame->m_pLineWizard;
     ASSERT_NE(wizard, nullptr);
-    EXPECT_EQ(wizard->parentWidget(), frame);
-    EXPECT_TRUE(wizard->isVisible());
     ASSERT_NE(wizard->First(), nullptr) << "the first open makes the step's page";
     EXPECT_TRUE(wizard->First()->isVisible());
     EXPECT_EQ(wizard->StepButton(CLineServo::IDC_STEP_PARAMETERS)->GetCheck(), 1);
     EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Run");
-    EXPECT_TRUE(wizard->IsTimerRunning(1));
-    EXPECT_TRUE(wizard->IsTimerRunning(2));
     wizard->close();
     settle();
-    EXPECT_FALSE(wizard->IsTimerRunning(1));
-    EXPECT_FALSE(wizard->IsTimerRunning(2));
-    EXPECT_FALSE(wizard->isVisible());
     sys.m_nRunState = 1;
     frame->OnCommand(kCmdLineWizard);
-    EXPECT_EQ(frame->m_pLineWizard, wizard) << "kept after closing";
-    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(wizard->First()->isVisible());
     EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Ready");
-    EXPECT_TRUE(wizard->IsTimerRunning(1));
-    EXPECT_TRUE(wizard->IsTimerRunning(2));
 }
 
 TEST_F(MainFrameTest, TheHomingToolIsTheFramesOwnBuiltOnceTimedAndKeptAfterClosing) {
