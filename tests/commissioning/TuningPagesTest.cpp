@@ -487,6 +487,28 @@ TEST_F(TuningTest, AStopAlwaysGoesOutAndAStartNeedsEverySetting) {
     EXPECT_EQ(p.TuneButton()->GetCheck(), 0);
 }
 
+TEST_F(TuningTest, TheMotionOnlyStartRunsWithoutTuningAndLocksTheOtherButtons) {
+    startRunning();
+    CAjustFourth& p = adaptive();
+    enter(p, "-3000", "3000");
+    p.MotionButton()->click();
+    EXPECT_EQ(writes(),
+              (std::vector<WireRequest>{write32(0x0C15, 3000), write32(0x0C1B, 0xFFFFF448),
+                                        write16(0x0C18, 100), write16(0x0C19, 100), write16(0x0C1A, 50),
+                                        write16(0x0C17, 300), write16(0x3D53, 0x1205)}));
+    EXPECT_EQ(p.MotionButton()->text().toStdString(), "停止");
+    for (int id : {F4::IDC_TUNE, F4::IDC_GAIN_UP, F4::IDC_GAIN_DOWN})
+        EXPECT_FALSE(p.GetDlgItem(id)->isEnabled()) << id;
+    EXPECT_FALSE(p.IsTimerRunning(F4::kTuningTimer));
+    EXPECT_TRUE(waitFor([&] { return drive().motion().running; }));
+    drive().clearRequests();
+    p.MotionButton()->click();
+    EXPECT_EQ(writes(), std::vector<WireRequest>{write16(0x3D53, 0x1206)});
+    EXPECT_EQ(p.MotionButton()->text().toStdString(), "启动");
+    for (int id : {F4::IDC_TUNE, F4::IDC_GAIN_UP, F4::IDC_GAIN_DOWN})
+        EXPECT_TRUE(p.GetDlgItem(id)->isEnabled()) << id;
+}
+
 TEST_F(TuningTest, TheHiddenAdaptivePageKeepsPollingAndTheWizardsCancelEndsTheTuning) {
     startRunning(false, 60000);
     CAjustFourth& p = adaptive();
