@@ -106,6 +106,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
     // Recipes
     {"IDS_ParaView_85", "s"}, // recipe file path
+    // Tuning pages
+    {"IDS_AjustFourth_6", "d"},   // percent of a gain step
+    {"IDS_AjustFourth_7", "d"},   // percent of a gain step
+    {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

@@ -26,6 +26,7 @@ public:
         IDC_PHASE_MODE = 1902,
     };
     static constexpr int kTimerId = 4;
+    static constexpr int kPollTimer = kTimerId; // the timer a wizard stops when it leaves the step
     static constexpr int kTimerMs = 300;
     static constexpr unsigned kRegIdentifyEnable = 0x170D;
     static constexpr unsigned kRegIdentifyCommand = 0x1708;

@@ -1,6 +1,36 @@
 #pragma once
 
-#include "WizardStandInPage.h"
+#include "CDBPARAMETER.h"
+#include "ToolWindow.h"
 
-// The wizard's page of template 352, until it is built.
-KESTRION_WIZARD_STAND_IN(CAjustFivth, 352, 0);
+#include <vector>
+
+class CMyListCtrl;
+class CSysParam;
+
+// The last step of both commissioning wizards: reads the motor and tuning parameters from the
+// drive and saves them with the drive model as a parameter file in the recipe folder. The list
+// that holds them and its read button are not shown.
+class CAjustFivth : public ToolPage {
+public:
+    static constexpr int IDD = 352;
+    enum : int {
+        IDC_LIST = 1716,
+        IDC_READ = 1712,
+        IDC_SAVE = 1780,
+    };
+
+    CAjustFivth(CSysParam& sys, QWidget* host);
+
+    // Reads every row from the drive; a read that worked shows nothing.
+    void ReadParams();
+    // Reads, whatever the read reports, then saves the list as it stands.
+    void OnSaveParams();
+
+    CMyListCtrl* List() const { return m_list; }
+    std::vector<CDBPARAMETER> m_Params;
+
+private:
+    CSysParam& m_sys;
+    CMyListCtrl* m_list = nullptr;
+};

@@ -3,6 +3,7 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "LangText.h"
+#include "ToolStyle.h"
 
 #include "platform/UserInterface.h"
 
@@ -87,10 +88,7 @@ CAjustSecond::CAjustSecond(CSysParam& sys, QWidget* host)
     m_start->PreSubclassWindow(kCheckStyle);
     m_start->setText(QString::fromStdString(LoadLangString("IDS_AjustSecond_6")));
     m_start->setGeometry(404, 274, 190, 40);
-    m_start->SetColor(CStateButton::kFaceOver, platform::ui::makeColorRef(192, 255, 255));
-    m_start->SetColor(CStateButton::kFaceOut, platform::ui::makeColorRef(8, 199, 29));
-    m_start->SetColor(CStateButton::kFaceFocus, platform::ui::makeColorRef(8, 199, 29));
-    m_start->SetColor(CStateButton::kFacePressed, platform::ui::makeColorRef(235, 237, 18));
+    colourRunButton(m_start);
     connect(m_start, &QPushButton::clicked, this, [this] { OnStartIdent(); });
     auto* write = AddControl(IDC_WRITE_RATIO, new QPushButton(QString::fromUtf8("负载质量比写入"), this));
     write->setGeometry(604, 274, 190, 40);

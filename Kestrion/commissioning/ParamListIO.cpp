@@ -44,6 +44,8 @@ bool withinLimits(const CDBPARAMETER& record, long long value) {
 } // namespace
 
 void show(const Box& box, void* owner) {
+    if (!box.text)
+        return;
     platform::messageBox(LoadLangString(box.text), LoadLangString(box.caption), platform::MsgButtons::Ok,
                          box.icon, owner);
 }
@@ -56,6 +58,13 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
             records.push_back(std::move(record));
     }
     return records;
+}
+
+const std::vector<Column>& codeNameValueColumns() {
+    static const std::vector<Column> columns = {{"IDS_DebW_9", LVCFMT_CENTER, 120},
+                                                {"IDS_DebW_10", LVCFMT_CENTER, 160},
+                                                {"IDS_DebW_11", LVCFMT_CENTER, 80}};
+    return columns;
 }
 
 void setColumns(ReportList& list, const std::vector<Column>& columns) {

@@ -20,7 +20,8 @@ constexpr int kValueColumn = 2;
 constexpr unsigned kRegFaultCode = 0x3782;
 constexpr unsigned long kSoftResetCommand = 8;
 
-// A box of a pass: language keys of text and caption, and its icon.
+// A box of a pass: language keys of text and caption, and its icon. A box without a text is
+// not shown: a pass that a timer runs reports nothing.
 struct Box {
     const char* text;
     const char* caption;
@@ -41,6 +42,8 @@ struct Column {
 // Empties the list and gives it these columns (headings from the language file), grid lines,
 // full-row selection and a tick box per row.
 void setColumns(ReportList& list, const std::vector<Column>& columns);
+// The columns of the wizards' short lists: code 120, name 160 and value 80 pixels, centred.
+const std::vector<Column>& codeNameValueColumns();
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,

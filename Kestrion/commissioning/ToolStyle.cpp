@@ -43,3 +43,11 @@ void showServoState(CStateButton* button, bool on) {
     button->SetCheck(on ? 1 : 0);
     button->setText(QString::fromStdString(LoadLangString(on ? "IDS_DlgTryRun_4" : "IDS_DlgTryRun_5")));
 }
+
+void colourRunButton(CStateButton* button) {
+    const platform::ui::COLORREF rest = platform::ui::makeColorRef(8, 199, 29);
+    button->SetColor(CStateButton::kFaceOver, platform::ui::makeColorRef(192, 255, 255));
+    button->SetColor(CStateButton::kFaceOut, rest);
+    button->SetColor(CStateButton::kFaceFocus, rest);
+    button->SetColor(CStateButton::kFacePressed, platform::ui::makeColorRef(235, 237, 18));
+}

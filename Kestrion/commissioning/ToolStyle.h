@@ -15,6 +15,10 @@ void paintToolBackground(QWidget* tool);
 // Face colours of a tab or state button: light at rest, darker while checked.
 void colourToolButton(CStateButton* button);
 
+// A start button of the wizard pages: light blue under the pointer, green at rest and with the
+// focus, yellow while checked.
+void colourRunButton(CStateButton* button);
+
 // The servo toggle: a check-style button with the servo icon, "伺服ON" while checked, "伺服OFF"
 // otherwise.
 // A new servo toggle of a tool at its top left (made before the tool's other controls).

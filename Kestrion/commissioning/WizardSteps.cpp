@@ -36,89 +36,141 @@ const char* runStateText(int state) {
 
 } // namespace
 
-int WizardSteps::buttonOf(int step) {
-    static constexpr int kButtons[kSteps] = {IDC_STEP_TYPE,    IDC_STEP_PARAMETERS, IDC_STEP_TRIAL,
-                                             IDC_STEP_INERTIA, IDC_STEP_TUNING,     IDC_STEP_TUNING,
-                                             IDC_STEP_SAVE};
-    return step >= 0 && step < kSteps ? kButtons[step] : 0;
+const WizardPlan& WizardSteps::rotaryPlan() {
+    using C = WizardPlan::Choice;
+    using P = WizardPage;
+    constexpr P N = P::None;
+    static const WizardPlan plan{
+        {{C::None, {P::DebW1, N, N}, IDC_STEP_TYPE},
+         {C::DriveType, {N, P::DebW2, P::DebW3}, IDC_STEP_PARAMETERS},
+         {C::None, {P::Third, N, N}, IDC_STEP_TRIAL},
+         {C::None, {P::Second, N, N}, IDC_STEP_INERTIA},
+         {C::None, {P::Mode, N, N}, IDC_STEP_TUNING},
+         {C::TuningMode, {N, P::Fourth2, P::Fourth}, IDC_STEP_TUNING},
+         {C::None, {P::Fivth, N, N}, IDC_STEP_SAVE}},
+        {{IDC_STEP_TYPE, 0},
+         {IDC_STEP_PARAMETERS, 1},
+         {IDC_STEP_TRIAL, 2},
+         {IDC_STEP_INERTIA, 3},
+         {IDC_STEP_TUNING, 4},
+         {IDC_STEP_SAVE, 6}},
+        6,
+        {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {-1, -1, -1}},
+        {{-1, -1, -1}, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}},
+        true,
+        1,
+        nullptr,
+        nullptr,
+    };
+    return plan;
+}
+
+const WizardPlan& WizardSteps::directDrivePlan() {
+    using C = WizardPlan::Choice;
+    using P = WizardPage;
+    constexpr P N = P::None;
+    enum : int { kParams = 1884, kTrial = 1885, kInertia = 1782, kTuning = 1783, kSave = 1774 };
+    static const WizardPlan plan{
+        {{C::None, {P::First, N, N}, kParams},
+         {C::None, {P::Third, N, N}, kTrial},
+         {C::None, {P::Second, N, N}, kInertia},
+         {C::None, {P::Mode, N, N}, kTuning},
+         {C::None, {P::Fourth2, N, N}, kTuning},
+         {C::None, {P::Fourth, N, N}, kTuning},
+         {C::None, {P::Fivth, N, N}, kSave}},
+        {{kParams, 0}, {kTrial, 1}, {kInertia, 2}, {kTuning, 3}, {kSave, 6}, {0, -1}},
+        5,
+        // Next from the tuning-mode step goes by the mode: none to the result, 1 fixed, 2 adaptive.
+        {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {6, 4, 5}, {6, 6, 6}, {6, 6, 6}, {-1, -1, -1}},
+        {{-1, -1, -1}, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}},
+        false,
+        10,
+        "IDS_RegisterAccess_2", // "写入数据错误"
+        "JOG",
+    };
+    return plan;
+}
+
+int WizardSteps::mode() const {
+    const int m = m_sys.m_nAjustModeChoice;
+    return m >= 0 && m <= 2 ? m : 0;
+}
+
+int WizardSteps::buttonOf(int step) const {
+    return step >= 0 && step < kSteps ? m_plan.steps[step].button : 0;
 }
 
 WizardPage WizardSteps::pageOf(int step) const {
-    const int type = m_sys.m_nDebW1Choice;
-    const int mode = m_sys.m_nAjustModeChoice;
-    switch (step) {
-    case 0:
-        return WizardPage::DebW1;
-    case 1:
-        return type == 1 ? WizardPage::DebW2 : type == 2 ? WizardPage::DebW3 : WizardPage::None;
-    case 2:
-        return WizardPage::Third;
-    case 3:
-        return WizardPage::Second;
-    case 4:
-        return WizardPage::Mode;
-    case 5:
-        return mode == 1 ? WizardPage::Fourth2 : mode == 2 ? WizardPage::Fourth : WizardPage::None;
-    case 6:
-        return WizardPage::Fivth;
-    default:
+    if (step < 0 || step >= kSteps)
         return WizardPage::None;
-    }
+    const WizardPlan::Step& s = m_plan.steps[step];
+    int choice = 0;
+    if (s.choice == WizardPlan::Choice::DriveType)
+        choice = m_sys.m_nDebW1Choice;
+    else if (s.choice == WizardPlan::Choice::TuningMode)
+        choice = m_sys.m_nAjustModeChoice;
+    return choice >= 0 && choice <= 2 ? s.pages[choice] : WizardPage::None;
 }
 
 void WizardSteps::ShowStep(int step) {
     if (step < 0 || step >= kSteps)
         return;
     const int button = buttonOf(step);
-    // Steps 1-4 need a drive type, 5 and 6 a tuning mode; a refused click is undone.
-    if (step >= 1 && step <= 4 && m_sys.m_nDebW1Choice == 0) {
-        m_face.setStepChecked(button, false);
-        return;
-    }
-    if (step >= 5 && m_sys.m_nAjustModeChoice == 0) {
-        if (step == 6)
+    if (m_plan.guarded) {
+        // Steps 1-4 need a drive type, 5 and 6 a tuning mode; a refused click is undone.
+        if (step >= 1 && step <= 4 && m_sys.m_nDebW1Choice == 0) {
             m_face.setStepChecked(button, false);
-        return;
-    }
-    if (step != 0 && step == m_nCurStep) {
-        if (step != 5)
-            m_face.setStepChecked(button, true);
-        return;
-    }
-    if (step != 0 || m_nCurStep != 0)
+            return;
+        }
+        if (step >= 5 && m_sys.m_nAjustModeChoice == 0) {
+            if (step == 6)
+                m_face.setStepChecked(button, false);
+            return;
+        }
+        if (step != 0 && step == m_nCurStep) {
+            if (step != 5)
+                m_face.setStepChecked(button, true);
+            return;
+        }
+        if (step != 0 || m_nCurStep != 0)
+            HideCurrentPage();
+    } else if (step != m_nCurStep) {
         HideCurrentPage();
+    }
     const WizardPage page = pageOf(step);
     if (page == WizardPage::None)
         return;
-    m_face.showPage(page, step == 2 || step == 3 || step == 5);
+    m_face.showPage(page, true);
+    m_shownPage = page;
     m_nCurStep = step;
     m_face.setStepChecked(button, true);
 }
 
 void WizardSteps::HideCurrentPage() {
-    const WizardPage page = pageOf(m_nCurStep);
-    if (page != WizardPage::None)
-        m_face.hidePage(page);
-    if (page == WizardPage::Third || page == WizardPage::Second)
-        m_face.stopPageTimer(page);
+    if (m_shownPage != WizardPage::None) {
+        m_face.hidePage(m_shownPage);
+        m_face.stopPageTimer(m_shownPage);
+    }
+    m_shownPage = WizardPage::None;
     m_face.setStepChecked(buttonOf(m_nCurStep), false);
 }
 
 void WizardSteps::OnNext() {
-    if (m_nCurStep < kSteps - 1)
-        ShowStep(m_nCurStep + 1);
+    const int to = m_plan.next[m_nCurStep][mode()];
+    if (to != WizardPlan::kNowhere)
+        ShowStep(to);
 }
 
 void WizardSteps::OnPrev() {
-    if (m_nCurStep > 0)
-        ShowStep(m_nCurStep - 1);
+    const int to = m_plan.prev[m_nCurStep][mode()];
+    if (to != WizardPlan::kNowhere)
+        ShowStep(to);
 }
 
 void WizardSteps::OnStepButton(int buttonId) {
-    static constexpr int kStepOfButton[] = {0, 1, 2, 3, 4, 6};
-    const int index = buttonId - IDC_STEP_TYPE;
-    if (index >= 0 && index < 6)
-        ShowStep(kStepOfButton[index]);
+    for (int i = 0; i < m_plan.stepButtonCount; ++i)
+        if (m_plan.stepButtons[i].id == buttonId)
+            ShowStep(m_plan.stepButtons[i].step);
 }
 
 bool WizardSteps::writeOnce(unsigned reg, unsigned long value) {
@@ -127,11 +179,19 @@ bool WizardSteps::writeOnce(unsigned reg, unsigned long value) {
 
 void WizardSteps::OnServoEnable() {
     const bool on = m_face.servoChecked();
-    // One attempt; a failed write leaves the button as the drive still is.
-    if (writeOnce(kRegServo, on ? kServoOn : 0))
+    // A failed write leaves the button as the drive still is.
+    if (m_sys.writeRegister(kRegServo, on ? kServoOn : 0, m_plan.servoAttempts)) {
         m_face.setServo(on, true);
-    else
-        m_face.setServo(!on, true);
+        return;
+    }
+    m_face.setServo(!on, true);
+    if (m_plan.servoFailKey)
+        platform::messageBox(LoadLangString(m_plan.servoFailKey), m_plan.servoFailCaption,
+                             platform::MsgButtons::Ok, platform::MsgIcon::None, m_face.owner());
+}
+
+void WizardSteps::ShowDriveState() {
+    m_face.setRunStateText(runStateText(m_sys.m_nRunState));
 }
 
 void WizardSteps::OnStatusTimer() {
@@ -140,8 +200,9 @@ void WizardSteps::OnStatusTimer() {
         return;
     FlagScope busy(m_inStatus);
     if (m_sys.m_bOnline) {
-        m_face.setRunStateText(runStateText(m_sys.m_nRunState));
-        if (m_sys.m_bChoiceChanged == 1 && (m_sys.m_nDebW1Choice != 0 || m_sys.m_nAjustModeChoice != 0)) {
+        ShowDriveState();
+        const bool chosen = m_sys.m_nAjustModeChoice != 0 || (m_plan.guarded && m_sys.m_nDebW1Choice != 0);
+        if (m_sys.m_bChoiceChanged == 1 && chosen) {
             m_sys.m_bChoiceChanged = 0;
             OnNext();
         }
@@ -149,8 +210,10 @@ void WizardSteps::OnStatusTimer() {
             m_bReconnect = 0;
             platform::messageBox(LoadLangString("IDS_DebWizard_1"), LoadLangString("IDS_RegisterAccess_3"),
                                  platform::MsgButtons::Ok, platform::MsgIcon::Information, m_face.owner());
-            if (m_nCurStep == 3 || m_nCurStep == 5)
-                m_face.refreshUnits(pageOf(m_nCurStep));
+            // The inertia and tuning pages read their units again; the jog page starts afresh.
+            const WizardPage page = m_shownPage;
+            if (page == WizardPage::Second || page == WizardPage::Fourth2 || page == WizardPage::Fourth)
+                m_face.refreshUnits(page);
         }
         if (m_sys.m_bOnline)
             return;
@@ -179,9 +242,6 @@ void WizardSteps::OnCancel() {
     m_face.setServo(false, true);
     // Ends an adaptive tuning run that may be going on, link up or not.
     writeOnce(kRegTuningRun, 0);
-    if (m_nCurStep == 2)
-        m_face.stopPageTimer(WizardPage::Third);
-    else if (m_nCurStep == 3)
-        m_face.stopPageTimer(WizardPage::Second);
+    m_face.stopPageTimer(m_shownPage);
     m_face.resetStrokeRange();
 }

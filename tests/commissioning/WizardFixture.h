@@ -3,6 +3,7 @@
 #include "CommissioningFixture.h"
 
 #include "CDebWizard.h"
+#include "CLineServo.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -48,6 +49,7 @@ public:
         sys.m_nRegSoftReset = 0x170E; // the single-axis map's soft-reset register
     }
     void TearDown() override {
+        line.reset();
         wizard.reset();
         CommissioningFixture::TearDown();
     }
@@ -64,6 +66,18 @@ public:
         wizard->show();
         return *wizard;
     }
+    // The direct-drive wizard as the main frame opens it on each command.
+    CLineServo& openLine() {
+        if (!line) {
+            line = std::make_unique<CLineServo>(sys, nullptr);
+            line->Create(nullptr);
+        }
+        line->ShowDriveState();
+        line->show();
+        line->ShowCurrentStep();
+        return *line;
+    }
 
     std::unique_ptr<CDebWizard> wizard;
+    std::unique_ptr<CLineServo> line;
 };

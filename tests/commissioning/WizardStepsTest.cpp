@@ -143,7 +143,7 @@ TEST_F(WizardFixture, TheTrialAndInertiaPagesPollOnlyWhileTheirStepIsShown) {
     click(w, kNext);
     EXPECT_FALSE(w.Second()->IsTimerRunning(CAjustSecond::kPollTimer));
     click(w, kNext);
-    EXPECT_EQ(w.Fourth2()->RefreshCount(), 1);
+    EXPECT_EQ(count(read(CAjustFourth2::kRegRigidity)), 1) << "the fixed-rigidity page read its units";
     click(w, 1923);
     EXPECT_EQ(count(read(CAjustThird::kRegJogSpeed)), 2) << "entering the step again re-reads the units";
     EXPECT_TRUE(w.Third()->IsTimerRunning(CAjustThird::kPollTimer));
@@ -190,7 +190,10 @@ struct SearchProbe {
 };
 } // namespace
 
-TEST_F(WizardFixture, ADeadLinkIsSearchedAgainNeverNestedAndItsReturnAnnouncedOnce) {
+// Both wizards: the direct-drive one shares the reconnection with the rotary one.
+class WizardReconnection : public WizardFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WizardReconnection, ADeadLinkIsSearchedAgainNeverNestedAndItsReturnAnnouncedOnce) {
     auto previous = platform::setUserInterface(nullptr);
     auto held = std::make_shared<HeldBoxUi>(previous);
     platform::setUserInterface(held);
@@ -204,7 +207,7 @@ TEST_F(WizardFixture, ADeadLinkIsSearchedAgainNeverNestedAndItsReturnAnnouncedOn
             s.m_bOnline = 1; // the drive answers
         --probe.depth;
     };
-    CDebWizard& w = open();
+    WizardWindow& w = GetParam() ? static_cast<WizardWindow&>(openLine()) : open();
     w.SetTimer(WizardSteps::kStatusTimer, 10);
     w.SetTimer(WizardSteps::kReconnectTimer, 20);
     // A box of another window held open meanwhile.
@@ -217,6 +220,9 @@ TEST_F(WizardFixture, ADeadLinkIsSearchedAgainNeverNestedAndItsReturnAnnouncedOn
     const auto texts = boxes();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "自动重连成功!"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWizards, WizardReconnection, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "DirectDrive" : "Rotary"; });
 
 TEST_F(WizardFixture, APendingSoftResetStartsNoSearchAndIsAnnouncedOnceBack) {
     SearchProbe probe;

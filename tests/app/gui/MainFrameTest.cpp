@@ -3,6 +3,7 @@
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
+#include "CAjustFirst.h"
 #include "CColourPicker.h"
 #include "CDebWizard.h"
 #include "CDiDoMoni.h"
@@ -24,6 +25,7 @@
 #include "CParaView.h"
 #include "CQirDisDlg.h"
 #include "CQirErrDlg.h"
+#include "CStateButton.h"
 #include "CUsbDevicesManager.h"
 #include "CVeltraneApp.h"
 #include "CWaveFrame.h"
@@ -263,55 +265,6 @@ TEST_F(MainFrameTest, CtrlCAndCtrlVStayCopyAndPasteInAFocusedTextField) {
     EXPECT_EQ(connects, 1);
 }
 
-struct ToolCase {
-    const char* name;
-    int id;
-    std::function<StandInDialog*(CMainFrame&)> tool;
-    bool frameOwned;
-    std::vector<std::string> steps; // calls of one command
-    std::vector<int> timers;
-};
-
-class MainFrameTools : public MainFrameTest, public ::testing::WithParamInterface<ToolCase> {};
-
-TEST_P(MainFrameTools, AreBuiltOnceWithTheirOwnerRunTheirStepsAndHideOnClose) {
-    const ToolCase& c = GetParam();
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    ASSERT_EQ(c.tool(*frame), nullptr);
-    frame->OnCommand(c.id);
-    StandInDialog* tool = c.tool(*frame);
-    ASSERT_NE(tool, nullptr);
-    frame->OnCommand(c.id);
-    EXPECT_EQ(c.tool(*frame), tool) << "built once";
-    EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(tool->parentWidget(), c.frameOwned ? static_cast<QWidget*>(frame) : nullptr);
-    std::vector<std::string> expected = c.steps;
-    expected.insert(expected.end(), c.steps.begin(), c.steps.end());
-    EXPECT_EQ(tool->calls(), expected);
-    for (int timer : c.timers)
-        EXPECT_TRUE(tool->IsTimerRunning(timer)) << "timer " << timer;
-    tool->close();
-    settle();
-    EXPECT_EQ(c.tool(*frame), tool) << "kept after closing";
-    EXPECT_FALSE(tool->isVisible());
-}
-
-template <class T> std::function<StandInDialog*(CMainFrame&)> member(T* CMainFrame::*pointer) {
-    return [pointer](CMainFrame& f) -> StandInDialog* { return f.*pointer; };
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, MainFrameTools,
-    ::testing::Values(
-        ToolCase{"LineWizard",
-                 kCmdLineWizard,
-                 member(&CMainFrame::m_pLineWizard),
-                 true,
-                 {"ShowDriveState", "ShowCurrentStep"},
-                 {1, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 CDBPARAMETER tableRecord(const char* code, const char* name) {
     CDBPARAMETER record;
     record.NUM = code;
@@ -375,23 +328,63 @@ TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
     EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
 }
 
-TEST_F(MainFrameTest, TheRotaryWizardIsBuiltOnceAndRestartsItsTimersOnEveryOpen) {
+struct WizardCase {
+    const char* name;
+    int id;
+    std::function<WizardWindow*(CMainFrame&)> wizard;
+};
+
+class MainFrameWizards : public MainFrameTest, public ::testing::WithParamInterface<WizardCase> {};
+
+TEST_P(MainFrameWizards, AreBuiltOnceAndRestartTheirTimersOnEveryOpen) {
+    const WizardCase& c = GetParam();
     sys.m_bOnline = 1;
     sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdRotaryWizard);
-    CDebWizard* wizard = frame->m_pDebWizard;
+    const auto timers = [](WizardWindow* w, bool on) {
+        EXPECT_EQ(w->IsTimerRunning(1), on);
+        EXPECT_EQ(w->IsTimerRunning(2), on);
+    };
+    frame->OnCommand(c.id);
+    WizardWindow* wizard = c.wizard(*frame);
     ASSERT_NE(wizard, nullptr);
     EXPECT_EQ(wizard->parentWidget(), frame);
     EXPECT_TRUE(wizard->isVisible());
+    timers(wizard, true);
     wizard->close();
     settle();
-    EXPECT_FALSE(wizard->IsTimerRunning(1));
-    EXPECT_FALSE(wizard->IsTimerRunning(2));
-    frame->OnCommand(kCmdRotaryWizard);
-    EXPECT_EQ(frame->m_pDebWizard, wizard) << "kept after closing";
+    EXPECT_FALSE(wizard->isVisible());
+    timers(wizard, false);
+    frame->OnCommand(c.id);
+    EXPECT_EQ(c.wizard(*frame), wizard) << "kept after closing";
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_TRUE(wizard->IsTimerRunning(1));
-    EXPECT_TRUE(wizard->IsTimerRunning(2));
+    timers(wizard, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWizards, MainFrameWizards,
+    ::testing::Values(WizardCase{"Rotary", kCmdRotaryWizard,
+                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pDebWizard; }},
+                      WizardCase{"DirectDrive", kCmdLineWizard,
+                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pLineWizard; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, EachOpenOfTheDirectDriveWizardShowsItsStepWithTheRunState) {
+    sys.m_bOnline = 1;
+    sys.m_nRunState = 2;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdLineWizard);
+    CLineServo* wizard = frame->m_pLineWizard;
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_NE(wizard->First(), nullptr) << "the first open makes the step's page";
+    EXPECT_TRUE(wizard->First()->isVisible());
+    EXPECT_EQ(wizard->StepButton(CLineServo::IDC_STEP_PARAMETERS)->GetCheck(), 1);
+    EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Run");
+    wizard->close();
+    settle();
+    sys.m_nRunState = 1;
+    frame->OnCommand(kCmdLineWizard);
+    EXPECT_TRUE(wizard->First()->isVisible());
+    EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Ready");
 }
 
 TEST_F(MainFrameTest, TheHomingToolIsTheFramesOwnBuiltOnceTimedAndKeptAfterClosing) {

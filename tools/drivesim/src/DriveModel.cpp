@@ -513,7 +513,7 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
     const int historyOf = historyAxis(address, offset);
 
     if (motionWrite(address, value) || identifyWrite(address, value, now) || homingWrite(address, value) ||
-        compensationWrite(address, value))
+        compensationWrite(address, value) || tuningWrite(address, value, now))
         return std::nullopt;
     if (address == kRegAxis) {
         if (value >= m_axes)

@@ -292,6 +292,13 @@ private:
     int m_ratioReads = 0;
     std::optional<Clock::time_point> m_stallSince;
     void resetIdentification();
+    // Adaptive gain tuning (DriveTuning.cpp): a write to the tuning flag; the progress of a run.
+    bool tuningWrite(unsigned address, std::uint16_t value, Clock::time_point now);
+    void advanceTuning(Clock::time_point now);
+    void tuneStep();
+    int m_tuningSteps = 0;
+    double m_tuningRunMs = 0;
+    Clock::time_point m_tuningLast{};
     IdentifyRun& identifyRun(int axis);
     std::vector<IdentifyRun> m_identify;
 };

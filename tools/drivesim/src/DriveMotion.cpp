@@ -135,6 +135,7 @@ void DriveModel::advanceMotion(Clock::time_point now) {
     }
     advanceHoming();
     advanceTrialRun();
+    advanceTuning(now);
     updateMonitorWords();
 }
 

@@ -62,6 +62,9 @@ struct Config {
     // (0 amps: off).
     double stallAmps = 0;
     int stallMs = 1000;
+    // Adaptive gain tuning (0x1400 = 1): while the axis runs, the progress (0x1408) rises by one
+    // every tuningStepMs of running up to 10, each step changing the tuned parameters.
+    int tuningStepMs = 200;
 };
 
 // What an axis is doing, as a test peeks at it.
