@@ -4,8 +4,7 @@
 #include <cstdint>
 
 // Positions of a single-axis drive's linear motor: the drive's scale register value v gives the
-// factor s = v × 0.01, and millimetres = counts × s / 1000, in single precision as the drive
-// tools compute it.
+// factor s = v × 0.01, and millimetres = counts × s / 1000, computed in single precision.
 namespace linear_scale {
 
 inline float factor(unsigned long raw) {
