@@ -53,6 +53,14 @@ void CAjustFourth2::showRun(bool running) {
         QString::fromStdString(LoadLangString(running ? "IDS_AjustFourth2_2" : "IDS_AjustFourth2_1")));
 }
 
+void CAjustFourth2::showEvent(QShowEvent* event) {
+    ToolPage::showEvent(event);
+    if (m_focusSet)
+        return;
+    m_focusSet = true;
+    GetDlgItem(TuningSettings::IDC_UNIT_MIN)->setFocus(Qt::OtherFocusReason);
+}
+
 void CAjustFourth2::RefreshUnits() {
     if (!m_settings.refresh())
         return;

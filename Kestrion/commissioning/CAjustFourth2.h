@@ -44,6 +44,10 @@ public:
     QComboBox* Rigidity() const { return m_rigidity; }
     TuningSettings m_settings;
 
+protected:
+    // The first show puts the focus on the minimum's unit label: no field starts with the caret.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showRun(bool running);
 
@@ -51,4 +55,5 @@ private:
     RegisterAccess m_access;
     CStateButton* m_run = nullptr;
     QComboBox* m_rigidity = nullptr;
+    bool m_focusSet = false;
 };

@@ -3,6 +3,7 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "LangText.h"
+#include "LinearScale.h"
 #include "ToolStyle.h"
 
 #include "platform/UserInterface.h"
@@ -122,7 +123,7 @@ void CAjustSecond::RefreshUnits() {
     const bool read = m_access.ReadRegisterRetry(kRegSpeed, speed) && (m_speed = speed, true) &&
                       m_access.ReadRegisterRetry(kRegAcc, acc) && (m_acc = acc, true) &&
                       m_access.ReadRegisterRetry(kRegScale, scale) &&
-                      (m_fLinearScale = static_cast<float>(scale) * 0.01f, true) &&
+                      (m_fLinearScale = linear_scale::factor(scale), true) &&
                       m_access.ReadDoubleRegisterRetry(kRegMax, max) &&
                       m_access.ReadDoubleRegisterRetry(kRegMin, min);
     if (!read)
@@ -130,7 +131,7 @@ void CAjustSecond::RefreshUnits() {
     const bool linear = Linear();
     const auto position = [&](unsigned long counts) -> long long {
         const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(counts));
-        return linear ? static_cast<long long>(static_cast<float>(c) * m_fLinearScale) / 1000 : c;
+        return linear ? linear_scale::toMm(c, m_fLinearScale) : c;
     };
     m_max = position(max);
     m_min = position(min);
@@ -168,15 +169,11 @@ bool CAjustSecond::writeSettings() {
         unsigned long value = 0;
         if (!m_access.ReadRegisterRetry(kRegScaleAlias, value))
             return false;
-        const float s = static_cast<float>(value) * 0.01f;
-        const float maxCounts = static_cast<float>(m_max * 1000) / s;
-        const float minCounts = static_cast<float>(m_min * 1000) / s;
-        if (!(s > 0) || std::fabs(maxCounts) > 2.1e9f || std::fabs(minCounts) > 2.1e9f) {
+        const float s = linear_scale::factor(value);
+        if (!linear_scale::toCounts(m_max, s, max) || !linear_scale::toCounts(m_min, s, min)) {
             box("IDS_AjustThird_5", Icon::Warning, window());
             return false;
         }
-        max = static_cast<long long>(maxCounts);
-        min = static_cast<long long>(minCounts);
     }
     const auto u = [](long long v) { return static_cast<unsigned long>(v) & 0xFFFFFFFFUL; };
     return m_access.WriteRegisterRetry(kRegSpeedWrite, u(m_speed)) &&

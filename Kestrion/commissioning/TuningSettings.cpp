@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "LangText.h"
+#include "LinearScale.h"
 #include "RegisterAccess.h"
 #include "ToolWindow.h"
 
@@ -10,17 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 namespace {
 constexpr int kFieldH = 26;
 constexpr int kRowGap = 6;
-constexpr float kCountsLimit = 2.1e9f;
-
-long long signedCounts(unsigned long raw) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
-}
 } // namespace
 
 TuningSettings::TuningSettings(CSysParam& sys, RegisterAccess& access, ToolPage& page)
@@ -58,12 +53,11 @@ bool TuningSettings::refresh() {
     if (!m_access.ReadRegisterRetry(kRegScale, scale) || !m_access.ReadDoubleRegisterRetry(kRegMax, max) ||
         !m_access.ReadDoubleRegisterRetry(kRegMin, min))
         return false;
-    const float s = static_cast<float>(scale) * 0.01f;
+    const float s = linear_scale::factor(scale);
     const bool linear = Linear();
     const auto position = [&](unsigned long raw) -> long long {
-        const long long counts = signedCounts(raw);
-        return linear ? static_cast<long long>(static_cast<int>(static_cast<float>(counts) * s) / 1000)
-                      : counts;
+        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+        return linear ? linear_scale::toMm(counts, s) : counts;
     };
     m_max = position(max);
     m_min = position(min);
@@ -109,17 +103,13 @@ bool TuningSettings::write(const Targets& targets) {
         // Millimetres to counts, without margin.
         unsigned long value = 0;
         const bool read = m_access.ReadRegisterRetry(targets.scale, value);
-        const float s = static_cast<float>(value) * 0.01f;
-        const float maxCounts = read && s > 0 ? static_cast<float>(m_max * 1000) / s : 0;
-        const float minCounts = read && s > 0 ? static_cast<float>(m_min * 1000) / s : 0;
-        if (!read || !(s > 0) || std::fabs(maxCounts) > kCountsLimit || std::fabs(minCounts) > kCountsLimit) {
+        const float s = linear_scale::factor(value);
+        if (!read || !linear_scale::toCounts(m_max, s, max) || !linear_scale::toCounts(m_min, s, min)) {
             platform::messageBox(LoadLangString("IDS_TuningSettings_1"),
                                  LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
                                  platform::MsgIcon::Warning, m_page.window());
             return false;
         }
-        max = static_cast<int>(maxCounts);
-        min = static_cast<int>(minCounts);
     }
     const auto u32 = [](long long v) { return static_cast<unsigned long>(v) & 0xFFFFFFFFUL; };
     return m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&

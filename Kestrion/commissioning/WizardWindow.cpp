@@ -14,6 +14,7 @@
 #include "LangText.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -22,7 +23,9 @@
 namespace {
 constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
 constexpr int kMargin = 12;
-constexpr int kStepW = 124, kStepH = 36, kStepGap = 8;
+constexpr int kStepW = 112, kStepH = 36, kStepGap = 24;
+constexpr int kArrow = 18; // the arrows between the step buttons
+const char* const kArrowIcon = ":/icons/icon345.svg";
 constexpr int kPageTop = kMargin + kStepH + 10;
 constexpr int kBottomH = 34;
 constexpr int kServoIcon = 191;
@@ -46,6 +49,13 @@ WizardWindow::WizardWindow(CSysParam& sys, QWidget* parent, const Layout& layout
         button->setGeometry(kMargin + static_cast<int>(i) * (kStepW + kStepGap), kMargin, kStepW, kStepH);
         m_stepButtons.push_back(button);
         connect(button, &QAbstractButton::clicked, this, [this, id] { m_steps.OnStepButton(id); });
+        if (i == 0)
+            continue;
+        // An arrow in the gap before each step button but the first shows the order of the steps.
+        auto* arrow = new QLabel(this);
+        arrow->setPixmap(QIcon(kArrowIcon).pixmap(kArrow, kArrow));
+        arrow->setGeometry(button->x() - (kStepGap + kArrow) / 2, kMargin + (kStepH - kArrow) / 2, kArrow,
+                           kArrow);
     }
     const int bottom = kHeight - kMargin - kBottomH;
     auto* next = AddControl(m_layout.nextId, new QPushButton(QString::fromUtf8("下一步>>"), this));

@@ -9,6 +9,7 @@
 #include "CMyProgressCtrl.h"
 #include "CStateButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
@@ -167,6 +168,20 @@ TEST_F(TuningTest, TheFixedRigidityRefreshSelectsTheLevelAndPreparesTheDriveUnle
     p.RefreshUnits();
     EXPECT_TRUE(writes().empty()) << "a failed read ends the refresh before its writes";
     EXPECT_EQ(count(read(0x0C1A)), 0);
+}
+
+TEST_F(TuningTest, TheFixedRigidityPageTakesTheFocusAwayFromTheWizardsButtonsOnItsFirstShow) {
+    startRunning();
+    CLineServo& w = openLine();
+    QApplication::setActiveWindow(&w);
+    w.Steps().ShowStep(3);
+    auto* choice = static_cast<QAbstractButton*>(w.Mode()->GetDlgItem(CAjustMode::IDC_FIXED));
+    choice->setFocus();
+    choice->click();
+    w.Steps().OnStatusTimer();
+    ASSERT_NE(w.Fourth2(), nullptr);
+    // Neither a field with its caret nor a wizard button that a space bar would press.
+    EXPECT_EQ(QApplication::focusWidget(), w.Fourth2()->GetDlgItem(TS::IDC_UNIT_MIN));
 }
 
 TEST_F(TuningTest, TheFixedRigidityRunIsRefusedWhileTheServoIsOff) {
