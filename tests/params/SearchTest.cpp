@@ -171,23 +171,35 @@ TEST(SearchValueText, AnOptionMatchesInTheRecordsSignednessElseTheNumberShows) {
     EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFFFFFF), "全部");
 }
 
-class SearchPictures : public Search, public ::testing::WithParamInterface<const char*> {};
+struct Language {
+    const char* name;
+    std::vector<std::string> headings;
+};
+
+class SearchPictures : public Search, public ::testing::WithParamInterface<Language> {};
 
 TEST_P(SearchPictures, ShowsTheListInEachLanguage) {
-    prepare(GetParam());
+    prepare(GetParam().name);
     load("KX520B_Params.mdb", false);
     dialog = std::make_unique<CDlgSearch>();
     dialog->Create(nullptr);
     dialog->FillAllParameters();
+    std::vector<std::string> headings;
+    for (int column = 0; column < dialog->m_List->GetColumnCount(); ++column)
+        headings.push_back(dialog->m_List->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(headings, GetParam().headings);
     search("速度");
     dialog->m_List->SetCheck(0);
     dialog->show();
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/Search_" + GetParam() + ".png"));
+    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/Search_" + GetParam().name + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SearchPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, SearchPictures,
+                         ::testing::Values(Language{"ChineseS", {"编号", "名称", "值"}},
+                                           Language{"ChineseT", {"編號", "名稱", "值"}},
+                                           Language{"EnglishUS", {"Code", "Name", "Value"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
