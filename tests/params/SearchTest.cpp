@@ -108,6 +108,15 @@ TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {
     for (const Request& r : traffic())
         EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is read";
     EXPECT_EQ(traffic().size(), 10u);
+
+    // So does a write.
+    link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
+    link.drive.clearRequests();
+    dialog->WriteListedParameters();
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_48"));
+    for (const Request& r : traffic())
+        EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is written";
+    EXPECT_EQ(traffic().size(), 10u);
 }
 
 TEST_F(Search, NothingTickedOrOfflineSendsNothing) {
