@@ -176,8 +176,7 @@ TEST_P(RealDataPictures, ShowsItsSlotsInEachLanguage) {
     dialog->show();
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(
-        platform::ui::renderToPng(dialog.get(), dir + "/RealData_" + GetParam().name + ".png"));
+    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/RealData_" + GetParam().name + ".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RealDataPictures,

@@ -100,23 +100,19 @@ TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {
     EXPECT_EQ(dialog->m_Params[2].CurValue, third.Min + 2);
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_56"));
 
-    // The first ticked row fails all ten attempts: the run ends there.
-    link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
-    link.drive.clearRequests();
-    dialog->ReadListedParameters();
-    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_40"));
-    for (const Request& r : traffic())
-        EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is read";
-    EXPECT_EQ(traffic().size(), 10u);
-
-    // So does a write.
-    link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
-    link.drive.clearRequests();
-    dialog->WriteListedParameters();
-    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_48"));
-    for (const Request& r : traffic())
-        EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is written";
-    EXPECT_EQ(traffic().size(), 10u);
+    // The first ticked row fails all ten attempts: a read or a write ends there.
+    const std::pair<void (CDlgSearch::*)(), const char*> runs[] = {
+        {&CDlgSearch::ReadListedParameters, "IDS_MtDlg_40"},
+        {&CDlgSearch::WriteListedParameters, "IDS_MtDlg_48"}};
+    for (const auto& [run, failure] : runs) {
+        link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
+        link.drive.clearRequests();
+        (dialog.get()->*run)();
+        EXPECT_EQ(ui->boxTexts().back(), LoadLangString(failure));
+        for (const Request& r : traffic())
+            EXPECT_NE(r.reg, unsigned(third.Address)) << failure << ": no row after the failure is sent";
+        EXPECT_EQ(traffic().size(), 10u) << failure;
+    }
 }
 
 TEST_F(Search, NothingTickedOrOfflineSendsNothing) {
@@ -195,7 +191,8 @@ TEST_P(SearchPictures, ShowsTheListInEachLanguage) {
     dialog->FillAllParameters();
     std::vector<std::string> headings;
     for (int column = 0; column < dialog->m_List->GetColumnCount(); ++column)
-        headings.push_back(dialog->m_List->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+        headings.push_back(
+            dialog->m_List->model()->headerData(column, Qt::Horizontal).toString().toStdString());
     EXPECT_EQ(headings, GetParam().headings);
     search("速度");
     dialog->m_List->SetCheck(0);
