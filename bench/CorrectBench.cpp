@@ -30,11 +30,7 @@ void BM_CorrectTable(benchmark::State& state) {
     config.baud = baud;
     MappedDrive mapped(kCom, config);
     CSysParam& sys = theApp().m_SysParam;
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = baud;
-    sys.m_nStation = 1;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1)
+    if (!mapped.openPort(sys))
         throw std::runtime_error("the port did not open");
     sys.m_bOnline = 1;
     {

@@ -46,11 +46,8 @@ public:
 };
 
 // The link to the mapped drive at that baud, online, ready and with the servo on.
-void connectServoOn(CSysParam& sys, int baud) {
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = baud;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1)
+void connectServoOn(CSysParam& sys, const MappedDrive& mapped) {
+    if (!mapped.openPort(sys))
         throw std::runtime_error("the port did not open");
     sys.m_bOnline = 1;
     sys.m_nRunState = 1;
@@ -63,7 +60,7 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     config.baud = baud;
     MappedDrive mapped(kCom, config);
     CSysParam sys;
-    connectServoOn(sys, baud);
+    connectServoOn(sys, mapped);
     BenchFace face;
     JogLogic logic(sys, JogLogic::Speed, face);
     const double requestWireMs = 8 * 11000.0 / baud;
@@ -114,7 +111,7 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
     config.baud = baud;
     MappedDrive mapped(kCom, config);
     CSysParam sys;
-    connectServoOn(sys, baud);
+    connectServoOn(sys, mapped);
     CAjustThird page(sys, nullptr);
     const double requestWireMs = 8 * 11000.0 / baud;
     double pressRatio = 0;

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 struct MappedDrive {
-    MappedDrive(int com, drivesim::Config config) : drive(std::move(config)) {
+    MappedDrive(int comNumber, drivesim::Config config) : drive(std::move(config)), com(comNumber) {
         char dir[] = "/tmp/kestrion-bench-XXXXXX";
         if (!mkdtemp(dir) || !drive.start())
             throw std::runtime_error("no simulated drive");
@@ -29,7 +29,18 @@ struct MappedDrive {
     MappedDrive(const MappedDrive&) = delete;
     MappedDrive& operator=(const MappedDrive&) = delete;
 
+    // Points the program's link (its CSysParam) at this drive, at the drive's baud and station in
+    // 8-N-2, and opens the port; false when it does not open.
+    template <class SysParam> bool openPort(SysParam& sys) const {
+        sys.m_nComNum = com;
+        sys.m_nBaud = drive.config().baud;
+        sys.m_nStation = static_cast<unsigned char>(drive.config().station);
+        sys.m_strProtocol = "8-N-2";
+        return sys.ReopenPort() == 1;
+    }
+
     drivesim::DriveSim drive;
+    int com;
     std::string folder;
     std::string map;
 };

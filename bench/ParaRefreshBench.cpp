@@ -81,10 +81,7 @@ std::vector<CDBPARAMETER> largestModelGroup() {
 void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     MappedDrive mapped(kCom, driveConfig());
     CSysParam& sys = theApp().m_SysParam;
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = kBaud;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1) {
+    if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");
         return;
     }

@@ -61,10 +61,7 @@ void realDataTick(benchmark::State& state, bool silent) {
         state.SkipWithError("KX520B_Params.mdb did not load; build everything first");
         return;
     }
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = kBaud;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1) {
+    if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");
         return;
     }

@@ -38,12 +38,9 @@ drivesim::Config driveConfig(const std::string& database = {}) {
     return c;
 }
 
-CSysParam& connect() {
+CSysParam& connect(const MappedDrive& mapped) {
     CSysParam& sys = theApp().m_SysParam;
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = kBaud;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1)
+    if (!mapped.openPort(sys))
         throw std::runtime_error("the port did not open");
     sys.m_nWordOrder = 1;
     return sys;
@@ -73,7 +70,7 @@ double floorMs(CSysParam& sys, int requestBytes, int replyBytes) {
 // One run of kRecords records per iteration; arg 0 the width.
 void transfer(benchmark::State& state, bool write) {
     MappedDrive mapped(kCom, driveConfig());
-    CSysParam& sys = connect();
+    CSysParam& sys = connect(mapped);
     const int width = int(state.range(0));
     const std::vector<CDBPARAMETER> list = records(width);
     TransferStop stop;
@@ -109,7 +106,7 @@ BENCHMARK(BM_Write)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 void BM_WriteAllModel(benchmark::State& state) {
     const std::string data = std::string(KESTRION_APPDIR) + "/data/";
     MappedDrive mapped(kCom, driveConfig(data + "KX670B6_Params.mdb"));
-    CSysParam& sys = connect();
+    CSysParam& sys = connect(mapped);
     sys.m_strDataDir = data;
     sys.m_strDbFile = "KX670B6_Params.mdb";
     sys.m_bMultiAxis = 1;
@@ -149,7 +146,7 @@ BENCHMARK(BM_WriteAllModel)->Iterations(1)->Unit(benchmark::kSecond);
 // worker has ended (at most the attempt under way).
 void BM_StopToFinished(benchmark::State& state) {
     MappedDrive mapped(kCom, driveConfig());
-    CSysParam& sys = connect();
+    CSysParam& sys = connect(mapped);
     mapped.drive.injectFault(drivesim::Fault::silence(), 0, drivesim::DriveSim::kForever);
     const std::vector<CDBPARAMETER> list = records(16);
     for (auto _ : state) {

@@ -27,10 +27,7 @@ constexpr double kTurnaroundMs = 1.0;
 
 struct PollBench {
     explicit PollBench(const std::string& model) : mapped(kCom, config(model)), drive(mapped.drive) {
-        sys.m_nComNum = kCom;
-        sys.m_nBaud = kBaud;
-        sys.m_strProtocol = "8-N-2";
-        if (sys.ReopenPort() != 1)
+        if (!mapped.openPort(sys))
             throw std::runtime_error("the port did not open");
     }
     ~PollBench() { sys.m_Port.Close(); }

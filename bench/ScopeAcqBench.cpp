@@ -47,10 +47,7 @@ ChannelCatalogue catalogue() {
 
 struct AcqBench {
     AcqBench(int baud, int points) : mapped(kCom, config(baud, points)), drive(mapped.drive) {
-        sys.m_nComNum = kCom;
-        sys.m_nBaud = baud;
-        sys.m_strProtocol = "8-N-2";
-        if (sys.ReopenPort() != 1)
+        if (!mapped.openPort(sys))
             throw std::runtime_error("the port did not open");
         sys.m_bOnline = 1;
     }

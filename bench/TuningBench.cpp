@@ -38,11 +38,7 @@ void BM_AdaptiveTuningTick(benchmark::State& state) {
     config.baud = baud;
     config.tuningStepMs = 1000000; // the tuning never ends while the ticks are measured
     MappedDrive mapped(kCom, config);
-    sys.m_nComNum = kCom;
-    sys.m_nBaud = baud;
-    sys.m_nStation = 1;
-    sys.m_strProtocol = "8-N-2";
-    if (sys.ReopenPort() != 1) {
+    if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");
         return;
     }

@@ -126,9 +126,11 @@ void CDlgSearch::FillAllParameters() {
     m_List->SetGridLines(true);
     m_List->SetCheckBoxes(true);
     m_List->SetFullRowSelect(true);
-    m_List->InsertColumn(kColumnCode, "编号", LVCFMT_CENTER, 90);
-    m_List->InsertColumn(kColumnName, "名称", LVCFMT_CENTER, 190);
-    m_List->InsertColumn(kValueColumn, "值", LVCFMT_CENTER, 110);
+    // The headings "编号", "名称" and "值" are the language's texts of the commissioning lists'
+    // code, name and value columns.
+    m_List->InsertColumn(kColumnCode, LoadLangString("IDS_DebW_9"), LVCFMT_CENTER, 90);
+    m_List->InsertColumn(kColumnName, LoadLangString("IDS_DebW_10"), LVCFMT_CENTER, 190);
+    m_List->InsertColumn(kValueColumn, LoadLangString("IDS_DebW_11"), LVCFMT_CENTER, 110);
     // Edits are checked against the database in use now, not the one of the window's start.
     m_List->SetParams(m_sys.m_ParamList);
     m_Params.clear();

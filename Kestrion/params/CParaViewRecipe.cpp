@@ -27,8 +27,6 @@ using platform::MsgIcon;
 constexpr const char* kCannotOpen = "无法打开文件!";
 constexpr const char* kErrorCaption = "错误";
 constexpr const char* kOffline = "串口未连接,无法执行该操作!";
-constexpr const char* kSaved = "配方文件保存成功!";
-constexpr const char* kSavedCaption = "提示";
 constexpr const char* kIncompatible = "文件与当前库不兼容\n可能不是一个有效的参数配方!";
 constexpr const char* kIncompatibleCaption = "警告";
 
@@ -136,9 +134,10 @@ void CParaView::saveRecipe(bool currentValues) {
         box(kOffline, "", MsgIcon::Warning, this);
         return;
     }
+    // "配方文件保存成功!" with the caption "提示", in the language in use.
     if (saveTicked(m_sys, m_sys.m_CheckedParams, "IDS_ParaView_69", this, SortByAddress,
                    currentValues ? recipe::currentValuesText : recipe::setValuesText))
-        box(kSaved, kSavedCaption, MsgIcon::Information, this);
+        box(LoadLangString("IDS_ParaView_72"), LoadLangString("IDS_ParaView_38"), MsgIcon::Information, this);
 }
 
 void CParaView::OnOpenRecipe() {

@@ -155,24 +155,33 @@ TEST_F(RealData, ATickReadsEachSlotOnceAndKeepsTheTextOfAFailedRead) {
     EXPECT_EQ(traffic().size(), 6u) << "one request per slot, no retries";
 }
 
-class RealDataPictures : public RealData, public ::testing::WithParamInterface<const char*> {};
+struct Language {
+    const char* name;
+    const char* secondAxis; // the axis list's second item
+};
+
+class RealDataPictures : public RealData, public ::testing::WithParamInterface<Language> {};
 
 TEST_P(RealDataPictures, ShowsItsSlotsInEachLanguage) {
-    prepare(GetParam());
+    prepare(GetParam().name);
     load("KX620B2_Params.mdb", true);
     sys.m_nAxisVariant = 2;
     auto dialog = make();
     dialog->InitAxisCombo();
+    ASSERT_EQ(dialog->AxisCombo()->count(), 2);
+    EXPECT_EQ(dialog->AxisCombo()->itemText(1).toStdString(), GetParam().secondAxis);
     const std::vector<std::string> values = {"1500", "-12", "123.4", "2.50", "00 0000 0101", "3100"};
     for (int k = 0; k < realdata::kSlots; ++k)
         dialog->SlotValue(k)->setText(QString::fromStdString(values[size_t(k)]));
     dialog->show();
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/RealData_" + GetParam() + ".png"));
+    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/RealData_" + GetParam().name + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, RealDataPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, RealDataPictures,
+                         ::testing::Values(Language{"ChineseS", "2轴"}, Language{"ChineseT", "2軸"},
+                                           Language{"EnglishUS", "Axis 2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -100,14 +100,19 @@ TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {
     EXPECT_EQ(dialog->m_Params[2].CurValue, third.Min + 2);
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_56"));
 
-    // The first ticked row fails all ten attempts: the run ends there.
-    link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
-    link.drive.clearRequests();
-    dialog->ReadListedParameters();
-    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_40"));
-    for (const Request& r : traffic())
-        EXPECT_NE(r.reg, unsigned(third.Address)) << "no row after the failure is read";
-    EXPECT_EQ(traffic().size(), 10u);
+    // The first ticked row fails all ten attempts: a read or a write ends there.
+    const std::pair<void (CDlgSearch::*)(), const char*> runs[] = {
+        {&CDlgSearch::ReadListedParameters, "IDS_MtDlg_40"},
+        {&CDlgSearch::WriteListedParameters, "IDS_MtDlg_48"}};
+    for (const auto& [run, failure] : runs) {
+        link.drive.injectFault(Fault::silence().onRegister(unsigned(first.Address)), 0, 10);
+        link.drive.clearRequests();
+        (dialog.get()->*run)();
+        EXPECT_EQ(ui->boxTexts().back(), LoadLangString(failure));
+        for (const Request& r : traffic())
+            EXPECT_NE(r.reg, unsigned(third.Address)) << failure << ": no row after the failure is sent";
+        EXPECT_EQ(traffic().size(), 10u) << failure;
+    }
 }
 
 TEST_F(Search, NothingTickedOrOfflineSendsNothing) {
@@ -171,23 +176,36 @@ TEST(SearchValueText, AnOptionMatchesInTheRecordsSignednessElseTheNumberShows) {
     EXPECT_EQ(CDlgSearch::ValueText(r, 0xFFFFFFFF), "全部");
 }
 
-class SearchPictures : public Search, public ::testing::WithParamInterface<const char*> {};
+struct Language {
+    const char* name;
+    std::vector<std::string> headings;
+};
+
+class SearchPictures : public Search, public ::testing::WithParamInterface<Language> {};
 
 TEST_P(SearchPictures, ShowsTheListInEachLanguage) {
-    prepare(GetParam());
+    prepare(GetParam().name);
     load("KX520B_Params.mdb", false);
     dialog = std::make_unique<CDlgSearch>();
     dialog->Create(nullptr);
     dialog->FillAllParameters();
+    std::vector<std::string> headings;
+    for (int column = 0; column < dialog->m_List->GetColumnCount(); ++column)
+        headings.push_back(
+            dialog->m_List->model()->headerData(column, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(headings, GetParam().headings);
     search("速度");
     dialog->m_List->SetCheck(0);
     dialog->show();
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/Search_" + GetParam() + ".png"));
+    EXPECT_TRUE(platform::ui::renderToPng(dialog.get(), dir + "/Search_" + GetParam().name + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SearchPictures, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Languages, SearchPictures,
+                         ::testing::Values(Language{"ChineseS", {"编号", "名称", "值"}},
+                                           Language{"ChineseT", {"編號", "名稱", "值"}},
+                                           Language{"EnglishUS", {"Code", "Name", "Value"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
