@@ -398,6 +398,8 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
     translatePages();
     if (m_pRealDataDlg) {
         m_pRealDataDlg->FillMonitorCombos();
+        // The slots start again on the first axis: the axis list follows them, in the new language.
+        m_pRealDataDlg->InitAxisCombo();
         TranslateDialog(m_pRealDataDlg, kRealDataTemplate);
     }
     return true;
