@@ -489,6 +489,7 @@ void CNewScopeView::OnSingleShot() {
         m_Progress->hide();
         return;
     }
+    closeCaptureDialogs(true);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
 }
 
@@ -558,6 +559,7 @@ void CNewScopeView::startStream() {
     m_wConfigBlock = {};
     std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
     OnZoomOut();
+    closeCaptureDialogs(false);
     m_Plot->m_bReadout = 0;
     m_Plot->m_bCompare = 0;
     m_Plot->m_Traces.resetAll();
@@ -1200,6 +1202,15 @@ void CNewScopeView::setToolChecked(int id, bool on) {
 void CNewScopeView::refreshCursorDialog() {
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->SendMessage(WM_SCOPECURSOR_REFRESH);
+}
+
+// A starting capture empties the traces the cursors measure, so the cursor dialog closes; a
+// single shot closes the object-channel dialog as well.
+void CNewScopeView::closeCaptureDialogs(bool objectDialog) {
+    if (m_pCursorDlg && m_pCursorDlg->HasWindow())
+        m_pCursorDlg->OnCancel();
+    if (objectDialog && m_pObjDlg && m_pObjDlg->HasWindow())
+        m_pObjDlg->OnCancel();
 }
 
 void CNewScopeView::OnCursorDialog() {

@@ -199,5 +199,6 @@ private:
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
     void refreshCursorDialog();
+    void closeCaptureDialogs(bool objectDialog);
     void setToolChecked(int id, bool on);
 };

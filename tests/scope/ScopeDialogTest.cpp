@@ -2,6 +2,7 @@
 // parameters and object channels, offscreen and against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "PageDriving.h"
 
 #include "BitTraceChoice.h"
 #include "CChBitDlg.h"
@@ -345,10 +346,16 @@ TEST_F(ScopeDialogs, ADiSelectionBeyondTheDialogDrawsOneRow) {
     frame->resize(1366, 768);
     frame->show();
     CNewScopeView& view = *frame->View();
+    chooseAnalogueSources(view);
     auto* slot3 = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[2].source));
     slot3->setCurrentIndex(slot3->findText("DI"));
-    view.Plot().m_DI.AppendSamples({0x401, 0, 0x401, 1});
+    // A stored selection with bit 10, beyond the DI dialog's ten inputs: a capture draws bit 0 only.
     SetBitSelection(g_ScopeBitSelection, kCodeDI, std::bitset<16>(0x0401));
+    singleShot(view);
+    ASSERT_EQ(view.Plot().m_DI.GetCount(), 1000);
+    EXPECT_EQ(view.Plot().m_DI.GetBitCount(), 1);
+    EXPECT_FALSE(view.Plot().Render().isNull());
+    EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI).to_ulong(), 0x0401u);
     whenModal([](QWidget* w) {
         auto* dlg = dynamic_cast<CDISelecDlg*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -652,8 +659,54 @@ TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_NewScopeContiPathDlg_1")});
     EXPECT_EQ(view.m_strStreamFolder, folder);
     EXPECT_EQ(LoadScopeSettings(program.path(), kSixChannelSettings).streamFolder, folder);
+    // The next stream's file lands in the folder set.
+    chooseAnalogueSources(view);
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.OnContinuousSampling();
+    ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    serveUntil([&view] { return view.Plot().m_Channels[0].m_nCount >= 32; });
+    view.OnContinuousSampling();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 4), ".csv");
+    const std::string before = program.path() + "ScopeData";
+    EXPECT_TRUE(!std::filesystem::exists(before) || std::filesystem::is_empty(before));
     view.ClosePage();
     delete frame;
+}
+
+TEST_F(ScopeDialogs, CapturesCloseTheCursorDialog) {
+    connect(driveConfig());
+    // Owned here, so that a failed assertion closes the page as well.
+    const auto frame = std::make_unique<CNewScopeFrame>();
+    frame->show();
+    CNewScopeView& view = *frame->View();
+    chooseAnalogueSources(view);
+    view.m_bWaveShown = 1;
+    view.OnCursorDialog();
+    view.OnObjectDialog();
+    ASSERT_TRUE(view.CursorDialog()->HasWindow());
+    // A single shot closes the cursor and object dialogs, a stream the cursor dialog only.
+    singleShot(view);
+    EXPECT_FALSE(view.CursorDialog()->HasWindow());
+    EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked());
+    EXPECT_EQ(view.Plot().m_nCursorMode, 0);
+    EXPECT_FALSE(view.ObjectDialog()->HasWindow());
+
+    view.OnCursorDialog();
+    view.OnObjectDialog();
+    ASSERT_TRUE(view.CursorDialog()->HasWindow());
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.OnContinuousSampling();
+    ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    EXPECT_FALSE(view.CursorDialog()->HasWindow());
+    EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked());
+    EXPECT_EQ(view.Plot().m_nCursorMode, 0);
+    EXPECT_TRUE(view.ObjectDialog()->HasWindow());
+    view.OnContinuousSampling();
+    view.ClosePage();
 }
 
 TEST_F(ScopeDialogs, PageOpensAndClosesItsModelessDialogs) {

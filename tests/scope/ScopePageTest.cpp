@@ -1,6 +1,7 @@
 // The six-channel scope page: its rules as tables, and the page against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "PageDriving.h"
 
 #include "CNewScopeFrame.h"
 #include "CNewScopeView.h"
@@ -206,27 +207,6 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         view.ClosePage();
         delete frame;
     }
-}
-
-// Six analogue objects, one per slot, past NULL, DI and DO.
-void chooseAnalogueSources(CNewScopeView& view) {
-    for (int k = 0; k < 6; ++k) {
-        auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
-        list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
-    }
-}
-
-// The analogue sources, then a single shot to its end.
-void captureOnce(CNewScopeView& view) {
-    chooseAnalogueSources(view);
-    view.m_bWaveShown = 0;
-    view.OnSingleShot();
-    while (!view.m_bWaveShown) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 std::vector<double> firstTrace(CNewScopeView& view, int count) {
