@@ -146,6 +146,7 @@ void CNewScopeView::buildForm() {
     QGroupBox* layoutBox = box(1180, "", kLayoutBoxWidth);
     m_layoutList = AddControl(kLayoutListId, new CTipComboBox(layoutBox));
     m_layoutList->setGeometry(6, 16, kLayoutBoxWidth - 12, 24);
+    m_layoutList->SetItemHeight(kListItemHeight);
     button(layoutBox, 1181, "位置采集", 6, 44, kLayoutBoxWidth - 12);
     button(layoutBox, 1182, "速度采集", 6, 72, kLayoutBoxWidth - 12);
     button(layoutBox, 1183, "转矩采集", 6, 100, kLayoutBoxWidth - 12);
@@ -155,6 +156,7 @@ void CNewScopeView::buildForm() {
         QGroupBox* slot = box(ids.box, ids.title, kSlotBoxWidth);
         m_sources[static_cast<size_t>(k)] = AddControl(ids.source, new CTipComboBox(slot));
         m_sources[static_cast<size_t>(k)]->setGeometry(6, 16, kSlotBoxWidth - 12, 24);
+        m_sources[static_cast<size_t>(k)]->SetItemHeight(kListItemHeight);
         auto* value = AddControl(ids.value, new CTipComboBox(slot));
         // Wide enough for a value like "2000.000".
         value->setGeometry(6, 44, 84, 24);

@@ -27,6 +27,7 @@
 #include "platform/AppLocale.h"
 #include "platform/ui/WindowText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -238,6 +239,8 @@ TEST_F(ScopeDialogs, TriggerRemembersOnOkKeepsOnCancelForgetsOnReset) {
         CNewTrigerDlg dlg(sys, channels, 1000, 0);
         EXPECT_EQ(combo(dlg, CNewTrigerDlg::kObjectA)->currentIndex(), 0);
         EXPECT_FALSE(dlg.GetDlgItem(CNewTrigerDlg::kObjectB)->isEnabled());
+        for (int id : {CNewTrigerDlg::kObjectA, CNewTrigerDlg::kObjectB})
+            EXPECT_EQ(combo(dlg, id)->view()->sizeHintForRow(0), 16) << "entries of list " << id;
         combo(dlg, CNewTrigerDlg::kObjectA)->setCurrentIndex(1);
         dlg.OnTriggerAObjectChanged();
         EXPECT_EQ(dlg.GetDlgItemText(CNewTrigerDlg::kRangeA),
