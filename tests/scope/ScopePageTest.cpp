@@ -8,6 +8,7 @@
 #include "LangText.h"
 #include "ScopePageLogic.h"
 #include "TranslateWindow.h"
+#include "platform/IniProfile.h"
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -649,3 +651,25 @@ TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {
 }
 
 } // namespace
+
+TEST_F(ScopePage, TheProgressRangeFollowsEachCapturesPointCount) {
+    connect(driveConfig());
+    CNewScopeView view(sys);
+    view.resize(1200, 700);
+    view.OnInitialUpdate();
+    auto* progress = view.findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    // Two bytes a point, 128 bytes a block: the bar is full at the capture's last block.
+    struct Case {
+        int points;
+        int blocks;
+    } cases[] = {{6144, 96}, {3072, 48}, {12288, 192}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::iniWriteString(ScopeSettingsPath(program.path(), kSixChannelSettings),
+                                             "NewScopePoints", "count", std::to_string(c.points)));
+        captureOnce(view);
+        EXPECT_EQ(progress->maximum(), c.blocks) << c.points;
+        EXPECT_EQ(progress->value(), c.blocks) << c.points;
+    }
+    view.ClosePage();
+}
