@@ -687,27 +687,28 @@ TEST_F(ScopeDialogs, CapturesCloseTheCursorDialog) {
     frame->show();
     CNewScopeView& view = *frame->View();
     chooseAnalogueSources(view);
-    view.m_bWaveShown = 1;
-    view.OnCursorDialog();
-    view.OnObjectDialog();
-    ASSERT_TRUE(view.CursorDialog()->HasWindow());
-    // A single shot closes the cursor and object dialogs, a stream the cursor dialog only.
-    singleShot(view);
-    EXPECT_FALSE(view.CursorDialog()->HasWindow());
-    EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked());
-    EXPECT_EQ(view.Plot().m_nCursorMode, 0);
-    EXPECT_FALSE(view.ObjectDialog()->HasWindow());
-
-    view.OnCursorDialog();
-    view.OnObjectDialog();
-    ASSERT_TRUE(view.CursorDialog()->HasWindow());
     view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
-    view.OnContinuousSampling();
+    view.m_bWaveShown = 1;
+    // A single shot closes the cursor and object dialogs, a stream the cursor dialog only.
+    struct Case {
+        const char* capture;
+        std::function<void()> start;
+        bool objectDialogStays;
+    } cases[] = {
+        {"single shot", [&view] { singleShot(view); }, false},
+        {"stream", [&view] { view.OnContinuousSampling(); }, true},
+    };
+    for (const Case& c : cases) {
+        view.OnCursorDialog();
+        view.OnObjectDialog();
+        ASSERT_TRUE(view.CursorDialog()->HasWindow()) << c.capture;
+        c.start();
+        EXPECT_FALSE(view.CursorDialog()->HasWindow()) << c.capture;
+        EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked()) << c.capture;
+        EXPECT_EQ(view.Plot().m_nCursorMode, 0) << c.capture;
+        EXPECT_EQ(view.ObjectDialog()->HasWindow(), c.objectDialogStays) << c.capture;
+    }
     ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
-    EXPECT_FALSE(view.CursorDialog()->HasWindow());
-    EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked());
-    EXPECT_EQ(view.Plot().m_nCursorMode, 0);
-    EXPECT_TRUE(view.ObjectDialog()->HasWindow());
     view.OnContinuousSampling();
     view.ClosePage();
 }
