@@ -214,6 +214,11 @@ void CNewScopeView::OnInitialUpdate() {
         m_layoutList->addItem(QString::fromUtf8(layout.text));
     m_layoutList->setCurrentIndex(m_layoutItem);
     QObject::connect(m_layoutList, &QComboBox::currentIndexChanged, this, [this] { OnLayoutChanged(); });
+    // The user's choice of the item already chosen runs the handler as well.
+    QObject::connect(m_layoutList, &QComboBox::activated, this, [this](int item) {
+        if (item == m_layoutItem)
+            OnLayoutChanged();
+    });
     for (int k = 2; k < 6; ++k)
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
@@ -235,6 +240,7 @@ void CNewScopeView::loadSettings() {
     m_crBackground = s.backColor;
     m_channelSel = s.channelSel;
     m_layoutItem = std::clamp(s.mode, 0, kLayoutCount - 1);
+    m_layoutKind = s.mode;
     m_strStreamFolder = s.streamFolder;
     m_periodEdit->setText(QString::number(std::max(1, s.cycleCount)));
     for (int k = 0; k < 6; ++k)
@@ -698,9 +704,11 @@ void CNewScopeView::OnLayoutChanged() {
     if (item < 0 || item >= kLayoutCount)
         return;
     // Another layout samples other objects: the trigger set for the last one no longer holds.
-    if (item != m_layoutItem || item == kLayoutCount - 1)
+    // The kind of the last item is 10, so choosing that item again clears them too.
+    if (item != m_layoutKind)
         g_wTriggerWords = {};
     m_layoutItem = item;
+    m_layoutKind = LayoutKindOfItem(item);
     for (int k = 0; k < 6; ++k)
         EnableChannelGroup(k, SlotInLayout(item, k));
 }

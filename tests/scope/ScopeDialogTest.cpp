@@ -785,6 +785,24 @@ TEST_F(ScopeDialogs, TriggerCommandHandsTheAnalogueSlotsAndKeepsTheWords) {
     EXPECT_EQ(g_wTriggerWords, TriggerWords{});
     view.ClosePage();
     delete frame;
+
+    // Choosing a layout item again keeps them, but for the last item (layout kind 10); a page
+    // opened again on its stored layout keeps them.
+    const TriggerWords words = {0x0100, 0, 0, 0, 0, 500, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (const int item : {1, kLayoutCount - 1}) {
+        const bool last = item == kLayoutCount - 1;
+        auto page = std::make_unique<CNewScopeFrame>();
+        auto* list = qobject_cast<QComboBox*>(page->View()->GetDlgItem(CNewScopeView::kLayoutListId));
+        list->setCurrentIndex(item);
+        g_wTriggerWords = words;
+        emit list->activated(item);
+        EXPECT_EQ(g_wTriggerWords, last ? TriggerWords{} : words) << "item " << item << " chosen again";
+        g_wTriggerWords = words;
+        page->View()->ClosePage();
+        page = std::make_unique<CNewScopeFrame>();
+        EXPECT_EQ(g_wTriggerWords, words) << "page opened again on item " << item;
+        page->View()->ClosePage();
+    }
 }
 
 TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {
