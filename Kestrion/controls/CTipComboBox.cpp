@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QWindow>
 
 namespace {
@@ -131,6 +132,26 @@ CTipComboBox::~CTipComboBox() {
 QRect CTipComboBox::textArea() const {
     const int button = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
     return rect().adjusted(0, 0, -button, 0);
+}
+
+namespace {
+
+// Draws the entries as a list does, each of one fixed height.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+} // namespace
+
+void CTipComboBox::SetItemHeight(int height) {
+    setItemDelegate(new FixedHeightDelegate(height, this));
 }
 
 void CTipComboBox::showPopup() {

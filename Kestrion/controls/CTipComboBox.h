@@ -67,6 +67,9 @@ public:
     const TrackingTip& tip() const { return m_tip; }
     CTipListBox& listBox() { return m_ListBox; }
 
+    // Every entry of the drop-down list gets this height in pixels.
+    void SetItemHeight(int height);
+
     void showPopup() override;
 
 protected:

@@ -9,10 +9,10 @@
 #include "CNewScopeFrame.h"
 #include "CNewScopeParDlg.h"
 #include "CNewTrigerDlg.h"
-#include "OBJSET.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
+#include "OBJSET.h"
 #include "ScopeSettings.h"
 #include "TranslateWindow.h"
 #include "WindowMessages.h"
@@ -146,6 +146,7 @@ void CNewScopeView::buildForm() {
     QGroupBox* layoutBox = box(1180, "", kLayoutBoxWidth);
     m_layoutList = AddControl(kLayoutListId, new CTipComboBox(layoutBox));
     m_layoutList->setGeometry(6, 16, kLayoutBoxWidth - 12, 24);
+    m_layoutList->SetItemHeight(kListItemHeight);
     button(layoutBox, 1181, "位置采集", 6, 44, kLayoutBoxWidth - 12);
     button(layoutBox, 1182, "速度采集", 6, 72, kLayoutBoxWidth - 12);
     button(layoutBox, 1183, "转矩采集", 6, 100, kLayoutBoxWidth - 12);
@@ -155,6 +156,7 @@ void CNewScopeView::buildForm() {
         QGroupBox* slot = box(ids.box, ids.title, kSlotBoxWidth);
         m_sources[static_cast<size_t>(k)] = AddControl(ids.source, new CTipComboBox(slot));
         m_sources[static_cast<size_t>(k)]->setGeometry(6, 16, kSlotBoxWidth - 12, 24);
+        m_sources[static_cast<size_t>(k)]->SetItemHeight(kListItemHeight);
         auto* value = AddControl(ids.value, new CTipComboBox(slot));
         // Wide enough for a value like "2000.000".
         value->setGeometry(6, 44, 84, 24);
@@ -212,6 +214,11 @@ void CNewScopeView::OnInitialUpdate() {
         m_layoutList->addItem(QString::fromUtf8(layout.text));
     m_layoutList->setCurrentIndex(m_layoutItem);
     QObject::connect(m_layoutList, &QComboBox::currentIndexChanged, this, [this] { OnLayoutChanged(); });
+    // The user's choice of the item already chosen runs the handler as well.
+    QObject::connect(m_layoutList, &QComboBox::activated, this, [this](int item) {
+        if (item == m_layoutItem)
+            OnLayoutChanged();
+    });
     for (int k = 2; k < 6; ++k)
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
@@ -233,6 +240,7 @@ void CNewScopeView::loadSettings() {
     m_crBackground = s.backColor;
     m_channelSel = s.channelSel;
     m_layoutItem = std::clamp(s.mode, 0, kLayoutCount - 1);
+    m_layoutKind = s.mode;
     m_strStreamFolder = s.streamFolder;
     m_periodEdit->setText(QString::number(std::max(1, s.cycleCount)));
     for (int k = 0; k < 6; ++k)
@@ -489,6 +497,7 @@ void CNewScopeView::OnSingleShot() {
         m_Progress->hide();
         return;
     }
+    closeCaptureDialogs(true);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
 }
 
@@ -558,6 +567,7 @@ void CNewScopeView::startStream() {
     m_wConfigBlock = {};
     std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
     OnZoomOut();
+    closeCaptureDialogs(false);
     m_Plot->m_bReadout = 0;
     m_Plot->m_bCompare = 0;
     m_Plot->m_Traces.resetAll();
@@ -694,9 +704,11 @@ void CNewScopeView::OnLayoutChanged() {
     if (item < 0 || item >= kLayoutCount)
         return;
     // Another layout samples other objects: the trigger set for the last one no longer holds.
-    if (item != m_layoutItem || item == kLayoutCount - 1)
+    // The kind of the last item is 10, so choosing that item again clears them too.
+    if (item != m_layoutKind)
         g_wTriggerWords = {};
     m_layoutItem = item;
+    m_layoutKind = LayoutKindOfItem(item);
     for (int k = 0; k < 6; ++k)
         EnableChannelGroup(k, SlotInLayout(item, k));
 }
@@ -1200,6 +1212,15 @@ void CNewScopeView::setToolChecked(int id, bool on) {
 void CNewScopeView::refreshCursorDialog() {
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->SendMessage(WM_SCOPECURSOR_REFRESH);
+}
+
+// A starting capture empties the traces the cursors measure, so the cursor dialog closes; a
+// single shot closes the object-channel dialog as well.
+void CNewScopeView::closeCaptureDialogs(bool objectDialog) {
+    if (m_pCursorDlg && m_pCursorDlg->HasWindow())
+        m_pCursorDlg->OnCancel();
+    if (objectDialog && m_pObjDlg && m_pObjDlg->HasWindow())
+        m_pObjDlg->OnCancel();
 }
 
 void CNewScopeView::OnCursorDialog() {

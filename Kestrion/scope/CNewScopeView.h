@@ -183,6 +183,9 @@ private:
     bool m_streamTimeList = false; // the time list holds the stream's entries
     std::array<int, 6> m_channelSel{};
     int m_layoutItem = 0;
+    // The layout kind stored by the last layout choice (the stored mode while the page opens); a
+    // choice that differs from it clears the trigger words.
+    int m_layoutKind = 0;
     ChannelCatalogue m_ChannelCatalogue;
     BitWordList m_BitWordList;
     std::unique_ptr<Events> m_events;
@@ -199,5 +202,6 @@ private:
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
     void refreshCursorDialog();
+    void closeCaptureDialogs(bool objectDialog);
     void setToolChecked(int id, bool on);
 };

@@ -59,6 +59,7 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
         grid->addWidget(label(objectLabel, "触发对象:"), 0, 0);
         auto* objects = AddControl(object, new CTipComboBox);
         objects->setMinimumWidth(220);
+        objects->SetItemHeight(kListItemHeight);
         grid->addWidget(objects, 0, 1);
         grid->addWidget(label(conditionLabel, "触发条件:"), 0, 2);
         grid->addWidget(AddControl(condition, new QComboBox), 0, 3);

@@ -55,6 +55,9 @@ constexpr int kCodeDI = 1;
 constexpr int kCodeDO = 2;
 constexpr int kFirstAnalogueCode = 128;
 
+// Height in pixels of an entry in the drop-down lists that offer catalogue objects.
+constexpr int kListItemHeight = 16;
+
 inline constexpr char kBitSelectionFile[] = "NewChannelBitSelec.bss";
 
 // The catalogue and bit-word files of a language (2052, 1028, 1033) and drive kind, relative to

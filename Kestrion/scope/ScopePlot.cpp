@@ -249,19 +249,20 @@ void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
                             : PlotRect{R + e[1], y - 6, R + e[0], y + 6};
         } else {
             switch (c) {
-            // Inner labels end 8 pixels from the plot and outer ones 88, so that labels as wide as
-            // "-10000.000" (the range every channel starts with) stay in the window and apart.
+            // Inner labels end 20 pixels from the plot, clear of the time labels under the bottom
+            // line; outer ones end 90 pixels from it, so that labels as wide as "-10000.000" (the
+            // range every channel starts with) stay in the window and apart from the inner ones.
             case 0:
-                rc = {L - 80, y + 2, L - 8, y + 15};
+                rc = {L - 80, y + 2, L - 20, y + 15};
                 break;
             case 1:
-                rc = {R + 8, y + 2, R + 80, y + 15};
+                rc = {R + 20, y + 2, R + 80, y + 15};
                 break;
             case 2:
-                rc = {L - 160, y + 2, L - 88, y + 15};
+                rc = {L - 160, y + 2, L - 90, y + 15};
                 break;
             case 3:
-                rc = {R + 88, y + 2, R + 160, y + 15};
+                rc = {R + 90, y + 2, R + 160, y + 15};
                 break;
             case 4:
                 rc = {L - 160, y - 15, L - 64, y + 6};

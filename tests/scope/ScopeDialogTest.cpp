@@ -2,6 +2,7 @@
 // parameters and object channels, offscreen and against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "PageDriving.h"
 
 #include "BitTraceChoice.h"
 #include "CChBitDlg.h"
@@ -26,6 +27,7 @@
 #include "platform/AppLocale.h"
 #include "platform/ui/WindowText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -237,6 +239,8 @@ TEST_F(ScopeDialogs, TriggerRemembersOnOkKeepsOnCancelForgetsOnReset) {
         CNewTrigerDlg dlg(sys, channels, 1000, 0);
         EXPECT_EQ(combo(dlg, CNewTrigerDlg::kObjectA)->currentIndex(), 0);
         EXPECT_FALSE(dlg.GetDlgItem(CNewTrigerDlg::kObjectB)->isEnabled());
+        for (int id : {CNewTrigerDlg::kObjectA, CNewTrigerDlg::kObjectB})
+            EXPECT_EQ(combo(dlg, id)->view()->sizeHintForRow(0), 16) << "entries of list " << id;
         combo(dlg, CNewTrigerDlg::kObjectA)->setCurrentIndex(1);
         dlg.OnTriggerAObjectChanged();
         EXPECT_EQ(dlg.GetDlgItemText(CNewTrigerDlg::kRangeA),
@@ -345,10 +349,16 @@ TEST_F(ScopeDialogs, ADiSelectionBeyondTheDialogDrawsOneRow) {
     frame->resize(1366, 768);
     frame->show();
     CNewScopeView& view = *frame->View();
+    chooseAnalogueSources(view);
     auto* slot3 = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[2].source));
     slot3->setCurrentIndex(slot3->findText("DI"));
-    view.Plot().m_DI.AppendSamples({0x401, 0, 0x401, 1});
+    // A stored selection with bit 10, beyond the DI dialog's ten inputs: a capture draws bit 0 only.
     SetBitSelection(g_ScopeBitSelection, kCodeDI, std::bitset<16>(0x0401));
+    singleShot(view);
+    ASSERT_EQ(view.Plot().m_DI.GetCount(), 1000);
+    EXPECT_EQ(view.Plot().m_DI.GetBitCount(), 1);
+    EXPECT_FALSE(view.Plot().Render().isNull());
+    EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI).to_ulong(), 0x0401u);
     whenModal([](QWidget* w) {
         auto* dlg = dynamic_cast<CDISelecDlg*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -652,8 +662,55 @@ TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_NewScopeContiPathDlg_1")});
     EXPECT_EQ(view.m_strStreamFolder, folder);
     EXPECT_EQ(LoadScopeSettings(program.path(), kSixChannelSettings).streamFolder, folder);
+    // The next stream's file lands in the folder set.
+    chooseAnalogueSources(view);
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.OnContinuousSampling();
+    ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    serveUntil([&view] { return view.Plot().m_Channels[0].m_nCount >= 32; });
+    view.OnContinuousSampling();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 4), ".csv");
+    const std::string before = program.path() + "ScopeData";
+    EXPECT_TRUE(!std::filesystem::exists(before) || std::filesystem::is_empty(before));
     view.ClosePage();
     delete frame;
+}
+
+TEST_F(ScopeDialogs, CapturesCloseTheCursorDialog) {
+    connect(driveConfig());
+    // Owned here, so that a failed assertion closes the page as well.
+    const auto frame = std::make_unique<CNewScopeFrame>();
+    frame->show();
+    CNewScopeView& view = *frame->View();
+    chooseAnalogueSources(view);
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.m_bWaveShown = 1;
+    // A single shot closes the cursor and object dialogs, a stream the cursor dialog only.
+    struct Case {
+        const char* capture;
+        std::function<void()> start;
+        bool objectDialogStays;
+    } cases[] = {
+        {"single shot", [&view] { singleShot(view); }, false},
+        {"stream", [&view] { view.OnContinuousSampling(); }, true},
+    };
+    for (const Case& c : cases) {
+        view.OnCursorDialog();
+        view.OnObjectDialog();
+        ASSERT_TRUE(view.CursorDialog()->HasWindow()) << c.capture;
+        c.start();
+        EXPECT_FALSE(view.CursorDialog()->HasWindow()) << c.capture;
+        EXPECT_FALSE(frame->ToolAction(kCmdScopeCursor)->isChecked()) << c.capture;
+        EXPECT_EQ(view.Plot().m_nCursorMode, 0) << c.capture;
+        EXPECT_EQ(view.ObjectDialog()->HasWindow(), c.objectDialogStays) << c.capture;
+    }
+    ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    view.OnContinuousSampling();
+    view.ClosePage();
 }
 
 TEST_F(ScopeDialogs, PageOpensAndClosesItsModelessDialogs) {
@@ -728,6 +785,24 @@ TEST_F(ScopeDialogs, TriggerCommandHandsTheAnalogueSlotsAndKeepsTheWords) {
     EXPECT_EQ(g_wTriggerWords, TriggerWords{});
     view.ClosePage();
     delete frame;
+
+    // Choosing a layout item again keeps them, but for the last item (layout kind 10); a page
+    // opened again on its stored layout keeps them.
+    const TriggerWords words = {0x0100, 0, 0, 0, 0, 500, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (const int item : {1, kLayoutCount - 1}) {
+        const bool last = item == kLayoutCount - 1;
+        auto page = std::make_unique<CNewScopeFrame>();
+        auto* list = qobject_cast<QComboBox*>(page->View()->GetDlgItem(CNewScopeView::kLayoutListId));
+        list->setCurrentIndex(item);
+        g_wTriggerWords = words;
+        emit list->activated(item);
+        EXPECT_EQ(g_wTriggerWords, last ? TriggerWords{} : words) << "item " << item << " chosen again";
+        g_wTriggerWords = words;
+        page->View()->ClosePage();
+        page = std::make_unique<CNewScopeFrame>();
+        EXPECT_EQ(g_wTriggerWords, words) << "page opened again on item " << item;
+        page->View()->ClosePage();
+    }
 }
 
 TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {

@@ -1,12 +1,14 @@
 // The six-channel scope page: its rules as tables, and the page against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "PageDriving.h"
 
 #include "CNewScopeFrame.h"
 #include "CNewScopeView.h"
 #include "LangText.h"
 #include "ScopePageLogic.h"
 #include "TranslateWindow.h"
+#include "platform/IniProfile.h"
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -206,27 +209,6 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         view.ClosePage();
         delete frame;
     }
-}
-
-// Six analogue objects, one per slot, past NULL, DI and DO.
-void chooseAnalogueSources(CNewScopeView& view) {
-    for (int k = 0; k < 6; ++k) {
-        auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
-        list->setCurrentIndex(k < 2 ? 4 + k : 5 + k);
-    }
-}
-
-// The analogue sources, then a single shot to its end.
-void captureOnce(CNewScopeView& view) {
-    chooseAnalogueSources(view);
-    view.m_bWaveShown = 0;
-    view.OnSingleShot();
-    while (!view.m_bWaveShown) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
 }
 
 std::vector<double> firstTrace(CNewScopeView& view, int count) {
@@ -669,3 +651,25 @@ TEST_F(ScopePage, ClosingDuringACaptureStopsItsWorker) {
 }
 
 } // namespace
+
+TEST_F(ScopePage, TheProgressRangeFollowsEachCapturesPointCount) {
+    connect(driveConfig());
+    CNewScopeView view(sys);
+    view.resize(1200, 700);
+    view.OnInitialUpdate();
+    auto* progress = view.findChild<QProgressBar*>();
+    ASSERT_NE(progress, nullptr);
+    // Two bytes a point, 128 bytes a block: the bar is full at the capture's last block.
+    struct Case {
+        int points;
+        int blocks;
+    } cases[] = {{6144, 96}, {3072, 48}, {12288, 192}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::iniWriteString(ScopeSettingsPath(program.path(), kSixChannelSettings),
+                                             "NewScopePoints", "count", std::to_string(c.points)));
+        captureOnce(view);
+        EXPECT_EQ(progress->maximum(), c.blocks) << c.points;
+        EXPECT_EQ(progress->value(), c.blocks) << c.points;
+    }
+    view.ClosePage();
+}

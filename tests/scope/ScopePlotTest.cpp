@@ -97,18 +97,26 @@ TEST(ScopePlotGrid, FixedGridLabelsChannelsOneToFourOnly) {
 
 TEST(ScopePlotGrid, ValueLabelsOfSixChannelsFitBesideThePlot) {
     // Labels as wide as a ±10000 range gives, on every channel.
+    // A window of 1000 samples of 1/8 ms: time labels at both plot edges, "0.0" and "125.0".
     Plot p;
     for (int c = 0; c < 6; ++c)
-        fill(p.m_Channels[c], 50, 0, 0x10 + c, -10000, 10000);
+        fill(p.m_Channels[c], 1000, 0, 0x10 + c, -10000, 10000);
+    p.m_nStart = 0;
+    p.m_nEnd = 1000;
+    p.m_dSamplePeriod = 0.125;
     const QFontMetrics metrics(platform::ui::plotFont());
     struct Span {
         int left, right;
     };
     std::map<std::pair<std::uint32_t, int>, Span> spans; // by channel colour and row
+    std::vector<Span> times;
     for (const PlotLabel& l : p.ComputeGrid().labels) {
-        if (l.color == 0xFFFFFF)
-            continue; // a time label
         const int width = metrics.horizontalAdvance(QString::fromStdString(l.text));
+        if (l.color == 0xFFFFFF) {
+            const int centre = (l.rect.left + l.rect.right) / 2;
+            times.push_back({centre - width / 2, centre + (width + 1) / 2});
+            continue;
+        }
         const Span span = (l.align & Qt::AlignRight) ? Span{l.rect.right - width, l.rect.right}
                                                      : Span{l.rect.left, l.rect.left + width};
         EXPECT_GE(span.left, 0) << l.text << " of channel " << l.color - 0x10;
@@ -124,6 +132,11 @@ TEST(ScopePlotGrid, ValueLabelsOfSixChannelsFitBesideThePlot) {
             EXPECT_GT(span.left, spans.at({0x11, top}).right) << top;
         }
     }
+    // Under the bottom line the labels of channels 1 and 2 keep clear of the first and last time label.
+    ASSERT_GE(times.size(), 2u);
+    const int bottomRow = p.m_rcPlot.bottom + 2;
+    EXPECT_LT(spans.at({0x10, bottomRow}).right, times.front().left);
+    EXPECT_GT(spans.at({0x11, bottomRow}).left, times.back().right);
 }
 
 TEST(ScopePlotWindow, TraceStepFollowsTheSpan) {
