@@ -224,7 +224,7 @@ void CQirErrDlg::setUpOnline() {
     if (multi) {
         const int axes = std::max(2, std::min(6, m_sys.m_nAxisVariant.load()));
         for (int axis = 1; axis <= axes; ++axis)
-            m_historyAxis->addItem(QString::fromUtf8("%1轴").arg(axis));
+            m_historyAxis->addItem(QString::fromStdString(LoadAxisText(axis)));
         m_historyAxis->setCurrentIndex(readCurrentAxis());
     }
 

@@ -2,6 +2,7 @@
 
 #include "CLogFile.h"
 #include "CVeltraneApp.h"
+#include "MainFrameCommands.h"
 
 #include "platform/IniProfile.h"
 
@@ -73,4 +74,9 @@ const char* CheckFormatWidths(const std::string& format) {
         --i; // the loop steps past the conversion character
     }
     return nullptr;
+}
+
+std::string LoadAxisText(int axis) {
+    const std::string text = LoadLangString("IDS_MainFrmCmd_" + std::to_string(kCmdAxis1 + axis - 1));
+    return text.substr(text.find('\n') + 1);
 }

@@ -14,6 +14,9 @@ std::string ReadLangRaw(const std::string& section, const std::string& key);
 std::string LoadLangString(const std::string& key);
 // ReadLangText of section MENU.
 std::string LoadMenuText(const std::string& key);
+// "1轴" to "6轴" in the language in use: the short text of the main frame's command for that axis
+// (the part after its line break).
+std::string LoadAxisText(int axis);
 
 // Replaces the two-character escapes \t, \r and \n by a tab, a carriage return and a line feed.
 std::string UnescapeLangText(std::string text);

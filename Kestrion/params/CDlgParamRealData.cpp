@@ -3,7 +3,6 @@
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
-#include "MainFrameCommands.h"
 #include "ParaButton.h"
 
 #include <QComboBox>
@@ -43,13 +42,6 @@ void setColours(QWidget* widget, const QColor& text) {
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Window, kBackground);
     widget->setPalette(palette);
-}
-
-// "1轴" to "6轴" in the language in use: the short text of the main frame's command for that
-// axis, the part after its line break (the whole text when it has none).
-std::string axisItemText(int axis) {
-    const std::string text = LoadLangString("IDS_MainFrmCmd_" + std::to_string(kCmdAxis1 + axis - 1));
-    return text.substr(text.find('\n') + 1);
 }
 
 } // namespace
@@ -182,7 +174,7 @@ void CDlgParamRealData::InitAxisCombo() {
     m_filling = true;
     m_axis->clear();
     for (int axis = 1; axis <= axes; ++axis)
-        m_axis->addItem(qs(axisItemText(axis)));
+        m_axis->addItem(qs(LoadAxisText(axis)));
     const std::string code = realdata::codeOfItem(m_combos[0]->currentText().toStdString());
     const int item = realdata::axisItemOf(code);
     m_axis->setCurrentIndex(item < m_axis->count() ? item : -1);

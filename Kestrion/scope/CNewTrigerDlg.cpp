@@ -237,7 +237,7 @@ void CNewTrigerDlg::InitAxisCombos() {
     const int count = AxisCountOfVariant(m_sys.m_nAxisVariant.load());
     for (int id : kAxisLists)
         for (int n = 1; n <= count; ++n)
-            combo(id)->addItem(QString::fromUtf8(std::to_string(n) + "轴"));
+            combo(id)->addItem(QString::fromStdString(LoadAxisText(n)));
     for (std::size_t k = 2; k < kAxisButtons.size(); ++k)
         EnableDlgItem(kAxisButtons[k], static_cast<int>(k) < count);
     const int select = axis < static_cast<unsigned long>(count) ? static_cast<int>(axis) : 0;
