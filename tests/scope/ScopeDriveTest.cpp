@@ -6,6 +6,7 @@
 #include "ScopeLink.h"
 #include "drivesim/Sampling.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -157,6 +158,41 @@ TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
     EXPECT_EQ(readReg(link, kRegStatus), 0);
 }
 
+// Writes the start of a stream once and reads up to the end of its echo, with no window to miss:
+// a start sent again would restart the stream, and a read past the echo would take the first
+// frame's bytes. A late reply to an earlier write may come first.
+bool startOnce(SimLink& link, const RegisterWrite& start) {
+    unsigned char request[8] = {link.station(), 0x06, static_cast<unsigned char>(start.reg >> 8),
+                                static_cast<unsigned char>(start.reg & 0xFF),
+                                static_cast<unsigned char>(start.value >> 8),
+                                static_cast<unsigned char>(start.value & 0xFF)};
+    const unsigned short crc = CModbusRTU::CalcCrc16(request, 6);
+    request[6] = static_cast<unsigned char>(crc & 0xFF);
+    request[7] = static_cast<unsigned char>(crc >> 8);
+    if (link.port.WriteData(request, 8) != 8)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    std::vector<unsigned char> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        unsigned char byte = 0;
+        if (link.port.ReadData(&byte, 1) != 1) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        seen.push_back(byte);
+        if (seen.size() >= 8 && std::equal(seen.end() - 8, seen.end(), request))
+            return true;
+    }
+    return false;
+}
+
+// The stream's words, then its start once.
+bool startStream(SimLink& link, std::vector<RegisterWrite> writes) {
+    const RegisterWrite start = writes.back();
+    writes.pop_back();
+    return writeAll(link, writes) && startOnce(link, start);
+}
+
 // What a stream brought to the client: (good, lost) per frame found, the frames' sequence bytes
 // and slot 1's first sample of each good frame.
 struct Received {
@@ -174,12 +210,13 @@ Received receiveStream(SimLink& link, const SamplingThreadParam& p, unsigned per
                        int pauseMs) {
     Received r;
     const StreamWords words = BuildStreamWords(p.kind, period, SlotCodesOf(p));
-    EXPECT_TRUE(writeAll(link, StreamConfigWrites(words, false, 0, kRegControl)));
     StreamFrameExtractor extractor(link.station());
     StreamDecoderState state;
     SampleSet samples;
+    EXPECT_TRUE(startStream(link, StreamConfigWrites(words, false, 0, kRegControl)));
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + 10s;
+    // Generous: a starved machine stretches every pause, and a whole run normally takes 2 s.
+    const auto deadline = start + 60s;
     unsigned char buf[StreamFrameExtractor::kReadSize];
     while (r.reports.size() < frames && std::chrono::steady_clock::now() < deadline) {
         const auto n =
@@ -309,7 +346,7 @@ TEST(ScopeDrive, LongNoiseNeverOverflowsTheClient) {
 TEST(ScopeDrive, RequestsAreAnsweredBetweenFramesOfAPacedStream) {
     SimLink link(fastDrive());
     const StreamWords words = BuildStreamWords(5, 200, SlotCodesOf(sixSlots(5)));
-    ASSERT_TRUE(writeAll(link, StreamConfigWrites(words, false, 0, kRegControl)));
+    ASSERT_TRUE(startStream(link, StreamConfigWrites(words, false, 0, kRegControl)));
     unsigned long version = 0;
     int ok = 0;
     for (int attempt = 0; attempt < 10 && !ok; ++attempt)
