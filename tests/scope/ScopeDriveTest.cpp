@@ -67,6 +67,21 @@ long waitForCapture(SimLink& link, std::chrono::milliseconds limit) {
     return status;
 }
 
+// Waits until the drive took in all `tries` requests for the block and is done with every request:
+// a late reply to one try must not pass for the answer to the next request.
+void settleBlock(SimLink& link, int block, int tries) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto log = link.drive.requestLog();
+        const auto taken = std::count_if(log.begin(), log.end(), [&](const drivesim::LoggedRequest& r) {
+            return r.frame.size() == 8 && r.frame[1] == 0x7B && (r.frame[3] | r.frame[4] << 8) == block;
+        });
+        if (taken >= tries && link.drive.requestsHandled() == log.size())
+            return;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 struct CaptureCase {
     const char* what;
     int points;
@@ -98,8 +113,11 @@ TEST_P(SingleShot, UploadsAndDecodesToItsWaveform) {
     for (int k = 0; k < blocks; ++k) {
         unsigned char data[kSampleBlockBytes] = {};
         int ok = 0;
-        for (int attempt = 0; attempt < 10 && !ok; ++attempt)
+        for (int attempt = 0; attempt < 10 && !ok; ++attempt) {
+            if (attempt > 0)
+                settleBlock(link, k, attempt);
             ok = link.rtu.SingleSampling128(link.port, link.station(), static_cast<unsigned short>(k), data);
+        }
         ASSERT_EQ(ok, 1) << "block " << k << ": " << link.rtu.GetLastErrorCode();
         buffer.insert(buffer.end(), data, data + kSampleBlockBytes);
     }
