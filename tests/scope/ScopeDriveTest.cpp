@@ -380,10 +380,9 @@ TEST(ScopeDrive, RequestsAreAnsweredBetweenFramesOfAPacedStream) {
     const StreamWords words = BuildStreamWords(5, 200, SlotCodesOf(sixSlots(5)));
     ASSERT_TRUE(startStream(link, StreamConfigWrites(words, false, 0, kRegControl)));
     unsigned long version = 0;
-    int ok = 0;
-    for (int attempt = 0; attempt < 10 && !ok; ++attempt)
-        ok = link.rtu.ReadSingleRegister(link.port, link.station(), 0x1826, &version);
-    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(retried(link, registerHead(link, 0x03, 0x1826, 1), 10, [&] {
+        return link.rtu.ReadSingleRegister(link.port, link.station(), 0x1826, &version) == 1;
+    }));
     EXPECT_EQ(version, 3210u);
     // The stop is taken after the frame in progress.
     for (int attempt = 0; attempt < 10 && link.drive.streaming(); ++attempt)
