@@ -43,9 +43,10 @@ using Head = std::vector<std::uint8_t>;
 // How many requests beginning with these bytes the drive took in.
 std::size_t taken(SimLink& link, const Head& head) {
     const auto log = link.drive.requestLog();
-    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const drivesim::LoggedRequest& r) {
-        return r.frame.size() >= head.size() && std::equal(head.begin(), head.end(), r.frame.begin());
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const drivesim::LoggedRequest& r) {
+            return r.frame.size() >= head.size() && std::equal(head.begin(), head.end(), r.frame.begin());
+        }));
 }
 
 // Runs an exchange up to `tries` times. On a starved machine a reply can come after the client
@@ -66,8 +67,12 @@ bool retried(SimLink& link, const Head& head, int tries, const std::function<boo
 }
 
 Head registerHead(SimLink& link, std::uint8_t function, unsigned reg, unsigned field) {
-    return {link.station(), function, static_cast<std::uint8_t>(reg >> 8), static_cast<std::uint8_t>(reg & 0xFF),
-            static_cast<std::uint8_t>(field >> 8), static_cast<std::uint8_t>(field & 0xFF)};
+    return {link.station(),
+            function,
+            static_cast<std::uint8_t>(reg >> 8),
+            static_cast<std::uint8_t>(reg & 0xFF),
+            static_cast<std::uint8_t>(field >> 8),
+            static_cast<std::uint8_t>(field & 0xFF)};
 }
 
 bool writeAll(SimLink& link, const std::vector<RegisterWrite>& writes) {
@@ -130,9 +135,12 @@ TEST_P(SingleShot, UploadsAndDecodesToItsWaveform) {
         unsigned char data[kSampleBlockBytes] = {};
         const Head head = {link.station(), 0x7B, 0xAD, static_cast<std::uint8_t>(k & 0xFF),
                            static_cast<std::uint8_t>(k >> 8)};
-        ASSERT_TRUE(retried(link, head, 10, [&] {
-            return link.rtu.SingleSampling128(link.port, link.station(), static_cast<unsigned short>(k), data) == 1;
-        })) << "block " << k << ": " << link.rtu.GetLastErrorCode();
+        ASSERT_TRUE(retried(link, head, 10,
+                            [&] {
+                                return link.rtu.SingleSampling128(link.port, link.station(),
+                                                                  static_cast<unsigned short>(k), data) == 1;
+                            }))
+            << "block " << k << ": " << link.rtu.GetLastErrorCode();
         buffer.insert(buffer.end(), data, data + kSampleBlockBytes);
     }
     const long first = readReg(link, kRegPos1);
@@ -194,14 +202,11 @@ TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
 // a start sent again would restart the stream, and a read past the echo would take the first
 // frame's bytes. A late reply to an earlier write may come first.
 bool startOnce(SimLink& link, const RegisterWrite& start) {
-    unsigned char request[8] = {link.station(), 0x06, static_cast<unsigned char>(start.reg >> 8),
-                                static_cast<unsigned char>(start.reg & 0xFF),
-                                static_cast<unsigned char>(start.value >> 8),
-                                static_cast<unsigned char>(start.value & 0xFF)};
-    const unsigned short crc = CModbusRTU::CalcCrc16(request, 6);
-    request[6] = static_cast<unsigned char>(crc & 0xFF);
-    request[7] = static_cast<unsigned char>(crc >> 8);
-    if (link.port.WriteData(request, 8) != 8)
+    Head request = registerHead(link, 0x06, start.reg, start.value);
+    const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
+    request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    request.push_back(static_cast<std::uint8_t>(crc >> 8));
+    if (link.port.WriteData(request.data(), 8) != 8)
         return false;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     std::vector<unsigned char> seen;
@@ -212,7 +217,7 @@ bool startOnce(SimLink& link, const RegisterWrite& start) {
             continue;
         }
         seen.push_back(byte);
-        if (seen.size() >= 8 && std::equal(seen.end() - 8, seen.end(), request))
+        if (seen.size() >= 8 && std::equal(seen.end() - 8, seen.end(), request.begin()))
             return true;
     }
     return false;
