@@ -198,36 +198,11 @@ TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
     EXPECT_EQ(readReg(link, kRegStatus), 0);
 }
 
-// Writes the start of a stream once and reads up to the end of its echo, with no window to miss:
-// a start sent again would restart the stream, and a read past the echo would take the first
-// frame's bytes. A late reply to an earlier write may come first.
-bool startOnce(SimLink& link, const RegisterWrite& start) {
-    Head request = registerHead(link, 0x06, start.reg, start.value);
-    const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
-    request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    request.push_back(static_cast<std::uint8_t>(crc >> 8));
-    if (link.port.WriteData(request.data(), 8) != 8)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    std::vector<unsigned char> seen;
-    while (std::chrono::steady_clock::now() < deadline) {
-        unsigned char byte = 0;
-        if (link.port.ReadData(&byte, 1) != 1) {
-            std::this_thread::sleep_for(1ms);
-            continue;
-        }
-        seen.push_back(byte);
-        if (seen.size() >= 8 && std::equal(seen.end() - 8, seen.end(), request.begin()))
-            return true;
-    }
-    return false;
-}
-
-// The stream's words, then its start once.
+// The stream's words, then its start once: a start sent again would restart the stream.
 bool startStream(SimLink& link, std::vector<RegisterWrite> writes) {
     const RegisterWrite start = writes.back();
     writes.pop_back();
-    return writeAll(link, writes) && startOnce(link, start);
+    return writeAll(link, writes) && link.writeOnce(start.reg, start.value);
 }
 
 // What a stream brought to the client: (good, lost) per frame found, the frames' sequence bytes
