@@ -525,9 +525,11 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsign
     int lastTotal = -1;
     bool candidateFailed = false;
     for (;;) {
+        // The time before the look at the queue: a thread held up between the two must not take
+        // bytes that came meanwhile for a quiet line.
+        const auto now = Clock::now();
         const int queued = std::max(port.QueryBuffer(), 0);
         const int total = n + queued;
-        const auto now = Clock::now();
         if (total != lastTotal)
             lastGrowth = now;
         else if (candidateFailed && now - lastGrowth >= milliseconds(kBlockIdleMs))

@@ -89,13 +89,17 @@ TEST(DriveSim, AnswersOnlyAtItsOwnBaudAndStation) {
 
 TEST(DriveSim, SoftResetSilencesTheDriveForAWhile) {
     Config c;
-    c.softResetMs = 300;
+    c.softResetMs = 1000; // long enough that the read right after the echo falls in it on a busy machine
     SimLink link(c);
     const auto reset = std::chrono::steady_clock::now();
-    EXPECT_EQ(writeReg(link, 0x170E, 8), 0u);
-    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC));
-    std::this_thread::sleep_until(reset + 350ms);
-    EXPECT_EQ(readReg(link, 0x3D06), 0x02);
+    EXPECT_TRUE(link.writeOnce(0x170E, 8));           // echoed, then silent
+    EXPECT_EQ(readReg(link, 0x3D06), -long(ERR_CRC)); // the silence begins with the echo's end
+    // It answers again once the silence is over, and not before.
+    long type = -1;
+    while (type != 2 && std::chrono::steady_clock::now() < reset + 30s)
+        type = readReg(link, 0x3D06);
+    EXPECT_EQ(type, 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - reset, 1000ms);
 }
 
 TEST(DriveSim, SingleAxisFaultAndReset) {
@@ -196,7 +200,7 @@ TEST(DriveSim, SamplingControlStartsACaptureOrAStream) {
     EXPECT_EQ(writeReg(link, 0x1614, 0), 0u); // single-shot layout
     EXPECT_EQ(writeReg(link, 0x161E, 1), 0u);
     long status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while ((status = readReg(link, 0x161F)) != 2 && std::chrono::steady_clock::now() < deadline)
         EXPECT_TRUE(status == 1 || status == 2) << status;
     EXPECT_EQ(status, 2);

@@ -4,9 +4,14 @@
 #include "TempProgramDir.h"
 #include "drivesim/DriveSim.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 // A simulated drive on a pty, reachable as COM<com> through a temporary COM map, with a port and
 // a client. The port is opened at the drive's baud unless told otherwise.
@@ -36,6 +41,37 @@ struct SimLink {
     }
 
     unsigned char station() const { return static_cast<unsigned char>(drive.config().station); }
+
+    // Writes one register once and reads up to the end of its echo, with no reply window to miss
+    // on a busy machine: for a write that must not be sent twice (a stream start, a soft reset),
+    // and without taking the bytes that follow the echo. A late reply to an earlier request may
+    // come first and is passed over.
+    bool writeOnce(unsigned reg, unsigned value) {
+        std::vector<std::uint8_t> request = {station(),
+                                             0x06,
+                                             static_cast<std::uint8_t>(reg >> 8),
+                                             static_cast<std::uint8_t>(reg & 0xFF),
+                                             static_cast<std::uint8_t>(value >> 8),
+                                             static_cast<std::uint8_t>(value & 0xFF)};
+        const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
+        request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        request.push_back(static_cast<std::uint8_t>(crc >> 8));
+        if (port.WriteData(request.data(), 8) != 8)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::vector<std::uint8_t> seen;
+        while (std::chrono::steady_clock::now() < deadline) {
+            unsigned char byte = 0;
+            if (port.ReadData(&byte, 1) != 1) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            seen.push_back(byte);
+            if (seen.size() >= 8 && std::equal(seen.end() - 8, seen.end(), request.begin()))
+                return true;
+        }
+        return false;
+    }
 
     TempDir dir;
     std::string mapFile;

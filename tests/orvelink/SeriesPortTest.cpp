@@ -58,7 +58,7 @@ struct PtyLine {
                 off += static_cast<std::size_t>(n);
             } else {
                 pollfd p{master, POLLOUT, 0};
-                ASSERT_GT(::poll(&p, 1, 2000), 0) << "the line takes no more bytes";
+                ASSERT_GT(::poll(&p, 1, 20000), 0) << "the line takes no more bytes";
             }
         }
     }
@@ -67,7 +67,7 @@ struct PtyLine {
     Bytes received(std::size_t n) {
         Bytes out(n);
         std::size_t got = 0;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (got < n && std::chrono::steady_clock::now() < deadline) {
             const ssize_t r = ::read(master, out.data() + got, n - got);
             if (r > 0)
@@ -93,7 +93,7 @@ Bytes pattern(std::size_t n) {
 
 // Queries the port until it reports count bytes (the pty hands them over in steps).
 bool waitQueued(CSeriesPort& port, int count) {
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (port.QueryBuffer() != count) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

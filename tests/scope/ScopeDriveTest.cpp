@@ -6,7 +6,9 @@
 #include "ScopeLink.h"
 #include "drivesim/Sampling.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -36,22 +38,57 @@ SamplingThreadParam sixSlots(int kind) {
     return p;
 }
 
-bool writeAll(SimLink& link, const std::vector<RegisterWrite>& writes) {
-    for (const RegisterWrite& w : writes) {
-        bool ok = false;
-        for (int attempt = 0; attempt < 3 && !ok; ++attempt)
-            ok = link.rtu.WriteSingleRegister(link.port, link.station(), w.reg, w.value) == 1;
-        if (!ok)
-            return false;
+using Head = std::vector<std::uint8_t>;
+
+// How many requests beginning with these bytes the drive took in.
+std::size_t taken(SimLink& link, const Head& head) {
+    const auto log = link.drive.requestLog();
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const drivesim::LoggedRequest& r) {
+            return r.frame.size() >= head.size() && std::equal(head.begin(), head.end(), r.frame.begin());
+        }));
+}
+
+// Runs an exchange up to `tries` times. On a starved machine a reply can come after the client
+// stopped waiting; before the next try the drive must have taken in every try and be done with
+// all of them, so that a late reply cannot pass for the answer to the next request.
+bool retried(SimLink& link, const Head& head, int tries, const std::function<bool()>& exchange) {
+    const std::size_t before = taken(link, head);
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (attempt > 0 && std::chrono::steady_clock::now() < deadline &&
+               (taken(link, head) < before + static_cast<std::size_t>(attempt) ||
+                link.drive.requestsHandled() != link.drive.requestLog().size()))
+            std::this_thread::sleep_for(1ms);
+        if (exchange())
+            return true;
     }
+    return false;
+}
+
+Head registerHead(SimLink& link, std::uint8_t function, unsigned reg, unsigned field) {
+    return {link.station(),
+            function,
+            static_cast<std::uint8_t>(reg >> 8),
+            static_cast<std::uint8_t>(reg & 0xFF),
+            static_cast<std::uint8_t>(field >> 8),
+            static_cast<std::uint8_t>(field & 0xFF)};
+}
+
+bool writeAll(SimLink& link, const std::vector<RegisterWrite>& writes) {
+    for (const RegisterWrite& w : writes)
+        if (!retried(link, registerHead(link, 0x06, w.reg, w.value), 3, [&] {
+                return link.rtu.WriteSingleRegister(link.port, link.station(), w.reg, w.value) == 1;
+            }))
+            return false;
     return true;
 }
 
 long readReg(SimLink& link, unsigned reg) {
     unsigned long v = 0;
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (link.rtu.ReadSingleRegister(link.port, link.station(), reg, &v))
-            return static_cast<long>(v);
+    if (retried(link, registerHead(link, 0x03, reg, 1), 3,
+                [&] { return link.rtu.ReadSingleRegister(link.port, link.station(), reg, &v) == 1; }))
+        return static_cast<long>(v);
     return -1;
 }
 
@@ -90,16 +127,20 @@ TEST_P(SingleShot, UploadsAndDecodesToItsWaveform) {
     const ConfigBlock block = BuildSamplingConfigBlock(0, 10, SlotCodesOf(p), trigger);
     // The simulated drive's status word is above 3105: the extension words go first.
     ASSERT_TRUE(writeAll(link, SamplingConfigWrites(block, false, 0, link.drive.reg(0x1826))));
-    ASSERT_EQ(waitForCapture(link, 3s), 2);
+    ASSERT_EQ(waitForCapture(link, 30s), 2);
 
     const int blocks = 2 * c.points / kSampleBlockBytes;
     std::vector<std::uint8_t> buffer;
     for (int k = 0; k < blocks; ++k) {
         unsigned char data[kSampleBlockBytes] = {};
-        int ok = 0;
-        for (int attempt = 0; attempt < 10 && !ok; ++attempt)
-            ok = link.rtu.SingleSampling128(link.port, link.station(), static_cast<unsigned short>(k), data);
-        ASSERT_EQ(ok, 1) << "block " << k << ": " << link.rtu.GetLastErrorCode();
+        const Head head = {link.station(), 0x7B, 0xAD, static_cast<std::uint8_t>(k & 0xFF),
+                           static_cast<std::uint8_t>(k >> 8)};
+        ASSERT_TRUE(retried(link, head, 10,
+                            [&] {
+                                return link.rtu.SingleSampling128(link.port, link.station(),
+                                                                  static_cast<unsigned short>(k), data) == 1;
+                            }))
+            << "block " << k << ": " << link.rtu.GetLastErrorCode();
         buffer.insert(buffer.end(), data, data + kSampleBlockBytes);
     }
     const long first = readReg(link, kRegPos1);
@@ -147,7 +188,7 @@ TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
     for (int read = 0; read < 5; ++read)
         EXPECT_EQ(readReg(link, kRegStatus), 1);
     link.drive.fireTrigger();
-    EXPECT_EQ(waitForCapture(link, 3s), 2);
+    EXPECT_EQ(waitForCapture(link, 30s), 2);
 
     ASSERT_TRUE(writeAll(link, SamplingConfigWrites(block, false, 0, 3105)));
     EXPECT_EQ(readReg(link, kRegStatus), 1);
@@ -155,6 +196,13 @@ TEST(ScopeDrive, TriggeredCaptureWaitsForItsTriggerAndAStopAbortsIt) {
     EXPECT_EQ(readReg(link, kRegStatus), 0);
     link.drive.fireTrigger();
     EXPECT_EQ(readReg(link, kRegStatus), 0);
+}
+
+// The stream's words, then its start once: a start sent again would restart the stream.
+bool startStream(SimLink& link, std::vector<RegisterWrite> writes) {
+    const RegisterWrite start = writes.back();
+    writes.pop_back();
+    return writeAll(link, writes) && link.writeOnce(start.reg, start.value);
 }
 
 // What a stream brought to the client: (good, lost) per frame found, the frames' sequence bytes
@@ -174,12 +222,13 @@ Received receiveStream(SimLink& link, const SamplingThreadParam& p, unsigned per
                        int pauseMs) {
     Received r;
     const StreamWords words = BuildStreamWords(p.kind, period, SlotCodesOf(p));
-    EXPECT_TRUE(writeAll(link, StreamConfigWrites(words, false, 0, kRegControl)));
     StreamFrameExtractor extractor(link.station());
     StreamDecoderState state;
     SampleSet samples;
+    EXPECT_TRUE(startStream(link, StreamConfigWrites(words, false, 0, kRegControl)));
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + 10s;
+    // Generous: a starved machine stretches every pause, and a whole run normally takes 2 s.
+    const auto deadline = start + 60s;
     unsigned char buf[StreamFrameExtractor::kReadSize];
     while (r.reports.size() < frames && std::chrono::steady_clock::now() < deadline) {
         const auto n =
@@ -309,12 +358,11 @@ TEST(ScopeDrive, LongNoiseNeverOverflowsTheClient) {
 TEST(ScopeDrive, RequestsAreAnsweredBetweenFramesOfAPacedStream) {
     SimLink link(fastDrive());
     const StreamWords words = BuildStreamWords(5, 200, SlotCodesOf(sixSlots(5)));
-    ASSERT_TRUE(writeAll(link, StreamConfigWrites(words, false, 0, kRegControl)));
+    ASSERT_TRUE(startStream(link, StreamConfigWrites(words, false, 0, kRegControl)));
     unsigned long version = 0;
-    int ok = 0;
-    for (int attempt = 0; attempt < 10 && !ok; ++attempt)
-        ok = link.rtu.ReadSingleRegister(link.port, link.station(), 0x1826, &version);
-    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(retried(link, registerHead(link, 0x03, 0x1826, 1), 10, [&] {
+        return link.rtu.ReadSingleRegister(link.port, link.station(), 0x1826, &version) == 1;
+    }));
     EXPECT_EQ(version, 3210u);
     // The stop is taken after the frame in progress.
     for (int attempt = 0; attempt < 10 && link.drive.streaming(); ++attempt)

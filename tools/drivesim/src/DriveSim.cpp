@@ -322,6 +322,13 @@ bool DriveSim::pickFault(const Frame& frame, Fault& fault) {
 }
 
 void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
+    struct Handled {
+        DriveSim& sim;
+        ~Handled() {
+            std::lock_guard lock(sim.m_mutex);
+            ++sim.m_handled;
+        }
+    } handled{*this};
     const auto now = Clock::now();
     Frame reply;
     Fault fault;
@@ -333,8 +340,10 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         if (m_requests.size() >= 2 * kKeptRequests)
             m_requests.erase(m_requests.begin(), m_requests.begin() + kKeptRequests);
         m_requests.push_back(frame);
-        if (m_log.size() >= 2 * kKeptRequests)
+        if (m_log.size() >= 2 * kKeptRequests) {
             m_log.erase(m_log.begin(), m_log.begin() + kKeptRequests);
+            m_handled -= kKeptRequests;
+        }
         m_log.push_back({frame, lastByte, false});
         if (m_trace)
             std::fprintf(stderr, "-> %s\n", hex(frame).c_str());
@@ -617,6 +626,12 @@ void DriveSim::clearRequests() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_log.clear();
+    m_handled = 0;
+}
+
+std::size_t DriveSim::requestsHandled() const {
+    std::lock_guard lock(m_mutex);
+    return m_handled;
 }
 
 std::vector<LoggedRequest> DriveSim::requestLog() const {

@@ -255,6 +255,10 @@ public:
 
     // The same with each request's arrival time and whether it was answered.
     std::vector<LoggedRequest> requestLog() const;
+    // How many of the requests in requestLog() the drive is done with: answered to the last byte
+    // of the reply, or left unanswered. A client that retries waits for this to catch up, so that
+    // no late reply to an earlier try can pass for the answer to the next request.
+    std::size_t requestsHandled() const;
 
     // Motion: the axis (the current one when -1) moved on to now; a load current in A that adds
     // to the current the axis draws.
@@ -299,6 +303,7 @@ private:
     Clock::time_point m_silentUntil{};
     Clock::time_point m_nextStreamFrame{};
     bool m_wasStreaming = false; // serve thread only
+    std::size_t m_handled = 0;
 
     int m_master = -1;
     int m_slaveHold = -1; // keeps the slave side alive between clients
