@@ -210,6 +210,7 @@ void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey)
         return;
     const int baud = m_sys.m_Port.m_nBaud;
     m_sys.ClosePort();
+    m_sys.m_bPortClosedByUser = 1;
     // The online flag falls at the next tick, which finds the port closed.
     platform::messageBox(FormatLangString(textKey, m_sys.m_nComNum.load(), baud), LoadLangString(captionKey),
                          MsgButtons::Ok, MsgIcon::Information);

@@ -213,6 +213,8 @@ public:
     SharedText m_strProtocol;
     std::atomic<int> m_nBaud{0};
     std::atomic<int> m_bOnline{0};
+    // The user closed the port: nothing reconnects on its own until the port is opened again.
+    std::atomic<int> m_bPortClosedByUser{0};
     std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
     // Motions the tools started and stops still owed; settled before the port closes.
     MotionGuard m_motionGuard;

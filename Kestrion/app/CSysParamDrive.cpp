@@ -111,6 +111,7 @@ void CSysParam::ClosePort() {
 
 int CSysParam::ReopenPort() {
     std::lock_guard lock(m_Lock);
+    m_bPortClosedByUser = 0;
     return m_Port.Open(m_nComNum, m_nBaud, 8, parityCode(), stopBitsCode());
 }
 

@@ -225,8 +225,9 @@ void WizardSteps::OnStatusTimer() {
 }
 
 void WizardSteps::OnReconnectTimer() {
-    // The modal search runs the event loop: a tick inside it must not start a second one.
-    if (m_searching || m_sys.m_bOnline || m_sys.m_softResetPending)
+    // The modal search runs the event loop: a tick inside it must not start a second one. A port
+    // the user closed stays closed.
+    if (m_searching || m_sys.m_bOnline || m_sys.m_softResetPending || m_sys.m_bPortClosedByUser)
         return;
     FlagScope busy(m_searching);
     m_bReconnect = 1;

@@ -242,6 +242,19 @@ TEST_F(WizardFixture, APendingSoftResetStartsNoSearchAndIsAnnouncedOnceBack) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"自动重连成功!"});
 }
 
+TEST_F(WizardFixture, APortTheUserClosedIsNotSearchedAgainUntilItIsOpened) {
+    SearchProbe probe;
+    sys.m_portSearch = [&](CSysParam&, bool) { ++probe.searches; };
+    CDebWizard& w = open();
+    sys.m_bOnline = 0;
+    sys.m_bPortClosedByUser = 1;
+    w.Steps().OnReconnectTimer();
+    EXPECT_EQ(probe.searches, 0);
+    sys.ReopenPort(); // the user connects again: a later loss of the drive is searched for
+    w.Steps().OnReconnectTimer();
+    EXPECT_EQ(probe.searches, 1);
+}
+
 // Steps 0 and 1 (both parameter pages, after a read) in the three languages, for review.
 TEST_F(WizardFixture, Screenshots) {
     startKx590();

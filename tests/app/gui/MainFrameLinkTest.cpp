@@ -141,7 +141,9 @@ TEST_F(LinkCommandsTest, DisconnectingAsksThenClosesThePortAndNamesIt) {
     frame->OnDisconnectPort();
     EXPECT_FALSE(sys.m_Port.m_bOpened);
     EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_MainFrm_15", SimLink::kCom, 57600));
+    EXPECT_TRUE(sys.m_bPortClosedByUser) << "no window reconnects on its own";
     ASSERT_EQ(sys.ReopenPort(), 1);
+    EXPECT_FALSE(sys.m_bPortClosedByUser);
     ui->answerBoxes({MsgAnswer::No});
     frame->OnDisconnectPort();
     EXPECT_TRUE(sys.m_Port.m_bOpened) << "No keeps the link";
