@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QToolBar>
 
 using platform::ui::LPARAM;
@@ -20,7 +21,12 @@ CNewScopeFrame::CNewScopeFrame() : MdiChildFrame(WM_SCOPEFRAME_CLOSED, kFrameRes
     m_dock = new QMainWindow;
     m_dock->setWindowFlags(Qt::Widget);
     m_view = new CNewScopeView(theApp().m_SysParam);
-    m_dock->setCentralWidget(m_view);
+    // The form scrolls when the page is smaller than it, and fills the page otherwise.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_view);
+    m_dock->setCentralWidget(scroller);
     setWidget(m_dock);
 
     m_wndToolBar = new QToolBar(m_dock);

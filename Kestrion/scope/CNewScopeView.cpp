@@ -49,6 +49,7 @@ constexpr int kLayoutBoxWidth = 120;
 constexpr int kSlotBoxWidth = 140;
 constexpr int kTimeBoxWidth = 204;
 constexpr int kRunBoxWidth = 104;
+constexpr int kMinimumPlotHeight = 300;
 // A worker's failure, handed to the page like its other events.
 constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
 // The step after a capture's last event: the worker is let go, then waited for.
@@ -107,6 +108,9 @@ CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent) : Window(parent), 
     m_singleShot = std::make_unique<SingleShotEngine>(m_sys, *m_events);
     m_stream = std::make_unique<StreamEngine>(m_sys, *m_events);
     buildForm();
+    // Below the form's own size the page scrolls instead of piling its group boxes on each other.
+    setMinimumSize(20 + kLayoutBoxWidth + 6 * kSlotBoxWidth + kTimeBoxWidth + kRunBoxWidth + 8 * 2,
+                   kMinimumPlotHeight + 150);
 }
 
 CNewScopeView::~CNewScopeView() {

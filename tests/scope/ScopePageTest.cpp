@@ -206,6 +206,17 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         platform::ui::renderToPng(frame,
                                   std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png");
+        // A page smaller than its form scrolls: the slots' lists stay side by side.
+        frame->resize(925, 578);
+        QCoreApplication::processEvents();
+        for (int k = 0; k + 1 < 6; ++k) {
+            QWidget* left = view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source);
+            QWidget* right = view.GetDlgItem(CNewScopeView::Slots()[size_t(k + 1)].source);
+            EXPECT_LE(left->mapTo(&view, QPoint(left->width(), 0)).x(), right->mapTo(&view, QPoint(0, 0)).x())
+                << language << " slot " << k + 1;
+        }
+        platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_small_" + language +
+                                             ".png");
         view.ClosePage();
         delete frame;
     }
