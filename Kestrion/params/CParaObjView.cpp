@@ -131,14 +131,8 @@ void CParaObjView::readStyleFile() {
 
 void CParaObjView::createControls() {
     createSplitterAndTree();
-    connect(m_Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
-            m_Tree->setCurrentItem(item);
-        showMenu(BuildTreeMenu());
-    });
     createList(kColumns);
     m_List->setItemDelegate(new ObjCellDelegate(this));
-    connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showMenu(BuildListMenu()); });
     for (const ButtonDef& def : kButtons)
         this->*def.member = addButton(def.id, def.text);
 }
@@ -535,12 +529,7 @@ bool CParaObjView::OnCommand(int id) {
         {kModifyCode, &CParaObjView::OnModifyFunctionCode},
         {kNothing, &CParaObjView::OnNothing},
     };
-    const auto handler = handlers.find(id);
-    if (handler == handlers.end())
-        return false;
-    if (OnUpdateReadWrite(id))
-        (this->*handler->second)();
-    return true;
+    return runCommand(handlers, id);
 }
 
 QMenu* CParaObjView::BuildListMenu() {
@@ -549,28 +538,4 @@ QMenu* CParaObjView::BuildListMenu() {
 
 QMenu* CParaObjView::BuildTreeMenu() {
     return buildPopupMenu(this, objTreeMenuEntries());
-}
-
-void CParaObjView::showMenu(QMenu* menu) {
-    QAction* chosen = menu->exec(QCursor::pos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
-        SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
-}
-
-LRESULT CParaObjView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case platform::ui::WM_COMMAND:
-        OnCommand(int(platform::ui::LOWORD(wParam)));
-        return 0;
-    case platform::ui::WM_NOTIFY:
-        if (wParam == IDC_SPLITTER && lParam)
-            onSplitterMoved(reinterpret_cast<const NMSPLITTER*>(lParam)->delta);
-        return 0;
-    case WM_CUSTOMGROUP_CLOSED:
-        return OnCustomGroupClosed();
-    default:
-        return 0;
-    }
 }

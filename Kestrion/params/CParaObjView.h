@@ -91,10 +91,6 @@ public:
     std::string m_strOldLabel;
     QTreeWidgetItem* m_hRootItem = nullptr;
 
-protected:
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                    platform::ui::LPARAM lParam) override;
-
 private:
     friend class ParaPageView<CParaObjView, CMyListCtrlObj>;
     void createControls();
@@ -103,7 +99,6 @@ private:
     const CDBPARAMETER* recordOfRow(int row) const;
     void tickPage(bool checked);
     void writeMemory(std::uint32_t word, const char* success);
-    void showMenu(QMenu* menu);
 
     CSysParam& m_sys;
 };

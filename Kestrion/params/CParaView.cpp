@@ -120,12 +120,9 @@ void CParaView::readStyleFile() {
 
 void CParaView::createControls() {
     createSplitterAndTree();
-    connect(m_Tree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { showTreeMenu(pos); });
     createList(kColumns);
     m_List->m_nEditCol = kColSet;
     m_List->setItemDelegate(new ParaCellDelegate(this));
-    connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showListMenu(); });
     for (const ButtonDef& def : kButtons)
         addButton(def.id, def.text);
 }
@@ -489,59 +486,13 @@ bool CParaView::OnCommand(int id) {
         {kCompare, &CParaView::OnCompare},
         {kClearRecipe, &CParaView::OnClearRecipe},
     };
-    const auto handler = handlers.find(id);
-    if (handler == handlers.end())
-        return false;
-    if (OnUpdateReadWrite(id))
-        (this->*handler->second)();
-    return true;
-}
-
-QMenu* CParaView::buildMenu(const std::vector<MenuEntry>& entries) {
-    return buildPopupMenu(this, entries);
+    return runCommand(handlers, id);
 }
 
 QMenu* CParaView::BuildListMenu() {
-    return buildMenu(listMenuEntries(m_sys.m_bOnline != 0));
+    return buildPopupMenu(this, listMenuEntries(m_sys.m_bOnline != 0));
 }
 
 QMenu* CParaView::BuildTreeMenu() {
-    return buildMenu(treeMenuEntries());
-}
-
-void CParaView::showListMenu() {
-    QMenu* menu = BuildListMenu();
-    QAction* chosen = menu->exec(QCursor::pos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
-        SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
-}
-
-void CParaView::showTreeMenu(const QPoint& pos) {
-    // The item under the pointer is selected first, which lists it.
-    if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
-        m_Tree->setCurrentItem(item);
-    QMenu* menu = BuildTreeMenu();
-    QAction* chosen = menu->exec(QCursor::pos());
-    const int id = chosen ? chosen->data().toInt() : 0;
-    delete menu;
-    if (id)
-        SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
-}
-
-LRESULT CParaView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case platform::ui::WM_COMMAND:
-        OnCommand(int(platform::ui::LOWORD(wParam)));
-        return 0;
-    case platform::ui::WM_NOTIFY:
-        if (wParam == IDC_SPLITTER && lParam)
-            onSplitterMoved(reinterpret_cast<const NMSPLITTER*>(lParam)->delta);
-        return 0;
-    case WM_CUSTOMGROUP_CLOSED:
-        return OnCustomGroupClosed();
-    default:
-        return 0;
-    }
+    return buildPopupMenu(this, treeMenuEntries());
 }

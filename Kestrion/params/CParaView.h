@@ -121,10 +121,6 @@ public:
     // The colours of a list cell as it is painted now.
     CellLook CellLookAt(int row, int column) const;
 
-protected:
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                    platform::ui::LPARAM lParam) override;
-
 private:
     friend class ParaPageView<CParaView, CMyListCtrl>;
     void createControls();
@@ -142,9 +138,6 @@ private:
     static void keepTicked(const CDBPARAMETER& record, bool checked);
     // Ticks or clears every row of the page and keeps the program's list of ticked rows.
     void tickPage(bool checked);
-    void showListMenu();
-    void showTreeMenu(const QPoint& pos);
-    QMenu* buildMenu(const std::vector<MenuEntry>& entries);
 
     CSysParam& m_sys;
     ShownView m_shown;

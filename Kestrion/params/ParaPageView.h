@@ -5,9 +5,12 @@
 #include "ParaButton.h"
 #include "ParaPageWidgets.h"
 #include "ReportList.h"
+#include "WindowMessages.h"
 
 #include "platform/ui/Window.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTreeWidget>
@@ -26,8 +29,9 @@ struct PageColumn {
 // What the parameter page's and the object page's views share: the splitter bar, the group tree,
 // the list and the buttons under it, their layout, the splitter drag and the colour styles. View
 // names its control ids (IDC_SPLITTER, IDC_TREE, IDC_LIST), builds its controls in
-// createControls() through the helpers below, places them with pageLayout() and handles
-// OnTreeSelChanged(), OnListClick() and OnCommand().
+// createControls() through the helpers below, places them with pageLayout(), builds its popup
+// menus (BuildTreeMenu(), BuildListMenu()) and handles OnTreeSelChanged(), OnListClick(),
+// OnCommand() and OnCustomGroupClosed().
 template <class View, class List> class ParaPageView : public platform::ui::Window<QWidget> {
 public:
     static constexpr float kInitialWidthRatio = 3.5f;
@@ -56,14 +60,49 @@ public:
     std::string m_strStyle;
 
 protected:
-    // The splitter bar and the group tree; choosing an item runs OnTreeSelChanged.
+    // Commands, the splitter's drag and the closing of the custom groups dialog.
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM lParam) override {
+        switch (msg) {
+        case platform::ui::WM_COMMAND:
+            self().OnCommand(int(platform::ui::LOWORD(wParam)));
+            return 0;
+        case platform::ui::WM_NOTIFY:
+            if (wParam == View::IDC_SPLITTER && lParam)
+                onSplitterMoved(reinterpret_cast<const NMSPLITTER*>(lParam)->delta);
+            return 0;
+        case WM_CUSTOMGROUP_CLOSED:
+            return self().OnCustomGroupClosed();
+        default:
+            return 0;
+        }
+    }
+
+    // Runs the handler of a command found in the page's table when the command is enabled; false
+    // for a command the page does not have.
+    template <class Handlers> bool runCommand(const Handlers& handlers, int id) {
+        const auto handler = handlers.find(id);
+        if (handler == handlers.end())
+            return false;
+        if (self().OnUpdateReadWrite(id))
+            (self().*handler->second)();
+        return true;
+    }
+
+    // The splitter bar and the group tree; choosing an item runs OnTreeSelChanged, a right click
+    // selects the item under the pointer and opens the tree's menu.
     void createSplitterAndTree() {
         m_Splitter = AddControl(View::IDC_SPLITTER, new CSplitterControl(this));
         m_Tree = AddControl(View::IDC_TREE, new QTreeWidget(this));
         setUpPageTree(m_Tree);
         connect(m_Tree, &QTreeWidget::currentItemChanged, this, [this] { self().OnTreeSelChanged(); });
+        connect(m_Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+            if (QTreeWidgetItem* item = m_Tree->itemAt(pos))
+                m_Tree->setCurrentItem(item);
+            showMenu(self().BuildTreeMenu());
+        });
     }
-    // The list with its columns; a tick the user changes runs OnListClick.
+    // The list with its columns; a tick the user changes runs OnListClick, a right click opens the
+    // list's menu.
     void createList(std::span<const PageColumn> columns) {
         m_List = AddControl(View::IDC_LIST, new List(this));
         for (const PageColumn& column : columns)
@@ -74,6 +113,7 @@ protected:
             if (!m_settingChecks)
                 self().OnListClick(row, checked);
         };
+        connect(m_List, &QWidget::customContextMenuRequested, this, [this] { showMenu(self().BuildListMenu()); });
     }
     // One button under the list, in the page's style; a press runs OnCommand(id).
     CStateButton* addButton(int id, const char* textKey) {
@@ -137,4 +177,13 @@ protected:
 
 private:
     View& self() { return static_cast<View&>(*this); }
+
+    // Shows a popup menu at the pointer and sends the chosen command to the page.
+    void showMenu(QMenu* menu) {
+        QAction* chosen = menu->exec(QCursor::pos());
+        const int id = chosen ? chosen->data().toInt() : 0;
+        delete menu;
+        if (id)
+            SendMessage(platform::ui::WM_COMMAND, platform::ui::WPARAM(id));
+    }
 };
