@@ -382,11 +382,19 @@ void CMainFrame::OnProductManual() {
 
 bool CMainFrame::SwitchLanguage(const std::string& language) {
     theApp().SelectLanguage(language);
+    const std::string inUse = m_sys.m_strDbFile;
     if (!m_sys.LoadLinkDatabase()) {
         m_sys.WriteLogText("Read ini file failed.");
         return false;
     }
-    if (!m_sys.SelectDatabaseFile()) {
+    if (m_sys.m_bOnline) {
+        // The connected drive keeps its database whatever the new language's section names:
+        // the file linked to its model, as connecting chooses, else the one in use. It becomes
+        // the new language's current file.
+        if (!m_sys.SelectDatabaseForDrive())
+            m_sys.m_strDbFile = inUse;
+        m_sys.SaveConfig();
+    } else if (!m_sys.SelectDatabaseFile()) {
         platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
         // Ends the main loop: the normal shut-down closes the port and writes the settings.
         QCoreApplication::exit(0);

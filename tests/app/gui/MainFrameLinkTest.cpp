@@ -479,7 +479,19 @@ TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
 }
 
+TEST_F(LanguageSwitch, OnlineKeepsTheDrivesLinkedDatabaseAndStoresItForTheNewLanguage) {
+    // The English section names a KX520A file; the connected drive is a KX520B.
+    const std::string config = program.path() + "config.ini";
+    writeWholeFile(config, "[Database]\nDSN=KX520B_Params.mdb\n[DatabaseE]\nDSN=KX520A_Params.mdb\n"
+                           "[LinkDatabase]\nKX520B=KX520B_Params.mdb\n");
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_EQ(platform::iniGetString(config, "DatabaseE", "DSN", "", 260), "KX520B_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+}
+
 TEST_F(LanguageSwitch, AnUnsettledDatabaseQuitsThroughTheNormalShutDown) {
+    sys.m_bOnline = 0; // online, the drive's own database is kept
     writeWholeFile(program.path() + "config.ini", "[DatabaseE]\nDSN=Missing.mdb\n");
     bool applied = true;
     QTimer::singleShot(0, [&] { applied = frame->SwitchLanguage("EnglishUS"); });
