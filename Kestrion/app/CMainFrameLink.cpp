@@ -347,12 +347,15 @@ void CMainFrame::OnRestoreDatabase() {
         return;
     if (m_sys.m_Port.m_bOpened)
         m_sys.ClosePort();
-    m_sys.RestoreDefaultDatabase();
-    m_sys.m_CheckedParams.clear();
-    m_sys.m_CheckedObjects.clear();
-    giveParaPageTable();
-    m_sys.WriteLog(LoadLangString("IDS_MainFrm_28") + m_sys.m_strDbFile);
+    bool restored = false;
+    m_sys.RestoreDefaultDatabase(&restored);
+    // The ticks go, and the page shows the restored table as after any other reload.
+    refreshPages();
+    const std::string done = LoadLangString("IDS_MainFrm_28") + m_sys.m_strDbFile;
+    m_sys.WriteLog(done);
     m_sys.ReopenPort();
+    if (restored)
+        platform::messageBox(done, {}, MsgButtons::Ok, MsgIcon::Information);
 }
 
 // ---- help ----

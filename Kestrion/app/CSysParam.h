@@ -180,8 +180,8 @@ public:
     // current: 1 when it exists (or no drive answered), 0 when none is usable.
     int SelectDatabaseForDrive();
     // Puts the current file back to its .bak copy and reloads; the current file stays when
-    // the backup is missing or unusable. Always 1.
-    int RestoreDefaultDatabase();
+    // the backup is missing or unusable (restored, when given, tells which). Always 1.
+    int RestoreDefaultDatabase(bool* restored = nullptr);
 
     // --- database ---
     CADODataBase m_Database;

@@ -325,13 +325,24 @@ TEST_F(LinkCommandsTest, RestoringPutsTheBackupInPlaceAndReopensThePort) {
     sys.LoadParameterTable();
     ASSERT_TRUE(sys.m_ParamList.empty());
     sys.m_CheckedObjects.resize(1);
+    // The page lists a group with a ticked row, as before the restore.
+    showFirstGroup(frame, sys);
+    paraView(frame)->m_List->SetCheck(0);
+    paraView(frame)->OnListClick(0, true);
     ui->answerBoxes({MsgAnswer::Ok});
     frame->OnRestoreDatabase();
     EXPECT_EQ(ui->calls()[0].caption, "KX520B_Params.mdb");
     EXPECT_FALSE(sys.m_ParamList.empty());
     EXPECT_TRUE(sys.m_CheckedObjects.empty());
+    EXPECT_TRUE(sys.m_CheckedParams.empty());
+    EXPECT_TRUE(treeRebuilt(frame));
+    EXPECT_EQ(paraView(frame)->Shown().kind, ParaViewKind::Whole);
+    for (int row = 0; row < paraView(frame)->m_List->GetItemCount(); ++row)
+        ASSERT_FALSE(paraView(frame)->m_List->GetCheck(row)) << row;
     EXPECT_TRUE(sys.m_Port.m_bOpened);
-    EXPECT_NE(operationLog().find(LoadLangString("IDS_MainFrm_28") + "KX520B_Params.mdb"), std::string::npos);
+    const std::string done = LoadLangString("IDS_MainFrm_28") + "KX520B_Params.mdb";
+    EXPECT_NE(operationLog().find(done), std::string::npos);
+    EXPECT_EQ(ui->boxTexts().back(), done);
 }
 
 TEST_F(LinkCommandsTest, RestoringWithoutABackupSaysSoAndKeepsTheFile) {
