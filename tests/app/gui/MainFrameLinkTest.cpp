@@ -15,10 +15,14 @@
 #include "CWaveFrame.h"
 #include "CWaveView.h"
 #include "LangText.h"
+#include "PageDriving.h"
 
 #include "platform/IniProfile.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QMdiArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -408,6 +412,80 @@ TEST_F(LinkCommandsTest, WithoutTheStyleFileTheStyleIsNotSaved) {
     EXPECT_FALSE(std::filesystem::exists(program.path() + "config/Style.txt"));
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"文件打开失败!"});
     EXPECT_EQ(frame->m_strStyle, "B");
+}
+
+// ---- the scope page in front ----
+
+// The scope page over the parameter page, online, with the status tick running; each step starts
+// from a click, which leaves the focus on a control of the scope page.
+class ScopeInFront : public LinkCommandsTest {
+protected:
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        frame->activateWindow();
+        frame->OnCommand(kCmdScope);
+        scope = frame->m_pScopeFrame;
+        ASSERT_NE(scope, nullptr);
+        view = scope->View();
+        chooseAnalogueSources(*view);
+        frame->SetTimer(CMainFrame::kStatusTimer, 50);
+        runFor(200);
+        ASSERT_TRUE(scopeActive());
+    }
+    // Runs the main loop for a few status ticks.
+    static void runFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    // Presses a button of the page as a click does: it takes the focus, then runs.
+    void press(int id) {
+        auto* button = qobject_cast<QAbstractButton*>(view->GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::MouseFocusReason);
+        button->click();
+    }
+    bool scopeActive() const {
+        return frame->MdiClient()->activeSubWindow() == scope && frame->m_pParaFrame &&
+               frame->m_pParaFrame->isVisible();
+    }
+    CNewScopeFrame* scope = nullptr;
+    CNewScopeView* view = nullptr;
+};
+
+TEST_F(ScopeInFront, StreamStartAndStopLeaveTheScopePageActive) {
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    press(kCmdScopeStream);
+    ASSERT_EQ(sys.m_bPollSuspended, 1);
+    runFor(300);
+    EXPECT_TRUE(scopeActive()) << "after the stream's start";
+    press(kCmdScopeStream);
+    runFor(300);
+    EXPECT_TRUE(scopeActive()) << "after the stream's stop";
+}
+
+TEST_F(ScopeInFront, ASingleShotLeavesTheScopePageActive) {
+    view->m_bWaveShown = 0;
+    press(kCmdScopeSingleShot);
+    serveUntil([this] { return view->m_bWaveShown != 0; });
+    runFor(300);
+    EXPECT_TRUE(scopeActive());
+}
+
+TEST_F(ScopeInFront, ALostLinkLeavesTheScopePageActive) {
+    view->GetDlgItem(CNewScopeView::kPeriodEditId)->setFocus();
+    link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    QElapsedTimer waited;
+    waited.start();
+    while (sys.m_bOnline && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(sys.m_bOnline, 0);
+    runFor(300);
+    EXPECT_TRUE(scopeActive());
 }
 
 // ---- language ----
