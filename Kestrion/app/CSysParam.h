@@ -216,6 +216,14 @@ public:
     // The user closed the port: nothing reconnects on its own until the port is opened again.
     std::atomic<int> m_bPortClosedByUser{0};
     std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
+    // The port, baud and station on which the drive last answered: the settings read at
+    // start-up, then those of every identification. The port search tries them first.
+    struct WorkingLink {
+        int comNum = 0; // 0: none known
+        int baud = 0;
+        int station = 1;
+    };
+    WorkingLink m_lastWorkingLink;
     // Motions the tools started and stops still owed; settled before the port closes.
     MotionGuard m_motionGuard;
 

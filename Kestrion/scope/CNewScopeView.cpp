@@ -502,6 +502,7 @@ void CNewScopeView::OnSingleShot() {
         return;
     }
     closeCaptureDialogs(true);
+    showPlainCaption();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
 }
 
@@ -572,6 +573,7 @@ void CNewScopeView::startStream() {
     std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
     OnZoomOut();
     closeCaptureDialogs(false);
+    showPlainCaption();
     m_Plot->m_bReadout = 0;
     m_Plot->m_bCompare = 0;
     m_Plot->m_Traces.resetAll();
@@ -998,6 +1000,11 @@ void CNewScopeView::setCaption(const std::string& text) {
             page->setWindowTitle(QString::fromStdString(text));
             return;
         }
+}
+
+void CNewScopeView::showPlainCaption() {
+    // A new capture is no longer the file last opened: the page's own title again.
+    setCaption(LoadLangString("IDS_MainFrm_10"));
 }
 
 void CNewScopeView::leaveZoom() {

@@ -459,7 +459,9 @@ protected:
 
 TEST_F(ScopeInFront, StreamStartAndStopLeaveTheScopePageActive) {
     view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    scope->setWindowTitle("/somewhere/opened.csv"); // a file opened before
     press(kCmdScopeStream);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     ASSERT_EQ(sys.m_bPollSuspended, 1);
     runFor(300);
     EXPECT_TRUE(scopeActive()) << "after the stream's start";
@@ -470,7 +472,9 @@ TEST_F(ScopeInFront, StreamStartAndStopLeaveTheScopePageActive) {
 
 TEST_F(ScopeInFront, ASingleShotLeavesTheScopePageActive) {
     view->m_bWaveShown = 0;
+    scope->setWindowTitle("/somewhere/opened.csv"); // a file opened before
     press(kCmdScopeSingleShot);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     serveUntil([this] { return view->m_bWaveShown != 0; });
     runFor(300);
     EXPECT_TRUE(scopeActive());
