@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
+#include "TextFit.h"
 
 #include <QComboBox>
 #include <filesystem>
@@ -231,5 +232,6 @@ TEST_F(AjustFirstTest, Screenshots) {
         p.PollIdentification();
         EXPECT_TRUE(platform::ui::renderToPng(host.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                               "/ajust-first-" + language + ".png"));
+        expectTextsFit(host.get(), language);
     }
 }

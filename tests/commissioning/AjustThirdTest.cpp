@@ -5,6 +5,7 @@
 #include "LangText.h"
 
 #include "platform/ui/WindowText.h"
+#include "TextFit.h"
 
 #include <QMouseEvent>
 #include <QSlider>
@@ -261,6 +262,7 @@ TEST_F(AjustThirdTest, Screenshots) {
             EXPECT_TRUE(platform::ui::renderToPng(wizard.get(),
                                                   std::string(KESTRION_SCREENSHOT_DIR) + "/ajust-third-" +
                                                       language + (linear ? "-linear.png" : "-rotary.png")));
+            expectTextsFit(wizard.get(), language);
             wizard.reset();
             link.reset();
             sys.ClosePort();

@@ -7,6 +7,7 @@
 #include "CStateButton.h"
 
 #include "platform/ui/WindowText.h"
+#include "TextFit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -429,8 +430,10 @@ TEST_F(JogDialogTest, Screenshots) {
             const std::string base =
                 std::string(KESTRION_SCREENSHOT_DIR) + "/jog-" + language + (multi ? "-multi" : "-single");
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-speed.png"));
+            expectTextsFit(jog.get(), language);
             jog->ShowPositionPage();
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-position.png"));
+            expectTextsFit(jog.get(), language);
             jog.reset();
         }
     }

@@ -7,6 +7,7 @@
 #include "MainFrameCommands.h"
 
 #include "platform/ui/Window.h"
+#include "TextFit.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -264,6 +265,7 @@ TEST_F(TryRunTest, Screenshots) {
         fill();
         EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/tryrun-" +
                                                              language + ".png"));
+        expectTextsFit(dlg.get(), language);
         dlg.reset();
     }
 }

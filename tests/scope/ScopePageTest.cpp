@@ -16,6 +16,7 @@
 #include "CNewScopeParDlg.h"
 #include "ScopeParList.h"
 #include "ScopeSettings.h"
+#include "TextFit.h"
 #include "WaveFile.h"
 #include "WindowMessages.h"
 
@@ -273,8 +274,9 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(frame->ToolAction(kCmdScopeOpen)->toolTip().toStdString(),
                   LoadLangString("IDS_NewScopeFrame_1"));
         EXPECT_TRUE(frame->ToolBar()->isVisible());
-        platform::ui::renderToPng(frame,
-                                  std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png");
+        EXPECT_TRUE(platform::ui::renderToPng(
+            frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png"));
+        expectTextsFit(frame, language);
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
         QCoreApplication::processEvents();
