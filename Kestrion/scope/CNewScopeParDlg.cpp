@@ -102,7 +102,8 @@ void CNewScopeParDlg::SetFileValues(const std::vector<CDBPARAMETER>& values, boo
     for (std::size_t i = 0; i < m_ListParams.size(); ++i)
         if (const CDBPARAMETER* value = recordedFor(m_ListParams[i])) {
             m_ListParams[i].CurValue = value->CurValue;
-            m_List->SetItemText(static_cast<int>(i), param_list::kValueColumn, std::to_string(value->CurValue));
+            m_List->SetItemText(static_cast<int>(i), param_list::kValueColumn,
+                                std::to_string(value->CurValue));
         }
 }
 

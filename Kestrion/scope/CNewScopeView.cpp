@@ -998,10 +998,10 @@ WaveDocument CNewScopeView::currentDocument() const {
     const ScopeTraces& traces = m_Plot->m_Traces;
     for (size_t k = 0; k < doc.names.size(); ++k) {
         const std::string& source = m_recordSources[k];
-        const TraceTarget target = RouteSlot(static_cast<int>(k), GetObjectCode(m_ChannelCatalogue, m_BitWordList, source));
-        const bool fedBits = !source.empty() &&
-                             ((target == TraceTarget::DI && traces.di.GetCount() > 0) ||
-                              (target == TraceTarget::DO && traces.dout.GetCount() > 0));
+        const TraceTarget target =
+            RouteSlot(static_cast<int>(k), GetObjectCode(m_ChannelCatalogue, m_BitWordList, source));
+        const bool fedBits = !source.empty() && ((target == TraceTarget::DI && traces.di.GetCount() > 0) ||
+                                                 (target == TraceTarget::DO && traces.dout.GetCount() > 0));
         if (traces.live[k].m_nCount == 0)
             doc.names[k] = fedBits ? source : std::string();
     }

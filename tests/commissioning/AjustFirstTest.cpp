@@ -5,10 +5,10 @@
 #include "LangText.h"
 #include "ParamListIO.h"
 
+#include "TextFit.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
-#include "TextFit.h"
 
 #include <QComboBox>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #include "CStateButton.h"
 #include "LangText.h"
 
-#include "platform/ui/WindowText.h"
 #include "TextFit.h"
+#include "platform/ui/WindowText.h"
 
 #include <QLineEdit>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #include "CJOGButton.h"
 #include "LangText.h"
 
-#include "platform/ui/WindowText.h"
 #include "TextFit.h"
+#include "platform/ui/WindowText.h"
 
 #include <QMouseEvent>
 #include <QSlider>

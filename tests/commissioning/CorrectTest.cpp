@@ -6,8 +6,8 @@
 #include "CMainFrame.h"
 #include "CStateButton.h"
 
-#include "platform/ui/Window.h"
 #include "TextFit.h"
+#include "platform/ui/Window.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "CDiDoWat.h"
 #include "CStateButton.h"
 
-#include "platform/ui/Window.h"
 #include "TextFit.h"
+#include "platform/ui/Window.h"
 
 #include <QComboBox>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "CDlgHoming.h"
 #include "CStateButton.h"
 
-#include "platform/ui/Window.h"
 #include "TextFit.h"
+#include "platform/ui/Window.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "CQirDisDlg.h"
 
-#include "platform/ui/WindowText.h"
 #include "TextFit.h"
+#include "platform/ui/WindowText.h"
 
 #include <filesystem>
 #include <memory>

@@ -6,8 +6,8 @@
 #include "CJOGButton.h"
 #include "CStateButton.h"
 
-#include "platform/ui/WindowText.h"
 #include "TextFit.h"
+#include "platform/ui/WindowText.h"
 
 #include <QComboBox>
 #include <QDialog>

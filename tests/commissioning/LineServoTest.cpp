@@ -10,8 +10,8 @@
 #include "CLineServo.h"
 #include "CStateButton.h"
 
-#include "platform/ui/WindowText.h"
 #include "TextFit.h"
+#include "platform/ui/WindowText.h"
 
 #include <QImage>
 #include <QPainter>

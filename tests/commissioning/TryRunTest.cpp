@@ -6,8 +6,8 @@
 #include "CStateButton.h"
 #include "MainFrameCommands.h"
 
-#include "platform/ui/Window.h"
 #include "TextFit.h"
+#include "platform/ui/Window.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -305,7 +305,8 @@ TEST_F(TipCombo, ThePictureShowsTheTipsTextWhole) {
                            const_cast<TrackingTip&>(combo->tip()).grab());
         painter.end();
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
-        EXPECT_TRUE(picture.save(QString(KESTRION_SCREENSHOT_DIR) + "/tip-combo-" + QString::number(item) + ".png"));
+        EXPECT_TRUE(
+            picture.save(QString(KESTRION_SCREENSHOT_DIR) + "/tip-combo-" + QString::number(item) + ".png"));
         moveTo(QPoint(combo->width() - 3, 10));
     }
 }

@@ -284,8 +284,8 @@ TEST(IconMenu, AStateButtonOpensNoMenuAndGoesQuietly) {
     int clicks = 0;
     QObject::connect(b, &QPushButton::clicked, [&clicks] { ++clicks; });
     const QPointF centre(b->rect().center());
-    QMouseEvent press(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, b->mapToGlobal(centre), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(b, &press);

@@ -23,10 +23,10 @@
 #include "ScopeCursorTable.h"
 #include "ScopeParList.h"
 #include "ScopeSettings.h"
+#include "TextFit.h"
 #include "TriggerSetup.h"
 #include "platform/AppLocale.h"
 #include "platform/ui/WindowText.h"
-#include "TextFit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -65,7 +65,8 @@ void whenModal(std::function<void(QWidget*)> answer) {
 void saveShot(QWidget* w, const std::string& name, const std::string& language) {
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     w->adjustSize();
-    EXPECT_TRUE(platform::ui::renderToPng(w, std::string(KESTRION_SCREENSHOT_DIR) + "/" + name + ".png")) << name;
+    EXPECT_TRUE(platform::ui::renderToPng(w, std::string(KESTRION_SCREENSHOT_DIR) + "/" + name + ".png"))
+        << name;
     expectTextsFit(w, language);
 }
 

@@ -123,11 +123,11 @@ TEST(ScopePageRules, ASourceIsFoundByItsExactNameBeforeTheLeadingNameRule) {
         const char* name;
         int entry;
     } cases[] = {
-        {"Speed(rpm)", 2},   // exact, though an earlier entry begins with it
-        {"speed(RPM)F", 1},  // no exact entry: the first that begins with it, in any case
-        {"Torque", 3},       // an older catalogue's name without its unit
-        {"Current(A)", -1},  // nothing fits
-        {"", -1},            // no name is no entry, not the first
+        {"Speed(rpm)", 2},  // exact, though an earlier entry begins with it
+        {"speed(RPM)F", 1}, // no exact entry: the first that begins with it, in any case
+        {"Torque", 3},      // an older catalogue's name without its unit
+        {"Current(A)", -1}, // nothing fits
+        {"", -1},           // no name is no entry, not the first
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindSourceEntry(list, c.name), c.entry) << c.name;
@@ -139,8 +139,8 @@ TEST(ScopePageRules, AWaveFilesTimingGivesItsPeriodAndRate) {
         long long period;
         unsigned long rate;
     } cases[] = {
-        {1.25, 0.125, 10, 8000}, {0.25, 0.125, 2, 8000},  {0.3625, 0.125, 2, 8000}, // 2.9 ticks: truncated
-        {0.15, 0.05, 3, 20000},  {0.0625, 0.0625, 1, 16000}, {0.0, 0.25, 0, 4000},   {1.0, 0.0, 0, 0},
+        {1.25, 0.125, 10, 8000}, {0.25, 0.125, 2, 8000},     {0.3625, 0.125, 2, 8000}, // 2.9 ticks: truncated
+        {0.15, 0.05, 3, 20000},  {0.0625, 0.0625, 1, 16000}, {0.0, 0.25, 0, 4000},     {1.0, 0.0, 0, 0},
     };
     for (const Case& c : cases) {
         const FileTiming t = TimingOfFile(c.samplePeriodMs, c.tickMs);
@@ -195,15 +195,24 @@ TEST_F(ScopePage, TheToolbarCarriesItsFifteenCommandsInGroupsWithTheirTips) {
         bool literal, check;
     };
     const Button buttons[] = {
-        {2000, "IDS_NewScopeFrame_1", false, false}, {2001, "IDS_NewScopeFrame_2", false, false},
-        {0, nullptr, false, false},                  {2002, "IDS_NewScopeFrame_3", false, false},
-        {2008, "IDS_NewScopeFrame_4", false, false}, {0, nullptr, false, false},
-        {2003, "IDS_NewScopeFrame_5", false, true},  {2004, "IDS_NewScopeFrame_6", false, true},
-        {2005, "IDS_NewScopeFrame_7", false, true},  {2006, "IDS_NewScopeFrame_8", false, false},
-        {0, nullptr, false, false},                  {32890, "上一个波形", true, false},
-        {32891, "下一个波形", true, false},          {32868, "对象字典设置", true, false},
-        {2040, "IDS_NewScopeFrame_9", false, false}, {2007, "IDS_NewScopeFrame_10", false, false},
-        {1239, "IDS_NewScopeFrame_11", false, false}, {1240, "IDS_NewScopeFrame_12", false, true},
+        {2000, "IDS_NewScopeFrame_1", false, false},
+        {2001, "IDS_NewScopeFrame_2", false, false},
+        {0, nullptr, false, false},
+        {2002, "IDS_NewScopeFrame_3", false, false},
+        {2008, "IDS_NewScopeFrame_4", false, false},
+        {0, nullptr, false, false},
+        {2003, "IDS_NewScopeFrame_5", false, true},
+        {2004, "IDS_NewScopeFrame_6", false, true},
+        {2005, "IDS_NewScopeFrame_7", false, true},
+        {2006, "IDS_NewScopeFrame_8", false, false},
+        {0, nullptr, false, false},
+        {32890, "上一个波形", true, false},
+        {32891, "下一个波形", true, false},
+        {32868, "对象字典设置", true, false},
+        {2040, "IDS_NewScopeFrame_9", false, false},
+        {2007, "IDS_NewScopeFrame_10", false, false},
+        {1239, "IDS_NewScopeFrame_11", false, false},
+        {1240, "IDS_NewScopeFrame_12", false, true},
     };
     for (const char* language : {"ChineseS", "EnglishUS"}) {
         app.SelectLanguage(language);
@@ -219,7 +228,8 @@ TEST_F(ScopePage, TheToolbarCarriesItsFifteenCommandsInGroupsWithTheirTips) {
                 continue;
             }
             EXPECT_EQ(frame.ToolAction(b.id), action) << b.id;
-            EXPECT_EQ(action->toolTip().toStdString(), b.literal ? std::string(b.tip) : LoadLangString(b.tip));
+            EXPECT_EQ(action->toolTip().toStdString(),
+                      b.literal ? std::string(b.tip) : LoadLangString(b.tip));
             EXPECT_EQ(action->isCheckable(), b.check) << b.id;
         }
         frame.View()->Plot().m_bCompare = 1;
@@ -274,8 +284,8 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(frame->ToolAction(kCmdScopeOpen)->toolTip().toStdString(),
                   LoadLangString("IDS_NewScopeFrame_1"));
         EXPECT_TRUE(frame->ToolBar()->isVisible());
-        EXPECT_TRUE(platform::ui::renderToPng(
-            frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png"));
+        EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
+                                                         language + ".png"));
         expectTextsFit(frame, language);
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
@@ -403,8 +413,12 @@ TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
     doc.tickMs = 0.05;
     doc.captureTime = 1700000000;
     doc.params = {{parameter, "recorded", 4321}};
-    doc.names = {speed, GetCatalogueName(catalogue, 131), "", GetCatalogueName(catalogue, 134),
-                 GetCatalogueName(catalogue, 135), word.m_strName};
+    doc.names = {speed,
+                 GetCatalogueName(catalogue, 131),
+                 "",
+                 GetCatalogueName(catalogue, 134),
+                 GetCatalogueName(catalogue, 135),
+                 word.m_strName};
     doc.channels.assign(6, {});
     for (int i = 0; i < 50; ++i) {
         for (int k : {0, 1, 3, 4})
@@ -423,8 +437,8 @@ TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
     view.OnWaveParameters(); // open before the file: it takes the file's values when it comes
     auto expectShown = [&](const char* what) {
         SCOPED_TRACE(what);
-        const std::array<std::string, 6> sources = {speed, doc.names[1], "DI", doc.names[3], doc.names[4],
-                                                    word.m_strName};
+        const std::array<std::string, 6> sources = {speed,        doc.names[1], "DI",
+                                                    doc.names[3], doc.names[4], word.m_strName};
         for (int k = 0; k < 6; ++k)
             EXPECT_EQ(combo(view, CNewScopeView::Slots()[size_t(k)].source)->currentText().toStdString(),
                       sources[size_t(k)])
@@ -442,7 +456,8 @@ TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
             ASSERT_EQ(view.Plot().m_DI.m_Data[i], int(doc.di[i])) << i;
             ASSERT_EQ(view.Plot().m_DO.m_Data[i], int(doc.dout[i])) << i;
         }
-        EXPECT_EQ(view.Plot().m_DO.GetBitCount(), int(GetBitSelection(g_ScopeBitSelection, word.m_nCode).count()));
+        EXPECT_EQ(view.Plot().m_DO.GetBitCount(),
+                  int(GetBitSelection(g_ScopeBitSelection, word.m_nCode).count()));
         EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kPeriodEditId), "3");
         double tick = 0;
         EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kTickLabelId), TickLabelFor(20000, tick));
@@ -528,7 +543,6 @@ TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
     EXPECT_TRUE(view.GetDlgItem(1208)->isEnabled());
     view.ClosePage();
 }
-
 
 TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheStreamFolder) {
     drivesim::Config config = driveConfig();

@@ -50,7 +50,8 @@ std::string describe(const QWidget* w, const QString& text) {
     if (!w->objectName().isEmpty())
         name += " " + w->objectName().toStdString();
     const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
-    return name + " \"" + text.toStdString() + "\" at " + std::to_string(at.x()) + "," + std::to_string(at.y());
+    return name + " \"" + text.toStdString() + "\" at " + std::to_string(at.x()) + "," +
+           std::to_string(at.y());
 }
 
 struct Check {
@@ -59,9 +60,9 @@ struct Check {
     void operator()(const QWidget* w, const QString& text, QSize need, QSize room) const {
         if (need.width() <= room.width() && need.height() <= room.height())
             return;
-        out.push_back(describe(w, text) + " in " + language + ": needs " + std::to_string(need.width()) + " x " +
-                      std::to_string(need.height()) + ", has " + std::to_string(room.width()) + " x " +
-                      std::to_string(room.height()));
+        out.push_back(describe(w, text) + " in " + language + ": needs " + std::to_string(need.width()) +
+                      " x " + std::to_string(need.height()) + ", has " + std::to_string(room.width()) +
+                      " x " + std::to_string(room.height()));
     }
 };
 
@@ -71,8 +72,8 @@ void checkLabel(const QLabel* label, const Check& check) {
     const bool rich = label->textFormat() == Qt::RichText ||
                       (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     const QString text = shownText(label->text(), rich);
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                      -label->margin());
+    const QRect room =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     const QFontMetrics fm(label->font());
     if (label->wordWrap()) {
         // A wrapped label grows downwards: the lines it breaks into must fit its height.
@@ -118,7 +119,8 @@ void checkGroupBox(const QGroupBox* box, const Check& check) {
     option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
     if (box->isCheckable())
         option.subControls |= QStyle::SC_GroupBoxCheckBox;
-    const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
     // The title starts where the style puts it and must end inside the box's frame.
     const QFontMetrics fm(box->font());
     const QSize need(label.left() + fm.horizontalAdvance(text), fm.height());
@@ -138,8 +140,9 @@ void checkHeader(const QHeaderView* header, const Check& check) {
         if (text.isEmpty())
             continue;
         const QSize need(textSize(fm, text).width() + 2 * margin, textSize(fm, text).height());
-        const QSize room(header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width(),
-                         header->orientation() == Qt::Horizontal ? header->height() : header->sectionSize(section));
+        const QSize room(
+            header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width(),
+            header->orientation() == Qt::Horizontal ? header->height() : header->sectionSize(section));
         check(header, text, need, room);
     }
 }

@@ -19,14 +19,16 @@ template <typename T> T* handleValue(std::uintptr_t handle) {
 // The listed object of a handle, or null when the handle is not (or no longer) valid.
 template <typename T> T* find(const std::vector<DfuListed<T>>& list, const T* handle) {
     const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const auto at = std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
+    const auto at =
+        std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
     return value != 0 && at != list.end() ? at->object : nullptr;
 }
 
 // Takes the object of a valid handle off its list; the caller deletes it.
 template <typename T> T* unlist(std::vector<DfuListed<T>>& list, const T* handle) {
     const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const auto at = std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
+    const auto at =
+        std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
     if (value == 0 || at == list.end())
         return nullptr;
     T* object = at->object;

@@ -308,8 +308,8 @@ struct ToolCase {
 };
 
 template <class Tool>
-ToolCase toolCase(const char* name, int command, const char* database, Tool* CMainFrame::*member, bool desktop,
-                  std::vector<int> timers, std::vector<int> idleTimers = {}) {
+ToolCase toolCase(const char* name, int command, const char* database, Tool* CMainFrame::*member,
+                  bool desktop, std::vector<int> timers, std::vector<int> idleTimers = {}) {
     return {name,
             command,
             database,
@@ -356,19 +356,19 @@ TEST_P(MainFrameTools, AreBuiltOnceKeptAfterClosingAndTimedWhileShown) {
 // Without a drive the compensation tool's reads fail, so its timer stays off.
 INSTANTIATE_TEST_SUITE_P(
     EveryTool, MainFrameTools,
-    ::testing::Values(
-        toolCase("RealTime", kCmdRealData, "KX520B_Params.mdb", &CMainFrame::m_pRealDataDlg, false,
-                 {CDlgParamRealData::kTimerId}),
-        toolCase("Identification", kCmdIdentify, "KX590B_Params.mdb", &CMainFrame::m_pIdentifyDlg, true,
-                 {IdentifyLogic::kTimerId}),
-        toolCase("RotaryWizard", kCmdRotaryWizard, "KX590B_Params.mdb", &CMainFrame::m_pDebWizard, false, {1, 2}),
-        toolCase("DirectDriveWizard", kCmdLineWizard, "KX590B_Params.mdb", &CMainFrame::m_pLineWizard, false,
-                 {1, 2}),
-        toolCase("Homing", kCmdHoming, "KX590B_Params.mdb", &CMainFrame::m_pHomingDlg, false,
-                 {CDlgHoming::kTimerId}),
-        toolCase("Compensation", kCmdCorrect, "KX590B_Params.mdb", &CMainFrame::m_pCorrectDlg, true, {},
-                 {CDlgCorrect::kTimerId}),
-        toolCase("Io", kCmdDiDo, "KX590B_Params.mdb", &CMainFrame::m_pDiDoDlg, false, {})),
+    ::testing::Values(toolCase("RealTime", kCmdRealData, "KX520B_Params.mdb", &CMainFrame::m_pRealDataDlg,
+                               false, {CDlgParamRealData::kTimerId}),
+                      toolCase("Identification", kCmdIdentify, "KX590B_Params.mdb",
+                               &CMainFrame::m_pIdentifyDlg, true, {IdentifyLogic::kTimerId}),
+                      toolCase("RotaryWizard", kCmdRotaryWizard, "KX590B_Params.mdb",
+                               &CMainFrame::m_pDebWizard, false, {1, 2}),
+                      toolCase("DirectDriveWizard", kCmdLineWizard, "KX590B_Params.mdb",
+                               &CMainFrame::m_pLineWizard, false, {1, 2}),
+                      toolCase("Homing", kCmdHoming, "KX590B_Params.mdb", &CMainFrame::m_pHomingDlg, false,
+                               {CDlgHoming::kTimerId}),
+                      toolCase("Compensation", kCmdCorrect, "KX590B_Params.mdb", &CMainFrame::m_pCorrectDlg,
+                               true, {}, {CDlgCorrect::kTimerId}),
+                      toolCase("Io", kCmdDiDo, "KX590B_Params.mdb", &CMainFrame::m_pDiDoDlg, false, {})),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, TheIoToolShowsItsCurrentPage) {
