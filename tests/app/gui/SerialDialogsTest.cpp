@@ -305,6 +305,8 @@ TEST(MessageBoxLayout, AShortTextLeavesTheWholeTitleRoom) {
     auto box = platform::ui::createMessageBox({"OK", "是否自动加载数据库", platform::MsgButtons::YesNo});
     box->show();
     EXPECT_GE(box->width(), platform::ui::titleWidthNeeded(box.get()));
+    ASSERT_TRUE(platform::ui::renderWithTitleBarToPng(box.get(), std::string(KESTRION_SCREENSHOT_DIR) +
+                                                                    "/box-short-text.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
