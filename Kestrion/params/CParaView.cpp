@@ -428,10 +428,11 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
                                                     m_block.data());
             });
         if (!result) {
+            const std::string failedText = LoadLangString(kRefreshFailedKey);
             if (group)
                 for (int item = 0; item < m_List->GetItemCount(); ++item)
-                    if (m_List->GetItemText(item, kColCurrent) != kRefreshFailedText)
-                        m_List->SetItemText(item, kColCurrent, kRefreshFailedText);
+                    if (m_List->GetItemText(item, kColCurrent) != failedText)
+                        m_List->SetItemText(item, kColCurrent, failedText);
             m_sys.m_bRefreshStopped = 1;
             return;
         }
