@@ -71,6 +71,15 @@ std::string customLabel() {
     return LoadLangString("IDS_ParaView_14");
 }
 
+// The labels of a multi-axis database's common and axis items ("公共参数  ", "一轴  " ...).
+TreeTexts treeTexts() {
+    constexpr const char* kPadding = "  ";
+    TreeTexts texts{customLabel(), &groupLabel, LoadLangString("IDS_ParaView_324") + kPadding, {}};
+    for (size_t axis = 0; axis < texts.axisLabels.size(); ++axis)
+        texts.axisLabels[axis] = LoadLangString("IDS_ParaView_" + std::to_string(325 + axis)) + kPadding;
+    return texts;
+}
+
 // Paints each list cell in the colours the page gives it, looked up as it is painted.
 class ParaCellDelegate final : public QStyledItemDelegate {
 public:
@@ -163,7 +172,7 @@ int CParaView::BuildGroupTree() {
     const QSignalBlocker quiet(m_Tree);
     m_Tree->clear();
     const std::vector<TreeNode> nodes = buildTreeShape(
-        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, {customLabel(), &groupLabel});
+        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, treeTexts());
     std::vector<QTreeWidgetItem*> items;
     for (const TreeNode& node : nodes) {
         auto* item =
