@@ -283,7 +283,7 @@ TEST_F(SerialLinkFixture, QtsOwnButtonsSpeakTheChosenLanguage) {
     for (const auto& [language, retry, cancel] : cases) {
         SCOPED_TRACE(language);
         app.SelectLanguage(language);
-        auto box = platform::ui::createMessageBox({"读取驱动器类型失败,是否继续读取？", "提示!",
+        auto box = platform::ui::createMessageBox({LoadLangString("IDS_SysParam_301"), LoadLangString("IDS_SysParam_302"),
                                                    platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
         EXPECT_EQ(box->button(QMessageBox::Retry)->text().remove('&').toStdString(), retry);
         EXPECT_EQ(box->button(QMessageBox::Cancel)->text().remove('&').toStdString(), cancel);
