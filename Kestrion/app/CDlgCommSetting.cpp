@@ -120,9 +120,11 @@ void CDlgCommSetting::OnOpenPort() {
 
     m_sys.ClosePort();
     if (!m_sys.ReopenPort()) {
-        const char* key = m_sys.m_Port.GetLastErrorCode() == CSeriesPort::kOpenInUse ? "IDS_DlgCommSetting_301"
-                                                                                     : "IDS_DlgCommSetting_302";
-        platform::messageBox(FormatLangString(key, m_sys.m_nComNum.load()), LoadLangString("IDS_DlgCommSetting_303"), platform::MsgButtons::Ok,
+        const char* key = m_sys.m_Port.GetLastErrorCode() == CSeriesPort::kOpenInUse
+                              ? "IDS_DlgCommSetting_301"
+                              : "IDS_DlgCommSetting_302";
+        platform::messageBox(FormatLangString(key, m_sys.m_nComNum.load()),
+                             LoadLangString("IDS_DlgCommSetting_303"), platform::MsgButtons::Ok,
                              platform::MsgIcon::Error, this);
         return;
     }

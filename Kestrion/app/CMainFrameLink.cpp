@@ -163,7 +163,8 @@ void CMainFrame::OnConnectPort() {
         m_sys.ReopenPort();
         m_sys.IdentifyDrive();
         if (m_sys.m_bOnline)
-            platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+            platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
+                                 MsgIcon::Information);
     } else {
         CDlgCommSetting dialog(m_sys, this);
         dialog.DoModal();
@@ -173,14 +174,14 @@ void CMainFrame::OnConnectPort() {
     if (!m_sys.m_bOnline)
         return;
     while (!m_sys.ReadDriveInfo()) {
-        if (platform::messageBox(LoadLangString("IDS_MainFrm_304"), LoadLangString("IDS_MainFrm_305"), MsgButtons::RetryCancel,
-                                 MsgIcon::Question) != MsgAnswer::Retry)
+        if (platform::messageBox(LoadLangString("IDS_MainFrm_304"), LoadLangString("IDS_MainFrm_305"),
+                                 MsgButtons::RetryCancel, MsgIcon::Question) != MsgAnswer::Retry)
             break;
     }
 
     if (!DatabaseFitsDrive(driveType, m_sys.m_strDbFile, m_sys.m_nAxisVariant) &&
-        platform::messageBox(LoadLangString("IDS_MainFrm_306"),
-                             LoadLangString("IDS_MainFrm_307"), MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        platform::messageBox(LoadLangString("IDS_MainFrm_306"), LoadLangString("IDS_MainFrm_307"),
+                             MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         if (!m_sys.SelectDatabaseForDrive()) {
             platform::messageBox(LoadLangString("IDS_SysParam_26"), LoadLangString("IDS_SysParam_2"));
             return;
@@ -219,7 +220,8 @@ void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey)
 
 void CMainFrame::OnFaultReset() {
     if (m_sys.writeRegister(m_sys.m_nRegFaultReset, kFaultResetCommand, kDriveAttempts))
-        platform::messageBox(LoadLangString("IDS_MainFrm_308"), kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(LoadLangString("IDS_MainFrm_308"), kAppCaption, MsgButtons::Ok,
+                             MsgIcon::Information);
     else
         platform::messageBox(LoadLangString("IDS_MainFrm_309"), {}, MsgButtons::Ok, MsgIcon::Warning);
 }
@@ -227,7 +229,8 @@ void CMainFrame::OnFaultReset() {
 void CMainFrame::OnSelectAxis(int axisIndex) {
     // The shared state learns the new axis at the next status poll.
     if (m_sys.writeAxisRegister(kRegCurrentAxis, static_cast<unsigned long>(axisIndex), kDriveAttempts))
-        platform::messageBox(AxisSelectedText(axisIndex), LoadLangString("IDS_MainFrm_310"), MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(AxisSelectedText(axisIndex), LoadLangString("IDS_MainFrm_310"), MsgButtons::Ok,
+                             MsgIcon::Information);
     else
         platform::messageBox(AxisSelectFailedText(axisIndex), {}, MsgButtons::Ok, MsgIcon::Warning);
 }

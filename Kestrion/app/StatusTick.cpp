@@ -12,7 +12,8 @@ constexpr int kFaultSummaryAttempts = 20;
 
 std::string StatusTick::ModelText(int driveType) {
     const char* model = driveModelName(driveType);
-    return FormatLangString("IDS_MainFrm_301", model ? std::string(model) : LoadLangString("IDS_MainFrm_302"));
+    return FormatLangString("IDS_MainFrm_301",
+                            model ? std::string(model) : LoadLangString("IDS_MainFrm_302"));
 }
 
 const char* StatusTick::RunStateName(int state) {

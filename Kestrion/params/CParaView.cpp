@@ -171,8 +171,8 @@ int CParaView::BuildGroupTree() {
         return 0;
     const QSignalBlocker quiet(m_Tree);
     m_Tree->clear();
-    const std::vector<TreeNode> nodes = buildTreeShape(
-        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, treeTexts());
+    const std::vector<TreeNode> nodes =
+        buildTreeShape(m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, treeTexts());
     std::vector<QTreeWidgetItem*> items;
     for (const TreeNode& node : nodes) {
         auto* item =

@@ -216,8 +216,8 @@ void CParaView::OnRestoreFactoryDefaults() {
         box(LoadLangString("IDS_ParaView_314"), {});
         return;
     }
-    if (platform::messageBox(LoadLangString("IDS_ParaView_315"), LoadLangString("IDS_ParaView_302"), MsgButtons::YesNo,
-                             MsgIcon::Question) != MsgAnswer::Yes)
+    if (platform::messageBox(LoadLangString("IDS_ParaView_315"), LoadLangString("IDS_ParaView_302"),
+                             MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     bool ok = true;
     // Every axis is told, whatever became of the ones before it.

@@ -97,7 +97,8 @@ void ShowObjectWriteResult(const ObjectWriteResult& result, void* owner) {
                              {}, platform::MsgButtons::Ok, platform::MsgIcon::Error, owner);
         return;
     case ObjectWriteOutcome::Written:
-        platform::messageBox(LoadLangString("IDS_NewScopeView_302"), {}, platform::MsgButtons::Ok, platform::MsgIcon::None, owner);
+        platform::messageBox(LoadLangString("IDS_NewScopeView_302"), {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::None, owner);
         return;
     }
 }

@@ -1,5 +1,5 @@
-#include "ScriptedUserInterface.h"
 #include "LangText.h"
+#include "ScriptedUserInterface.h"
 #include "SimLink.h"
 #include "TempProgramDir.h"
 

@@ -88,9 +88,11 @@ TEST(FaultDescription, SplitsNameCauseAndRemedyCountingCharactersNotBytes) {
 TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
     TempProgramDir program;
     const std::string utf8 = "12=过压\\n母线电压过高；制动电阻未接?延长减速时间\r\n";
-    writeWholeFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified), platform::encodeGb18030(utf8));
+    writeWholeFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified),
+                   platform::encodeGb18030(utf8));
     std::string text;
-    ASSERT_TRUE(platform::readTextFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified), text));
+    ASSERT_TRUE(
+        platform::readTextFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified), text));
     const auto fault = FindFaultDescription(platform::splitLines(text), 12);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->name, "过压");
@@ -100,9 +102,10 @@ TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
 
 TEST(FaultDescription, EachLanguageHasItsFileAndTheDeliveredFilesDescribeTheSameCodes) {
     const std::string source = std::string(KESTRION_SOURCE_DIR) + "/appdir/";
-    const std::pair<int, const char*> files[] = {{platform::kLocaleChineseSimplified, "config/Servo_Err.txt"},
-                                                 {platform::kLocaleChineseTraditional, "config/Servo_Err_T.txt"},
-                                                 {platform::kLocaleEnglishUS, "config/Servo_Err_E.txt"}};
+    const std::pair<int, const char*> files[] = {
+        {platform::kLocaleChineseSimplified, "config/Servo_Err.txt"},
+        {platform::kLocaleChineseTraditional, "config/Servo_Err_T.txt"},
+        {platform::kLocaleEnglishUS, "config/Servo_Err_E.txt"}};
     std::vector<std::vector<int>> codes;
     for (const auto& [locale, name] : files) {
         SCOPED_TRACE(name);

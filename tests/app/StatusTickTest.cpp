@@ -90,12 +90,10 @@ TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
 
 TEST_F(StatusTickTest, ModelTextNamesEveryDriveTypeCodeInTheLanguageInUse) {
     const std::pair<int, const char*> cases[] = {
-        {0, "Model: KX520A"},    {2, "Model: KX520B"},    {3, "Model: KX520D"},
-        {16, "Model: KX590A"},   {18, "Model: KX590B"},   {48, "Model: KX330B"},
-        {32, "Model: KX210A"},   {0x60, "Model: KX620B"}, {0x64, "Model: KX620B"},
-        {0x6F, "Model: KX620B"}, {0x70, "Model: KX670B"}, {0x7A, "Model: KX670B"},
-        {1, "Model: unknown"},      {17, "Model: unknown"},     {0x50, "Model: unknown"},
-        {255, "Model: unknown"},
+        {0, "Model: KX520A"},    {2, "Model: KX520B"},    {3, "Model: KX520D"},     {16, "Model: KX590A"},
+        {18, "Model: KX590B"},   {48, "Model: KX330B"},   {32, "Model: KX210A"},    {0x60, "Model: KX620B"},
+        {0x64, "Model: KX620B"}, {0x6F, "Model: KX620B"}, {0x70, "Model: KX670B"},  {0x7A, "Model: KX670B"},
+        {1, "Model: unknown"},   {17, "Model: unknown"},  {0x50, "Model: unknown"}, {255, "Model: unknown"},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(StatusTick::ModelText(code), text) << code;

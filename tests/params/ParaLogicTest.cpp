@@ -22,7 +22,8 @@ std::vector<CGroupsVal> groups(std::initializer_list<const char*> numbers) {
     return out;
 }
 
-const TreeTexts kTexts{"Custom", &label, "公共参数  ", {"一轴  ", "二轴  ", "三轴  ", "四轴  ", "五轴  ", "六轴  "}};
+const TreeTexts kTexts{
+    "Custom", &label, "公共参数  ", {"一轴  ", "二轴  ", "三轴  ", "四轴  ", "五轴  ", "六轴  "}};
 
 // The tree as "parent-label>label" lines, for comparing shapes.
 std::vector<std::string> shape(const std::vector<TreeNode>& nodes) {

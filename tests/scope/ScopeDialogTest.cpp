@@ -627,7 +627,8 @@ TEST_F(ScopeDialogs, ObjectChannelsWriteBothRegistersAndReportAFailedSubIndex) {
     EXPECT_EQ(link->drive.reg(0x1621), 0x6040);
     EXPECT_EQ(link->drive.reg(0x1623), 0x606C);
     EXPECT_EQ(link->drive.reg(0x1624), 2);
-    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_302"), LoadLangString("IDS_NewScopeView_302")}));
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_302"),
+                                                        LoadLangString("IDS_NewScopeView_302")}));
 
     link->drive.injectFault(drivesim::Fault::exception(4).onRegister(0x1622));
     dlg.OnWriteObject1();

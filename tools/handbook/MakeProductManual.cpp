@@ -56,12 +56,11 @@ bool loadModel(const std::string& path, Model& model) {
         return false;
     }
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> options;
-    bool ok = query(db, "SELECT GroupNO, GroupName FROM GROUPS ORDER BY rowid", [&](sqlite3_stmt* st) {
-        model.groups.emplace_back(column(st, 0), column(st, 1));
-    });
+    bool ok = query(db, "SELECT GroupNO, GroupName FROM GROUPS ORDER BY rowid",
+                    [&](sqlite3_stmt* st) { model.groups.emplace_back(column(st, 0), column(st, 1)); });
     ok = ok && query(db, "SELECT NUM, VALUE, DESCRIPTION FROM selects ORDER BY rowid", [&](sqlite3_stmt* st) {
-        options[column(st, 0)].emplace_back(column(st, 1), column(st, 2));
-    });
+             options[column(st, 0)].emplace_back(column(st, 1), column(st, 2));
+         });
     ok = ok && query(db,
                      "SELECT NUM, GroupNO, Name, Address, DefaultValue, Max, Min, Unit, Sign, Width, Input "
                      "FROM parameter ORDER BY rowid",
@@ -82,8 +81,8 @@ bool loadModel(const std::string& path, Model& model) {
                          c.width = sqlite3_column_int(st, 9);
                          if (sqlite3_column_int(st, 10) != 0 && options.count(c.num))
                              c.options = options[c.num];
-                         std::string row = "C|" + c.num + "|" + c.group + "|" + c.name + "|" + c.address + "|" +
-                                           c.def + "|" + c.min + "|" + c.max + "|" + c.unit + "|" +
+                         std::string row = "C|" + c.num + "|" + c.group + "|" + c.name + "|" + c.address +
+                                           "|" + c.def + "|" + c.min + "|" + c.max + "|" + c.unit + "|" +
                                            std::to_string(c.width) + (c.sign ? "s" : "u");
                          for (const auto& [value, text] : c.options)
                              row += "|" + value + "=" + text;
@@ -160,7 +159,8 @@ void faultTable(std::ostream& md, const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: kx-product-manual <output.md> <title> <data dir> <Servo_Err.txt> <model>...\n");
+        std::fprintf(stderr,
+                     "usage: kx-product-manual <output.md> <title> <data dir> <Servo_Err.txt> <model>...\n");
         return 2;
     }
     const std::string dataDir = argv[3];

@@ -6,8 +6,8 @@
 #include "CDlgSoftH0D00Reset.h"
 #include "CMyProgressCtrl.h"
 #include "CQirErrDlg.h"
-#include "LangText.h"
 #include "HanText.h"
+#include "LangText.h"
 #include "ReportList.h"
 #include "WindowTexts.h"
 

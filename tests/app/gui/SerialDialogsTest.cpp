@@ -2,8 +2,8 @@
 
 #include "CBaudAutoDetectDlg.h"
 #include "CBaudAutoDetectDlg1.h"
-#include "LangText.h"
 #include "CDlgCommSetting.h"
+#include "LangText.h"
 #include "WindowMessages.h"
 
 #include "platform/ui/QtUserInterface.h"
@@ -283,8 +283,9 @@ TEST_F(SerialLinkFixture, QtsOwnButtonsSpeakTheChosenLanguage) {
     for (const auto& [language, retry, cancel] : cases) {
         SCOPED_TRACE(language);
         app.SelectLanguage(language);
-        auto box = platform::ui::createMessageBox({LoadLangString("IDS_SysParam_301"), LoadLangString("IDS_SysParam_302"),
-                                                   platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
+        auto box = platform::ui::createMessageBox(
+            {LoadLangString("IDS_SysParam_301"), LoadLangString("IDS_SysParam_302"),
+             platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
         EXPECT_EQ(box->button(QMessageBox::Retry)->text().remove('&').toStdString(), retry);
         EXPECT_EQ(box->button(QMessageBox::Cancel)->text().remove('&').toStdString(), cancel);
         ASSERT_TRUE(platform::ui::renderToPng(box.get(), folder + "/retry-cancel-" + language + ".png"));
