@@ -312,7 +312,8 @@ void CQirErrDlg::clearFaultFields() {
 
 void CQirErrDlg::ShowCurrentFault() {
     std::string text;
-    if (!platform::readTextFile(FaultFilePath(CSysParam::GetAppDir()), text))
+    const std::string faultFile = FaultFilePath(CSysParam::GetAppDir());
+    if (!platform::readTextFile(faultFile, text))
         return;
     const bool multi = m_sys.m_bMultiAxis != 0;
     int code = 0;
@@ -346,7 +347,7 @@ void CQirErrDlg::ShowCurrentFault() {
             }
         }
     }
-    const std::optional<FaultDescription> fault = FindFaultDescription(platform::splitLines(text), code);
+    const std::optional<FaultDescription> fault = FindFaultDescription(platform::splitLines(text), code, faultFile);
     if (!fault)
         return;
     m_name->setText(qs(fault->name));
