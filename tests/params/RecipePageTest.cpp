@@ -194,6 +194,19 @@ TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRows) {
     EXPECT_EQ(textsOf(sys.m_RecipeParams), (std::vector<std::string>{"1", "0"}));
 }
 
+// A wizard's parameter file keeps 16-bit values in their unsigned form: 65531 is -5 of a signed
+// record, checked and shown as such, with no range box.
+TEST_F(RecipePage, ASixteenBitSignedValueInItsUnsignedFormOpensAsTheSignedValue) {
+    start("KX520B_Params.mdb", false);
+    const CDBPARAMETER s16 =
+        first([](const CDBPARAMETER& r) { return r.Width == 16 && r.Sign && r.Input != 1 && r.Min <= -5 && r.Max >= -5; });
+    const size_t boxes = ui->boxTexts().size();
+    openRecipe(write("wizard.txt", "KX520B_Params.mdb\r\n" + s16.NUM + ",65531\r\n"));
+    ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{s16.NUM});
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{"-5"});
+    EXPECT_EQ(ui->boxTexts().size(), boxes);
+}
+
 // A damaged recipe (old code page, CR LF) is refused with its name and line; a file larger than
 // any recipe is refused before it is read. The ticks, the recipe and the caption stay.
 TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
