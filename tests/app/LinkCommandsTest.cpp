@@ -2,6 +2,7 @@
 
 #include "TempProgramDir.h"
 
+#include "CLogFile.h"
 #include "FaultFile.h"
 #include "LinkCommands.h"
 
@@ -77,7 +78,13 @@ TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
         "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙", "1.#QO=坏\\n甲?乙",
         "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线",   " 21 =欠压\\n母线电压过低?检查电源",
     };
+    TempProgramDir program;
+    theSysLog.Init("Kestrion_Sys.log");
     EXPECT_FALSE(FindFaultDescription(lines, 1, "Servo_Err.txt"));
+    const std::string log = program.read("Kestrion_Sys.log");
+    for (const char* line : {"line 1 ", "line 2 ", "line 3 ", "line 4 "})
+        EXPECT_NE(log.find(std::string("Servo_Err.txt: ") + line), std::string::npos) << log;
+    EXPECT_EQ(log.find("line 5 "), std::string::npos) << log;
     EXPECT_FALSE(FindFaultDescription(lines, 2, "Servo_Err.txt"));
     EXPECT_FALSE(FindFaultDescription(lines, 3, "Servo_Err.txt"));
     ASSERT_TRUE(FindFaultDescription(lines, 10, "Servo_Err.txt"));
