@@ -347,7 +347,8 @@ void CQirErrDlg::ShowCurrentFault() {
             }
         }
     }
-    const std::optional<FaultDescription> fault = FindFaultDescription(platform::splitLines(text), code, faultFile);
+    const std::optional<FaultDescription> fault =
+        FindFaultDescription(platform::splitLines(text), code, faultFile);
     if (!fault)
         return;
     m_name->setText(qs(fault->name));

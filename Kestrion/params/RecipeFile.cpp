@@ -224,8 +224,8 @@ File parseObjectFile(const std::string& text) {
         } else {
             std::istringstream fields(line.text);
             std::string sub, value, extra;
-            if (!(fields >> row.code >> sub >> value) || (fields >> extra) || !wholeNumber(sub, row.subIndex) ||
-                !wholeNumber(value, row.number))
+            if (!(fields >> row.code >> sub >> value) || (fields >> extra) ||
+                !wholeNumber(sub, row.subIndex) || !wholeNumber(value, row.number))
                 return damaged(line.number);
         }
         file.rows.push_back(std::move(row));

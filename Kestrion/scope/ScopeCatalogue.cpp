@@ -142,8 +142,8 @@ bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogu
         int isSigned = 0, kind = 0;
         double scale = 0.0;
         if (t.empty() || !toInt(t[0], kTokenChars, info.m_nCode) || !toInt(t[2], kTokenChars, isSigned) ||
-            !toReal(t[3], scale) || !toInt(t[4], kTokenChars, kind) || !toInt(t[5], kTokenChars, info.m_nRangeLow) ||
-            !toInt(t[6], kTokenChars, info.m_nRangeHigh)) {
+            !toReal(t[3], scale) || !toInt(t[4], kTokenChars, kind) ||
+            !toInt(t[5], kTokenChars, info.m_nRangeLow) || !toInt(t[6], kTokenChars, info.m_nRangeHigh)) {
             // A damaged catalogue is refused whole: the list keeps what it held.
             if (badLine)
                 *badLine = row.line;
@@ -169,8 +169,10 @@ bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords) 
         int flag = 0;
         CHBit word;
         // A look-up table: a bad line is passed over and logged, the good ones stay.
-        if (t.empty() || !toInt(t[0], kShortTokenChars, flag) || !toInt(t[1], kShortTokenChars, word.m_nCode)) {
-            LogSkippedLine(path, row.line, t.empty() ? "not a row of 19 fields" : "the flag or code is not a number");
+        if (t.empty() || !toInt(t[0], kShortTokenChars, flag) ||
+            !toInt(t[1], kShortTokenChars, word.m_nCode)) {
+            LogSkippedLine(path, row.line,
+                           t.empty() ? "not a row of 19 fields" : "the flag or code is not a number");
             continue;
         }
         if (flag != 0)
@@ -188,7 +190,8 @@ CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, boo
     const int locale = platform::appLocale();
     CatalogueLoad result;
     result.cataloguePath = ScopeFilePath(appDir, ChannelCatalogueFile(locale, multiAxis, linearMotor));
-    result.catalogue = LoadChannelCatalogue(result.cataloguePath, locale, catalogue, &result.catalogueBadLine);
+    result.catalogue =
+        LoadChannelCatalogue(result.cataloguePath, locale, catalogue, &result.catalogueBadLine);
     result.bitWords = LoadBitNames(ScopeFilePath(appDir, BitWordFile(locale)), locale, bitWords);
     return result;
 }

@@ -301,7 +301,9 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
             badLine = static_cast<int>(line);
         return ok;
     };
-    const auto damaged = [&](std::size_t line) { return fail(FormatLangString("IDS_FileDamaged_1", path, int(line))); };
+    const auto damaged = [&](std::size_t line) {
+        return fail(FormatLangString("IDS_FileDamaged_1", path, int(line)));
+    };
 
     WaveDocument read;
     f.SetStr(*snapshotLine);

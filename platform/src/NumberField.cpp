@@ -24,8 +24,7 @@ bool dropPlus(std::string_view& text) {
     return !text.empty() && text.front() != '-' && text.front() != '+';
 }
 
-template <class T>
-NumberError leading(std::string_view text, T& value, std::string_view& rest) {
+template <class T> NumberError leading(std::string_view text, T& value, std::string_view& rest) {
     text = skipBlanks(text);
     if (text.empty())
         return NumberError::Empty;
@@ -46,8 +45,7 @@ NumberError leading(std::string_view text, T& value, std::string_view& rest) {
     return NumberError::None;
 }
 
-template <class T>
-NumberError whole(std::string_view field, T& value) {
+template <class T> NumberError whole(std::string_view field, T& value) {
     T parsed{};
     std::string_view rest;
     const NumberError error = leading(field, parsed, rest);

@@ -75,8 +75,8 @@ TEST(FaultDescription, SplitsNameCauseAndRemedyCountingCharactersNotBytes) {
 // A line whose code is not a whole number is passed over; the good lines keep their texts.
 TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
     const std::vector<std::string> lines = {
-        "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙", "1.#QO=坏\\n甲?乙",
-        "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线",   " 21 =欠压\\n母线电压过低?检查电源",
+        "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙",    "1.#QO=坏\\n甲?乙",
+        "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线", " 21 =欠压\\n母线电压过低?检查电源",
     };
     TempProgramDir program;
     theSysLog.Init("Kestrion_Sys.log");

@@ -302,7 +302,8 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
     const std::string before = cell(motor(p), "F0010");
     const std::string path = program.path() + "damaged.txt";
     for (const Case& c : cases) {
-        ASSERT_TRUE(platform::writeFileAtomic(path, platform::encodeGb18030("KX590B_Params.mdb\r\n" + c.rows)));
+        ASSERT_TRUE(
+            platform::writeFileAtomic(path, platform::encodeGb18030("KX590B_Params.mdb\r\n" + c.rows)));
         ui->answerFiles({path});
         p.OnLoadFromFile();
         EXPECT_EQ(cell(motor(p), "F0010"), before) << c.name;

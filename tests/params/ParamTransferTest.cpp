@@ -36,7 +36,7 @@ TEST(ParamValueText, ReadsTheWholeNumberAndKeepsItsLow32Bits) {
         {"3:Speed mode", std::nullopt},
         {"  +12abc", std::nullopt},
         {"3O0", std::nullopt},
-        {"6\xEF\xBC\x91" "0", std::nullopt},
+        {"6１0", std::nullopt},
         {"1.#QO", std::nullopt},
         {"2147483648", INT32_MIN},
         {"4294967296", std::nullopt},

@@ -48,13 +48,14 @@ TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {
 }
 
 TEST(RecipeFile, ParameterRowsAreReadByTheirFixedBytePositions) {
-    const std::string text = "KX520B_Params.mdb\r\n"
-                             "F0102,-5\r\n"
-                             "\r\n"
-                             "UserParam,F0203,77\r\n"
-                             "参数Param,F0204,8\r\n" // a user row: its code sits at byte 10 in the old code page
-                             "F0206,1:關閉\r\n"     // 關 ends in the byte of 'P' in the old code page
-                             "F0205,3\r\r\n";
+    const std::string text =
+        "KX520B_Params.mdb\r\n"
+        "F0102,-5\r\n"
+        "\r\n"
+        "UserParam,F0203,77\r\n"
+        "参数Param,F0204,8\r\n" // a user row: its code sits at byte 10 in the old code page
+        "F0206,1:關閉\r\n"      // 關 ends in the byte of 'P' in the old code page
+        "F0205,3\r\r\n";
     const recipe::File file = recipe::parseParamFile(text);
     EXPECT_EQ(file.badLine, 0);
     EXPECT_EQ(file.dbFile, "KX520B_Params.mdb");
@@ -100,7 +101,7 @@ TEST(RecipeFile, ADamagedLineRefusesTheWholeFile) {
     const std::string overlong = "F0103," + std::string(124, '9'); // 130 bytes
     const Case cases[] = {
         {"bad number", false, "F0102,1\r\nF0103,3O0\r\n", 3},
-        {"full-width digit", false, "F0102,6\xEF\xBC\x91" "0\r\n", 2},
+        {"full-width digit", false, "F0102,6１0\r\n", 2},
         {"old non-finite text", false, "F0102,1.#QO\r\n", 2},
         {"overlong line", false, "F0102,1\r\n" + overlong + "\r\nF0104,2\r\n", 3},
         {"too few fields", false, "F01\r\n", 2},

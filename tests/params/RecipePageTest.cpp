@@ -198,8 +198,9 @@ TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRows) {
 // record, checked and shown as such, with no range box.
 TEST_F(RecipePage, ASixteenBitSignedValueInItsUnsignedFormOpensAsTheSignedValue) {
     start("KX520B_Params.mdb", false);
-    const CDBPARAMETER s16 =
-        first([](const CDBPARAMETER& r) { return r.Width == 16 && r.Sign && r.Input != 1 && r.Min <= -5 && r.Max >= -5; });
+    const CDBPARAMETER s16 = first([](const CDBPARAMETER& r) {
+        return r.Width == 16 && r.Sign && r.Input != 1 && r.Min <= -5 && r.Max >= -5;
+    });
     const size_t boxes = ui->boxTexts().size();
     openRecipe(write("wizard.txt", "KX520B_Params.mdb\r\n" + s16.NUM + ",65531\r\n"));
     ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{s16.NUM});
@@ -230,7 +231,8 @@ TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
     for (const Case& c : cases) {
         sys.m_CheckedParams = {ticked};
         sys.m_RecipeParams = {ticked};
-        const std::string path = write("damaged.txt", platform::encodeGb18030("KX520B_Params.mdb\r\n" + c.rows));
+        const std::string path =
+            write("damaged.txt", platform::encodeGb18030("KX520B_Params.mdb\r\n" + c.rows));
         openRecipe(path);
         EXPECT_EQ(codesOf(sys.m_CheckedParams), std::vector<std::string>{ticked.NUM}) << c.name;
         EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM}) << c.name;
@@ -297,8 +299,8 @@ TEST_F(ObjectRecipe, ADamagedObjectRecipeLeavesTheTicksAsTheyWere) {
     const CDBPARAMETER ticked = page()->m_List->m_Params.front();
     sys.m_CheckedObjects = {ticked};
     sys.m_RecipeObjects = {ticked};
-    const std::string path =
-        write("objects.txt", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 0 5\r\n" + ticked.NUM + " 0 1.#QO\r\n");
+    const std::string path = write("objects.txt", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 0 5\r\n" +
+                                                      ticked.NUM + " 0 1.#QO\r\n");
     ui->answerFiles({path});
     page()->OnOpenRecipe();
     EXPECT_EQ(codesOf(sys.m_CheckedObjects), std::vector<std::string>{ticked.NUM});

@@ -22,8 +22,8 @@ TEST(NumberField, TakesTheWholeFieldOrSaysWhyNot) {
         {"+7", NumberError::None, 7},
         {"\r\n", NumberError::Empty, 0},
         {"3O0", NumberError::Trailing, 0},
-        {"6\xEF\xBC\x91" "0", NumberError::Trailing, 0}, // full-width one after a 6
-        {"\xEF\xBC\x96", NumberError::NotANumber, 0},     // a full-width six alone
+        {"6１0", NumberError::Trailing, 0},
+        {"６", NumberError::NotANumber, 0},
         {"0x10", NumberError::Trailing, 0},
         {"1 2", NumberError::Trailing, 0},
         {"-", NumberError::NotANumber, 0},

@@ -475,7 +475,7 @@ TEST_F(AcquisitionFixture, PeriodsOfTenThousandAndMoreAreLimitedBeforeTheyAreSen
 
 TEST_F(AcquisitionFixture, PointCountsBelow64TakeTheDefaultAndLargeOnesAreHeldToTheLargestOffered) {
     connect(driveConfig());
-    const std::pair<int, int> cases[] = {{-5, 6144},        {0, 6144},         {63, 6144},
+    const std::pair<int, int> cases[] = {{-5, 6144},         {0, 6144},           {63, 6144},
                                          {100000000, 12288}, {2000000000, 12288}, {INT_MAX, 12288}};
     for (const auto& [points, taken] : cases) {
         CaptureSetup s = setup(0);
