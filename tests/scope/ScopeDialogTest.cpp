@@ -316,7 +316,7 @@ TEST_F(ScopeDialogs, TriggerAxesOfAMultiAxisDrive) {
                             drivesim::DriveSim::kForever);
     sys.m_nCurAxis = 1;
     CNewTrigerDlg dlg(sys, {}, 1000, 1);
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"打开文件失败!"});
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_NewTrigerDlg_301")});
     EXPECT_EQ(combo(dlg, 1760)->currentIndex(), 1);
 }
 
@@ -637,7 +637,8 @@ TEST_F(ScopeDialogs, ObjectChannelsWriteBothRegistersAndReportAFailedSubIndex) {
     EXPECT_EQ(link->drive.reg(0x1621), 0x6040);
     EXPECT_EQ(link->drive.reg(0x1623), 0x606C);
     EXPECT_EQ(link->drive.reg(0x1624), 2);
-    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{"写入成功!", "写入成功!"}));
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_302"),
+                                                        LoadLangString("IDS_NewScopeView_302")}));
 
     link->drive.injectFault(drivesim::Fault::exception(4).onRegister(0x1622));
     dlg.OnWriteObject1();
@@ -647,7 +648,7 @@ TEST_F(ScopeDialogs, ObjectChannelsWriteBothRegistersAndReportAFailedSubIndex) {
     EXPECT_TRUE(dlg.HasWindow());
     dlg.SetDlgItemText(OBJSET::kIndex1, "0");
     dlg.OnWriteObject1();
-    EXPECT_EQ(ui->boxTexts().back(), "请输入有效的索引和子索引!");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_301"));
 }
 
 TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {
