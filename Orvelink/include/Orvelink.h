@@ -5,6 +5,7 @@
 // a port and repeat failed requests themselves.
 
 #include <array>
+#include <chrono>
 
 #define ORVELINK_API __attribute__((visibility("default")))
 
@@ -45,6 +46,8 @@ public:
     int Close();
     // Discards all pending input, then sends the bytes; the length when all were sent, else 0.
     int WriteData(unsigned char* const data, int length);
+    // Drops everything waiting for reading, in the device and in the queue; the bytes dropped.
+    int DiscardInput();
     // Moves what is queued, at most maximum bytes, into the buffer; never waits.
     int ReadData(unsigned char* const buffer, int maximum);
     // Bytes queued for reading, or -1 when the port is closed or the device failed.
@@ -62,6 +65,24 @@ public:
     int m_nStopBits = 0;
     int m_hComm = -1; // the device's descriptor, -1 while closed
     unsigned long m_dwLastError = 0;
+    // Bytes dropped as stale input since the port was opened (see DiscardInput and WriteData).
+    unsigned long m_dwDiscarded = 0;
+
+    // What the Modbus client keeps between two requests on this port: requests whose reply has
+    // not come yet, whether one may still come, and how late replies have come. Open and Close
+    // reset it.
+    struct LineState {
+        using TimePoint = std::chrono::steady_clock::time_point;
+        static constexpr int kPendingMax = 16;
+        bool unsettled = false;    // no sending before the line was quiet
+        TimePoint lastSend{};      // the last request left
+        TimePoint lastByte{};      // the last byte came in
+        TimePoint failedAt{};      // the last request without a valid reply gave up waiting
+        int lateMs = 0;            // the latest reply seen, counted from its request
+        std::array<TimePoint, kPendingMax> pending{}; // requests not yet answered, oldest first
+        int pendingCount = 0;
+    };
+    LineState m_line;
 
 private:
     // Moves everything the device has pending into the queue; false when the device failed.
