@@ -68,19 +68,18 @@ public:
     // Bytes dropped as stale input since the port was opened (see DiscardInput and WriteData).
     unsigned long m_dwDiscarded = 0;
 
-    // What the Modbus client keeps between two requests on this port: requests whose reply has
-    // not come yet, whether one may still come, and how late replies have come. Open and Close
-    // reset it.
+    // What the Modbus client keeps between two requests on this port: whether a late reply may
+    // still come, and how late replies have come (see CModbusRTU). Open and Close reset it.
     struct LineState {
         using TimePoint = std::chrono::steady_clock::time_point;
-        static constexpr int kPendingMax = 16;
         bool unsettled = false;    // no sending before the line was quiet
+        bool doubtful = false;     // a request went unanswered and its reply may still come
+        bool lastAnswered = false; // the last request got a valid reply
         TimePoint lastSend{};      // the last request left
         TimePoint lastByte{};      // the last byte came in
-        TimePoint failedAt{};      // the last request without a valid reply gave up waiting
-        int lateMs = 0;            // the latest reply seen, counted from its request
-        std::array<TimePoint, kPendingMax> pending{}; // requests not yet answered, oldest first
-        int pendingCount = 0;
+        TimePoint failedSend{};    // the last request without a valid reply left
+        TimePoint failedAt{};      // ... and gave up waiting
+        int lateMs = 0;            // the latest reply seen while in doubt, counted from a request
     };
     LineState m_line;
 

@@ -156,49 +156,37 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // --- The line between requests ------------------------------------------------------------
 // A Modbus reply names no request: a reply that comes after its window passes every check of the
 // next request's. So once a request went unanswered, nothing is sent until the line was quiet for
-// a reply window, and for as long again as the latest reply seen on this port came; what arrives
-// meanwhile is dropped. A reply taken while an earlier request was still unanswered may have been
-// that request's (retries repeat it, so the value is right), but then this request's own reply
-// is still to come: the line is waited quiet again before anything else is sent.
+// a reply window, and for as long again as replies have been seen to come late; what arrives
+// meanwhile is dropped. A reply taken after an unanswered request may have been that request's
+// (retries repeat it, so the value is right), and then this request's own reply is still to
+// come: the line is waited quiet again, for as long as that reply may have been late, before
+// anything else is sent. A wait in which nothing came after an answered request ends the doubt.
 
 using Line = CSeriesPort::LineState;
 
 constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different replies
-constexpr int kLateForgetMs = 3000;  // a request this old gets no reply any more
+constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
 
 int msBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(to - from).count());
 }
 
-void forgetOldRequests(Line& line, Clock::time_point now) {
-    int keep = 0;
-    while (keep < line.pendingCount && now - line.pending[static_cast<size_t>(keep)] > milliseconds(kLateForgetMs))
-        ++keep;
-    std::move(line.pending.begin() + keep, line.pending.begin() + line.pendingCount, line.pending.begin());
-    line.pendingCount -= keep;
-}
-
-// A reply (or the start of one) came at `at`: it answers the oldest request still waiting, and
-// tells how late replies come.
-void replyArrived(Line& line, Clock::time_point at) {
-    line.lastByte = at;
-    if (line.pendingCount == 0)
-        return;
-    line.lateMs = std::max(line.lateMs, msBetween(line.pending[0], at));
-    std::move(line.pending.begin() + 1, line.pending.begin() + line.pendingCount, line.pending.begin());
-    --line.pendingCount;
+void noteLateness(Line& line, Clock::time_point from, Clock::time_point at) {
+    line.lateMs = std::clamp(msBetween(from, at), line.lateMs, kLateLimitMs);
 }
 
 // Drops input until the line has been quiet long enough (see above), at most kSettleLimitMs.
 void settle(CSeriesPort& port) {
     Line& line = port.m_line;
     const auto start = Clock::now();
+    bool heard = false;
     for (;;) {
         const auto now = Clock::now();
         if (port.DiscardInput() > 0) {
-            if (now - line.lastByte > milliseconds(kBurstGapMs))
-                replyArrived(line, now);
+            heard = true;
+            if (now - line.lastByte > milliseconds(kBurstGapMs)) // a reply starts, not a stream going on
+                noteLateness(line, line.lastSend, now);
             line.lastByte = now;
         }
         const auto quietAfterFailure = std::max(line.lastByte, line.failedAt) + milliseconds(kRegisterWindowMs);
@@ -217,25 +205,21 @@ void settle(CSeriesPort& port) {
             std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
     }
     line.unsettled = false;
+    if (!heard && line.lastAnswered) { // the answered request's reply was its own
+        line.doubtful = false;
+        line.lateMs = 0;
+    }
 }
 
 // Sends a request: stale input is dropped first, and an unsettled line waited quiet.
 bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
-    const auto now = Clock::now();
-    forgetOldRequests(line, now);
-    if (port.DiscardInput() > 0) { // something came that no request waits for
-        line.lastByte = now;
-        line.unsettled = true;
-    }
+    port.DiscardInput(); // what came since belongs to no request that is waited for
     if (line.unsettled)
         settle(port);
     if (port.WriteData(request, length) != length)
         return false;
     line.lastSend = Clock::now();
-    if (line.pendingCount == Line::kPendingMax)
-        replyArrived(line, line.lastSend); // the oldest makes room
-    line.pending[static_cast<size_t>(line.pendingCount++)] = line.lastSend;
     return true;
 }
 
@@ -243,16 +227,19 @@ bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
 void requestEnded(CSeriesPort& port, bool validReply) {
     Line& line = port.m_line;
     const auto now = Clock::now();
+    line.lastAnswered = validReply;
     if (!validReply) {
         line.unsettled = true;
+        line.doubtful = true;
         line.failedAt = now;
+        line.failedSend = line.lastSend;
         return;
     }
-    replyArrived(line, now);
-    // Still waiting for an earlier request's reply: the one taken may have been that, and ours
-    // may be on its way.
-    if (line.pendingCount > 0)
+    line.lastByte = now;
+    if (line.doubtful) { // perhaps the unanswered request's reply, as late as this
+        noteLateness(line, line.failedSend, now);
         line.unsettled = true;
+    }
 }
 
 // Notes on the port, once a request went out, whether it got a valid reply: an answer (the
