@@ -134,6 +134,11 @@ int CSysParam::SaveConfig() {
     return m_Config.WriteEntries(entries);
 }
 
+void CSysParam::LogDiscarded(unsigned long bytes) {
+    if (theSysLog.IsDebug())
+        theSysLog.Write("link: %lu stale bytes dropped", bytes);
+}
+
 int CSysParam::WriteLogText(const char* text) {
     return WriteLog(text ? text : "");
 }

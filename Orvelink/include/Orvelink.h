@@ -80,6 +80,10 @@ public:
         TimePoint failedSend{};    // the last request without a valid reply left
         TimePoint failedAt{};      // ... and gave up waiting
         int lateMs = 0;            // the latest reply seen while in doubt, counted from a request
+        std::array<unsigned char, 16> lastRequest{}; // the first bytes of the last request
+        int lastLength = 0;
+        std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one
+        int failedLength = 0;
     };
     LineState m_line;
 

@@ -157,7 +157,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // A Modbus reply names no request: a reply that comes after its window passes every check of the
 // next request's. So once a request went unanswered, nothing is sent until the line was quiet for
 // a reply window, and for as long again as replies have been seen to come late; what arrives
-// meanwhile is dropped. A reply taken after an unanswered request may have been that request's
+// meanwhile is dropped; before another request than the unanswered one (whose late reply would
+// pass for the answer), also until kLateReplyMs after that request left. A reply taken after an
+// unanswered request may have been that request's
 // (retries repeat it, so the value is right), and then this request's own reply is still to
 // come: the line is waited quiet again, for as long as that reply may have been late, before
 // anything else is sent. A wait in which nothing came after an answered request ends the doubt.
@@ -166,6 +168,7 @@ using Line = CSeriesPort::LineState;
 
 constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different replies
 constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
+constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
 
 int msBetween(Clock::time_point from, Clock::time_point to) {
@@ -177,7 +180,8 @@ void noteLateness(Line& line, Clock::time_point from, Clock::time_point at) {
 }
 
 // Drops input until the line has been quiet long enough (see above), at most kSettleLimitMs.
-void settle(CSeriesPort& port) {
+// another: the request to be sent is not the unanswered one.
+void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
     bool heard = false;
@@ -192,7 +196,9 @@ void settle(CSeriesPort& port) {
         const auto quietAfterFailure = std::max(line.lastByte, line.failedAt) + milliseconds(kRegisterWindowMs);
         const auto quietAfterLate =
             std::max(line.lastByte, line.lastSend) + milliseconds(kRegisterWindowMs + line.lateMs);
-        const auto until = std::max(quietAfterFailure, quietAfterLate);
+        auto until = std::max(quietAfterFailure, quietAfterLate);
+        if (another && line.doubtful)
+            until = std::max(until, line.failedSend + milliseconds(kLateReplyMs));
         if (now >= until || now - start >= milliseconds(kSettleLimitMs) || port.m_hComm < 0)
             break;
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -215,11 +221,17 @@ void settle(CSeriesPort& port) {
 bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
     port.DiscardInput(); // what came since belongs to no request that is waited for
-    if (line.unsettled)
-        settle(port);
+    if (line.unsettled) {
+        const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
+        const bool another = kept != line.failedLength ||
+                             std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
+        settle(port, another);
+    }
     if (port.WriteData(request, length) != length)
         return false;
     line.lastSend = Clock::now();
+    line.lastLength = std::min(length, static_cast<int>(line.lastRequest.size()));
+    std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(line.lastLength));
     return true;
 }
 
@@ -233,6 +245,8 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         line.doubtful = true;
         line.failedAt = now;
         line.failedSend = line.lastSend;
+        line.failedRequest = line.lastRequest;
+        line.failedLength = line.lastLength;
         return;
     }
     line.lastByte = now;
