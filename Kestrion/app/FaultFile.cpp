@@ -2,6 +2,8 @@
 
 #include "LangText.h"
 
+#include "platform/AppLocale.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -59,10 +61,17 @@ std::optional<FaultDescription> FindFaultDescription(const std::vector<std::stri
     return std::nullopt;
 }
 
-std::string FaultFilePath(const std::string& appDir) {
+std::string FaultFilePath(const std::string& appDir, int localeId) {
     std::error_code ec;
     std::filesystem::create_directories(appDir + "config", ec);
-    return appDir + "config/Servo_Err.txt";
+    switch (localeId) {
+    case platform::kLocaleChineseTraditional:
+        return appDir + "config/Servo_Err_T.txt";
+    case platform::kLocaleEnglishUS:
+        return appDir + "config/Servo_Err_E.txt";
+    default:
+        return appDir + "config/Servo_Err.txt";
+    }
 }
 
 std::vector<std::string> FaultHistoryRow(int row, const FaultHistoryRecord& r, int zeroAxis) {

@@ -20,8 +20,10 @@ struct FaultDescription {
 // the cause, gives empty texts. Nothing when no line matches.
 std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code);
 
-// config/Servo_Err.txt below the program folder, its "config" folder created when missing.
-std::string FaultFilePath(const std::string& appDir);
+// The fault descriptions of the language below the program folder, its "config" folder created
+// when missing: config/Servo_Err.txt in Simplified Chinese, Servo_Err_T.txt in Traditional
+// Chinese and Servo_Err_E.txt in English.
+std::string FaultFilePath(const std::string& appDir, int localeId);
 
 // One record of the drive's fault history as read; a field that could not be read is empty
 // (nullopt) and shows as an empty cell.

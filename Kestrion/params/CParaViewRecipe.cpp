@@ -24,11 +24,11 @@ namespace {
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-constexpr const char* kCannotOpen = "无法打开文件!";
-constexpr const char* kErrorCaption = "错误";
-constexpr const char* kOffline = "串口未连接,无法执行该操作!";
-constexpr const char* kIncompatible = "文件与当前库不兼容\n可能不是一个有效的参数配方!";
-constexpr const char* kIncompatibleCaption = "警告";
+constexpr const char* kCannotOpen = "IDS_ParaView_318";
+constexpr const char* kErrorCaption = "IDS_ParaView_319";
+constexpr const char* kOffline = "IDS_ParaView_320";
+constexpr const char* kIncompatible = "IDS_ParaView_321";
+constexpr const char* kIncompatibleCaption = "IDS_ParaView_322";
 
 void box(const std::string& text, const std::string& caption, MsgIcon icon, void* owner) {
     platform::messageBox(text, caption, MsgButtons::Ok, icon, owner);
@@ -61,7 +61,7 @@ std::string chooseSavePath(CSysParam& sys, const char* filterKey, void* owner) {
 // Writes a recipe in one step; a file that cannot be written gets a message and stays as it was.
 bool writeRecipe(CSysParam& sys, const std::string& path, const std::string& text, void* owner) {
     if (!platform::writeFileAtomic(path, text)) {
-        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+        box(LoadLangString(kCannotOpen), LoadLangString(kErrorCaption), MsgIcon::Error, owner);
         return false;
     }
     sys.m_strRecipePath = recipe::folderOf(path);
@@ -93,7 +93,7 @@ bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::stri
         return false;
     sys.m_strRecipePath = recipe::folderOf(path);
     if (!platform::readTextFile(path, text)) {
-        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+        box(LoadLangString(kCannotOpen), LoadLangString(kErrorCaption), MsgIcon::Error, owner);
         return false;
     }
     return true;
@@ -131,7 +131,7 @@ void CParaView::OnSaveRecipeSetValues() {
 
 void CParaView::saveRecipe(bool currentValues) {
     if (currentValues && !m_sys.m_bOnline) {
-        box(kOffline, "", MsgIcon::Warning, this);
+        box(LoadLangString(kOffline), "", MsgIcon::Warning, this);
         return;
     }
     // "配方文件保存成功!" with the caption "提示", in the language in use.
@@ -151,7 +151,7 @@ void CParaView::OnOpenRecipe() {
         });
     // Refused before anything changes: the database, the ticks and the recipe stay.
     if (plan.refused) {
-        box(kIncompatible, kIncompatibleCaption, MsgIcon::Error, this);
+        box(LoadLangString(kIncompatible), LoadLangString(kIncompatibleCaption), MsgIcon::Error, this);
         return;
     }
     if (!plan.switchTo.empty())

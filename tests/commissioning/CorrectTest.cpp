@@ -7,6 +7,7 @@
 #include "CStateButton.h"
 #include "LangText.h"
 
+#include "TextFit.h"
 #include "platform/ui/Window.h"
 
 #include <QKeyEvent>
@@ -362,6 +363,7 @@ TEST_F(CorrectTest, Screenshots) {
         click(C::IDC_READ);
         EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/correct-" +
                                                              language + ".png"));
+        expectTextsFit(dlg.get(), language);
         dlg.reset();
     }
 }
