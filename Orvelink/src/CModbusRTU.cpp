@@ -221,7 +221,10 @@ void settle(CSeriesPort& port, bool another) {
 bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
     port.DiscardInput(); // what came since belongs to no request that is waited for
-    if (line.unsettled) {
+    // A request to another station (the port search's probes) cannot take a late reply for its
+    // own: every reply names its station.
+    const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
+    if (line.unsettled && sameStation) {
         const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
         const bool another = kept != line.failedLength ||
                              std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;

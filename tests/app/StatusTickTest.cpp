@@ -127,8 +127,8 @@ TEST_P(LateTicks, ShowNoOtherRegistersValueAndNoFaultThatIsNot) {
                                       std::pair{StatusTick::kPaneFpga, FormatLangString("IDS_MainFrm_73", 23)},
                                       std::pair{StatusTick::kPaneNonStd,
                                                 FormatLangString("IDS_MainFrm_74", std::string("7"))},
-                                      std::pair{StatusTick::kPaneModel, std::string("硬件型号:KX520B")}}) {
-            if (!pane(p).empty() && pane(p) != "硬件型号:未知") {
+                                      std::pair{StatusTick::kPaneModel, StatusTick::ModelText(0x02)}}) {
+            if (!pane(p).empty() && pane(p) != StatusTick::ModelText(255)) {
                 EXPECT_EQ(pane(p), text) << "tick " << i;
             }
         }
