@@ -107,8 +107,21 @@ unsigned long driveErrorCode(const unsigned char* reply) {
     return word(reply + 4);
 }
 
-// Waits until count bytes are queued, the port fails or the deadline passes. It sleeps in ppoll on
-// the device, so it wakes as soon as bytes arrive. False when the port failed.
+// Sleeps in ppoll on the device until bytes arrive or the deadline passes.
+void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return;
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                           static_cast<long>(left.count() % 1000000000)};
+    pollfd p{port.m_hComm, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready > 0 && !(p.revents & POLLIN))
+        std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+}
+
+// Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
+// bytes arrive. False when the port failed.
 bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
     for (;;) {
         const int queued = port.QueryBuffer();
@@ -116,16 +129,9 @@ bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
             return false;
         if (queued >= count)
             return true;
-        const auto now = Clock::now();
-        if (now >= deadline)
+        if (Clock::now() >= deadline)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        pollfd p{port.m_hComm, POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-        if (ready > 0 && !(p.revents & POLLIN))
-            std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+        waitForInput(port, deadline);
     }
 }
 
@@ -201,14 +207,7 @@ void settle(CSeriesPort& port, bool another) {
             until = std::max(until, line.failedSend + milliseconds(kLateReplyMs));
         if (now >= until || now - start >= milliseconds(kSettleLimitMs) || port.m_hComm < 0)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            std::min(until, start + milliseconds(kSettleLimitMs)) - now);
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        pollfd p{port.m_hComm, POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-        if (ready > 0 && !(p.revents & POLLIN))
-            std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+        waitForInput(port, std::min(until, start + milliseconds(kSettleLimitMs)));
     }
     line.unsettled = false;
     if (!heard && line.lastAnswered) { // the answered request's reply was its own
