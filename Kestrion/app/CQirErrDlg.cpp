@@ -315,7 +315,8 @@ void CQirErrDlg::clearFaultFields() {
 
 void CQirErrDlg::ShowCurrentFault() {
     std::string text;
-    if (!platform::readTextFile(FaultFilePath(CSysParam::GetAppDir(), platform::appLocale()), text))
+    const std::string faultFile = FaultFilePath(CSysParam::GetAppDir(), platform::appLocale());
+    if (!platform::readTextFile(faultFile, text))
         return;
     const bool multi = m_sys.m_bMultiAxis != 0;
     int code = 0;
@@ -349,7 +350,8 @@ void CQirErrDlg::ShowCurrentFault() {
             }
         }
     }
-    const std::optional<FaultDescription> fault = FindFaultDescription(platform::splitLines(text), code);
+    const std::optional<FaultDescription> fault =
+        FindFaultDescription(platform::splitLines(text), code, faultFile);
     if (!fault)
         return;
     m_name->setText(qs(fault->name));

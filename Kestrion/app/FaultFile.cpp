@@ -1,19 +1,22 @@
 #include "FaultFile.h"
 
+#include "DamagedFile.h"
 #include "LangText.h"
 
 #include "platform/AppLocale.h"
+#include "platform/NumberField.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-// The code before the first "=", read as a decimal number the way the old file reader did:
-// leading blanks and a sign allowed, reading stops at the first other character.
-int leadingCode(const std::string& line, size_t equals) {
-    return std::atoi(line.substr(0, equals).c_str());
+// The code before the first "=": the whole field as a decimal number.
+std::optional<int> codeOf(const std::string& line, size_t equals) {
+    int code = 0;
+    if (platform::parseNumber(std::string_view(line).substr(0, equals), code) != platform::NumberError::None)
+        return std::nullopt;
+    return code;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -35,10 +38,21 @@ size_t charLength(const std::string& text, size_t pos) {
 
 } // namespace
 
-std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code) {
-    for (const std::string& raw : lines) {
+std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code,
+                                                     const std::string& file) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& raw = lines[i];
         const size_t equals = raw.find('=');
-        if (equals == std::string::npos || leadingCode(raw, equals) != code)
+        if (equals == std::string::npos)
+            continue;
+        const std::optional<int> lineCode = codeOf(raw, equals);
+        if (!lineCode) {
+            // The other faults keep their texts; the line is only logged.
+            if (!file.empty())
+                LogSkippedLine(file, static_cast<int>(i) + 1, "the fault code is not a number");
+            continue;
+        }
+        if (*lineCode != code)
             continue;
         const std::string line = replaceAll(raw, "；", "\n");
         const size_t start = line.find('=') + 1;

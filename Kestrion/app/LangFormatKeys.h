@@ -112,6 +112,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
     // Recipes
     {"IDS_ParaView_85", "s"}, // recipe file path
+    // Damaged files
+    {"IDS_FileDamaged_1", "sd"}, // file, line
+    {"IDS_FileDamaged_2", "sd"}, // file, largest size in MB
     // Tuning pages
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step

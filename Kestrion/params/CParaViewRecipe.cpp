@@ -8,7 +8,9 @@
 #include "CParaObjView.h"
 #include "CParaView.h"
 #include "CSysParam.h"
+#include "DamagedFile.h"
 #include "LangText.h"
+#include "ParamValueText.h"
 #include "RecipeFile.h"
 
 #include "platform/AtomicFile.h"
@@ -92,11 +94,28 @@ bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::stri
     if (path.empty())
         return false;
     sys.m_strRecipePath = recipe::folderOf(path);
-    if (!platform::readTextFile(path, text)) {
+    std::string bytes;
+    if (!platform::readFileBytes(path, bytes)) {
         box(LoadLangString(kCannotOpen), LoadLangString(kErrorCaption), MsgIcon::Error, owner);
         return false;
     }
+    if (bytes.size() > recipe::kMaxFileBytes) {
+        const std::string message =
+            FormatLangString("IDS_FileDamaged_2", path, static_cast<int>(recipe::kMaxFileBytes >> 20));
+        sys.WriteLog(message);
+        box(message, LoadLangString(kErrorCaption), MsgIcon::Error, owner);
+        return false;
+    }
+    text = platform::decodeLegacyText(bytes);
     return true;
+}
+
+// A damaged recipe is refused whole, before anything changes.
+bool intact(const recipe::File& file, const std::string& path, void* owner) {
+    if (file.badLine == 0)
+        return true;
+    ReportDamagedFile(path, file.badLine, owner);
+    return false;
 }
 
 void logOpened(CSysParam& sys, const std::string& path, const std::string& dbFile) {
@@ -145,6 +164,8 @@ void CParaView::OnOpenRecipe() {
     if (!chooseAndRead(m_sys, "IDS_ParaView_64", this, path, text))
         return;
     const recipe::File file = recipe::parseParamFile(text);
+    if (!intact(file, path, this))
+        return;
     const recipe::OpenPlan plan = recipe::planOpen(
         m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
             return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
@@ -163,7 +184,7 @@ void CParaView::OnOpenRecipe() {
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordOf(row.code)) {
                 CDBPARAMETER loaded = *record;
-                loaded.ValueText = row.value;
+                loaded.ValueText = signedValueText(*record, row.value);
                 m_sys.m_RecipeParams.push_back(std::move(loaded));
             }
     setFrameCaption(this, path);
@@ -205,6 +226,8 @@ void CParaObjView::OnOpenRecipe() {
     if (!chooseAndRead(m_sys, "IDS_ParaView_91", this, path, text))
         return;
     const recipe::File file = recipe::parseObjectFile(text);
+    if (!intact(file, path, this))
+        return;
     m_sys.m_RecipeObjects.clear();
     m_sys.m_CheckedObjects.clear();
     logOpened(m_sys, path, file.dbFile);

@@ -11,6 +11,7 @@
 #include "CNewTrigerDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
+#include "DamagedFile.h"
 #include "LangText.h"
 #include "OBJSET.h"
 #include "ScopeSettings.h"
@@ -280,8 +281,10 @@ void CNewScopeView::applyColours() {
 }
 
 void CNewScopeView::InitChannelControls() {
-    LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0, false, m_ChannelCatalogue,
-                        m_BitWordList);
+    const CatalogueLoad loaded = LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0, false,
+                                                     m_ChannelCatalogue, m_BitWordList);
+    if (loaded.catalogueBadLine)
+        ReportDamagedFile(loaded.cataloguePath, loaded.catalogueBadLine, this);
     for (int k = 0; k < 6; ++k) {
         CTipComboBox* list = m_sources[static_cast<size_t>(k)];
         // Slots 1 and 2 take analogue objects only; 3 and 5 also DI and the bit words, 4 and 6 DO.

@@ -3,6 +3,7 @@
 #include "HanText.h"
 #include "TempProgramDir.h"
 
+#include "CLogFile.h"
 #include "CVeltraneApp.h"
 #include "FaultFile.h"
 #include "LinkCommands.h"
@@ -83,6 +84,27 @@ TEST(FaultDescription, SplitsNameCauseAndRemedyCountingCharactersNotBytes) {
     expect(16, "超速", "", "");
     EXPECT_FALSE(FindFaultDescription(lines, 11));
     EXPECT_FALSE(FindFaultDescription(lines, 0)) << "the header line's code reads as 0 but has no text";
+}
+
+// A line whose code is not a whole number is passed over; the good lines keep their texts.
+TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
+    const std::vector<std::string> lines = {
+        "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙",    "1.#QO=坏\\n甲?乙",
+        "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线", " 21 =欠压\\n母线电压过低?检查电源",
+    };
+    TempProgramDir program;
+    theSysLog.Init("Kestrion_Sys.log");
+    EXPECT_FALSE(FindFaultDescription(lines, 1, "Servo_Err.txt"));
+    const std::string log = program.read("Kestrion_Sys.log");
+    for (const char* line : {"line 1 ", "line 2 ", "line 3 ", "line 4 "})
+        EXPECT_NE(log.find(std::string("Servo_Err.txt: ") + line), std::string::npos) << log;
+    EXPECT_EQ(log.find("line 5 "), std::string::npos) << log;
+    EXPECT_FALSE(FindFaultDescription(lines, 2, "Servo_Err.txt"));
+    EXPECT_FALSE(FindFaultDescription(lines, 3, "Servo_Err.txt"));
+    ASSERT_TRUE(FindFaultDescription(lines, 10, "Servo_Err.txt"));
+    EXPECT_EQ(FindFaultDescription(lines, 10)->name, "过流");
+    ASSERT_TRUE(FindFaultDescription(lines, 21));
+    EXPECT_EQ(FindFaultDescription(lines, 21)->cause, "母线电压过低");
 }
 
 TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
