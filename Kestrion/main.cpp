@@ -7,9 +7,13 @@
 #include "platform/ui/QuitOnSignal.h"
 
 #include <QApplication>
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv) {
+    // Past a file-size limit (ulimit -f) a write fails with its error, like a full disk, instead
+    // of ending the program in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qtApp(argc, argv);
     // Before anything is worth saving: a logout or Ctrl+C from here on ends the program through
     // the same shut-down as closing the main window, so the settings are written back.

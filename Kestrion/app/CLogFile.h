@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -21,6 +22,10 @@ public:
     // cannot be opened; 1 when written, or when the log is disabled.
     int Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+    // Debug level: lines written only while it is on (KESTRION_DEBUG_LOG=1 at start, or SetDebug).
+    void SetDebug(int on) { m_bDebug = on; }
+    int IsDebug() const { return m_bDebug; }
+
     const std::string& GetPath() const { return m_strPath; }
 
     static constexpr size_t kBufferSize = 3000;
@@ -34,6 +39,10 @@ private:
     std::atomic<int> m_bEnabled = 0;
     std::atomic<int> m_bTimeStamp = 0;
     std::atomic<int> m_bPrefix = 0;
+    std::atomic<int> m_bDebug = [] {
+        const char* on = std::getenv("KESTRION_DEBUG_LOG");
+        return on && *on == '1' ? 1 : 0;
+    }();
 };
 
 // The program's one system log, Kestrion_Sys.log.

@@ -19,6 +19,7 @@
 #include "../waveview/CWaveFrame.h"
 
 #include "platform/AppLocale.h"
+#include "platform/TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,14 +108,11 @@ std::string CMainFrame::StyleFilePath() {
 }
 
 void CMainFrame::readStyleLetter() {
-    // Opened for reading and writing so that it is never created here.
+    // Read only, so that it is never created here; a pipe in its place is refused.
     m_strStyle.clear();
-    if (std::FILE* f = std::fopen(StyleFilePath().c_str(), "r+")) {
-        const int c = std::fgetc(f);
-        if (c != EOF)
-            m_strStyle = std::string(1, static_cast<char>(c));
-        std::fclose(f);
-    }
+    std::string bytes;
+    if (platform::readFileBytes(StyleFilePath(), bytes) && !bytes.empty())
+        m_strStyle = bytes.substr(0, 1);
 }
 
 // ---- menu, toolbar, status bar ----

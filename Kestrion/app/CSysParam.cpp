@@ -1,10 +1,12 @@
 #include "CSysParam.h"
 
 #include "CLogFile.h"
+#include "LangText.h"
 
 #include "platform/AppLocale.h"
 #include "platform/ProgramDir.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -60,7 +62,11 @@ CSysParam::~CSysParam() {
         m_motionGuard.settle(m_Modbus, m_Port, m_nStation, kStopAttemptsAtExit);
         m_Port.Close();
     }
-    SaveConfig();
+    if (!SaveConfig()) {
+        const std::string why = FileWriteErrorText(m_Config.GetPath(), errno);
+        theSysLog.Write("%s", why.c_str());
+        WriteLog(why);
+    }
 }
 
 std::string CSysParam::GetAppDir() {
@@ -136,8 +142,12 @@ int CSysParam::SaveConfig() {
     entries.push_back({"UserManage", "LoginUser", m_strLoginUser});
     entries.push_back({"UserManage", "LoginPsw", m_strLoginPsw});
     entries.push_back({"Dialog", "Close1s", std::to_string(m_bAutoClose)});
-    m_Config.WriteEntries(entries);
-    return 1;
+    return m_Config.WriteEntries(entries);
+}
+
+void CSysParam::LogDiscarded(unsigned long bytes) {
+    if (theSysLog.IsDebug())
+        theSysLog.Write("link: %lu stale bytes dropped", bytes);
 }
 
 int CSysParam::WriteLogText(const char* text) {

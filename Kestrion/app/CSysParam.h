@@ -92,7 +92,11 @@ public:
                 // A stop that could not be written goes out before anything else the drive hears.
                 if (&port == &m_Port && m_motionGuard.owes())
                     m_motionGuard.payOwed(m_Modbus, port, m_nStation);
-                if (call(m_Modbus, port, m_nStation, m_nWordOrder.load())) {
+                const unsigned long discarded = port.m_dwDiscarded;
+                const int ok = call(m_Modbus, port, m_nStation, m_nWordOrder.load());
+                if (port.m_dwDiscarded != discarded)
+                    LogDiscarded(port.m_dwDiscarded - discarded);
+                if (ok) {
                     result.ok = 1;
                     return result;
                 }
@@ -103,6 +107,8 @@ public:
         }
         return result;
     }
+    // Logs, at debug level, stale bytes the link dropped before or between requests.
+    static void LogDiscarded(unsigned long bytes);
     // Shorthands of the link routine for single requests.
     LinkResult readRegister(unsigned reg, unsigned long& value, int attempts = 10,
                             std::initializer_list<unsigned long> stopCodes = {});
@@ -255,8 +261,8 @@ public:
     std::atomic<int> m_nFaultAxisOffset{0}; // axis chosen in the fault dialog << 12
     std::atomic<int> m_bLinearMotor{0};     // 1 on a linear-motor single-axis drive
     std::atomic<int> m_nFuncCodeVersion{0};
-    std::atomic<int> m_nFpgaVersion{0};
-    SharedText m_strNonStdNo; // non-standard software number as decimal text
+    std::atomic<int> m_nFpgaVersion{-1}; // -1 until the drive told it
+    SharedText m_strNonStdNo; // non-standard software number as decimal text; empty until told
     std::atomic<int> m_nRunState{0};
 
     // The register map (see DriveFamily.h), single-axis until a drive is identified.

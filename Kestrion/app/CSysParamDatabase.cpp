@@ -11,6 +11,7 @@
 #include "platform/UserInterface.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,13 +133,25 @@ bool isParameterDatabase(const std::string& file) {
     return rs.Open("SELECT * FROM parameter LIMIT 1") != 0;
 }
 
+// Removes the journals SQLite keeps beside a database file. A journal left by a program that died
+// during an edit is rolled into whatever file has that name next, so none may outlive the file it
+// belongs to. Only while no connection to the file is open.
+void removeJournals(const std::string& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        std::remove((file + suffix).c_str());
+}
+
 // Replaces target by a copy of backup in two steps, a copy beside target and a rename over
 // it, so that target is either the old file or the whole backup. False when anything failed;
-// target is then as it was.
+// target is then as it was. No connection to target may be open.
 bool replaceWithBackup(const std::string& backup, const std::string& target) {
     const std::string temp = target + ".restoring";
-    bool ok = platform::copyFileAtomic(backup, temp) && isParameterDatabase(temp) &&
-              std::rename(temp.c_str(), target.c_str()) == 0;
+    removeJournals(temp);
+    bool ok = platform::copyFileAtomic(backup, temp) && isParameterDatabase(temp);
+    if (ok) {
+        removeJournals(target);
+        ok = std::rename(temp.c_str(), target.c_str()) == 0;
+    }
     if (!ok)
         std::remove(temp.c_str());
     return ok;
@@ -392,7 +405,8 @@ int CSysParam::SelectDatabaseFile() {
         return 0;
     }
     m_strDbFile = fileNameOf(path);
-    SaveConfig();
+    if (!SaveConfig())
+        WriteLog(FileWriteErrorText(m_Config.GetPath(), errno));
     WriteLog("选择数据库文件成功:" + path);
     return 1;
 }

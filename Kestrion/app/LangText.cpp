@@ -80,3 +80,11 @@ std::string LoadAxisText(int axis) {
     const std::string text = LoadLangString("IDS_MainFrmCmd_" + std::to_string(kCmdAxis1 + axis - 1));
     return text.substr(text.find('\n') + 1);
 }
+
+std::string FileWriteErrorText(const std::string& path, int errorCode) {
+    const char* reason = errorCode ? std::strerror(errorCode) : "write failed";
+    // At exit, when the settings are written back, the language file is gone already.
+    if (!CVeltraneApp::Instance())
+        return "无法写入文件 " + path + ":" + reason;
+    return FormatLangString("IDS_NewScopeView_137", path, reason);
+}

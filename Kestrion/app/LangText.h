@@ -52,3 +52,6 @@ template <typename... Args> std::string FormatText(const std::string& format, co
 template <typename... Args> std::string FormatLangString(const std::string& key, const Args&... args) {
     return FormatText(LoadLangString(key), args...);
 }
+
+// "The file <path> cannot be written: <reason>", the reason taken from an errno value.
+std::string FileWriteErrorText(const std::string& path, int errorCode);

@@ -26,10 +26,17 @@ void StatusTick::UpdateModelPane() {
 }
 
 void StatusTick::formatValuePanes() {
-    m_host.SetPaneText(kPaneVersion, FormatLangString("IDS_MainFrm_2", m_sys.m_nFuncCodeVersion.load()));
+    // The drive's versions are shown only while it answers: offline they would be stale.
+    const bool online = m_sys.m_bOnline != 0;
+    const bool fpgaKnown = online && m_sys.m_nFpgaVersion.load() >= 0;
+    const bool nonStdKnown = online && !m_sys.m_strNonStdNo.get().empty();
+    m_host.SetPaneText(kPaneVersion,
+                       online ? FormatLangString("IDS_MainFrm_2", m_sys.m_nFuncCodeVersion.load()) : std::string());
     m_host.SetPaneText(kPaneStation, FormatLangString("IDS_MainFrm_72", static_cast<int>(m_sys.m_nStation)));
-    m_host.SetPaneText(kPaneFpga, FormatLangString("IDS_MainFrm_73", m_sys.m_nFpgaVersion.load()));
-    m_host.SetPaneText(kPaneNonStd, FormatLangString("IDS_MainFrm_74", m_sys.m_strNonStdNo.get()));
+    m_host.SetPaneText(kPaneFpga,
+                       fpgaKnown ? FormatLangString("IDS_MainFrm_73", m_sys.m_nFpgaVersion.load()) : std::string());
+    m_host.SetPaneText(kPaneNonStd,
+                       nonStdKnown ? FormatLangString("IDS_MainFrm_74", m_sys.m_strNonStdNo.get()) : std::string());
     m_host.SetPaneText(kPaneAxis, FormatLangString("IDS_MainFrm_80", m_sys.m_nCurAxis + 1));
 }
 
@@ -47,8 +54,10 @@ void StatusTick::Tick() {
         m_host.SetPaneText(kPaneLink, LoadLangString("IDS_MainFrm_29"));
         m_host.RefreshParaPage();
     }
-    if (!m_sys.m_bOnline)
+    if (!m_sys.m_bOnline) {
         m_host.SetPaneText(kPaneLink, LoadLangString("IDS_MainFrm_31"));
+        m_host.SetPaneText(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state while offline
+    }
     formatValuePanes();
     UpdateModelPane();
     m_host.ShowLinkState(m_sys.m_bOnline != 0);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -664,8 +665,13 @@ void CDlgCorrect::OnSaveFile() {
     request.folder = m_sys.m_strRecipePath;
     request.owner = this;
     const std::string path = platform::userInterface().saveFile(request);
-    if (path.empty() || !SaveTable(path))
+    if (path.empty())
         return;
+    if (!SaveTable(path)) {
+        platform::messageBox(FileWriteErrorText(path, errno), text("IDS_DlgCorrect_23"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Error, this);
+        return;
+    }
     m_sys.m_strRecipePath = std::filesystem::path(path).parent_path().string();
     m_sys.WriteLog(text("IDS_ParaView_71") + path);
     platform::messageBox(text("IDS_DlgCorrect_22"), text("IDS_DlgCorrect_23"), platform::MsgButtons::Ok,

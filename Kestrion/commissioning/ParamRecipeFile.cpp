@@ -9,6 +9,7 @@
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace recipe_file {
@@ -80,8 +81,11 @@ bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
     const std::string path = platform::userInterface().saveFile(request);
     if (path.empty())
         return false;
-    if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, rows)))
+    if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, rows))) {
+        platform::messageBox(FileWriteErrorText(path, errno), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Error, owner);
         return false;
+    }
     sys.m_strRecipePath = recipe::folderOf(path);
     sys.WriteLog(LoadLangString("IDS_ParaView_71") + path);
     platform::messageBox(LoadLangString("IDS_DebW_7"), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,

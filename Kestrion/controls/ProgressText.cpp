@@ -1,11 +1,13 @@
 #include "ProgressText.h"
 
+#include "platform/Numeric.h"
+
 #include <algorithm>
 
 int progressFilledWidth(double fraction, int width) {
-    return std::clamp(static_cast<int>(fraction * width), 0, std::max(width, 0));
+    return platform::saturatingInt(fraction * width, 0, std::max(width, 0));
 }
 
 QString progressPercentText(double fraction) {
-    return QString::number(static_cast<int>(fraction * 100)) + QLatin1Char('%');
+    return QString::number(platform::saturatingInt(fraction * 100)) + QLatin1Char('%');
 }

@@ -4,6 +4,8 @@
 #include "LangText.h"
 #include "ParamTransfer.h"
 
+#include "platform/Numeric.h"
+
 #include <algorithm>
 #include <fmt/format.h>
 
@@ -114,7 +116,7 @@ ParaLayout objLayoutControls(const QRect& client, float widthRatio) {
     const int x0 = layout.list.left();
     const int step = (right - x0) / 6;
     QRect& last = layout.buttons[5];
-    const int lastRight = static_cast<int>((right - x0) / kLastButtonShare + x0 + 5 * step);
+    const int lastRight = platform::saturatingPixel((right - x0) / kLastButtonShare + x0 + 5 * step);
     last.setRight(lastRight - 1); // QRect's right edge lies inside the rectangle
     return layout;
 }

@@ -8,13 +8,14 @@
 #include "LangText.h"
 #include "ReportList.h"
 
+#include "platform/TextCodec.h"
+
 #include <QAction>
 #include <QIcon>
 #include <QMainWindow>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <filesystem>
-#include <fstream>
 
 std::string readStyleLetter() {
     const std::filesystem::path dir = CSysParam::GetAppDir() + "config/";
@@ -22,10 +23,9 @@ std::string readStyleLetter() {
     std::filesystem::create_directories(dir, ec);
     if (ec)
         return {};
-    std::ifstream file(dir / "Style.txt");
-    char first = 0;
-    if (file && file.get(first))
-        return std::string(1, first);
+    std::string bytes;
+    if (platform::readFileBytes((dir / "Style.txt").string(), bytes) && !bytes.empty())
+        return bytes.substr(0, 1);
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "ScopeError.h"
 
+#include "platform/Numeric.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,12 +14,7 @@ namespace {
 
 // Whole steps from the centre index; a centre too far out for an int is pinned near the ends.
 int centreIndex(double value) {
-    const double f = std::floor(value);
-    if (!(f > INT_MIN + 5.0))
-        return INT_MIN + 5;
-    if (!(f < INT_MAX - 5.0))
-        return INT_MAX - 5;
-    return static_cast<int>(f);
+    return platform::saturatingInt(std::floor(value), INT_MIN + 5, INT_MAX - 5);
 }
 
 } // namespace

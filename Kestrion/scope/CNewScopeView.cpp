@@ -55,6 +55,10 @@ constexpr int kMinimumPlotHeight = 300;
 constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
 // The step after a capture's last event: the worker is let go, then waited for.
 constexpr unsigned kMsgCaptureEnded = WM_SCOPE_SINGLESHOT_DONE + 101;
+// The step after a stream lost its link: stopped as the stop button does, then said.
+constexpr unsigned kMsgStreamLost = WM_SCOPE_SINGLESHOT_DONE + 102;
+// The worker's failure that means the stream's data overflowed, not that the link is gone.
+constexpr const char* kStreamOverflowKey = "IDS_NewScopeView_79";
 
 // The period edit, which tells when it loses the focus.
 class FocusOutEdit : public QLineEdit {
@@ -656,6 +660,11 @@ void CNewScopeView::OnBlockProgress(int blocks) {
 }
 
 void CNewScopeView::OnCaptureFailed() {
+    if (m_stream && m_stream->streaming() && m_failureKey != kStreamOverflowKey) {
+        // The worker still waits in this event: the stream is stopped once it returned.
+        PostMessage(kMsgStreamLost);
+        return;
+    }
     if (m_stream && m_stream->streaming()) {
         // The stream's worker has ended; the page streams on until the user stops it.
         platform::messageBox(LoadLangString(m_failureKey), {}, platform::MsgButtons::Ok,
@@ -913,6 +922,12 @@ LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kMsgCaptureEnded:
         m_singleShot->wait([this] { serveEvents(); });
+        return 0;
+    case kMsgStreamLost:
+        if (m_stream->streaming())
+            stopStream();
+        platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
+                             platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
         return 0;
     case platform::ui::WM_COLOURPICKED:
         applyColours();

@@ -414,6 +414,15 @@ void StreamEngine::run(SamplingThreadParam param) {
                                                   static_cast<int>(read.size()));
         }
         if (n == 0) {
+            bool lost = false;
+            {
+                std::lock_guard lock(m_sys.m_Lock);
+                lost = m_sys.m_Port.QueryBuffer() < 0;
+            }
+            if (lost) { // the port vanished (an adapter pulled): nothing more will come
+                m_events.onFailure("IDS_NewScopeView_53", ERR_NO_REPLY);
+                return;
+            }
             pause(kPauseWhenEmpty, m_run);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "ScopePlot.h"
 
 #include "LangText.h"
+#include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
 
 #include <QFontMetrics>
@@ -20,9 +21,10 @@ using platform::ui::toQColor;
 
 namespace {
 
-// Real results become pixels by adding 0.5 and truncating towards zero.
+// Real results become pixels by adding 0.5 and truncating towards zero; a sample of 1e308
+// lands far off the plot instead of overflowing.
 int toPixel(double v) {
-    return static_cast<int>(v + 0.5);
+    return platform::saturatingPixel(v + 0.5);
 }
 
 constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;

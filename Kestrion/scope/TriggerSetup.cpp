@@ -8,7 +8,6 @@
 #include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
-#include <fstream>
 #include <sstream>
 
 TriggerWords g_wTriggerWords{};
@@ -32,16 +31,6 @@ std::vector<std::string> splitLines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-bool readWhole(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    bytes = all.str();
-    return true;
 }
 
 // "channel=index" with both parts whole decimal numbers.
@@ -188,7 +177,7 @@ int AxisCountOfVariant(int variant) {
 
 bool ReadAxisSelection(const std::string& path, std::array<int, 6>& indexes) {
     std::string bytes;
-    if (!readWhole(path, bytes))
+    if (!platform::readFileBytes(path, bytes))
         return false;
     const std::vector<std::string> lines = splitLines(bytes);
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -203,7 +192,7 @@ bool ReadAxisSelection(const std::string& path, std::array<int, 6>& indexes) {
 
 bool SaveAxisSelection(const std::string& path, int channel, int index) {
     std::string bytes;
-    if (!readWhole(path, bytes))
+    if (!platform::readFileBytes(path, bytes))
         return false;
     std::vector<std::string> lines = splitLines(bytes);
     while (!lines.empty() && lines.back().empty())

@@ -5,6 +5,7 @@
 // a port and repeat failed requests themselves.
 
 #include <array>
+#include <chrono>
 
 #define ORVELINK_API __attribute__((visibility("default")))
 
@@ -45,6 +46,8 @@ public:
     int Close();
     // Discards all pending input, then sends the bytes; the length when all were sent, else 0.
     int WriteData(unsigned char* const data, int length);
+    // Drops everything waiting for reading, in the device and in the queue; the bytes dropped.
+    int DiscardInput();
     // Moves what is queued, at most maximum bytes, into the buffer; never waits.
     int ReadData(unsigned char* const buffer, int maximum);
     // Bytes queued for reading, or -1 when the port is closed or the device failed.
@@ -62,6 +65,27 @@ public:
     int m_nStopBits = 0;
     int m_hComm = -1; // the device's descriptor, -1 while closed
     unsigned long m_dwLastError = 0;
+    // Bytes dropped as stale input since the port was opened (see DiscardInput and WriteData).
+    unsigned long m_dwDiscarded = 0;
+
+    // What the Modbus client keeps between two requests on this port: whether a late reply may
+    // still come, and how late replies have come (see CModbusRTU). Open and Close reset it.
+    struct LineState {
+        using TimePoint = std::chrono::steady_clock::time_point;
+        bool unsettled = false;    // no sending before the line was quiet
+        bool doubtful = false;     // a request went unanswered and its reply may still come
+        bool lastAnswered = false; // the last request got a valid reply
+        TimePoint lastSend{};      // the last request left
+        TimePoint lastByte{};      // the last byte came in
+        TimePoint failedSend{};    // the last request without a valid reply left
+        TimePoint failedAt{};      // ... and gave up waiting
+        int lateMs = 0;            // the latest reply seen while in doubt, counted from a request
+        std::array<unsigned char, 16> lastRequest{}; // the first bytes of the last request
+        int lastLength = 0;
+        std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one
+        int failedLength = 0;
+    };
+    LineState m_line;
 
 private:
     // Moves everything the device has pending into the queue; false when the device failed.

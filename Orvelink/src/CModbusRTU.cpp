@@ -107,8 +107,21 @@ unsigned long driveErrorCode(const unsigned char* reply) {
     return word(reply + 4);
 }
 
-// Waits until count bytes are queued, the port fails or the deadline passes. It sleeps in ppoll on
-// the device, so it wakes as soon as bytes arrive. False when the port failed.
+// Sleeps in ppoll on the device until bytes arrive or the deadline passes.
+void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    if (left.count() <= 0)
+        return;
+    const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                           static_cast<long>(left.count() % 1000000000)};
+    pollfd p{port.m_hComm, POLLIN, 0};
+    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
+    if (ready > 0 && !(p.revents & POLLIN))
+        std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+}
+
+// Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
+// bytes arrive. False when the port failed.
 bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
     for (;;) {
         const int queued = port.QueryBuffer();
@@ -116,16 +129,9 @@ bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
             return false;
         if (queued >= count)
             return true;
-        const auto now = Clock::now();
-        if (now >= deadline)
+        if (Clock::now() >= deadline)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        pollfd p{port.m_hComm, POLLIN, 0};
-        const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-        if (ready > 0 && !(p.revents & POLLIN))
-            std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
+        waitForInput(port, deadline);
     }
 }
 
@@ -153,6 +159,131 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
            CModbusRTU::CheckCrc(reply, length);
 }
 
+// --- The line between requests ------------------------------------------------------------
+// A Modbus reply names no request: a reply that comes after its window passes every check of the
+// next request's. So once a request went unanswered, nothing is sent until the line was quiet for
+// a reply window, and for as long again as replies have been seen to come late; what arrives
+// meanwhile is dropped; before another request than the unanswered one (whose late reply would
+// pass for the answer), also until kLateReplyMs after that request left. A reply taken after an
+// unanswered request may have been that request's
+// (retries repeat it, so the value is right), and then this request's own reply is still to
+// come: the line is waited quiet again, for as long as that reply may have been late, before
+// anything else is sent. A wait in which nothing came after an answered request ends the doubt.
+
+using Line = CSeriesPort::LineState;
+
+constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different replies
+constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
+constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
+constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
+
+int msBetween(Clock::time_point from, Clock::time_point to) {
+    return static_cast<int>(std::chrono::duration_cast<milliseconds>(to - from).count());
+}
+
+void noteLateness(Line& line, Clock::time_point from, Clock::time_point at) {
+    line.lateMs = std::clamp(msBetween(from, at), line.lateMs, kLateLimitMs);
+}
+
+// Drops input until the line has been quiet long enough (see above), at most kSettleLimitMs.
+// another: the request to be sent is not the unanswered one.
+void settle(CSeriesPort& port, bool another) {
+    Line& line = port.m_line;
+    const auto start = Clock::now();
+    bool heard = false;
+    for (;;) {
+        const auto now = Clock::now();
+        if (port.DiscardInput() > 0) {
+            heard = true;
+            if (now - line.lastByte > milliseconds(kBurstGapMs)) // a reply starts, not a stream going on
+                noteLateness(line, line.lastSend, now);
+            line.lastByte = now;
+        }
+        const auto quietAfterFailure = std::max(line.lastByte, line.failedAt) + milliseconds(kRegisterWindowMs);
+        const auto quietAfterLate =
+            std::max(line.lastByte, line.lastSend) + milliseconds(kRegisterWindowMs + line.lateMs);
+        auto until = std::max(quietAfterFailure, quietAfterLate);
+        if (another && line.doubtful)
+            until = std::max(until, line.failedSend + milliseconds(kLateReplyMs));
+        if (now >= until || now - start >= milliseconds(kSettleLimitMs) || port.m_hComm < 0)
+            break;
+        waitForInput(port, std::min(until, start + milliseconds(kSettleLimitMs)));
+    }
+    line.unsettled = false;
+    if (!heard && line.lastAnswered) { // the answered request's reply was its own
+        line.doubtful = false;
+        line.lateMs = 0;
+    }
+}
+
+// Sends a request: stale input is dropped first, and an unsettled line waited quiet.
+bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
+    Line& line = port.m_line;
+    port.DiscardInput(); // what came since belongs to no request that is waited for
+    // A request to another station (the port search's probes) cannot take a late reply for its
+    // own: every reply names its station.
+    const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
+    if (line.unsettled && sameStation) {
+        const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
+        const bool another = kept != line.failedLength ||
+                             std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
+        settle(port, another);
+    }
+    if (port.WriteData(request, length) != length)
+        return false;
+    line.lastSend = Clock::now();
+    line.lastLength = std::min(length, static_cast<int>(line.lastRequest.size()));
+    std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(line.lastLength));
+    return true;
+}
+
+// The end of a request: a valid reply (an answer or a refusal) or none.
+void requestEnded(CSeriesPort& port, bool validReply) {
+    Line& line = port.m_line;
+    const auto now = Clock::now();
+    line.lastAnswered = validReply;
+    if (!validReply) {
+        line.unsettled = true;
+        line.doubtful = true;
+        line.failedAt = now;
+        line.failedSend = line.lastSend;
+        line.failedRequest = line.lastRequest;
+        line.failedLength = line.lastLength;
+        return;
+    }
+    line.lastByte = now;
+    if (line.doubtful) { // perhaps the unanswered request's reply, as late as this
+        noteLateness(line, line.failedSend, now);
+        line.unsettled = true;
+    }
+}
+
+// Notes on the port, once a request went out, whether it got a valid reply: an answer (the
+// caller says so) or a refusal (a Modbus exception or drive error code kept).
+class RequestScope {
+public:
+    RequestScope(CSeriesPort& port, const unsigned long& code)
+        : m_port(port), m_code(code), m_sentBefore(port.m_line.lastSend) {}
+    RequestScope(const RequestScope&) = delete;
+    RequestScope& operator=(const RequestScope&) = delete;
+    ~RequestScope() {
+        if (m_port.m_line.lastSend == m_sentBefore)
+            return; // nothing was sent
+        const bool refusal = m_code != 0 && (m_code < ERR_NO_REPLY || m_code > ERR_BAD_LENGTH);
+        requestEnded(m_port, m_answered || refusal);
+    }
+    int answered() {
+        m_answered = true;
+        return 1;
+    }
+
+private:
+    CSeriesPort& m_port;
+    const unsigned long& m_code;
+    CSeriesPort::LineState::TimePoint m_sentBefore;
+    bool m_answered = false;
+};
+
 struct Exchange {
     unsigned char* request;
     int requestLength;
@@ -169,7 +300,7 @@ struct Exchange {
 // same window until the frame that started to arrive is whole. Returns the bytes read, or -1 when
 // the request was not written.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity) {
-    if (port.WriteData(x.request, x.requestLength) != x.requestLength)
+    if (!sendRequest(port, x.request, x.requestLength))
         return -1;
     if (x.quarterDelay)
         std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
@@ -223,7 +354,7 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
 // Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.
 // False when the request was not written.
 bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pauseMs) {
-    if (port.WriteData(request, length) != length)
+    if (!sendRequest(port, request, length))
         return false;
     std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + pauseMs));
     return true;
@@ -274,6 +405,7 @@ bool CModbusRTU::Refused(const unsigned char* reply) {
 int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned char function,
                               unsigned int reg, unsigned int count, unsigned long* value, int wordOrder) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
     putRequest(request, station, function, reg, count);
@@ -289,9 +421,12 @@ int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned
     const int k = n % 2 == 0 ? 1 : 0;
     if (n < expected + k) // too short to hold the value it stands for
         return Fail(ERR_CRC);
+    // A reply to a read of another width (a late one) is refused by its byte count.
+    if (reply[2 + k] != 2 * count)
+        return Fail(ERR_CRC);
     const unsigned char* data = reply + 3 + k;
     *value = count == 1 ? word(data) : value32(data, wordOrder);
-    return 1;
+    return scope.answered();
 }
 
 int CModbusRTU::WriteRegister(CSeriesPort& port, unsigned char station, unsigned char function,
@@ -303,6 +438,7 @@ int CModbusRTU::WriteRegister(CSeriesPort& port, unsigned char station, unsigned
 
 int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char reply[kBufferSize] = {};
     const Exchange x{request, length, true, 8, 8, kRegisterWindowMs};
     int n = 0;
@@ -311,14 +447,19 @@ int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length)
     // A one-register write is answered with its echo, a 0x10 write with its first six bytes.
     // The echo first: a write of 0x8001 to any register, or to register 0x8001, echoes bytes that
     // look like a drive error frame.
+    // The echo must repeat the request's address and value (0x10: address and count); any other
+    // frame is the reply to another request, and the write is not confirmed.
     if (n == 8 && std::memcmp(reply, request, 6) == 0)
-        return 1;
-    return Refused(reply) ? 0 : 1;
+        return scope.answered();
+    if (Refused(reply))
+        return 0;
+    return Fail(ERR_CRC);
 }
 
 int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
                            unsigned long* value) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
     putRequest(request, station, kReadObject, reg, subIndex);
@@ -333,7 +474,7 @@ int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned in
         return Fail(ERR_CRC);
     // 32-bit objects come low word first, whatever the caller's word order.
     *value = shortValue ? word(reply + 3) : value32(reply + 3, kLowWordFirst);
-    return 1;
+    return scope.answered();
 }
 
 int CModbusRTU::ReadSingleRegister(CSeriesPort& port, unsigned char station, unsigned int reg,
@@ -354,6 +495,7 @@ int CModbusRTU::ReadDoubleRegister(CSeriesPort& port, unsigned char station, uns
 int CModbusRTU::ReadMultipleRegisters(CSeriesPort& port, unsigned char station, unsigned int reg,
                                       unsigned int count, unsigned long* values) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[kMultiBufferSize] = {};
     unsigned char reply[kMultiBufferSize] = {};
     putRequest(request, station, kReadHolding, reg, count);
@@ -371,7 +513,7 @@ int CModbusRTU::ReadMultipleRegisters(CSeriesPort& port, unsigned char station, 
         return 0;
     for (unsigned int i = 0; i < count; ++i)
         values[i] = word(reply + 3 + 2 * i);
-    return 1;
+    return scope.answered();
 }
 
 int CModbusRTU::ReadSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
@@ -417,6 +559,7 @@ int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char s
     if (!useSubAddress)
         return WriteDoubleRegister(port, station, reg, value, wordOrder);
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
     putHead(request, station, kWriteObject, reg);
@@ -427,7 +570,7 @@ int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char s
     if (exchange(port, x, reply, kBufferSize) < 0)
         return Fail(ERR_WRITE_FAILED);
     // The drive answers an object write with the request itself; anything else fails without a code.
-    return std::memcmp(reply, request, 12) == 0 ? 1 : 0;
+    return std::memcmp(reply, request, 12) == 0 ? scope.answered() : 0;
 }
 
 int CModbusRTU::WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char station, unsigned int reg,
@@ -441,6 +584,7 @@ int CModbusRTU::WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char s
 int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsigned short blockIndex,
                                   unsigned char* const out) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[8] = {};
     unsigned char reply[200] = {};
     request[0] = station;
@@ -470,7 +614,7 @@ int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsi
     if (std::memcmp(reply + 2, kHeader, sizeof kHeader) != 0)
         return Fail(ERR_SAMPLE_HEADER);
     std::memcpy(out, reply + 7, kSampleDataLength);
-    return 1;
+    return scope.answered();
 }
 
 unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*station*/,
@@ -485,6 +629,7 @@ unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*
 int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg,
                                 unsigned char* const data, int count) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     if (count < 0 || count > kMaxRawBytes || (count > 0 && !data))
         return Fail(ERR_BAD_LENGTH);
     unsigned char request[kBufferSize] = {};
@@ -503,12 +648,13 @@ int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsign
         return Fail(ERR_CRC);
     if (isDriveError(reply))
         return Fail(driveErrorCode(reply));
-    return 1;
+    return scope.answered();
 }
 
 int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, int blockIndex,
                                 unsigned char* const out, int& dataLength) {
     m_dwLastError = 0;
+    RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[200] = {};
     // The count field carries the block index.
@@ -558,5 +704,5 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsign
                                                       : static_cast<unsigned long>(ERR_BAD_LENGTH));
     dataLength = n - 6;
     std::memcpy(out, reply + 4, static_cast<size_t>(n - 6));
-    return 1;
+    return scope.answered();
 }

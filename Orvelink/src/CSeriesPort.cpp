@@ -150,6 +150,8 @@ int CSeriesPort::Open(int port, int baud, int dataBits, int parity, int stopBits
     tcflush(fd, TCIOFLUSH);
     m_hComm = fd;
     ClearQueue();
+    m_line = {};
+    m_dwDiscarded = 0;
     m_dwLastError = kOpenOk;
     m_bOpened = 1;
     m_bIoOk = 1;
@@ -164,6 +166,7 @@ int CSeriesPort::Close() {
     m_bOpened = 0;
     m_bIoOk = 0;
     ClearQueue();
+    m_line = {};
     return 1;
 }
 
@@ -173,8 +176,8 @@ int CSeriesPort::WriteData(unsigned char* const data, int length) {
         return 0;
     }
     // Whatever is still pending belongs to an earlier exchange: drop it before every frame.
+    DiscardInput();
     tcflush(m_hComm, TCIOFLUSH);
-    ClearQueue();
     m_bIoOk = 0;
     if (length < 0 || (length > 0 && !data))
         return 0;
@@ -213,6 +216,16 @@ int CSeriesPort::ReadData(unsigned char* const buffer, int maximum) {
     m_queueHead = (m_queueHead + n) % kQueueSize;
     m_queueCount -= n;
     return n;
+}
+
+int CSeriesPort::DiscardInput() {
+    if (!m_bOpened || m_hComm < 0)
+        return 0;
+    PullInput();
+    const int dropped = m_queueCount;
+    ClearQueue();
+    m_dwDiscarded += static_cast<unsigned long>(dropped);
+    return dropped;
 }
 
 int CSeriesPort::QueryBuffer() {

@@ -142,16 +142,29 @@ std::string trimBlanks(std::string_view s) {
     return std::string(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
 }
 
+int openRegularFile(const std::string& path) {
+    // Opening a pipe with nobody writing to it would wait forever, and a terminal would become
+    // ours: open without waiting and without a controlling terminal, then look at what it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool readFileBytes(const std::string& path, std::string& bytes) {
-    // A directory or a device in place of a file is unreadable like a missing file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularFile(path);
     if (fd < 0)
         return false;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+    fstat(fd, &st);
     std::string data;
     data.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];

@@ -2,9 +2,12 @@
 
 #include "CLogFile.h"
 #include "CSysParam.h"
+#include "CVeltraneApp.h"
+#include "LangText.h"
 
 #include "platform/AppLocale.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +79,27 @@ TEST(Config, DefaultsWithoutAFileAndTheWholeFileWrittenAtExit) {
                                           "\n"
                                           "[Dialog]\n"
                                           "Close1s=0\n");
+}
+
+// A config.ini that cannot be written at exit is no silent success: the log says so.
+TEST(Config, ASaveThatFailsIsReportedAndLoggedAtExit) {
+    TempProgramDir program;
+    const std::string config = CSysParam::GetAppDir() + "gone/config.ini";
+    std::string expected;
+    {
+        CVeltraneApp app;
+        app.InitAppDir();
+        program.write("Language/english_US.ini",
+                      readWholeFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/english_US.ini"));
+        app.SelectLanguage("EnglishUS");
+        CSysParam& sys = app.m_SysParam;
+        pointAtProgramFolder(sys);
+        sys.m_Config.SetPath(config.c_str());
+        EXPECT_EQ(sys.SaveConfig(), 0);
+    }
+    expected = FileWriteErrorText(config, ENOENT); // as at exit, without the language file
+    EXPECT_NE(expected.find(config), std::string::npos) << expected;
+    EXPECT_NE(program.read("Kestrion.log").find(expected), std::string::npos) << program.read("Kestrion.log");
 }
 
 TEST(Config, ReadsHandEditedFileAndKeepsItsOtherLines) {

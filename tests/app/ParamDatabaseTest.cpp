@@ -6,10 +6,14 @@
 #include "LangText.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -471,6 +475,37 @@ TEST_F(RestoreDatabase, PutsTheBackupInPlaceAndReloads) {
     EXPECT_EQ(groupsOf(sys.m_ObjGroupList), (std::vector<std::string>{"X99"}));
     EXPECT_TRUE(ui->calls().empty());
     EXPECT_TRUE(fs::exists(current() + ".bak"));
+}
+
+// A program that died in the middle of an edit leaves a hot journal beside the file. The restore
+// puts the backup in place without it: SQLite would roll the dead edit's pages into the backup.
+TEST_F(RestoreDatabase, AfterAProgramDiedDuringAnEditTheBackupIsRestoredWhole) {
+    sys.m_Recordset.Close();
+    sys.m_Database.Close();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(current().c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN; DELETE FROM parameter; DELETE FROM GROUPS;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_db_cacheflush(db) != SQLITE_OK) // the edit reaches the file, its journal is hot
+            _exit(2);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the edit did not get as far as the crash";
+    ASSERT_TRUE(fs::exists(current() + "-journal"));
+
+    EXPECT_EQ(sys.RestoreDefaultDatabase(), 1);
+    EXPECT_TRUE(ui->calls().empty());
+    EXPECT_FALSE(fs::exists(current() + "-journal"));
+    const std::string everything = "SELECT * FROM parameter ORDER BY NUM";
+    EXPECT_EQ(query(current(), everything), query(current() + ".bak", everything));
+    EXPECT_EQ(query(current(), "SELECT * FROM GROUPS"), query(current() + ".bak", "SELECT * FROM GROUPS"));
+    CDBPARAMETER rec;
+    EXPECT_EQ(sys.FindParameter("F0003", rec), 1);
 }
 
 TEST_F(RestoreDatabase, WithoutABackupSaysSoAndChangesNothing) {

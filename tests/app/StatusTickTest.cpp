@@ -5,6 +5,7 @@
 #include "LangText.h"
 #include "StatusTick.h"
 
+#include <algorithm>
 #include <array>
 
 using drivesim::DriveSim;
@@ -76,6 +77,81 @@ TEST_F(StatusTickTest, OnlineSingleAxisDriveFillsThePanes) {
     EXPECT_EQ(host.linkStates, std::vector<bool>{true});
     EXPECT_TRUE(host.faults.empty());
 }
+
+// Once the drive stops answering, its versions and run state are not shown as if they were current.
+TEST_F(StatusTickTest, AfterTheLinkIsLostTheDrivesVersionsAndRunStateAreCleared) {
+    connect("KX520B");
+    link->drive.setReg(0x1826, 4011);
+    tick.Tick();
+    ASSERT_EQ(pane(StatusTick::kPaneVersion), FormatLangString("IDS_MainFrm_2", 4011));
+    link->drive.injectFault(Fault::silence(), 0, DriveSim::kForever);
+    tick.Tick();
+    EXPECT_EQ(sys.m_bOnline, 0);
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_EQ(pane(StatusTick::kPaneVersion), "");
+    EXPECT_EQ(pane(StatusTick::kPaneFpga), "");
+    EXPECT_EQ(pane(StatusTick::kPaneNonStd), "");
+    EXPECT_EQ(pane(StatusTick::kPaneFault), LoadLangString("IDS_MainFrm_1"));
+    EXPECT_EQ(pane(StatusTick::kPaneStation), FormatLangString("IDS_MainFrm_72", 1)); // a setting, not the drive's
+}
+
+struct LateTickCase {
+    const char* name;
+    Fault fault;
+    int driveFault; // raised before the ticks; 0 none
+};
+
+void PrintTo(const LateTickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateTicks : public StatusTickTest, public ::testing::WithParamInterface<LateTickCase> {};
+
+// A drive answering after the reply window: every pane shows the drive's own value or nothing,
+// and the fault window opens only for the drive's fault.
+TEST_P(LateTicks, ShowNoOtherRegistersValueAndNoFaultThatIsNot) {
+    connect("KX520B");
+    link->drive.setReg(0x1826, 4011);
+    link->drive.setReg(0x1828, 23);
+    link->drive.setReg(0x1832, 7);
+    const int runStateBefore = link->drive.reg(sys.m_nRegRunState);
+    if (GetParam().driveFault)
+        link->drive.raiseFault(GetParam().driveFault);
+    link->drive.injectFault(GetParam().fault, 0, DriveSim::kForever);
+    const std::array<std::string, 4> allowedFault = {
+        "", LoadLangString("IDS_MainFrm_1"), FormatText("Er.%d", GetParam().driveFault),
+        GetParam().driveFault ? "Error" : StatusTick::RunStateName(runStateBefore)};
+    for (int i = 0; i < 3; ++i) {
+        tick.Tick();
+        for (const auto& [p, text] : {std::pair{StatusTick::kPaneVersion, FormatLangString("IDS_MainFrm_2", 4011)},
+                                      std::pair{StatusTick::kPaneFpga, FormatLangString("IDS_MainFrm_73", 23)},
+                                      std::pair{StatusTick::kPaneNonStd,
+                                                FormatLangString("IDS_MainFrm_74", std::string("7"))},
+                                      std::pair{StatusTick::kPaneModel, StatusTick::ModelText(0x02)}}) {
+            if (!pane(p).empty() && pane(p) != StatusTick::ModelText(255)) {
+                EXPECT_EQ(pane(p), text) << "tick " << i;
+            }
+        }
+        EXPECT_NE(std::find(allowedFault.begin(), allowedFault.end(), pane(StatusTick::kPaneFault)),
+                  allowedFault.end())
+            << pane(StatusTick::kPaneFault);
+    }
+    for (const auto& [text, multiAxis] : host.faults)
+        EXPECT_EQ(text, FormatText("Er.%d", GetParam().driveFault));
+    if (!GetParam().driveFault) {
+        EXPECT_TRUE(host.faults.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateTicks,
+                         ::testing::Values(LateTickCase{"Every80MsLate", Fault::late(80), 0},
+                                           LateTickCase{"Every120MsLate", Fault::late(120), 0},
+                                           LateTickCase{"Every150MsLate", Fault::late(150), 0},
+                                           LateTickCase{"Every300MsLate", Fault::late(300), 0},
+                                           LateTickCase{"Every2nd150MsLate", Fault::late(150).every(2), 0},
+                                           LateTickCase{"Every3rd300MsLate", Fault::late(300).every(3), 0},
+                                           LateTickCase{"Every2nd150MsLateWithAFault", Fault::late(150).every(2), 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
     connect("KX620B", 4);

@@ -5,6 +5,7 @@
 #include "CDlgTryRun.h"
 #include "CMainFrame.h"
 #include "CStateButton.h"
+#include "LangText.h"
 
 #include "LangText.h"
 #include "TextFit.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -232,6 +235,17 @@ TEST_F(CorrectTest, TheCellEditorOpensAfterTheFirstSwitchOffAndRefusesWideValues
     typeAndEnter("-10");
     EXPECT_EQ(list().GetItemText(0, 2), "-10");
     EXPECT_TRUE(list().GetCheck(0));
+}
+
+// A table that cannot be written is said, not passed over: the user asked for the file.
+TEST_F(CorrectTest, ATableThatCannotBeSavedGetsAMessage) {
+    startDrive();
+    open();
+    const std::string path = file("no/such/folder/table.txt");
+    ui->answerFiles({path});
+    dlg->OnSaveFile();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0], FormatLangString("IDS_NewScopeView_137", path, std::strerror(ENOENT)));
 }
 
 TEST_F(CorrectTest, ATableFileIsWrittenByteForByteAndLoadsBack) {

@@ -10,6 +10,9 @@
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
+#include <cstring>
+
 using platform::MsgAnswer;
 
 namespace {
@@ -207,6 +210,14 @@ TEST_F(WizardPages, ATickedRowWithAnUnusableValueIsNotWritten) {
 }
 
 // ---- files ----
+
+TEST_F(WizardPages, AListThatCannotBeSavedGetsAMessage) {
+    DebParamPage& p = page(1);
+    const std::string path = program.path() + "no/such/folder/saved.txt";
+    ui->answerFiles({path});
+    p.OnSaveToFile();
+    EXPECT_EQ(boxes(), std::vector<std::string>{FormatLangString("IDS_NewScopeView_137", path, std::strerror(ENOENT))});
+}
 
 TEST_F(WizardPages, SavingWritesTheModelAndEveryRowWithCrLf) {
     DebParamPage& p = page(1);

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +154,25 @@ TEST_F(DfuFileTest, RefusesFilesThatAreNotExtendedDfuFiles) {
     EXPECT_EQ(DfuFileOpen(path("missing.dfu").c_str(), &f, nullptr, nullptr, nullptr, nullptr),
               DfuResult(ENOENT));
     EXPECT_EQ(DfuFileCreate(path("no/such/folder.dfu").c_str(), &f, 1, 2, 3), DfuResult(ENOENT));
+}
+
+// A named pipe nobody writes to would hold the open forever; it is refused at once.
+TEST_F(DfuFileTest, APipeIsRefusedWithoutWaiting) {
+    const std::string fifo = path("pipe.dfu");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    CDFUFile* f = nullptr;
+    auto open = std::async(std::launch::async,
+                           [&] { return DfuFileOpen(fifo.c_str(), &f, nullptr, nullptr, nullptr, nullptr); });
+    if (open.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the open waits";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // lets it go
+        open.wait();
+        ::close(writer);
+        DfuFileClose(f);
+        return;
+    }
+    EXPECT_EQ(open.get(), DfuResult(EINVAL));
+    EXPECT_EQ(f, nullptr);
 }
 
 TEST_F(DfuFileTest, ReadsTargetsByPositionNotByAlternate) {

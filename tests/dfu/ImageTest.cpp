@@ -241,9 +241,11 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
          ":020000040800F2\n:0100000055AA\n:00000001FF\n",
          nullptr,
          {{0x08000000, 1}}},
-        {"records that meet join", "g.hex", ":0100010055A9\n:0100000055AA\n", nullptr, {{0x0, 2}}},
+        {"records that meet join", "g.hex", ":0100010055A9\n:0100000055AA\n:00000001FF\n", nullptr, {{0x0, 2}}},
         {"a record cut short", "h.hex", ":03003000023", "FILE : line 1: Not in Intel Hex format!", {}},
         {"nothing after the end record is read", "i.hex", ":00000001FF\ngarbage", nullptr, {}},
+        {"no end-of-file record", "l.hex", ":0300300002337A1E\n", "FILE : line 2: Not in Intel Hex format!", {}},
+        {"an empty file", "m.hex", "", "FILE : line 1: Not in Intel Hex format!", {}},
         // Computed in 32 bits the first record would end at 0 and the second would join it.
         {"an element ending at 4 GiB is not continued at 0",
          "k.hex",
@@ -253,7 +255,7 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
     };
     for (const LoadCase& c : cases)
         expectLoad(c);
-    CImage loaded(0, write("j.hex", ":0300300002337A1E\n").c_str(), 0, nullptr);
+    CImage loaded(0, write("j.hex", ":0300300002337A1E\n:00000001FF\n").c_str(), 0, nullptr);
     EXPECT_EQ(loaded.elements()[0].data, (std::vector<uint8_t>{0x02, 0x33, 0x7A}));
 }
 
@@ -290,6 +292,7 @@ TEST_F(ImageFileTest, LoadsMotorolaSRecordsAndReportsTheLine) {
          {}},
         {"an S0 header is not checked", "j.s19", "S00600004844521B\nS1040020AA31\n", nullptr, {{0x20, 1}}},
         {"another character", "k.s19", "S1040020AA31\n:", "FILE : line 2: Not in Motorola S19 format!", {}},
+        {"an empty file", "l.s19", "\n", "FILE : line 2: Not in Motorola S19 format!", {}},
     };
     for (const LoadCase& c : cases)
         expectLoad(c);
@@ -367,7 +370,9 @@ TEST_F(ImageFileTest, FailedLoadGivesNoImage) {
     EXPECT_EQ(DfuImageCreateFromFile((dir.path() + "/missing.s19").c_str(), &image, 0), kDfuBadFile);
     EXPECT_EQ(image, nullptr);
     EXPECT_TRUE(DfuImageList.empty());
-    ASSERT_EQ(DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n").c_str(), &image, 2),
+    EXPECT_EQ(DfuImageCreateFromFile(write("cut.hex", ":0300300002337A1E\n").c_str(), &image, 0), kDfuBadFile);
+    EXPECT_EQ(DfuImageCreateFromFile(write("empty.s19", "").c_str(), &image, 0), kDfuBadFile);
+    ASSERT_EQ(DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n:00000001FF\n").c_str(), &image, 2),
               kDfuSuccess);
     uint8_t alternate = 0;
     DfuImageGetAlternate(image, &alternate);

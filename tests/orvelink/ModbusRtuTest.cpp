@@ -442,9 +442,9 @@ const RtuCase kCases[] = {
      [](SimLink& l) {
          unsigned long v = 0;
          l.rtu.ReadAxisRegister(l.port, l.station(), 0x1700, &v); // answered too late
-         return readSingle(0x3D06)(l);
+         return readSingle(0x3D06)(l); // waits for the line to go quiet first
      },
-     {0, ERR_CRC, 0}},
+     {1, 0, 0x02}},
     {"ReplyFromAnotherStation", {}, fault(Fault::wrongStation()), readSingle(0x2000), {0, ERR_CRC, 0}},
 };
 

@@ -9,6 +9,7 @@
 #include "ParamValueText.h"
 
 #include <algorithm>
+#include <random>
 #include <thread>
 
 namespace {
@@ -271,6 +272,36 @@ TEST_F(TransferWorkers, WritesPauseBeforeEveryHundredthRecordAndSkipUnsetOrReadO
     EXPECT_EQ(link.drive.reg(0x1000 + 249), 1249);
     EXPECT_TRUE(lines.empty());
 }
+
+// Under faults of every kind (no answer, a late one, a broken or foreign frame, another write's
+// echo) a write counts only when the drive repeated it: every register ends written or listed.
+// Five runs, each with faults of its own.
+class RandomFaultWrites : public TransferWorkers, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(RandomFaultWrites, EveryWriteIsDoneOrListedAsFailed) {
+    const unsigned run = GetParam();
+    const Fault kinds[] = {Fault::silence(),      Fault::late(150),   Fault::badCrc(),
+                           Fault::wrongStation(), Fault::truncate(5), Fault::strayByte(),
+                           Fault::reply({1, 0x06, 0x10, 0x00, 0x00, 0x00})}; // another register's echo
+    std::vector<CDBPARAMETER> records = numbered(250);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].ValueText = std::to_string(2000 + 7 * run + i);
+    std::mt19937 random(run);
+    for (int f = 0; f < 12; ++f)
+        link.drive.injectFault(kinds[random() % std::size(kinds)], static_cast<int>(random() % 30),
+                               1 + static_cast<int>(random() % 2));
+    const TransferOutcome out = ParamWriteThreadProc(sys, records, sink(), stop, {1000, {}});
+    EXPECT_TRUE(out.finished);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (link.drive.reg(0x1000u + unsigned(i)) == 2000 + 7 * run + i)
+            continue;
+        const std::string line = FormatLangString("IDS_DlgParamDownload_3", records[i].NUM, records[i].Name);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+            << records[i].NUM << " is neither written nor listed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RandomFaultWrites, ::testing::Range(0u, 5u));
 
 TEST_F(TransferWorkers, ValueTextsAreWrittenAsTheir32BitPatternAndATextWithoutNumberIsRefused) {
     CDBPARAMETER big = rec("F0100", 0x100, 32, 0, -1);

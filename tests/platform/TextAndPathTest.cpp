@@ -1,10 +1,20 @@
 #include "TempProgramDir.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Numeric.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +81,68 @@ TEST(AtomicFile, ReplacesWholeFileAndKeepsOldOneOnFailure) {
     EXPECT_EQ(readWholeFile(file), "new content");
     EXPECT_FALSE(platform::copyFileAtomic(dir.path() + "missing", file));
     EXPECT_EQ(readWholeFile(file), "new content");
+}
+
+// A killed save leaves its temporary file; the next save of the same file removes it, but not a
+// save at work nor a file that only looks alike.
+TEST(AtomicFile, TheNextSaveRemovesTheLeftoversOfItsTarget) {
+    TempDir dir;
+    const std::string file = dir.path() + "f.csv";
+    writeWholeFile(file + ".tmpA1b2C3", "killed");
+    writeWholeFile(file + ".tmp1", "not ours");
+    writeWholeFile(dir.path() + "g.csv.tmpA1b2C3", "another target's");
+    writeWholeFile(file + ".tmpBusy01", "at work");
+    const int busy = ::open((file + ".tmpBusy01").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    ASSERT_TRUE(platform::writeFileAtomic(file, "new"));
+    ::close(busy);
+    EXPECT_FALSE(platform::fileExists(file + ".tmpA1b2C3"));
+    EXPECT_TRUE(platform::fileExists(file + ".tmp1"));
+    EXPECT_TRUE(platform::fileExists(dir.path() + "g.csv.tmpA1b2C3"));
+    EXPECT_TRUE(platform::fileExists(file + ".tmpBusy01"));
+    EXPECT_EQ(readWholeFile(file), "new");
+}
+
+// A named pipe nobody writes to would hold a reader forever; it is refused at once like a folder.
+TEST(TextCodec, APipeADeviceOrAFolderIsRefusedWithoutWaiting) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "pipe.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null"), dir.path()}) {
+        std::string bytes = "before";
+        auto read = std::async(std::launch::async, [&] { return platform::readFileBytes(path, bytes); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << path << ": the read waits";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // lets it go
+            read.wait();
+            ::close(writer);
+            continue;
+        }
+        EXPECT_FALSE(read.get()) << path;
+        EXPECT_EQ(bytes, "before") << path;
+    }
+}
+
+TEST(Numeric, SaturatingIntTruncatesAndHoldsToItsBounds) {
+    struct Case {
+        double value;
+        int lo, hi, expected;
+    };
+    const Case cases[] = {
+        {2.9, INT_MIN, INT_MAX, 2},
+        {-2.9, INT_MIN, INT_MAX, -2},
+        {1e308, INT_MIN, INT_MAX, INT_MAX},
+        {-1e308, INT_MIN, INT_MAX, INT_MIN},
+        {INFINITY, -10, 10, 10},
+        {-INFINITY, -10, 10, -10},
+        {NAN, -10, 10, -10},
+        {2147483647.5, INT_MIN, INT_MAX, INT_MAX},
+        {5.5, 0, 3, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::saturatingInt(c.value, c.lo, c.hi), c.expected) << c.value;
+    EXPECT_EQ(platform::saturatingPixel(1e308), platform::kPixelLimit);
+    EXPECT_EQ(platform::saturatingPixel(-1e308), -platform::kPixelLimit);
 }
 
 } // namespace

@@ -810,19 +810,52 @@ TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {
     view.ClosePage();
 }
 
+// Opens the page, starts a stream of the analogue sources and waits for its first three frames.
+void streamThreeFrames(CNewScopeView& view) {
+    view.OnInitialUpdate();
+    chooseAnalogueSources(view);
+    view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    view.OnContinuousSampling();
+    ASSERT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    while (view.Plot().GetMaxSampleCount() < 16 * 3) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A port that vanishes during a stream (the adapter pulled) ends it as the stop button does, its
+// window saved, and the link failure is said as a failed single shot says it.
+TEST_F(ScopePage, AStreamWhosePortVanishesStopsSavesItsWindowAndSaysSo) {
+    connect(driveConfig());
+    CNewScopeView view(sys);
+    ASSERT_NO_FATAL_FAILURE(streamThreeFrames(view));
+    ASSERT_TRUE(link->drive.streaming());
+    const size_t boxesBefore = ui->boxTexts().size();
+    link->drive.stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ui->boxTexts().size() == boxesBefore && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(ui->boxTexts().size(), boxesBefore + 1) << "the lost link was not said";
+    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_NewScopeView_53", int(ERR_NO_REPLY)));
+    EXPECT_EQ(view.GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
+    EXPECT_EQ(sys.m_bPollSuspended, 0);
+    EXPECT_EQ(sys.m_nStreamState, 0);
+    EXPECT_TRUE(view.GetDlgItem(CNewScopeView::kLayoutListId)->isEnabled());
+    const auto files = std::distance(std::filesystem::directory_iterator(program.path() + "ScopeData"),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 1);
+    view.ClosePage();
+}
+
 TEST_F(ScopePage, ClosingDuringAStreamEndsItAndKeepsItsWindow) {
     connect(driveConfig());
     {
         CNewScopeView view(sys);
-        view.OnInitialUpdate();
-        chooseAnalogueSources(view);
-        view.SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
-        view.OnContinuousSampling();
+        ASSERT_NO_FATAL_FAILURE(streamThreeFrames(view));
         ASSERT_TRUE(link->drive.streaming());
-        while (view.Plot().GetMaxSampleCount() < 16 * 3) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    ASSERT_TRUE(link->drive.streaming());
         view.ClosePage();
         EXPECT_EQ(sys.m_bPollSuspended, 0);
         EXPECT_EQ(sys.m_nStreamState, 0);

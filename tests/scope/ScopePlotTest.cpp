@@ -1,5 +1,6 @@
 #include "ScopePlot.h"
 
+#include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
 
 #include <QFontMetrics>
@@ -394,6 +395,19 @@ TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
                 differing += (zoomed.pixel(x, y) == qRgb(255, 255, 255)) !=
                              (reference.pixel(x, y) == qRgb(255, 255, 255));
     EXPECT_EQ(differing, 0);
+}
+
+// Samples of +-1e308 land far above or below the plot, never on a wrapped-around pixel.
+TEST(ScopePlotMapping, HugeSamplesSaturateInsteadOfOverflowing) {
+    Plot p;
+    const int bottom = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, -10.0).second;
+    const int top = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, 10.0).second;
+    const int high = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, 1e308).second;
+    const int low = p.MapToPixel(0.0, 100.0, -10.0, 10.0, 0.0, -1e308).second;
+    EXPECT_LT(high, top);
+    EXPECT_GT(low, bottom);
+    EXPECT_EQ(high, bottom - platform::kPixelLimit);
+    EXPECT_EQ(low, bottom + platform::kPixelLimit);
 }
 
 } // namespace

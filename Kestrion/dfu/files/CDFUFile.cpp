@@ -3,6 +3,7 @@
 #include "CImage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/TextCodec.h"
 
 #include <array>
 #include <cerrno>
@@ -12,6 +13,17 @@
 #include <unistd.h>
 
 namespace {
+
+// The file opened for reading, or null with errno set: a pipe or a device is refused at once.
+std::FILE* openForReading(const std::string& path) {
+    const int fd = platform::openRegularFile(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = fdopen(fd, "rb");
+    if (f == nullptr)
+        ::close(fd);
+    return f;
+}
 
 constexpr char kPrefixSignature[] = "DfuSe";
 constexpr char kTargetSignature[] = "Target";
@@ -108,7 +120,7 @@ uint32_t dfuCrc(const uint8_t* data, size_t size, uint32_t crc) {
 
 CDFUFile::CDFUFile(const char* path, int flags) : m_path(path ? path : ""), m_flags(flags) {
     errno = 0;
-    m_pFile = path ? std::fopen(path, "rb") : nullptr;
+    m_pFile = path ? openForReading(path) : nullptr;
     if (m_pFile == nullptr) {
         m_status = path ? openError() : DfuResult(EINVAL);
         return;
@@ -153,7 +165,7 @@ void CDFUFile::close() {
 
 bool CDFUFile::reopen() {
     close();
-    m_pFile = std::fopen(m_path.c_str(), "rb");
+    m_pFile = openForReading(m_path);
     if (m_pFile == nullptr || std::fseek(m_pFile, 0, SEEK_END) != 0)
         return false;
     m_length = uint64_t(ftello(m_pFile));

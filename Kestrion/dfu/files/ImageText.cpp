@@ -177,6 +177,7 @@ int CImage::LoadHex(const char* path) {
     RecordReader in(text);
     uint32_t linearBase = 0;
     uint32_t segmentBase = 0;
+    bool ended = false;
     auto fail = [&](const char* message) {
         setLastError(message, in.line());
         m_bValid = 0;
@@ -216,8 +217,10 @@ int CImage::LoadHex(const char* path) {
             return fail(kHexNotHex);
         if ((in.sum & 0xFF) != 0)
             return fail(kHexBadChecksum);
-        if (type == kHexEnd)
+        if (type == kHexEnd) {
+            ended = true;
             break;
+        }
         if (type == kHexSegment)
             segmentBase = base;
         else if (type == kHexLinear)
@@ -225,6 +228,9 @@ int CImage::LoadHex(const char* path) {
         else if (type == kHexData)
             appendLoadedData(offset + linearBase * 0x10000 + segmentBase * 16, data, count);
     }
+    // A file cut short (or empty) lacks its end-of-file record: it is not a whole image.
+    if (!ended)
+        return fail(kHexNotHex);
     Compact();
     return 1;
 }
@@ -246,7 +252,9 @@ int CImage::LoadS19(const char* path) {
         return in.byte(checksum) && checksum == expected;
     };
     char c;
+    bool anyRecord = false;
     while (in.nextMark(c)) {
+        anyRecord = true;
         if (c != 'S' || in.atEnd())
             return fail(kS19NotS19);
         const char kind = in.next();
@@ -299,6 +307,8 @@ int CImage::LoadS19(const char* path) {
             return fail(kS19NotS19);
         }
     }
+    if (!anyRecord) // an empty file is no image
+        return fail(kS19NotS19);
     Compact();
     return 1;
 }

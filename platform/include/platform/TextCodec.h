@@ -35,8 +35,13 @@ std::string trimBlanks(std::string_view text);
 // The lines of a text, without their line ends ("\n" or "\r\n"); no line after a final end.
 std::vector<std::string> splitLines(std::string_view text);
 
+// Opens a regular file for reading without ever waiting: a named pipe, a device or a directory
+// is refused (-1, errno EINVAL, or EISDIR for a directory) like a missing file. The descriptor
+// is the caller's to close.
+int openRegularFile(const std::string& path);
+
 // Reads a whole regular file as bytes. False when it cannot be read (missing, a directory, no
-// permission); bytes are then left as they were.
+// permission, a pipe or a device); bytes are then left as they were.
 bool readFileBytes(const std::string& path, std::string& bytes);
 
 // Reads a whole text file through decodeLegacyText. False when it cannot be read.

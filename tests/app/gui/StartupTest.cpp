@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -314,8 +315,11 @@ bool waitsForTheUser(pid_t pid, int& samples) {
 // Starts the program staged in dir, waits for its start line (and, with waitForUser, until it
 // waits for the user), sends the signal and waits for the end. Fails the test when the program
 // ends before the signal or is still running 20 s later; otherwise the program's exit status.
+// fileSizeLimit, when given, is the program's limit on the size of a file it writes (ulimit -f),
+// with SIGXFSZ at its default action as a shell would leave it.
 std::optional<int> runUntilSignal(const std::string& dir, int signal, bool waitForUser,
-                                  const std::vector<std::string>& extraEnv = {}) {
+                                  const std::vector<std::string>& extraEnv = {},
+                                  std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     using namespace std::chrono_literals;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -336,9 +340,25 @@ std::optional<int> runUntilSignal(const std::string& dir, int signal, bool waitF
     const std::string output = dir + "output.txt";
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    rlimit oldLimit{};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    if (fileSizeLimit) {
+        const rlimit limit{*fileSizeLimit, oldLimit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit); // the child takes it along; ours is put back at once
+    }
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+    if (fileSizeLimit)
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program;
         return std::nullopt;
@@ -413,6 +433,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, RunningProgram,
                                            SignalCase{"IntWhileWaiting", SIGINT, true},
                                            SignalCase{"TermDuringStartUp", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Under a file-size limit the settings written at exit do not fit: the write fails like on a full
+// disk, the old file stays whole, no temporary file is left, and the program ends normally.
+TEST(RunningProgramUnderAFileSizeLimit, ASaveThatDoesNotFitFailsWithoutEndingTheProgram) {
+    StagedProgram staged;
+    const std::string& dir = staged.dir;
+    const std::string before = readWholeFile(dir + "config.ini");
+    ASSERT_EQ(runUntilSignal(dir, SIGTERM, true, {}, 200), 0);
+    EXPECT_EQ(readWholeFile(dir + "config.ini"), before);
+    for (const auto& f : fs::directory_iterator(dir))
+        EXPECT_EQ(f.path().filename().string().find("config.ini.tmp"), std::string::npos) << f.path();
+}
 
 // ---- settings a user or another program spoiled ----
 

@@ -309,7 +309,7 @@ bool DriveSim::pickFault(const Frame& frame, Fault& fault) {
             continue;
         if (rule.skip > 0) {
             --rule.skip;
-        } else if (!picked && rule.times != 0) {
+        } else if (!picked && rule.times != 0 && rule.seen++ % rule.fault.period == 0) {
             fault = rule.fault;
             picked = true;
             if (rule.times > 0)

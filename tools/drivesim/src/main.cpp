@@ -50,6 +50,8 @@ Options:
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
   --no-write-lock     a drive without the write lock: reading 0x3D16 answers drive error 16
   --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
+  --reply-delay MS[:N] answer late: every reply MS ms after its turnaround (with :N, every
+                      Nth reply only), like a drive that answers past the program's 100 ms window
   --silent-register R never answer requests for register R (e.g. 0x3782 or 0x2F80, the fault
                       registers): a half-dead drive; may be given more than once
   --database PATH     take the parameter registers from this model parameter database: every
@@ -134,6 +136,8 @@ int main(int argc, char** argv) {
     int faultCode = 0;
     int faultAxis = 0;
     std::vector<unsigned> silentRegisters;
+    long long replyDelayMs = 0;
+    long long lateEvery = 1;
     std::string dataDir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -172,6 +176,12 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 0, 0xFFFF, reg))
                 return usageError("--silent-register takes a register number, 0 to 0xFFFF");
             silentRegisters.push_back(static_cast<unsigned>(reg));
+        } else if (arg == "--reply-delay" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            const auto colon = text.find(':');
+            if (!number(text.substr(0, colon).c_str(), 0, 60000, replyDelayMs) ||
+                (colon != std::string::npos && !number(text.substr(colon + 1).c_str(), 1, 1000000, lateEvery)))
+                return usageError("--reply-delay takes MS or MS:N");
         } else if (arg == "--verbose") {
             verbose = true;
         } else {
@@ -211,6 +221,9 @@ int main(int argc, char** argv) {
         drive.raiseFault(faultCode, faultAxis);
     for (unsigned reg : silentRegisters)
         drive.injectFault(drivesim::Fault::silence().onRegister(reg), 0, drivesim::DriveSim::kForever);
+    if (replyDelayMs > 0)
+        drive.injectFault(drivesim::Fault::late(static_cast<int>(replyDelayMs)).every(static_cast<int>(lateEvery)),
+                          0, drivesim::DriveSim::kForever);
 
     std::printf("kx-drivesim: %s (type code 0x%02X) at station %d, %d baud, on %s", config.model.c_str(),
                 drive.typeCode(), config.station, config.baud, drive.slavePath().c_str());

@@ -116,8 +116,17 @@ struct Fault {
     std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
                                      // when appendCrc is set
     bool appendCrc = true;
+    int period = 1;        // applied to every period-th request the rule sees, from its first
     int onlyRegister = -1; // when set, the rule sees only requests for this register
     int onlyFunction = -1; // when set, the rule sees only requests with this function code
+
+    // The same fault for every n-th request the rule sees only; the others are answered normally
+    // and count as skipped (late replies sprinkled among good ones: late(150).every(3)).
+    Fault every(int n) const {
+        Fault f = *this;
+        f.period = n > 0 ? n : 1;
+        return f;
+    }
 
     // The same fault for sampled-data block requests (function 0x7B) only.
     Fault onBlockRequests() const { return onFunction(0x7B); }
@@ -276,6 +285,7 @@ private:
         Fault fault;
         int skip;
         int times;
+        long seen = 0; // requests the rule saw after its skip, for Fault::every
     };
 
     void serve();

@@ -1,0 +1,124 @@
+// A drive that answers after the reply window: the client never takes a late reply for the answer
+// to another request. Every value read is the register's own or the read is reported as failed;
+// every write reported done is in the drive.
+
+#include "SimLink.h"
+
+#include <string>
+#include <vector>
+
+using drivesim::DriveSim;
+using drivesim::Fault;
+
+namespace {
+
+struct LateCase {
+    const char* name;
+    Fault fault;     // applied to every request from the first
+    bool someAnswer; // at least one request must get through
+};
+
+// Retries as the program's status poll does.
+constexpr int kAttempts = 3;
+constexpr int kRegisters = 9;
+
+unsigned registerOf(int i) {
+    return 0x2000u + 4u * static_cast<unsigned>(i);
+}
+
+std::uint32_t trueValue(int i) {
+    return 0x1000u * static_cast<std::uint32_t>(i + 1) + 0x11u * static_cast<std::uint32_t>(i);
+}
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateReplies : public testing::TestWithParam<LateCase> {};
+
+// Reads of one and two registers and writes in turn, each tried up to kAttempts times.
+TEST_P(LateReplies, NoValueOrWriteIsTakenFromAnotherRequest) {
+    SimLink link;
+    for (int i = 0; i < kRegisters; ++i)
+        link.drive.setReg32(registerOf(i), trueValue(i));
+    link.drive.injectFault(GetParam().fault, 0, DriveSim::kForever);
+
+    int answered = 0;
+    for (int i = 0; i < kRegisters; ++i) {
+        const unsigned reg = registerOf(i);
+        const std::uint32_t value = trueValue(i);
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            unsigned long got = 0;
+            int ok = 0;
+            switch (i % 3) {
+            case 0:
+                ok = link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got);
+                if (ok) {
+                    EXPECT_EQ(got, value & 0xFFFF) << "register 0x" << std::hex << reg;
+                }
+                break;
+            case 1:
+                ok = link.rtu.ReadDoubleRegister(link.port, link.station(), reg, &got, 1);
+                if (ok) {
+                    EXPECT_EQ(got, value) << "register 0x" << std::hex << reg;
+                }
+                break;
+            default:
+                ok = link.rtu.WriteSingleRegister(link.port, link.station(), reg, 0x0F0F + i);
+                if (ok) {
+                    EXPECT_EQ(link.drive.reg(reg), 0x0F0F + i) << "register 0x" << std::hex << reg;
+                }
+                break;
+            }
+            if (ok) {
+                ++answered;
+                break;
+            }
+        }
+    }
+    if (GetParam().someAnswer) {
+        EXPECT_GT(answered, 0);
+    }
+    // What the drive said too late was dropped and counted, never taken.
+    if (answered == 0) {
+        EXPECT_GT(link.port.m_dwDiscarded, 0u);
+    }
+}
+
+const LateCase kCases[] = {
+    {"Every80MsLate", Fault::late(80), true},
+    {"Every120MsLate", Fault::late(120), false},
+    {"Every150MsLate", Fault::late(150), false},
+    {"Every300MsLate", Fault::late(300), false},
+    {"Every2nd150MsLate", Fault::late(150).every(2), true},
+    {"Every3rd300MsLate", Fault::late(300).every(3), true},
+    {"Every4th220MsLate", Fault::late(220).every(4), true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Delays, LateReplies, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+
+// A write is done only when the drive repeats it: the echo of another write is not its answer.
+TEST(WriteEcho, AnEchoOfAnotherAddressOrValueIsNoConfirmation) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> echo;
+    };
+    const Case cases[] = {
+        {"another register", {1, 0x06, 0x20, 0x01, 0x00, 0x05}},
+        {"another value", {1, 0x06, 0x20, 0x00, 0x00, 0x06}},
+        {"another station", {2, 0x06, 0x20, 0x00, 0x00, 0x05}},
+    };
+    for (const Case& c : cases) {
+        SimLink link;
+        link.drive.injectFault(Fault::reply(c.echo));
+        EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 5), 0) << c.name;
+        EXPECT_EQ(link.rtu.GetLastErrorCode(), ERR_CRC) << c.name;
+    }
+    SimLink link;
+    link.drive.injectFault(Fault::reply({1, 0x10, 0x20, 0x00, 0x00, 0x01})); // one register, not two
+    EXPECT_EQ(link.rtu.WriteDoubleRegister(link.port, link.station(), 0x2000, 5, 1), 0);
+    EXPECT_EQ(link.rtu.GetLastErrorCode(), ERR_CRC);
+}
+
+} // namespace
