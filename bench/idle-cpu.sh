@@ -7,14 +7,15 @@
 #
 # BUILD_DIR is a build folder (a release build for figures); SECONDS the window (default 60),
 # RUNS how many times to start the program and measure (default 3). The program shows on
-# $DISPLAY, or offscreen when no display is set. It uses COM1 at 57600 baud, station 1, as the
-# program folder's settings do until they are changed.
+# $DISPLAY (an X server such as Xvfb): the start-up's "connected" message is answered with
+# xdotool. It uses COM1 at 57600 baud, station 1, as the program folder's settings do until they
+# are changed.
 set -euo pipefail
 build=${1:?usage: bench/idle-cpu.sh BUILD_DIR [SECONDS] [RUNS]}
 window=${2:-60}
 runs=${3:-3}
 settle=10 # start-up, port opening and the first polls are left out
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+[ -n "${DISPLAY:-}" ] || { echo "idle-cpu.sh: set DISPLAY (e.g. Xvfb :76 & DISPLAY=:76)" >&2; exit 1; }
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/kestrion-idle.XXXXXX")
 sim=""
@@ -28,8 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ticks_of() { # utime + stime, in clock ticks
+ticks_of() { # utime + stime of the process, in clock ticks
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+ns_of() { # time on a CPU of all its threads, in ns (the scheduler's own count, not sampled)
+    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
 }
 
 hz=$(getconf CLK_TCK)
@@ -45,14 +49,21 @@ for i in $(seq "$runs"); do
     done
     "$build/Kestrion/Kestrion" >"$run/app.log" 2>&1 &
     app=$!
+    sleep 4
+    xdotool key Return # the start-up's "connected" message
+    if [ -n "${IDLE_CLICK:-}" ]; then sleep 1; xdotool mousemove $IDLE_CLICK click 1; fi
     sleep "$settle"
     before=$(ticks_of "$app")
+    ns_before=$(ns_of "$app")
     requests_before=$(grep -c '^->' "$run/drivesim.log" || true)
     sleep "$window"
     after=$(ticks_of "$app")
+    ns_after=$(ns_of "$app")
     requests_after=$(grep -c '^->' "$run/drivesim.log" || true)
-    awk -v t=$((after - before)) -v hz="$hz" -v s="$window" -v r=$((requests_after - requests_before)) -v i="$i" \
-        'BEGIN { printf "run %d: %.2f s CPU in %d s = %.2f %% of a core; %d requests answered (%.1f/s)\n", i, t / hz, s, 100 * t / hz / s, r, r / s }'
+    awk -v t=$((after - before)) -v hz="$hz" -v s="$window" -v ns=$((ns_after - ns_before)) \
+        -v r=$((requests_after - requests_before)) -v i="$i" \
+        'BEGIN { printf "run %d: stat %.2f s CPU in %d s = %.2f %% of a core; schedstat %.3f s = %.3f %%; %d requests answered (%.1f/s)\n",
+                 i, t / hz, s, 100 * t / hz / s, ns / 1e9, 100 * ns / 1e9 / s, r, r / s }'
     kill "$app" "$sim" 2>/dev/null || true
     wait "$app" "$sim" 2>/dev/null || true
     app=""
