@@ -51,7 +51,7 @@ struct Bench {
         std::vector<uint8_t> bytes(size);
         for (size_t i = 0; i < size; ++i)
             bytes[i] = uint8_t(i * 7 + 1);
-        image->appendElement(kBase, std::move(bytes));
+        DfuImageObject(image)->appendElement(kBase, std::move(bytes));
         return image;
     }
     DfuOperationRecord record(uint32_t operation, CImage* what) const {

@@ -7,20 +7,6 @@ using platform::ui::LPARAM;
 using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
-StandInDialog::StandInDialog(int templateId, const char* caption) : m_templateId(templateId) {
-    setWindowTitle(QString::fromUtf8(caption));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QString::fromUtf8(caption)));
-    resize(320, 200);
-}
-
-void StandInDialog::Create(QWidget* owner) {
-    if (owner)
-        setParent(owner, Qt::Dialog);
-    setModal(false);
-    OnInitDialog();
-}
-
 StandInView::StandInView(const char* name) {
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(QString::fromUtf8(name));

@@ -5,7 +5,7 @@
 #include "CMainFrame.h"
 #include "CStateButton.h"
 #include "CVeltraneApp.h"
-#include "StandIn.h"
+#include "ForgetTool.h"
 
 #include <QGroupBox>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "ForgetTool.h"
 #include "LangText.h"
-#include "StandIn.h"
 #include "ToolStyle.h"
 
 #include <QButtonGroup>

@@ -8,19 +8,19 @@
 
 #include <new>
 
-std::vector<CDFUFile*> DfuFileList;
-std::vector<CImage*> DfuImageList;
+std::vector<DfuListed<CDFUFile>> DfuFileList;
+std::vector<DfuListed<CImage>> DfuImageList;
 CDfuFilesModule theDfuFilesModule;
 std::vector<CDownloadThread*> DfuOperationList;
 CDfuProtocolModule theDfuProtocolModule;
 CUsbDeviceModule theUsbDeviceModule;
 
 int CDfuFilesModule::ExitInstance() {
-    for (CImage* image : DfuImageList)
-        delete image;
+    for (const auto& image : DfuImageList)
+        delete image.object;
     DfuImageList.clear();
-    for (CDFUFile* file : DfuFileList)
-        delete file;
+    for (const auto& file : DfuFileList)
+        delete file.object;
     DfuFileList.clear();
     return 0;
 }

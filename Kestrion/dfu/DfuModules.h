@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class CDFUFile;
@@ -15,11 +16,18 @@ public:
     int ExitInstance();
 };
 
-// The objects each layer has handed out. A handle is an object's address and is valid while the
-// object is in its list; lookups compare addresses in list order. The lists are changed only by
-// the layers' API functions, on the user-interface thread.
-extern std::vector<CDFUFile*> DfuFileList;
-extern std::vector<CImage*> DfuImageList;
+// An object the file layer has handed out, with the handle it was handed out under. A handle is
+// a number drawn from one counter for files and images alike and never given out twice, so a
+// handle kept after its object went stays invalid even when a new object takes the old address.
+template <typename T> struct DfuListed {
+    std::uintptr_t handle;
+    T* object;
+};
+
+// The objects the file layer has handed out; lookups compare handles in list order. The lists
+// are changed only by the layer's API functions, on the user-interface thread.
+extern std::vector<DfuListed<CDFUFile>> DfuFileList;
+extern std::vector<DfuListed<CImage>> DfuImageList;
 extern CDfuFilesModule theDfuFilesModule;
 
 // The protocol layer's module object. It runs ExitInstance when the program ends, so that an

@@ -80,7 +80,7 @@ public:
     bool OnCommand(int id);
     // The command update rule for the toolbar and menus.
     bool OnUpdateReadWrite(int id) const;
-    // Handlers of the commands that later parts of the page fill.
+    // Reading and writing the ticked rows, or every row (CParaViewTransfer.cpp).
     void OnReadChecked();
     void OnWriteChecked();
     void OnWriteAll();

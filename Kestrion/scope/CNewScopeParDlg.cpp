@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -80,6 +81,30 @@ void CNewScopeParDlg::FillParameterList() {
     for (const std::string& code : names)
         codes.push_back(code.c_str());
     m_ListParams = param_list::collect(m_sys, codes);
+    for (CDBPARAMETER& p : m_ListParams)
+        if (const CDBPARAMETER* recorded = recordedFor(p))
+            p.CurValue = recorded->CurValue;
+}
+
+const CDBPARAMETER* CNewScopeParDlg::recordedFor(const CDBPARAMETER& p) const {
+    if (!m_bRecorded)
+        return nullptr;
+    const auto at = std::find_if(m_WaveParams.begin(), m_WaveParams.end(),
+                                 [&p](const CDBPARAMETER& w) { return w.NUM == p.NUM; });
+    return at != m_WaveParams.end() ? &*at : nullptr;
+}
+
+void CNewScopeParDlg::SetFileValues(const std::vector<CDBPARAMETER>& values, bool recorded) {
+    m_WaveParams = values;
+    m_bRecorded = recorded;
+    if (!HasWindow())
+        return;
+    for (std::size_t i = 0; i < m_ListParams.size(); ++i)
+        if (const CDBPARAMETER* value = recordedFor(m_ListParams[i])) {
+            m_ListParams[i].CurValue = value->CurValue;
+            m_List->SetItemText(static_cast<int>(i), param_list::kValueColumn,
+                                std::to_string(value->CurValue));
+        }
 }
 
 void CNewScopeParDlg::SetupParameterList() {

@@ -33,6 +33,9 @@ public:
     void OnWriteParameters();
     void OnSelectAll();
     void OnCancel();
+    // The page's wave-file parameters. When they are a file's values (recorded), the rows of
+    // their codes show them instead of the table's, at once when the window is open.
+    void SetFileValues(const std::vector<CDBPARAMETER>& values, bool recorded);
 
     std::vector<CDBPARAMETER> m_WaveParams;
     std::vector<CDBPARAMETER> m_ListParams;
@@ -44,6 +47,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A recorded value for row record p, or null.
+    const CDBPARAMETER* recordedFor(const CDBPARAMETER& p) const;
+
     CSysParam& m_sys;
     QWidget* m_owner;
+    bool m_bRecorded = false;
 };

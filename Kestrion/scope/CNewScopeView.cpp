@@ -331,12 +331,9 @@ void CNewScopeView::OnPreset(int preset) {
         if (code <= 0)
             continue;
         // A code the catalogue lacks leaves the slot as it is.
-        const QString name = QString::fromStdString(GetCatalogueName(m_ChannelCatalogue, code));
-        for (int i = 0; !name.isEmpty() && i < list->count(); ++i)
-            if (list->itemText(i).startsWith(name, Qt::CaseInsensitive)) {
-                list->setCurrentIndex(i);
-                break;
-            }
+        const int entry = sourceEntry(k, GetCatalogueName(m_ChannelCatalogue, code));
+        if (entry >= 0)
+            list->setCurrentIndex(entry);
     }
     for (int k = 2; k < 6; ++k)
         EnableChannelGroup(k, SlotInLayout(m_layoutItem, k));
@@ -483,6 +480,9 @@ void CNewScopeView::OnSingleShot() {
         return;
     m_periodEdit->setText(QString::number(prepared.period));
     m_captureSlots = slotShows();
+    for (size_t k = 0; k < m_recordSources.size(); ++k)
+        m_recordSources[k] = m_captureSlots[k].text;
+    m_fileRecord = false;
     m_capturePoints = prepared.points;
     m_captureKind = LayoutKindOfItem(m_layoutItem);
     m_Plot->m_Traces.resetAll(); // a capture starts on empty traces
@@ -561,6 +561,9 @@ void CNewScopeView::startStream() {
             m_streamSlots[k].text = texts[k];
             m_streamSlots[k].code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, texts[k]);
         }
+    for (size_t k = 0; k < m_recordSources.size(); ++k)
+        m_recordSources[k] = m_streamSlots[k].text;
+    m_fileRecord = false;
     m_intake = std::make_unique<StreamIntake>(kind);
     m_streamPeriod = prepared.period;
     if (!m_stream->start(prepared, [this] { serveEvents(); })) {
@@ -987,8 +990,21 @@ WaveDocument CNewScopeView::currentDocument() const {
     doc.samplePeriodMs = m_Plot->m_dSamplePeriod;
     doc.tickMs = m_dTickMs;
     doc.captureTime = m_tCapture;
-    // Every file records the parameter values of the last snapshot.
-    doc.params = WaveParamRowsOf(m_waveParams.snapshotParams);
+    // Every file records the parameter values of the last snapshot; a record read from a file
+    // keeps the values that file recorded.
+    doc.params = m_fileRecord ? m_fileRecordParams : WaveParamRowsOf(m_waveParams.snapshotParams);
+    // A channel's name is what it shows; a slot that fed the DI or DO trace records its bit word
+    // there instead (its channel has no samples), so that opening the file finds the word again.
+    const ScopeTraces& traces = m_Plot->m_Traces;
+    for (size_t k = 0; k < doc.names.size(); ++k) {
+        const std::string& source = m_recordSources[k];
+        const TraceTarget target =
+            RouteSlot(static_cast<int>(k), GetObjectCode(m_ChannelCatalogue, m_BitWordList, source));
+        const bool fedBits = !source.empty() && ((target == TraceTarget::DI && traces.di.GetCount() > 0) ||
+                                                 (target == TraceTarget::DO && traces.dout.GetCount() > 0));
+        if (traces.live[k].m_nCount == 0)
+            doc.names[k] = fedBits ? source : std::string();
+    }
     return doc;
 }
 
@@ -1004,6 +1020,35 @@ void CNewScopeView::leaveZoom() {
     OnZoomOut();
 }
 
+int CNewScopeView::sourceEntry(int slot, const std::string& name) const {
+    const CTipComboBox* list = m_sources[static_cast<size_t>(slot)];
+    std::vector<std::string> entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.push_back(list->itemText(i).toStdString());
+    return FindSourceEntry(entries, name);
+}
+
+void CNewScopeView::showChannel(int slot, const std::vector<double>& samples, int code) {
+    CChannel& c = m_Plot->m_Channels[static_cast<size_t>(slot)];
+    c.AppendSamples(samples);
+    c.SetName(m_sources[static_cast<size_t>(slot)]->currentText().toStdString());
+    c.SetColor(m_crChannel[static_cast<size_t>(slot)]);
+    c.SetVisible(1);
+    c.AutoScale();
+    if (code >= kFirstAnalogueCode)
+        c.m_nKind = GetCatalogueKind(m_ChannelCatalogue, c.m_strName);
+    // The channel's own per-division choices, at its range.
+    std::vector<std::string> choices;
+    c.GetDivisionChoices(choices);
+    auto* list = Control<QComboBox>(Slots()[static_cast<size_t>(slot)].value);
+    list->clear();
+    for (const std::string& choice : choices) {
+        list->addItem(QString::fromStdString(choice));
+        if (std::fabs(std::atof(choice.c_str()) - (c.m_dMax - c.m_dMin) / 10) < 1e-6)
+            list->setCurrentIndex(list->count() - 1);
+    }
+}
+
 bool CNewScopeView::ParseWaveFile(const std::string& path) {
     WaveDocument doc;
     const WaveReadResult result = ReadWaveFile(path, 6, WaveFileUse::Open, doc);
@@ -1011,52 +1056,62 @@ bool CNewScopeView::ParseWaveFile(const std::string& path) {
         ShowWaveReadResult(result);
         return false;
     }
-    // The layout and the objects of slots 1-4 as the file recorded them.
+    // The layout as the file recorded it.
     const int kind = doc.words[0];
     m_layoutItem = kind == 10 ? kLayoutCount - 1 : kind % 5;
     m_layoutList->setCurrentIndex(m_layoutItem);
+    // The sources: slots 1-4 by the codes of the header, slots 5 and 6 by the names their
+    // channels were recorded under (the header has no codes for them). A slot without a source
+    // takes the first entry, NULL.
     const std::array<int, 4> codes = {doc.words[2] >> 8, doc.words[2] & 0xFF, doc.words[3] >> 8,
                                       doc.words[3] & 0xFF};
-    for (int k = 0; k < 4; ++k) {
-        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
-        const std::string name = GetCatalogueName(m_ChannelCatalogue, codes[static_cast<size_t>(k)]);
-        int item = 0;
-        if (codes[static_cast<size_t>(k)] != 0)
-            for (int i = 0; i < list->count(); ++i)
-                if (list->itemText(i).startsWith(QString::fromStdString(name), Qt::CaseInsensitive)) {
-                    item = i;
-                    break;
-                }
-        list->setCurrentIndex(item);
+    for (int k = 0; k < 6; ++k) {
+        std::string name;
+        if (k < 4)
+            name = codes[static_cast<size_t>(k)] == 0
+                       ? std::string()
+                       : GetObjectName(m_ChannelCatalogue, m_BitWordList, codes[static_cast<size_t>(k)]);
+        else if (static_cast<size_t>(k) < doc.names.size())
+            name = doc.names[static_cast<size_t>(k)];
+        m_sources[static_cast<size_t>(k)]->setCurrentIndex(std::max(sourceEntry(k, name), 0));
     }
+    // Every trace as the file has it: an analogue slot's channel from its column, a slot of a bit
+    // word the DI (slots 3, 5) or DO (slots 4, 6) trace with the bits chosen for that word.
     m_Plot->m_Traces.resetAll();
     m_Plot->m_bCompare = 0;
-    for (int k = 0; k < 4 && k < static_cast<int>(doc.channels.size()); ++k) {
-        const int code = codes[static_cast<size_t>(k)];
-        if (code == 0 || (k >= 2 && code < kFirstAnalogueCode))
-            continue;
-        CChannel& c = m_Plot->m_Channels[static_cast<size_t>(k)];
-        c.AppendSamples(doc.channels[static_cast<size_t>(k)]);
-        c.SetName(GetCatalogueName(m_ChannelCatalogue, code));
-        c.SetColor(m_crChannel[static_cast<size_t>(k)]);
-        c.SetVisible(1);
-        c.AutoScale();
-        if (code >= kFirstAnalogueCode)
-            c.m_nKind = GetCatalogueKind(m_ChannelCatalogue, c.m_strName);
-        // The channel's own per-division choices, at its range.
-        std::vector<std::string> choices;
-        c.GetDivisionChoices(choices);
-        auto* list = Control<QComboBox>(Slots()[static_cast<size_t>(k)].value);
-        list->clear();
-        for (const std::string& choice : choices) {
-            list->addItem(QString::fromStdString(choice));
-            if (std::fabs(std::atof(choice.c_str()) - (c.m_dMax - c.m_dMin) / 10) < 1e-6)
-                list->setCurrentIndex(list->count() - 1);
+    for (int k = 0; k < 6; ++k) {
+        const std::string text = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+        const int code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
+        const TraceTarget target = RouteSlot(k, code);
+        m_recordSources[static_cast<size_t>(k)] = target == TraceTarget::None ? std::string() : text;
+        if (target == TraceTarget::Live && static_cast<size_t>(k) < doc.channels.size()) {
+            showChannel(k, doc.channels[static_cast<size_t>(k)], code);
+        } else if (target == TraceTarget::DI || target == TraceTarget::DO) {
+            CDIDOChannel& trace = target == TraceTarget::DI ? m_Plot->m_DI : m_Plot->m_DO;
+            const std::vector<std::uint32_t>& words = target == TraceTarget::DI ? doc.di : doc.dout;
+            if (trace.GetCount() > 0)
+                continue; // slot 3 or 4 fed it already
+            trace.AppendVector(words, static_cast<int>(words.size()));
+            const SlotShow show = slotShow(k);
+            trace.SetBits(show.bits, show.bitNames, show.bitColors);
         }
     }
     std::copy(doc.words.begin(), doc.words.end(), m_wConfigBlock.begin());
     m_tCapture = doc.captureTime;
+    // The timing of the file: its sample period, its tick with the tick label, and the period.
     m_Plot->m_dSamplePeriod = doc.samplePeriodMs;
+    m_dTickMs = doc.tickMs;
+    const FileTiming timing = TimingOfFile(doc.samplePeriodMs, doc.tickMs);
+    m_periodEdit->setText(QString::number(timing.period));
+    double tickMs = m_dTickMs;
+    SetDlgItemText(kTickLabelId, TickLabelFor(timing.rate, tickMs));
+    // The parameter values the file records, for the wave parameter dialog.
+    ApplyFileParamValues(m_sys, m_waveParams.fileParams, doc.params);
+    m_waveParams.fromFile = true;
+    m_fileRecord = true;
+    m_fileRecordParams = doc.params;
+    if (m_pParDlg)
+        m_pParDlg->SetFileValues(m_waveParams.fileParams, true);
     m_bWaveShown = 1;
     FillTimeDivCombo();
     setCaptureLock(false);
@@ -1243,6 +1298,8 @@ void CNewScopeView::OnWaveParameters() {
         return;
     if (!m_pParDlg)
         m_pParDlg = std::make_unique<CNewScopeParDlg>(m_sys, m_waveParams.fileParams, this);
+    // The values of the file shown now, not of the one shown when the dialog was first made.
+    m_pParDlg->SetFileValues(m_waveParams.fileParams, m_waveParams.fromFile);
     m_pParDlg->Create();
 }
 

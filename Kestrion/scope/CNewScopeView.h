@@ -162,6 +162,11 @@ private:
     void leaveZoom();
     void browseTo(const std::string& name, bool next);
     WaveDocument currentDocument() const;
+    // The entry of slot's source list that shows the object of that name (exact name first),
+    // -1 for none.
+    int sourceEntry(int slot, const std::string& name) const;
+    // Channel slot shows samples of its source: named, coloured, auto-scaled, its value list.
+    void showChannel(int slot, const std::vector<double>& samples, int code);
 
     CSysParam& m_sys;
     CVScope* m_Plot = nullptr;
@@ -192,6 +197,11 @@ private:
     std::unique_ptr<SingleShotEngine> m_singleShot;
     SlotShows m_captureSlots;
     int m_capturePoints = 0;
+    // The source of each slot for the record shown (a capture's or a file's), empty for none.
+    std::array<std::string, 6> m_recordSources{};
+    // The record shown was read from a file, with these parameter rows.
+    bool m_fileRecord = false;
+    std::vector<WaveParamRow> m_fileRecordParams;
     int m_captureKind = 0;
     WaveParamLists m_waveParams;
     ConfigBlock m_wConfigBlock{};

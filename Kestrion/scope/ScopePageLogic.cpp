@@ -3,6 +3,8 @@
 #include "LangText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
@@ -180,4 +182,33 @@ std::string TickLabelFor(unsigned long rate, double& tickMs) {
     default:
         return FormatLangString("IDS_NewScopeView_33", 1000000.0 / static_cast<double>(rate));
     }
+}
+
+int FindSourceEntry(const std::vector<std::string>& entries, const std::string& name) {
+    if (name.empty())
+        return -1;
+    const auto exact = std::find(entries.begin(), entries.end(), name);
+    if (exact != entries.end())
+        return static_cast<int>(exact - entries.begin());
+    auto lower = [](unsigned char c) { return std::tolower(c); };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& e = entries[i];
+        if (e.size() >= name.size() && std::equal(name.begin(), name.end(), e.begin(), [&](char a, char b) {
+                return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+FileTiming TimingOfFile(double samplePeriodMs, double tickMs) {
+    FileTiming t;
+    if (!(tickMs > 0.0) || !std::isfinite(tickMs) || !std::isfinite(samplePeriodMs))
+        return t;
+    constexpr double kSlack = 1e-6; // far below one tick, far above the rounding of "%.6f"
+    const double ticks = std::floor(samplePeriodMs / tickMs + kSlack);
+    t.period = ticks > 0 && ticks < 1e9 ? static_cast<long long>(ticks) : 0;
+    const double rate = std::round(1000.0 / tickMs);
+    t.rate = rate > 0 && rate < 1e9 ? static_cast<unsigned long>(rate) : 0;
+    return t;
 }

@@ -71,6 +71,20 @@ constexpr int kPresetKeep = 0;
 constexpr int kPresetFirstEntry = -1;
 std::array<int, 6> PresetCodes(int preset, int layoutItem);
 
+// The entry of a source list that shows the object of that name: the entry of exactly that
+// name, else the first that begins with it, ASCII letters in any case (a list may carry a unit
+// after the name); -1 for an empty name or when no entry fits.
+int FindSourceEntry(const std::vector<std::string>& entries, const std::string& name);
+
+// The period (whole ticks) and the sample rate (ticks a second) of a wave file's sample period
+// and tick in milliseconds. The period is truncated, but a quotient that falls short of a whole
+// number only by the rounding of the file's decimals counts as that number (0.15 / 0.05 is 3).
+struct FileTiming {
+    long long period = 0;
+    unsigned long rate = 0;
+};
+FileTiming TimingOfFile(double samplePeriodMs, double tickMs);
+
 // The period edit's limits 1 .. 9999: the period in force and the key of the message that
 // tells of a correction (nullptr when the entry was in range).
 struct PeriodEntry {

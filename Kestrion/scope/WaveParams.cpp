@@ -39,6 +39,7 @@ void fillList(CSysParam& sys, std::vector<CDBPARAMETER>& list) {
 void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists) {
     fillList(sys, lists.fileParams);
     fillList(sys, lists.snapshotParams);
+    lists.fromFile = false;
 }
 
 bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records) {
@@ -71,6 +72,18 @@ bool SetFileParamValue(std::vector<CDBPARAMETER>& records, const std::string& co
         }
     }
     return false;
+}
+
+void ApplyFileParamValues(const CSysParam& sys, std::vector<CDBPARAMETER>& records,
+                          const std::vector<WaveParamRow>& rows) {
+    for (CDBPARAMETER& record : records)
+        for (const CDBPARAMETER& p : sys.m_ParamList)
+            if (p.NUM == record.NUM) {
+                record.CurValue = p.CurValue;
+                break;
+            }
+    for (const WaveParamRow& row : rows)
+        SetFileParamValue(records, row.code, row.value);
 }
 
 std::vector<WaveParamRow> WaveParamRowsOf(const std::vector<CDBPARAMETER>& records) {

@@ -16,6 +16,7 @@ class CSysParam;
 struct WaveParamLists {
     std::vector<CDBPARAMETER> fileParams;     // values of the last file read
     std::vector<CDBPARAMETER> snapshotParams; // values written into every file
+    bool fromFile = false;                    // fileParams hold a file's values, not the table's
 };
 
 // The names of the automatic files written since the page opened, oldest first, and the
@@ -35,6 +36,11 @@ void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists);
 bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records);
 // The first record with the code takes the value; false when none has it.
 bool SetFileParamValue(std::vector<CDBPARAMETER>& records, const std::string& code, long value);
+// The values a wave file records become the records' values: every record first takes the
+// parameter table's value again, so a code the file lacks shows no earlier file's value; then
+// each recorded row goes to the record of its code.
+void ApplyFileParamValues(const CSysParam& sys, std::vector<CDBPARAMETER>& records,
+                          const std::vector<WaveParamRow>& rows);
 // The rows a file records of these records.
 std::vector<WaveParamRow> WaveParamRowsOf(const std::vector<CDBPARAMETER>& records);
 

@@ -5,6 +5,7 @@
 #include "LangText.h"
 #include "ParamListIO.h"
 
+#include "TextFit.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
@@ -231,5 +232,6 @@ TEST_F(AjustFirstTest, Screenshots) {
         p.PollIdentification();
         EXPECT_TRUE(platform::ui::renderToPng(host.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                               "/ajust-first-" + language + ".png"));
+        expectTextsFit(host.get(), language);
     }
 }

@@ -4,6 +4,7 @@
 #include "CStateButton.h"
 #include "LangText.h"
 
+#include "TextFit.h"
 #include "platform/ui/WindowText.h"
 
 #include <QLineEdit>
@@ -210,6 +211,7 @@ TEST_F(AjustSecondTest, Screenshots) {
             EXPECT_TRUE(platform::ui::renderToPng(wizard.get(),
                                                   std::string(KESTRION_SCREENSHOT_DIR) + "/ajust-second-" +
                                                       language + (linear ? "-linear.png" : "-rotary.png")));
+            expectTextsFit(wizard.get(), language);
             wizard.reset();
             link.reset();
             sys.ClosePort();

@@ -4,6 +4,7 @@
 #include "CJOGButton.h"
 #include "LangText.h"
 
+#include "TextFit.h"
 #include "platform/ui/WindowText.h"
 
 #include <QMouseEvent>
@@ -261,6 +262,7 @@ TEST_F(AjustThirdTest, Screenshots) {
             EXPECT_TRUE(platform::ui::renderToPng(wizard.get(),
                                                   std::string(KESTRION_SCREENSHOT_DIR) + "/ajust-third-" +
                                                       language + (linear ? "-linear.png" : "-rotary.png")));
+            expectTextsFit(wizard.get(), language);
             wizard.reset();
             link.reset();
             sys.ClosePort();

@@ -6,6 +6,7 @@
 #include "CMainFrame.h"
 #include "CStateButton.h"
 
+#include "TextFit.h"
 #include "platform/ui/Window.h"
 
 #include <QKeyEvent>
@@ -348,6 +349,7 @@ TEST_F(CorrectTest, Screenshots) {
         click(C::IDC_READ);
         EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/correct-" +
                                                              language + ".png"));
+        expectTextsFit(dlg.get(), language);
         dlg.reset();
     }
 }

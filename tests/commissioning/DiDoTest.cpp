@@ -5,6 +5,7 @@
 #include "CDiDoWat.h"
 #include "CStateButton.h"
 
+#include "TextFit.h"
 #include "platform/ui/Window.h"
 
 #include <QComboBox>
@@ -176,10 +177,12 @@ TEST_F(DiDoTest, Screenshots) {
             const std::string base =
                 std::string(KESTRION_SCREENSHOT_DIR) + "/dido-" + language + (multi ? "-multi" : "-single");
             EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), base + "-set.png"));
+            expectTextsFit(dlg.get(), language);
             if (!multi) {
                 dlg->ShowWatchPage();
                 dlg->WatchPage()->Refresh();
                 EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), base + "-watch.png"));
+                expectTextsFit(dlg.get(), language);
             }
             dlg.reset();
         }

@@ -3,6 +3,7 @@
 #include "CDlgHoming.h"
 #include "CStateButton.h"
 
+#include "TextFit.h"
 #include "platform/ui/Window.h"
 
 #include <QComboBox>
@@ -215,6 +216,7 @@ TEST_F(HomingTest, Screenshots) {
         combo(H::IDC_LIMIT)->setCurrentIndex(4);
         EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/homing-" +
                                                              language + ".png"));
+        expectTextsFit(dlg.get(), language);
         dlg.reset();
     }
 }

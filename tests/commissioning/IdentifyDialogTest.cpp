@@ -2,6 +2,7 @@
 
 #include "CQirDisDlg.h"
 
+#include "TextFit.h"
 #include "platform/ui/WindowText.h"
 
 #include <filesystem>
@@ -175,5 +176,6 @@ TEST_F(IdentifyTest, Screenshots) {
         ticks(1);
         EXPECT_TRUE(platform::ui::renderToPng(&d, std::string(KESTRION_SCREENSHOT_DIR) + "/identify-" +
                                                       language + ".png"));
+        expectTextsFit(&d, language);
     }
 }

@@ -6,6 +6,7 @@
 #include "CJOGButton.h"
 #include "CStateButton.h"
 
+#include "TextFit.h"
 #include "platform/ui/WindowText.h"
 
 #include <QComboBox>
@@ -429,8 +430,10 @@ TEST_F(JogDialogTest, Screenshots) {
             const std::string base =
                 std::string(KESTRION_SCREENSHOT_DIR) + "/jog-" + language + (multi ? "-multi" : "-single");
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-speed.png"));
+            expectTextsFit(jog.get(), language);
             jog->ShowPositionPage();
             EXPECT_TRUE(platform::ui::renderToPng(jog.get(), base + "-position.png"));
+            expectTextsFit(jog.get(), language);
             jog.reset();
         }
     }

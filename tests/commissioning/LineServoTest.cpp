@@ -10,6 +10,7 @@
 #include "CLineServo.h"
 #include "CStateButton.h"
 
+#include "TextFit.h"
 #include "platform/ui/WindowText.h"
 
 #include <QImage>
@@ -285,6 +286,7 @@ TEST_F(LineServoTest, Screenshots) {
                     if (auto* fourth = w->Fourth(); fourth && fourth->isVisible())
                         fourth->OnReadList();
                     EXPECT_TRUE(platform::ui::renderToPng(w, base + "-" + std::to_string(i) + ".png"));
+                    expectTextsFit(w, language);
                     QPainter painter(&sheet);
                     painter.drawPixmap(static_cast<int>(i % 2) * w->width(),
                                        static_cast<int>(i / 2) * w->height(), w->grab());

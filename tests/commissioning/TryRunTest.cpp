@@ -6,6 +6,7 @@
 #include "CStateButton.h"
 #include "MainFrameCommands.h"
 
+#include "TextFit.h"
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
@@ -264,6 +265,7 @@ TEST_F(TryRunTest, Screenshots) {
         fill();
         EXPECT_TRUE(platform::ui::renderToPng(dlg.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/tryrun-" +
                                                              language + ".png"));
+        expectTextsFit(dlg.get(), language);
         dlg.reset();
     }
 }

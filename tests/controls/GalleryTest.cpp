@@ -5,6 +5,7 @@
 #include "CMyProgressCtrl.h"
 #include "CStateButton.h"
 #include "CTextProgressCtrl.h"
+#include "TextFit.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -52,8 +53,9 @@ CStateButton* servoButton(QWidget* parent, const char* caption) {
     return b;
 }
 
-// Every control in its states, with the colour popup beside them, saved for review.
-TEST_P(Gallery, ShowsTheControlsInTheirStates) {
+// Every control in its states, its captions fitting it in each language; the sheet with the
+// colour popup beside them is saved for review.
+TEST_P(Gallery, ShowsTheControlsInTheirStatesWithTheirCaptionsWhole) {
     const Captions& c = GetParam();
     DeliveredLanguage language(c.language);
     RecordingHost page;
@@ -146,6 +148,7 @@ TEST_P(Gallery, ShowsTheControlsInTheirStates) {
 
     page.show();
     QApplication::processEvents();
+    expectTextsFit(&page, c.language);
     QImage picture = page.grab().toImage();
 
     // The popup of the first picker, as the user sees it over the page, pointer on a cell.

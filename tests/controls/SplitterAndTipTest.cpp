@@ -149,7 +149,9 @@ TEST(SplitterControl, MoveHorizontalEdgeMovesTheRightOrTheLeftEdge) {
     EXPECT_EQ(alone.geometry(), QRect(0, 0, 50, 50));
 }
 
-TEST(SplitterControl, Picture) {
+// While a bar is dragged the picture shows the tracking line where the pointer is, in a colour
+// of its own over the form; the picture is saved for review.
+TEST(SplitterControl, ThePictureOfADragShowsTheTrackingLineAtThePointer) {
     QWidget form;
     form.resize(300, 160);
     CSplitterControl bar;
@@ -158,6 +160,13 @@ TEST(SplitterControl, Picture) {
     form.show();
     sendMouse(&bar, QEvent::MouseButtonPress, bar.rect().center());
     sendMouse(&bar, QEvent::MouseMove, bar.mapFromParent(QPoint(200, 80)));
+    ASSERT_TRUE(bar.trackLine());
+    const QRect line = bar.trackLine()->geometry();
+    EXPECT_NEAR(line.center().x(), 200, 1);
+    const QImage picture = form.grab().toImage();
+    const QPoint onLine(line.left(), 80); // the line's edges are drawn, its middle left open
+    EXPECT_NE(picture.pixel(onLine), picture.pixel(onLine + QPoint(30, 0))) << "no line in the picture";
+    EXPECT_NE(picture.pixel(onLine), picture.pixel(onLine - QPoint(30, 0))) << "no line in the picture";
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     EXPECT_TRUE(
         platform::ui::renderToPng(&form, std::string(KESTRION_SCREENSHOT_DIR) + "/splitter-drag.png"));
@@ -276,17 +285,30 @@ TEST_F(TipCombo, TheListIsAttachedOnceAndTipsItsLongItems) {
     EXPECT_FALSE(combo->listBox().tip().isVisible());
 }
 
-TEST_F(TipCombo, Picture) {
-    combo->setCurrentIndex(1);
-    moveTo(QPoint(20, 10));
-    ASSERT_TRUE(combo->tip().isVisible());
-    QPixmap picture = window.grab();
-    QPainter painter(&picture);
-    painter.drawPixmap(window.mapFromGlobal(combo->tip().pos()),
-                       const_cast<TrackingTip&>(combo->tip()).grab());
-    painter.end();
-    std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
-    EXPECT_TRUE(picture.save(QString(KESTRION_SCREENSHOT_DIR) + "/tip-combo.png"));
+// The tip shows a selection too long for its combo whole, in Latin and in Chinese script: it is
+// as wide and as high as its text by its own font and reaches past the combo. The picture with
+// the tip over the window is saved for review.
+TEST_F(TipCombo, ThePictureShowsTheTipsTextWhole) {
+    combo->addItem(QString::fromUtf8("通道1：滤波后的电机速度反馈，单位为转每分钟"));
+    for (int item : {1, 2}) {
+        combo->setCurrentIndex(item);
+        moveTo(QPoint(20, 10));
+        ASSERT_TRUE(combo->tip().isVisible()) << item;
+        const QFontMetrics fm(combo->tip().font());
+        const QString text = combo->itemText(item);
+        EXPECT_GE(combo->tip().width(), fm.horizontalAdvance(text)) << text.toStdString();
+        EXPECT_GE(combo->tip().height(), fm.height()) << text.toStdString();
+        EXPECT_GT(combo->tip().geometry().right(), combo->mapToGlobal(QPoint(combo->width(), 0)).x());
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        painter.drawPixmap(window.mapFromGlobal(combo->tip().pos()),
+                           const_cast<TrackingTip&>(combo->tip()).grab());
+        painter.end();
+        std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
+        EXPECT_TRUE(
+            picture.save(QString(KESTRION_SCREENSHOT_DIR) + "/tip-combo-" + QString::number(item) + ".png"));
+        moveTo(QPoint(combo->width() - 3, 10));
+    }
 }
 
 } // namespace

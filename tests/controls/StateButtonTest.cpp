@@ -272,13 +272,31 @@ TEST(StateButton, DisablingMovesTheFocusToTheNextControlEvenWithoutIt) {
     EXPECT_EQ(host.focusWidget(), next);
 }
 
-TEST(IconMenu, OwnsNoMenuAndDestroysQuietly) {
-    CIconMenu menu;
-    int handle = 0;
-    EXPECT_FALSE(CIconMenu::IsOwnMenuHandle(nullptr));
-    EXPECT_FALSE(CIconMenu::IsOwnMenuHandle(&handle));
-    EXPECT_FALSE(CIconMenu::IsOwnMenu(&menu));
-    EXPECT_FALSE(menu.DestroyMenu());
+// The button's drop-down menu member never holds a menu: a press and release by the mouse is one
+// click and opens no popup, and the button goes without releasing anything.
+TEST(IconMenu, AStateButtonOpensNoMenuAndGoesQuietly) {
+    RecordingHost host;
+    auto* b = host.AddControl(1, new CStateButton(&host));
+    b->setText("Start");
+    b->setGeometry(10, 10, 110, 32);
+    host.resize(200, 100);
+    host.show();
+    int clicks = 0;
+    QObject::connect(b, &QPushButton::clicked, [&clicks] { ++clicks; });
+    const QPointF centre(b->rect().center());
+    QMouseEvent press(QEvent::MouseButtonPress, centre, b->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, b->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &press);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QApplication::sendEvent(b, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(b->menu(), nullptr);
+    CIconMenu alone;
+    EXPECT_FALSE(alone.DestroyMenu()) << "a menu that was never loaded has nothing to release";
 }
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(SrecCatTest, OurSavesConvertToTheImageBytes) {
     const uint64_t end = kBase + 0x1000 + 70000;
     std::vector<uint8_t> expected(end - kBase);
     // The gap is filled with 0xFF on both sides.
-    ASSERT_EQ(image->ReadRange(kBase, uint32_t(expected.size()), expected.data()), 1);
+    ASSERT_EQ(DfuImageObject(image)->ReadRange(kBase, uint32_t(expected.size()), expected.data()), 1);
     char range[64];
     std::snprintf(range, sizeof range, "-fill 0xFF 0x%X 0x%llX -offset -0x%X", kBase, (unsigned long long)end,
                   kBase);

@@ -353,6 +353,49 @@ TEST_F(DfuFileTest, UnknownAndClosedHandlesAreRefused) {
     DfuImageDestroy(&live);
 }
 
+// Freed memory is handed out again at once in a build without sanitizers: a new image (or file)
+// may live where a destroyed one lived. Its handle is new all the same, and the old one stays
+// refused instead of acting on the new object.
+TEST_F(DfuFileTest, AStaleHandleStaysInvalidWhenANewObjectTakesTheOldAddress) {
+    CImage* stale = nullptr;
+    ASSERT_EQ(DfuImageCreate(&stale, 1), kDfuSuccess);
+    const CImage* address = DfuImageObject(stale);
+    ASSERT_NE(address, nullptr);
+    CImage* kept = stale;
+    ASSERT_EQ(DfuImageDestroy(&stale), kDfuSuccess);
+    std::vector<CImage*> fresh;
+    for (int i = 0; i < 64; ++i) {
+        CImage* image = nullptr;
+        ASSERT_EQ(DfuImageCreate(&image, 2), kDfuSuccess);
+        fresh.push_back(image);
+        if (DfuImageObject(image) == address)
+            break;
+    }
+    uint8_t alternate = 0;
+    EXPECT_EQ(DfuImageGetAlternate(kept, &alternate), kDfuBadImage);
+    EXPECT_EQ(DfuImageSetName(kept, "stale"), kDfuBadImage);
+    EXPECT_EQ(DfuImageGetSize(kept), 0u);
+    EXPECT_EQ(DfuImageDestroy(&kept), kDfuBadImage);
+    for (CImage* image : fresh) {
+        EXPECT_NE(image, kept);
+        char name[kImageNameSize] = "none";
+        EXPECT_EQ(DfuImageGetName(image, name), kDfuSuccess);
+        EXPECT_STREQ(name, "none") << "the stale handle named a new image";
+        ASSERT_EQ(DfuImageGetAlternate(image, &alternate), kDfuSuccess);
+        EXPECT_EQ(alternate, 2);
+        DfuImageDestroy(&image);
+    }
+
+    CDFUFile* closed = nullptr;
+    ASSERT_EQ(DfuFileCreate(path("old.dfu").c_str(), &closed, 1, 2, 3), kDfuSuccess);
+    ASSERT_EQ(DfuFileClose(closed), kDfuSuccess);
+    CDFUFile* open = nullptr;
+    ASSERT_EQ(DfuFileCreate(path("new.dfu").c_str(), &open, 1, 2, 3), kDfuSuccess);
+    EXPECT_NE(open, closed);
+    EXPECT_EQ(DfuFileClose(closed), kDfuUnknownHandle);
+    EXPECT_EQ(DfuFileClose(open), kDfuSuccess);
+}
+
 TEST_F(DfuFileTest, UnnamedImageLeavesTheCallersNameAlone) {
     CImage* image = nullptr;
     ASSERT_EQ(DfuImageCreate(&image, 0), kDfuSuccess);

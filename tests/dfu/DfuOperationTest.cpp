@@ -43,7 +43,7 @@ protected:
             DfuImageDestroy(&m_image);
         EXPECT_EQ(DfuImageCreate(&m_image, 0), kDfuSuccess);
         for (const auto& [address, bytes] : elements)
-            m_image->appendElement(address, std::vector<uint8_t>(bytes));
+            DfuImageObject(m_image)->appendElement(address, std::vector<uint8_t>(bytes));
         return m_image;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/IniProfile.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -111,7 +112,17 @@ TEST(IniProfile, WriteCreatesFileAndAppendsKeyAfterLastEntryOfItsSection) {
 
 TEST(IniProfile, FailedWriteLeavesNoFileBehind) {
     TempDir dir;
+    // A folder that is not there is not made.
     EXPECT_FALSE(iniWriteString(dir.path() + "no/such/folder/a.ini", "A", "k", "v"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "no"));
+    // A target that cannot be replaced (a folder of that name): its temporary file goes too.
+    std::filesystem::create_directory(dir.path() + "a.ini");
+    EXPECT_FALSE(iniWriteString(dir.path() + "a.ini", "A", "k", "v"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"a.ini"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "a.ini"));
 }
 
 TEST(IniProfile, SeesEditsMadeBetweenCalls) {

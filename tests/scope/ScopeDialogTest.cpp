@@ -23,6 +23,7 @@
 #include "ScopeCursorTable.h"
 #include "ScopeParList.h"
 #include "ScopeSettings.h"
+#include "TextFit.h"
 #include "TriggerSetup.h"
 #include "platform/AppLocale.h"
 #include "platform/ui/WindowText.h"
@@ -59,10 +60,14 @@ void whenModal(std::function<void(QWidget*)> answer) {
     timer->start(5);
 }
 
-void saveShot(QWidget* w, const std::string& name) {
+// The dialog at its own size: its texts fit their widgets in the language; the picture is saved
+// for review.
+void saveShot(QWidget* w, const std::string& name, const std::string& language) {
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     w->adjustSize();
-    platform::ui::renderToPng(w, std::string(KESTRION_SCREENSHOT_DIR) + "/" + name + ".png");
+    EXPECT_TRUE(platform::ui::renderToPng(w, std::string(KESTRION_SCREENSHOT_DIR) + "/" + name + ".png"))
+        << name;
+    expectTextsFit(w, language);
 }
 
 // A trigger list of the no-trigger entry, one channel (slot 1) and the DI and DO entries.
@@ -287,7 +292,7 @@ TEST_F(ScopeDialogs, TriggerAxesOfAMultiAxisDrive) {
         ASSERT_EQ(combo(dlg, 1874)->count(), count);
         EXPECT_EQ(combo(dlg, 1874)->currentIndex(), 1);
         EXPECT_EQ(combo(dlg, 1757)->currentIndex(), 2);
-        saveShot(&dlg, "scope_trigger_axes");
+        saveShot(&dlg, "scope_trigger_axes", "EnglishUS");
         dlg.OnSelectAllAxes(0);
         EXPECT_EQ(program.read("config/Servo_AxisSel.txt"), "1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0");
         combo(dlg, 1874)->setCurrentIndex(1);
@@ -805,7 +810,7 @@ TEST_F(ScopeDialogs, TriggerCommandHandsTheAnalogueSlotsAndKeepsTheWords) {
     }
 }
 
-TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {
+TEST_F(ScopeDialogs, TextsFitTheDialogsInTheThreeLanguages) {
     const std::vector<TrigerObj> channels = {{"PositionCommand(p)", -2147483647, 2147483647, 1, 1.0f},
                                              {"SpeedCommand(rpm)", -60000, 60000, 2, 0.1f}};
     sys.m_ParamList = scopeParams();
@@ -822,7 +827,7 @@ TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {
             dlg.OnTriggerAObjectChanged();
             combo(dlg, CNewTrigerDlg::kObjectB)->setCurrentIndex(5);
             dlg.OnTriggerBObjectChanged();
-            saveShot(&dlg, "scope_trigger" + tag);
+            saveShot(&dlg, "scope_trigger" + tag, language);
         }
         {
             ScopePlot plot;
@@ -832,29 +837,29 @@ TEST_F(ScopeDialogs, PicturesInTheThreeLanguages) {
             QWidget owner;
             CNewScopeCursorDlg dlg(plot, &owner);
             dlg.Create();
-            saveShot(&dlg, "scope_cursor" + tag);
+            saveShot(&dlg, "scope_cursor" + tag, language);
             dlg.OnCancel();
         }
         {
             QWidget owner;
             CNewScopeParDlg dlg(sys, {}, &owner);
             dlg.Create();
-            saveShot(&dlg, "scope_params" + tag);
+            saveShot(&dlg, "scope_params" + tag, language);
             dlg.OnCancel();
         }
         {
             CChBitDlg bits(&mask, names);
-            saveShot(&bits, "scope_bits" + tag);
+            saveShot(&bits, "scope_bits" + tag, language);
             CDISelecDlg inputs(&mask);
-            saveShot(&inputs, "scope_di" + tag);
+            saveShot(&inputs, "scope_di" + tag, language);
             CDOSelecDlg outputs(&mask);
-            saveShot(&outputs, "scope_do" + tag);
+            saveShot(&outputs, "scope_do" + tag, language);
         }
         {
             OBJSET objects(sys);
-            saveShot(&objects, "scope_objects" + tag);
+            saveShot(&objects, "scope_objects" + tag, language);
             CNewScopeContiPathDlg folder;
-            saveShot(&folder, "scope_folder" + tag);
+            saveShot(&folder, "scope_folder" + tag, language);
         }
     }
 }

@@ -12,7 +12,11 @@
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
+#include "CMyListCtrl.h"
+#include "CNewScopeParDlg.h"
+#include "ScopeParList.h"
 #include "ScopeSettings.h"
+#include "TextFit.h"
 #include "WaveFile.h"
 #include "WindowMessages.h"
 
@@ -56,15 +60,6 @@ TEST(ScopePageRules, CommandsFollowStreamWaveOnlineAndAxes) {
     for (const Case& c : cases)
         EXPECT_EQ(ScopeCommandEnabled(c.id, c.state), c.enabled)
             << c.id << " stream " << c.state.streamRunning;
-}
-
-TEST(ScopePageRules, ToolbarHasFifteenCommandsInOrder) {
-    std::vector<int> ids;
-    for (const ToolEntry& e : ScopeToolEntries())
-        if (e.id)
-            ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<int>{2000, 2001, 2002, 2008, 2003, 2004, 2005, 2006, 32890, 32891, 32868,
-                                     2040, 2007, 1239, 1240}));
 }
 
 TEST(ScopePageRules, LayoutSharesTheSpareWidthAsGaps) {
@@ -122,6 +117,38 @@ TEST(ScopePageRules, LayoutsUseTheirSlots) {
             EXPECT_EQ(SlotInLayout(item, slot), table[size_t(item)][size_t(slot)]) << item << " " << slot;
 }
 
+TEST(ScopePageRules, ASourceIsFoundByItsExactNameBeforeTheLeadingNameRule) {
+    const std::vector<std::string> list = {"NULL", "Speed(rpm)Filtered", "Speed(rpm)", "Torque(%)", "DI"};
+    struct Case {
+        const char* name;
+        int entry;
+    } cases[] = {
+        {"Speed(rpm)", 2},  // exact, though an earlier entry begins with it
+        {"speed(RPM)F", 1}, // no exact entry: the first that begins with it, in any case
+        {"Torque", 3},      // an older catalogue's name without its unit
+        {"Current(A)", -1}, // nothing fits
+        {"", -1},           // no name is no entry, not the first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindSourceEntry(list, c.name), c.entry) << c.name;
+}
+
+TEST(ScopePageRules, AWaveFilesTimingGivesItsPeriodAndRate) {
+    struct Case {
+        double samplePeriodMs, tickMs;
+        long long period;
+        unsigned long rate;
+    } cases[] = {
+        {1.25, 0.125, 10, 8000}, {0.25, 0.125, 2, 8000},     {0.3625, 0.125, 2, 8000}, // 2.9 ticks: truncated
+        {0.15, 0.05, 3, 20000},  {0.0625, 0.0625, 1, 16000}, {0.0, 0.25, 0, 4000},     {1.0, 0.0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const FileTiming t = TimingOfFile(c.samplePeriodMs, c.tickMs);
+        EXPECT_EQ(t.period, c.period) << c.samplePeriodMs << " / " << c.tickMs;
+        EXPECT_EQ(t.rate, c.rate) << c.tickMs;
+    }
+}
+
 class ScopeTickLabel : public AcquisitionFixture {};
 
 TEST_F(ScopeTickLabel, RatesGiveTheirLabelsAndZeroKeepsTheTick) {
@@ -158,6 +185,59 @@ protected:
             QCoreApplication::processEvents();
     }
 };
+
+// The frame's toolbar as built: fifteen buttons in their groups, their tooltips from the language
+// in force (three literal texts), the check buttons checkable, and a button reaches the page.
+TEST_F(ScopePage, TheToolbarCarriesItsFifteenCommandsInGroupsWithTheirTips) {
+    struct Button {
+        int id;
+        const char* tip;
+        bool literal, check;
+    };
+    const Button buttons[] = {
+        {2000, "IDS_NewScopeFrame_1", false, false},
+        {2001, "IDS_NewScopeFrame_2", false, false},
+        {0, nullptr, false, false},
+        {2002, "IDS_NewScopeFrame_3", false, false},
+        {2008, "IDS_NewScopeFrame_4", false, false},
+        {0, nullptr, false, false},
+        {2003, "IDS_NewScopeFrame_5", false, true},
+        {2004, "IDS_NewScopeFrame_6", false, true},
+        {2005, "IDS_NewScopeFrame_7", false, true},
+        {2006, "IDS_NewScopeFrame_8", false, false},
+        {0, nullptr, false, false},
+        {32890, "上一个波形", true, false},
+        {32891, "下一个波形", true, false},
+        {32868, "对象字典设置", true, false},
+        {2040, "IDS_NewScopeFrame_9", false, false},
+        {2007, "IDS_NewScopeFrame_10", false, false},
+        {1239, "IDS_NewScopeFrame_11", false, false},
+        {1240, "IDS_NewScopeFrame_12", false, true},
+    };
+    for (const char* language : {"ChineseS", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        CNewScopeFrame frame;
+        const QList<QAction*> actions = frame.ToolBar()->actions();
+        ASSERT_EQ(actions.size(), qsizetype(std::size(buttons))) << language;
+        for (size_t i = 0; i < std::size(buttons); ++i) {
+            const Button& b = buttons[i];
+            QAction* action = actions[qsizetype(i)];
+            SCOPED_TRACE(std::string(language) + " button " + std::to_string(i));
+            if (b.id == 0) {
+                EXPECT_TRUE(action->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(frame.ToolAction(b.id), action) << b.id;
+            EXPECT_EQ(action->toolTip().toStdString(),
+                      b.literal ? std::string(b.tip) : LoadLangString(b.tip));
+            EXPECT_EQ(action->isCheckable(), b.check) << b.id;
+        }
+        frame.View()->Plot().m_bCompare = 1;
+        frame.ToolAction(kCmdScopeHideCompare)->trigger();
+        EXPECT_EQ(frame.View()->Plot().m_bCompare, 0) << "the hide-compare button did not reach the page";
+        frame.View()->ClosePage();
+    }
+}
 
 TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
     connect(driveConfig());
@@ -204,8 +284,9 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_EQ(frame->ToolAction(kCmdScopeOpen)->toolTip().toStdString(),
                   LoadLangString("IDS_NewScopeFrame_1"));
         EXPECT_TRUE(frame->ToolBar()->isVisible());
-        platform::ui::renderToPng(frame,
-                                  std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" + language + ".png");
+        EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
+                                                         language + ".png"));
+        expectTextsFit(frame, language);
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
         QCoreApplication::processEvents();
@@ -293,6 +374,118 @@ TEST_F(ScopePage, AutomaticFilesOpenCompareAndBrowse) {
     view.ClosePage();
 }
 
+QComboBox* combo(CNewScopeView& view, int id) {
+    return qobject_cast<QComboBox*>(view.GetDlgItem(id));
+}
+
+// A wave file opens whole: the sources by exact name before the leading-name rule, every trace
+// (channels 5 and 6, DI and DO), the timing and the parameter values it records; an export of
+// what it shows opens the same again.
+TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
+    connect(driveConfig());
+    app.SelectLanguage("EnglishUS");
+    // A catalogue with an entry whose name begins with the name of a later one.
+    const std::string catalogueFile = program.path() + "config/NewChannel_E.set";
+    std::string text = readWholeFile(catalogueFile);
+    const std::size_t speedRow = text.find("\r\n132\t") + 2;
+    const std::size_t nameStart = speedRow + 4;
+    const std::string speed = text.substr(nameStart, text.find('\t', nameStart) - nameStart);
+    text.insert(speedRow, "140\t" + speed + "Filtered\t1\t0.1\t1\t-60000\t60000\r\n");
+    writeWholeFile(catalogueFile, text);
+    ChannelCatalogue catalogue;
+    BitWordList bitWords;
+    LoadScopeCatalogues(program.path(), false, false, catalogue, bitWords);
+    ASSERT_LT(FindCatalogueEntry(catalogue, speed + "Filtered"), FindCatalogueEntry(catalogue, speed));
+    const CHBit& word = bitWords.front();
+    // The parameter table holds 7 for each of the dialog's codes; the file records 4321 for one.
+    for (const std::string& code : ScopeParameterCodes(false, 0)) {
+        CDBPARAMETER p;
+        p.NUM = code;
+        p.Width = 16;
+        p.CurValue = 7;
+        sys.m_ParamList.push_back(p);
+    }
+    const std::string parameter = ScopeParameterCodes(false, 0).front();
+
+    WaveDocument doc;
+    doc.words = {0, 3, 132 << 8 | 131, kCodeDI << 8 | 134, 0, 0, 0, 0, 0, 0};
+    doc.samplePeriodMs = 0.15; // 3 ticks of 0.05 ms, which "%.6f" and division leave at 2.999…
+    doc.tickMs = 0.05;
+    doc.captureTime = 1700000000;
+    doc.params = {{parameter, "recorded", 4321}};
+    doc.names = {speed,
+                 GetCatalogueName(catalogue, 131),
+                 "",
+                 GetCatalogueName(catalogue, 134),
+                 GetCatalogueName(catalogue, 135),
+                 word.m_strName};
+    doc.channels.assign(6, {});
+    for (int i = 0; i < 50; ++i) {
+        for (int k : {0, 1, 3, 4})
+            doc.channels[size_t(k)].push_back(k * 100 + i * 0.5);
+        doc.di.push_back(std::uint32_t(i & 3));
+        doc.dout.push_back(std::uint32_t(i % 5));
+    }
+    doc.rows = 50;
+    std::string error;
+    const std::string file = program.path() + "recorded.csv";
+    ASSERT_TRUE(SaveWaveFile(file, doc, error)) << error;
+
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    view.OnWaveParameters(); // open before the file: it takes the file's values when it comes
+    auto expectShown = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::array<std::string, 6> sources = {speed,        doc.names[1], "DI",
+                                                    doc.names[3], doc.names[4], word.m_strName};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(combo(view, CNewScopeView::Slots()[size_t(k)].source)->currentText().toStdString(),
+                      sources[size_t(k)])
+                << "slot " << k + 1;
+        for (int k = 0; k < 6; ++k) {
+            const CChannel& c = view.Plot().m_Channels[size_t(k)];
+            const auto& column = doc.channels[size_t(k)];
+            ASSERT_EQ(c.m_nCount, column.empty() ? 0 : 50) << "channel " << k + 1;
+            for (size_t i = 0; i < column.size(); ++i)
+                ASSERT_NEAR(c.m_Data[i], column[i], 0.0006) << "channel " << k + 1 << " sample " << i;
+        }
+        ASSERT_EQ(view.Plot().m_DI.GetCount(), 50);
+        ASSERT_EQ(view.Plot().m_DO.GetCount(), 50);
+        for (size_t i = 0; i < 50; ++i) {
+            ASSERT_EQ(view.Plot().m_DI.m_Data[i], int(doc.di[i])) << i;
+            ASSERT_EQ(view.Plot().m_DO.m_Data[i], int(doc.dout[i])) << i;
+        }
+        EXPECT_EQ(view.Plot().m_DO.GetBitCount(),
+                  int(GetBitSelection(g_ScopeBitSelection, word.m_nCode).count()));
+        EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kPeriodEditId), "3");
+        double tick = 0;
+        EXPECT_EQ(view.GetDlgItemText(CNewScopeView::kTickLabelId), TickLabelFor(20000, tick));
+        EXPECT_DOUBLE_EQ(view.m_dTickMs, 0.05);
+        EXPECT_DOUBLE_EQ(view.Plot().m_dSamplePeriod, 0.15);
+        const CNewScopeParDlg& dlg = *view.ParDialog();
+        ASSERT_GT(dlg.m_List->GetItemCount(), 0);
+        EXPECT_EQ(dlg.m_List->GetItemText(0, 0), parameter);
+        EXPECT_EQ(dlg.m_List->GetItemText(0, 2), "4321");
+        EXPECT_EQ(dlg.m_List->GetItemText(1, 2), "7") << "a code the file does not record shows the table's";
+    };
+    ui->answerFiles({file});
+    view.OnOpenWave();
+    expectShown("opened");
+
+    // Export, change everything, open the export: the same again, also in a dialog opened anew.
+    const std::string exported = program.path() + "exported.csv";
+    ui->answerFiles({exported});
+    view.OnExportWave();
+    view.ParDialog()->OnCancel();
+    captureOnce(view);
+    ui->answerFiles({exported});
+    view.OnOpenWave();
+    view.OnWaveParameters();
+    expectShown("exported and opened again");
+    view.ClosePage();
+}
+
 TEST_F(ScopePage, ExportTakesTheExtensionInAnyCaseAndRefusesOthers) {
     connect(driveConfig());
     CNewScopeView view(sys);
@@ -349,10 +542,6 @@ TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
     EXPECT_FALSE(view.GetDlgItem(1219)->isEnabled());
     EXPECT_TRUE(view.GetDlgItem(1208)->isEnabled());
     view.ClosePage();
-}
-
-QComboBox* combo(CNewScopeView& view, int id) {
-    return qobject_cast<QComboBox*>(view.GetDlgItem(id));
 }
 
 TEST_F(ScopePage, AStreamHoldsTheLastValueOverLostFramesAndSavesItsWindowInTheStreamFolder) {

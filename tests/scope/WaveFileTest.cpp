@@ -78,6 +78,7 @@ TEST_F(WaveFileTest, RoundTripsTheHeaderAndEverySample) {
         ASSERT_EQ(back.params.size(), 2u);
         EXPECT_EQ(back.params[1].code, "F0200");
         EXPECT_EQ(back.params[1].value, -70000);
+        EXPECT_EQ(back.names, doc.names); // each name from its own field
         ASSERT_EQ(back.rows, rows);
         EXPECT_EQ(back.channels[0], doc.channels[0]); // multiples of 1/8 survive three decimals
         EXPECT_EQ(back.channels[1][rows - 1], doc.channels[1][static_cast<size_t>(rows - 1)]);

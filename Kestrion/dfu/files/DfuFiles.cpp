@@ -9,26 +9,52 @@
 
 namespace {
 
-template <typename T> bool listed(const std::vector<T*>& list, const T* object) {
-    return object != nullptr && std::find(list.begin(), list.end(), object) != list.end();
+// The next handle to give out; 0 is never one, so a null handle is never valid.
+std::uintptr_t nextHandle = 1;
+
+template <typename T> T* handleValue(std::uintptr_t handle) {
+    return reinterpret_cast<T*>(handle);
 }
 
-template <typename T> void unlist(std::vector<T*>& list, const T* object) {
-    list.erase(std::find(list.begin(), list.end(), object));
+// The listed object of a handle, or null when the handle is not (or no longer) valid.
+template <typename T> T* find(const std::vector<DfuListed<T>>& list, const T* handle) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const auto at =
+        std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
+    return value != 0 && at != list.end() ? at->object : nullptr;
+}
+
+// Takes the object of a valid handle off its list; the caller deletes it.
+template <typename T> T* unlist(std::vector<DfuListed<T>>& list, const T* handle) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const auto at =
+        std::find_if(list.begin(), list.end(), [value](const DfuListed<T>& e) { return e.handle == value; });
+    if (value == 0 || at == list.end())
+        return nullptr;
+    T* object = at->object;
+    list.erase(at);
+    return object;
+}
+
+// Lists a new object under a handle never given out before and hands the handle out.
+template <typename T> DfuResult handOut(std::vector<DfuListed<T>>& list, std::unique_ptr<T> object, T** out) {
+    const std::uintptr_t handle = nextHandle++;
+    list.push_back({handle, object.get()});
+    object.release();
+    *out = handleValue<T>(handle);
+    return kDfuSuccess;
+}
+
+DfuResult handOut(std::unique_ptr<CImage> image, CImage** out) {
+    return handOut(DfuImageList, std::move(image), out);
 }
 
 // Runs an image call on a listed image: kDfuBadImage when it is unknown or the call refuses.
-template <typename Call> DfuResult onImage(CImage* image, Call call) {
-    if (!listed(DfuImageList, image))
+template <typename Call> DfuResult onImage(CImage* handle, Call call) {
+    CImage* image = find(DfuImageList, handle);
+    if (image == nullptr)
         return kDfuBadImage;
     return call(*image) ? kDfuSuccess : kDfuBadImage;
-}
-
-// Hands a new image out through its handle and lists it.
-DfuResult handOut(std::unique_ptr<CImage> image, CImage** out) {
-    DfuImageList.push_back(image.get());
-    *out = image.release();
-    return kDfuSuccess;
 }
 
 // Memory runs out only for absurd sizes (a sector of gigabytes): that is a refusal, never a
@@ -61,9 +87,7 @@ DfuResult DfuFileOpen(const char* path, CDFUFile** file, uint16_t* idVendor, uin
             *bcdDevice = opened->GetDeviceVersion();
         if (targetCount)
             *targetCount = opened->GetTargetCount();
-        DfuFileList.push_back(opened.get());
-        *file = opened.release();
-        return kDfuSuccess;
+        return handOut(DfuFileList, std::move(opened), file);
     });
 }
 
@@ -76,22 +100,21 @@ DfuResult DfuFileCreate(const char* path, CDFUFile** file, uint16_t idVendor, ui
             std::make_unique<CDFUFile>(path, kDfuOpenCreateReadWrite, idVendor, idProduct, bcdDevice);
         if (created->GetStatus() != kDfuSuccess)
             return created->GetStatus();
-        DfuFileList.push_back(created.get());
-        *file = created.release();
-        return kDfuSuccess;
+        return handOut(DfuFileList, std::move(created), file);
     });
 }
 
-DfuResult DfuFileClose(CDFUFile* file) {
-    if (!listed(DfuFileList, file))
+DfuResult DfuFileClose(CDFUFile* handle) {
+    CDFUFile* file = unlist(DfuFileList, handle);
+    if (file == nullptr)
         return kDfuUnknownHandle;
-    unlist(DfuFileList, file);
     delete file;
     return kDfuSuccess;
 }
 
-DfuResult DfuFileReadImage(CDFUFile* file, int n, CImage** image) {
-    if (!listed(DfuFileList, file))
+DfuResult DfuFileReadImage(CDFUFile* handle, int n, CImage** image) {
+    CDFUFile* file = find(DfuFileList, handle);
+    if (file == nullptr)
         return kDfuUnknownHandle;
     if (image == nullptr)
         return kDfuBadImage;
@@ -104,11 +127,12 @@ DfuResult DfuFileReadImage(CDFUFile* file, int n, CImage** image) {
     });
 }
 
-DfuResult DfuFileAppendImage(CDFUFile* file, CImage* image) {
-    if (!listed(DfuFileList, file))
+DfuResult DfuFileAppendImage(CDFUFile* handle, CImage* imageHandle) {
+    CDFUFile* file = find(DfuFileList, handle);
+    if (file == nullptr)
         return kDfuUnknownHandle;
-    // The image is looked up too: an address that is no image must not be read.
-    if (!listed(DfuImageList, image))
+    const CImage* image = find(DfuImageList, imageHandle);
+    if (image == nullptr)
         return kDfuBadImage;
     return guarded(kDfuWriteFailed, [&] { return file->AppendImage(*image); });
 }
@@ -143,17 +167,18 @@ DfuResult DfuImageSaveFile(const char* path, CImage* image) {
                    [&] { return onImage(image, [path](CImage& i) { return i.SaveToFile(path); }); });
 }
 
-DfuResult DfuImageDestroy(CImage** image) {
-    if (image == nullptr || !listed(DfuImageList, *image))
+DfuResult DfuImageDestroy(CImage** handle) {
+    CImage* image = handle != nullptr ? unlist(DfuImageList, *handle) : nullptr;
+    if (image == nullptr)
         return kDfuBadImage;
-    unlist(DfuImageList, *image);
-    delete *image;
-    *image = nullptr;
+    delete image;
+    *handle = nullptr;
     return kDfuSuccess;
 }
 
-DfuResult DfuImageDuplicate(CImage* image, CImage** copy) {
-    if (!listed(DfuImageList, image))
+DfuResult DfuImageDuplicate(CImage* handle, CImage** copy) {
+    const CImage* image = find(DfuImageList, handle);
+    if (image == nullptr)
         return kDfuUnknownHandle;
     if (!image->IsValid())
         return kDfuBadFile;
@@ -234,6 +259,11 @@ DfuResult DfuImageHasOverlaps(CImage* image, int* overlapping) {
     });
 }
 
-uint64_t DfuImageGetSize(CImage* image) {
-    return listed(DfuImageList, image) ? image->GetTotalSize() : 0;
+uint64_t DfuImageGetSize(CImage* handle) {
+    const CImage* image = find(DfuImageList, handle);
+    return image != nullptr ? image->GetTotalSize() : 0;
+}
+
+CImage* DfuImageObject(CImage* handle) {
+    return find(DfuImageList, handle);
 }

@@ -3,7 +3,8 @@
 // The file layer's handle API: .dfu files and the images read from them or made here. Every
 // function returns a result code (kDfuSuccess on success, see DfuResult.h) and hands results out
 // through pointers; no exception leaves it. A handle is valid from the call that hands it out
-// until DfuFileClose or DfuImageDestroy.
+// until DfuFileClose or DfuImageDestroy. A handle is a number, not the object's address: it is
+// never given out again, and only the functions here turn it into the object.
 
 #include "CDFUFile.h"
 #include "CImage.h"
@@ -46,3 +47,6 @@ DfuResult DfuImageRemoveElement(CImage* image, uint32_t index);
 DfuResult DfuImageHasOverlaps(CImage* image, int* overlapping);
 // The sum of the element sizes in bytes; 0 for an unknown image.
 uint64_t DfuImageGetSize(CImage* image);
+// The image a handle stands for, for the layers that work on its elements; null for a handle
+// that is not (or no longer) valid.
+CImage* DfuImageObject(CImage* image);

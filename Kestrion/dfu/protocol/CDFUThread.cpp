@@ -1,6 +1,7 @@
 #include "CDFUThread.h"
 
 #include "DfuModules.h"
+#include "files/DfuFiles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,14 +16,14 @@ uint32_t blocksOf(uint64_t size, uint32_t transferSize) {
     return uint32_t((size + transferSize - 1) / transferSize);
 }
 
-const CImage::Element* elementOf(const DfuOperationRecord& r) {
-    if (!r.image || r.currentElement >= r.image->GetElementCount())
+const CImage::Element* elementOf(const CImage* image, const DfuOperationRecord& r) {
+    if (!image || r.currentElement >= image->GetElementCount())
         return nullptr;
-    return &r.image->elements()[r.currentElement];
+    return &image->elements()[r.currentElement];
 }
 
-uint32_t elementCount(const DfuOperationRecord& r) {
-    return r.image ? r.image->GetElementCount() : 0;
+uint32_t elementCount(const CImage* image) {
+    return image ? image->GetElementCount() : 0;
 }
 
 } // namespace
@@ -47,6 +48,11 @@ CDFUThread::CDFUThread(DfuOperationRecord& record) {
     m_Record.operation = record.operation;
     m_Record.skipBlank = record.skipBlank;
     m_Record.image = record.image;
+    // The record carries the image's handle; the worker works on the image it stands for. A
+    // handle that is no longer valid gives no image: nothing is sent.
+    m_image = DfuImageObject(record.image);
+    if (record.errorCode == kDfuSuccess && record.image && !m_image)
+        record.errorCode = kDfuBadImage;
     std::memcpy(m_Record.path, record.path, sizeof m_Record.path);
     m_Record.transferSize = record.transferSize;
     m_Record.lastStatus = DfuStatus{0xFF, {0xFF, 0xFF, 0xFF}, 0xFF, 0xFF}; // nothing sent yet
@@ -55,7 +61,7 @@ CDFUThread::CDFUThread(DfuOperationRecord& record) {
     m_Record.currentElement = kDfuRequestNone;
     m_Record.currentAddress = 0;
 
-    if (record.errorCode == kDfuSuccess && record.image) {
+    if (record.errorCode == kDfuSuccess && m_image) {
         const uint32_t ts = record.transferSize;
         // A transfer size of 0 would divide by zero and send empty DNLOADs, which end a download;
         // an element past block 0xFFFF would wrap the block number and overwrite its start.
@@ -63,7 +69,7 @@ CDFUThread::CDFUThread(DfuOperationRecord& record) {
         if (!runnable)
             record.errorCode = kDfuRequestFailed;
         uint32_t total = 0;
-        for (const auto& e : record.image->elements()) {
+        for (const auto& e : m_image->elements()) {
             if (!runnable)
                 break;
             const uint32_t blocks = blocksOf(e.data.size(), ts);
@@ -188,7 +194,7 @@ int CDFUThread::TransferBlock(DfuOperationRecord& r) {
     int attempts = 0;
     for (;;) {
         r.currentRequest = request;
-        const CImage::Element* e = elementOf(r);
+        const CImage::Element* e = elementOf(m_image, r);
         if (!e)
             return fail(r, kDfuUnknownHandle, false);
         const uint32_t block = r.currentBlock & 0xFFFF;
@@ -233,7 +239,7 @@ int CDFUThread::TransferBlock(DfuOperationRecord& r) {
             if (result == kDfuSuccess) {
                 std::vector<uint8_t> data = e->data;
                 std::memcpy(data.data() + offset, m_buffer.data(), r.currentLength);
-                if (!r.image->SetElement(r.currentElement, 0, e->address, uint32_t(data.size()), data.data()))
+                if (!m_image->SetElement(r.currentElement, 0, e->address, uint32_t(data.size()), data.data()))
                     return fail(r, kDfuUnknownHandle, false);
             }
         }
@@ -323,7 +329,7 @@ int CDFUThread::UploadBlock(DfuOperationRecord& r) {
 
 int CDFUThread::NextBlock(DfuOperationRecord& r, bool& elementFinished) {
     elementFinished = false;
-    const CImage::Element* e = elementOf(r);
+    const CImage::Element* e = elementOf(m_image, r);
     if (!e)
         return 0;
     const uint64_t size = r.operation == kDfuOperationErase ? 0 : e->data.size();
@@ -336,7 +342,7 @@ int CDFUThread::NextBlock(DfuOperationRecord& r, bool& elementFinished) {
         const uint64_t done = r.currentLength + ts * (r.currentBlock - kDfuFirstDataBlock);
         if (size <= done) {
             elementFinished = true;
-            return r.currentElement + 1 < elementCount(r) ? 1 : 0;
+            return r.currentElement + 1 < elementCount(m_image) ? 1 : 0;
         }
         if (r.currentLength != 0)
             ++r.currentBlock;
@@ -368,12 +374,12 @@ int CDownloadThread::RunStep() {
         }
         r.currentRequest = kDfuRequestSelect;
         SetStatus(r);
-        const int alternate = r.image ? r.image->GetAlternate() : 0;
+        const int alternate = m_image ? m_image->GetAlternate() : 0;
         if (DfuSelectConfiguration(&r.device, 0, 0, alternate) != kDfuSuccess)
             return fail(r, kDfuRequestFailed, true);
         if (!EnsureIdle(r))
             return 0;
-        if (elementCount(r) == 0) {
+        if (elementCount(m_image) == 0) {
             r.percent = 100;
             SetStatus(r);
             return 0;
@@ -413,7 +419,7 @@ int CDownloadThread::RunStep() {
     }
 
     // Progress.
-    const uint32_t count = elementCount(r);
+    const uint32_t count = elementCount(m_image);
     if (erase && count)
         r.percent = uint8_t(uint64_t(r.currentElement + 1) * 99 / count);
     const uint32_t block = r.currentBlock & 0xFFFF;

@@ -49,6 +49,7 @@ protected:
     int m_nAlternates = 0;
     uint32_t m_nWait = 0;
     DfuOperationRecord m_Record;
+    CImage* m_image = nullptr; // the image of m_Record.image's handle
     int m_nRetries = 3;
     uint32_t m_nTotalBlocks = 0;
     std::vector<uint32_t> m_blocksBefore; // per element, for the percent

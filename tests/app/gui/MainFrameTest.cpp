@@ -294,79 +294,90 @@ TEST_F(MainFrameTest, TheSearchIsADesktopWindowAtItsPlaceListingTheWholeTableOnE
     EXPECT_EQ(search->m_List->GetItemCount(), 3);
 }
 
-TEST_F(MainFrameTest, TheRealTimeDialogBelongsToTheFrameAndReadsOnlyWhileShown) {
-    sys.m_bOnline = 1;
-    frame->OnCommand(kCmdRealData);
-    CDlgParamRealData* dialog = frame->m_pRealDataDlg;
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->parentWidget(), static_cast<QWidget*>(frame));
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
-    dialog->close();
-    settle();
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_FALSE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
-    frame->OnCommand(kCmdRealData);
-    EXPECT_EQ(frame->m_pRealDataDlg, dialog) << "kept after closing";
-    EXPECT_TRUE(dialog->IsTimerRunning(CDlgParamRealData::kTimerId));
-}
-
-TEST_F(MainFrameTest, TheIdentificationToolIsADesktopWindowBuiltOnce) {
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdIdentify);
-    CQirDisDlg* tool = frame->m_pIdentifyDlg;
-    ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(tool->parentWidget(), nullptr);
-    EXPECT_TRUE(tool->isVisible());
-    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
-    tool->close();
-    settle();
-    EXPECT_FALSE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
-    frame->OnCommand(kCmdIdentify);
-    EXPECT_EQ(frame->m_pIdentifyDlg, tool) << "kept after closing";
-    EXPECT_TRUE(tool->IsTimerRunning(IdentifyLogic::kTimerId));
-}
-
-struct WizardCase {
+// A tool window of the frame: its command, where the frame keeps it, whether it is a window of the
+// desktop (else the frame's own), the timers that run while it is shown and those that stay off.
+struct ToolCase {
     const char* name;
-    int id;
-    std::function<WizardWindow*(CMainFrame&)> wizard;
+    int command;
+    const char* database;
+    std::function<QWidget*(CMainFrame&)> tool;
+    std::function<bool(QWidget*, int)> timerRunning;
+    bool desktop;
+    std::vector<int> timers;
+    std::vector<int> idleTimers;
 };
 
-class MainFrameWizards : public MainFrameTest, public ::testing::WithParamInterface<WizardCase> {};
-
-TEST_P(MainFrameWizards, AreBuiltOnceAndRestartTheirTimersOnEveryOpen) {
-    const WizardCase& c = GetParam();
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    const auto timers = [](WizardWindow* w, bool on) {
-        EXPECT_EQ(w->IsTimerRunning(1), on);
-        EXPECT_EQ(w->IsTimerRunning(2), on);
-    };
-    frame->OnCommand(c.id);
-    WizardWindow* wizard = c.wizard(*frame);
-    ASSERT_NE(wizard, nullptr);
-    EXPECT_EQ(wizard->parentWidget(), frame);
-    EXPECT_TRUE(wizard->isVisible());
-    timers(wizard, true);
-    wizard->close();
-    settle();
-    EXPECT_FALSE(wizard->isVisible());
-    timers(wizard, false);
-    frame->OnCommand(c.id);
-    EXPECT_EQ(c.wizard(*frame), wizard) << "kept after closing";
-    EXPECT_TRUE(wizard->isVisible());
-    timers(wizard, true);
+template <class Tool>
+ToolCase toolCase(const char* name, int command, const char* database, Tool* CMainFrame::*member,
+                  bool desktop, std::vector<int> timers, std::vector<int> idleTimers = {}) {
+    return {name,
+            command,
+            database,
+            [member](CMainFrame& f) -> QWidget* { return f.*member; },
+            [](QWidget* w, int id) { return static_cast<Tool*>(w)->IsTimerRunning(id); },
+            desktop,
+            std::move(timers),
+            std::move(idleTimers)};
 }
 
+class MainFrameTools : public MainFrameTest, public ::testing::WithParamInterface<ToolCase> {};
+
+// Each tool is built once: a second command while it is open, closing it and the next command
+// all keep the same window; its timers run while it is shown and stop when it is closed.
+TEST_P(MainFrameTools, AreBuiltOnceKeptAfterClosingAndTimedWhileShown) {
+    const ToolCase& c = GetParam();
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = c.database;
+    auto timers = [&](QWidget* tool, bool shown, const char* when) {
+        for (int id : c.timers)
+            EXPECT_EQ(c.timerRunning(tool, id), shown) << "timer " << id << " " << when;
+        for (int id : c.idleTimers)
+            EXPECT_FALSE(c.timerRunning(tool, id)) << "timer " << id << " " << when;
+    };
+    frame->OnCommand(c.command);
+    QWidget* tool = c.tool(*frame);
+    ASSERT_NE(tool, nullptr);
+    frame->OnCommand(c.command);
+    EXPECT_EQ(c.tool(*frame), tool) << "built once";
+    EXPECT_EQ(tool->parentWidget(), c.desktop ? nullptr : static_cast<QWidget*>(frame));
+    EXPECT_TRUE(tool->isVisible());
+    timers(tool, true, "while shown");
+    tool->close();
+    settle();
+    EXPECT_EQ(c.tool(*frame), tool) << "kept after closing";
+    EXPECT_FALSE(tool->isVisible());
+    timers(tool, false, "after closing");
+    frame->OnCommand(c.command);
+    EXPECT_EQ(c.tool(*frame), tool) << "kept after closing";
+    EXPECT_TRUE(tool->isVisible());
+    timers(tool, true, "shown again");
+}
+
+// Without a drive the compensation tool's reads fail, so its timer stays off.
 INSTANTIATE_TEST_SUITE_P(
-    BothWizards, MainFrameWizards,
-    ::testing::Values(WizardCase{"Rotary", kCmdRotaryWizard,
-                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pDebWizard; }},
-                      WizardCase{"DirectDrive", kCmdLineWizard,
-                                 [](CMainFrame& f) -> WizardWindow* { return f.m_pLineWizard; }}),
+    EveryTool, MainFrameTools,
+    ::testing::Values(toolCase("RealTime", kCmdRealData, "KX520B_Params.mdb", &CMainFrame::m_pRealDataDlg,
+                               false, {CDlgParamRealData::kTimerId}),
+                      toolCase("Identification", kCmdIdentify, "KX590B_Params.mdb",
+                               &CMainFrame::m_pIdentifyDlg, true, {IdentifyLogic::kTimerId}),
+                      toolCase("RotaryWizard", kCmdRotaryWizard, "KX590B_Params.mdb",
+                               &CMainFrame::m_pDebWizard, false, {1, 2}),
+                      toolCase("DirectDriveWizard", kCmdLineWizard, "KX590B_Params.mdb",
+                               &CMainFrame::m_pLineWizard, false, {1, 2}),
+                      toolCase("Homing", kCmdHoming, "KX590B_Params.mdb", &CMainFrame::m_pHomingDlg, false,
+                               {CDlgHoming::kTimerId}),
+                      toolCase("Compensation", kCmdCorrect, "KX590B_Params.mdb", &CMainFrame::m_pCorrectDlg,
+                               true, {}, {CDlgCorrect::kTimerId}),
+                      toolCase("Io", kCmdDiDo, "KX590B_Params.mdb", &CMainFrame::m_pDiDoDlg, false, {})),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, TheIoToolShowsItsCurrentPage) {
+    sys.m_bOnline = 1;
+    sys.m_strDbFile = "KX590B_Params.mdb";
+    frame->OnCommand(kCmdDiDo);
+    ASSERT_NE(frame->m_pDiDoDlg, nullptr);
+    EXPECT_NE(frame->m_pDiDoDlg->SetPage(), nullptr) << "the current page is shown";
+}
 
 TEST_F(MainFrameTest, EachOpenOfTheDirectDriveWizardShowsItsStepWithTheRunState) {
     sys.m_bOnline = 1;
@@ -385,59 +396,6 @@ TEST_F(MainFrameTest, EachOpenOfTheDirectDriveWizardShowsItsStepWithTheRunState)
     frame->OnCommand(kCmdLineWizard);
     EXPECT_TRUE(wizard->First()->isVisible());
     EXPECT_EQ(wizard->GetDlgItemText(WizardSteps::IDC_RUN_STATE), "Ready");
-}
-
-TEST_F(MainFrameTest, TheHomingToolIsTheFramesOwnBuiltOnceTimedAndKeptAfterClosing) {
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdHoming);
-    CDlgHoming* tool = frame->m_pHomingDlg;
-    ASSERT_NE(tool, nullptr);
-    frame->OnCommand(kCmdHoming);
-    EXPECT_EQ(frame->m_pHomingDlg, tool) << "built once";
-    EXPECT_EQ(tool->parentWidget(), frame);
-    EXPECT_TRUE(tool->isVisible());
-    EXPECT_TRUE(tool->IsTimerRunning(CDlgHoming::kTimerId));
-    tool->close();
-    settle();
-    EXPECT_EQ(frame->m_pHomingDlg, tool) << "kept after closing";
-    EXPECT_FALSE(tool->isVisible());
-    EXPECT_FALSE(tool->IsTimerRunning(CDlgHoming::kTimerId));
-}
-
-// Without a drive its reads fail, so its timer stays off.
-TEST_F(MainFrameTest, TheCompensationToolIsADesktopWindowBuiltOnceAndKeptAfterClosing) {
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdCorrect);
-    CDlgCorrect* tool = frame->m_pCorrectDlg;
-    ASSERT_NE(tool, nullptr);
-    frame->OnCommand(kCmdCorrect);
-    EXPECT_EQ(frame->m_pCorrectDlg, tool) << "built once";
-    EXPECT_EQ(tool->parentWidget(), nullptr);
-    EXPECT_TRUE(tool->isVisible());
-    EXPECT_FALSE(tool->IsTimerRunning(CDlgCorrect::kTimerId));
-    tool->close();
-    settle();
-    EXPECT_EQ(frame->m_pCorrectDlg, tool) << "kept after closing";
-    EXPECT_FALSE(tool->isVisible());
-}
-
-TEST_F(MainFrameTest, TheIoToolIsTheFramesOwnBuiltOnceShowingItsPageAndKeptAfterClosing) {
-    sys.m_bOnline = 1;
-    sys.m_strDbFile = "KX590B_Params.mdb";
-    frame->OnCommand(kCmdDiDo);
-    CDiDoMoni* tool = frame->m_pDiDoDlg;
-    ASSERT_NE(tool, nullptr);
-    frame->OnCommand(kCmdDiDo);
-    EXPECT_EQ(frame->m_pDiDoDlg, tool) << "built once";
-    EXPECT_EQ(tool->parentWidget(), frame);
-    EXPECT_TRUE(tool->isVisible());
-    EXPECT_NE(tool->SetPage(), nullptr) << "the current page is shown";
-    tool->close();
-    settle();
-    EXPECT_EQ(frame->m_pDiDoDlg, tool) << "kept after closing";
-    EXPECT_FALSE(tool->isVisible());
 }
 
 TEST_F(MainFrameTest, TheUpgradeToolRunsItsInitialisationAtCreationAndOnEveryCommand) {

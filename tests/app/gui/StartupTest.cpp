@@ -221,7 +221,7 @@ constexpr const char* kQuestion = "检测到您的系统为Win7，需要安装�
 struct OfferCase {
     const char* name;
     std::optional<int> installed; // the stored value before the start
-    OsVersion os;
+    std::optional<OsVersion> os;  // none: the program asks this system itself
     MsgAnswer answer;
     bool shellStarts;
     const char* installer; // null: nothing is started
@@ -240,12 +240,13 @@ TEST_P(DriverOffer, AsksOnWindows7UntilTheInstallerWasStarted) {
 
     CVeltraneApp app;
     app.InitAppDir();
-    app.m_osVersion = [&] { return c.os; };
+    if (c.os)
+        app.m_osVersion = [&] { return *c.os; };
     app.OfferVirtualSerialDriver();
 
     const auto calls = ui->calls();
     const bool asked = !calls.empty();
-    EXPECT_EQ(asked, c.os.major == 6 && c.os.minor == 1 && c.installed != 1);
+    EXPECT_EQ(asked, c.os && c.os->major == 6 && c.os->minor == 1 && c.installed != 1);
     if (asked) {
         EXPECT_EQ(calls[0].kind, "box");
         EXPECT_EQ(calls[0].text, kQuestion);
@@ -281,16 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"Win7StoredZero", 0, kWin7x64, MsgAnswer::Yes, true, "win7x64.exe", true},
         OfferCase{"Windows8", {}, OsVersion{6, 2, true}, MsgAnswer::Yes, true, nullptr, false},
         OfferCase{"Vista", {}, OsVersion{6, 0, false}, MsgAnswer::Yes, true, nullptr, false},
-        OfferCase{"ThisSystem", {}, OsVersion{}, MsgAnswer::Yes, true, nullptr, false}),
+        OfferCase{"UnknownVersion", {}, OsVersion{}, MsgAnswer::Yes, true, nullptr, false},
+        OfferCase{"ThisSystem", {}, std::nullopt, MsgAnswer::Yes, true, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Startup, TheDriverIsNeverOfferedOnThisSystem) {
-    CVeltraneApp app;
-    app.InitAppDir();
-    ui->answerBoxes({MsgAnswer::Yes});
-    app.OfferVirtualSerialDriver();
-    EXPECT_TRUE(ui->calls().empty());
-}
 
 // ---- the running program ----
 
