@@ -2,6 +2,7 @@
 #include "CVeltraneApp.h"
 #include "CMainFrame.h"
 
+#include "platform/ui/ComboPopupFit.h"
 #include "platform/ui/QtUserInterface.h"
 #include "platform/ui/QuitOnSignal.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // the same shut-down as closing the main window, so the settings are written back.
     platform::ui::QuitOnSignal quitOnSignal;
     platform::setUserInterface(std::make_shared<platform::ui::QtUserInterface>());
+    platform::ui::ComboPopupFit comboPopupFit;
+    qtApp.installEventFilter(&comboPopupFit);
 
     CVeltraneApp app;
     app.m_createMainFrame = CreateMainFrame;

@@ -4,6 +4,7 @@
 #include "CVeltraneApp.h"
 #include "TranslateWindow.h"
 
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 #include "platform/ui/ColorRef.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <charconv>
 
 using platform::ui::makeColorRef;
 using platform::ui::toQColor;
@@ -44,10 +44,8 @@ void setTextColor(QWidget* w, QPalette::ColorRole role, platform::ui::COLORREF c
 
 // Index of a notes line ("12=title? notes"): the decimal number before '='; -1 when there is none.
 int lineIndex(std::string_view line, size_t eq) {
-    const std::string text = platform::trimBlanks(line.substr(0, eq));
     int index = -1;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? index : -1;
+    return platform::parseNumber(line.substr(0, eq), index) == platform::NumberError::None ? index : -1;
 }
 
 // The line with every line-break mark replaced by a line feed.

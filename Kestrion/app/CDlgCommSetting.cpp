@@ -120,10 +120,11 @@ void CDlgCommSetting::OnOpenPort() {
 
     m_sys.ClosePort();
     if (!m_sys.ReopenPort()) {
-        const char* text = m_sys.m_Port.GetLastErrorCode() == CSeriesPort::kOpenInUse
-                               ? "串口 COM%d 正在被占用。"
-                               : "打开串口 COM%d 失败\n可尝试重新拔插调试线再执行该操作!";
-        platform::messageBox(FormatText(text, m_sys.m_nComNum), "串口错误", platform::MsgButtons::Ok,
+        const char* key = m_sys.m_Port.GetLastErrorCode() == CSeriesPort::kOpenInUse
+                              ? "IDS_DlgCommSetting_301"
+                              : "IDS_DlgCommSetting_302";
+        platform::messageBox(FormatLangString(key, m_sys.m_nComNum.load()),
+                             LoadLangString("IDS_DlgCommSetting_303"), platform::MsgButtons::Ok,
                              platform::MsgIcon::Error, this);
         return;
     }

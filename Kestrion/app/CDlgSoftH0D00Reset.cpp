@@ -18,7 +18,7 @@ namespace {
 
 constexpr unsigned long kSoftResetCommand = 8;
 constexpr int kRunning = 2;
-constexpr const char* kCaption = "提示";
+constexpr const char* kCaption = "IDS_DlgSoftH0D00Reset_301";
 
 } // namespace
 
@@ -49,12 +49,12 @@ void CDlgSoftH0D00Reset::OnInitDialog() {
 
 void CDlgSoftH0D00Reset::OnReset() {
     auto refuse = [](const std::string& text) {
-        platform::messageBox(text, kCaption, MsgButtons::Ok, MsgIcon::Warning);
+        platform::messageBox(text, LoadLangString(kCaption), MsgButtons::Ok, MsgIcon::Warning);
     };
     if (!m_sys.m_bOnline)
         return refuse(LoadLangString("IDS_DlgSoftH0D00Reset_1"));
     if (m_sys.m_bScopeSampling)
-        return refuse("示波器采样中,禁止执行该操作!");
+        return refuse(LoadLangString("IDS_DlgSoftH0D00Reset_302"));
     if (m_sys.m_nRunState == kRunning)
         return refuse(LoadLangString("IDS_DlgSoftH0D00Reset_8"));
     // The drive restarts at once and may never answer this write: its result tells nothing.
@@ -74,7 +74,7 @@ void CDlgSoftH0D00Reset::OnTimer(int id) {
     KillTimer(kCountdownTimer);
     m_reset->setEnabled(true);
     m_nTicks = 0;
-    platform::messageBox(LoadLangString("IDS_DlgSoftH0D00Reset_5"), kCaption, MsgButtons::Ok,
+    platform::messageBox(LoadLangString("IDS_DlgSoftH0D00Reset_5"), LoadLangString(kCaption), MsgButtons::Ok,
                          MsgIcon::Information);
     OnCancel();
 }

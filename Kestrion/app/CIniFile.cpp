@@ -1,6 +1,9 @@
 #include "CIniFile.h"
 
+#include "CLogFile.h"
+
 #include "platform/IniProfile.h"
+#include "platform/NumberField.h"
 
 CIniFile::CIniFile(const char* path) : m_strPath(path ? path : "") {}
 
@@ -13,7 +16,18 @@ std::string CIniFile::GetString(const char* section, const char* key, const char
 }
 
 int CIniFile::GetInt(const char* section, const char* key, int def) const {
-    return platform::iniGetInt(m_strPath, section, key, def);
+    // A value that is not a whole number keeps the key's default and is logged with its key.
+    constexpr const char* kMissing = "\x01";
+    const std::string text = platform::iniGetString(m_strPath, section, key, kMissing, kMaxValueChars);
+    if (text == kMissing)
+        return def;
+    int value = 0;
+    const platform::NumberError error = platform::parseNumber(text, value);
+    if (error == platform::NumberError::None)
+        return value;
+    theSysLog.Write("%s: [%s] %s=%s is %s, %d is used", m_strPath.c_str(), section, key, text.c_str(),
+                    platform::numberErrorText(error), def);
+    return def;
 }
 
 int CIniFile::WriteString(const char* section, const char* key, const char* value) const {

@@ -17,6 +17,8 @@ public:
 
     // The value, or the default when the key is missing; at most 259 characters.
     std::string GetString(const char* section, const char* key, const char* def) const;
+    // The value as a whole decimal number; the default when the key is missing, and (logged with
+    // the file and key) when the value is not a number.
     int GetInt(const char* section, const char* key, int def) const;
     // Non-zero when the file was written.
     int WriteString(const char* section, const char* key, const char* value) const;

@@ -126,7 +126,7 @@ public:
     // A database file of the data folder, by name: the tables are loaded from it and the pages
     // refreshed. Online, a file not named like the drive's model is refused.
     void LoadDatabaseFile(const std::string& fileName);
-    // Stores the list colour style letter in config/Style.txt, where that file exists.
+    // Stores the list colour style letter in config/Style.txt, creating the file when missing.
     void SaveStyle(const std::string& letter);
 
     // ---- framework commands ----
@@ -195,7 +195,7 @@ private:
     void refreshPages();
     void giveParaPageTable();
     void applyStyle(char letter);
-    void openManual(const std::string& file, const char* failureText);
+    void openManual(const std::string& file, const char* failureKey);
     void translatePages();
     void runCommand(int id);
     void applyUpdateRules(const FrameState& state);

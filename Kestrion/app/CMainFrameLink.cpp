@@ -42,7 +42,6 @@ constexpr unsigned long kEmergencyStopEngage = 0x5001;
 constexpr unsigned long kEmergencyStopRelease = 0;
 constexpr unsigned long kFaultResetCommand = 1;
 constexpr const char* kAppCaption = "Kestrion";
-constexpr const char* kModelPrefix = "硬件型号:";
 constexpr const char* kOpenDatabaseFilter = "ACCESS Files(*.MDB)|*.MDB||";
 
 // Template numbers of the pages' views and of the real-time dialog, for their translation.
@@ -164,7 +163,8 @@ void CMainFrame::OnConnectPort() {
         m_sys.ReopenPort();
         m_sys.IdentifyDrive();
         if (m_sys.m_bOnline)
-            platform::messageBox("搜索成功!", kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+            platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
+                                 MsgIcon::Information);
     } else {
         CDlgCommSetting dialog(m_sys, this);
         dialog.DoModal();
@@ -174,14 +174,14 @@ void CMainFrame::OnConnectPort() {
     if (!m_sys.m_bOnline)
         return;
     while (!m_sys.ReadDriveInfo()) {
-        if (platform::messageBox("读取驱动器类型失败,是否继续读取？", "提示!", MsgButtons::RetryCancel,
-                                 MsgIcon::Question) != MsgAnswer::Retry)
+        if (platform::messageBox(LoadLangString("IDS_MainFrm_304"), LoadLangString("IDS_MainFrm_305"),
+                                 MsgButtons::RetryCancel, MsgIcon::Question) != MsgAnswer::Retry)
             break;
     }
 
     if (!DatabaseFitsDrive(driveType, m_sys.m_strDbFile, m_sys.m_nAxisVariant) &&
-        platform::messageBox("点击【是】,根据驱动器加载对应数据库\n点击【否】,数据库不变",
-                             "是否自动加载数据库", MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
+        platform::messageBox(LoadLangString("IDS_MainFrm_306"), LoadLangString("IDS_MainFrm_307"),
+                             MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         if (!m_sys.SelectDatabaseForDrive()) {
             platform::messageBox(LoadLangString("IDS_SysParam_26"), LoadLangString("IDS_SysParam_2"));
             return;
@@ -220,15 +220,17 @@ void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey)
 
 void CMainFrame::OnFaultReset() {
     if (m_sys.writeRegister(m_sys.m_nRegFaultReset, kFaultResetCommand, kDriveAttempts))
-        platform::messageBox("写入故障复位命令成功!", kAppCaption, MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(LoadLangString("IDS_MainFrm_308"), kAppCaption, MsgButtons::Ok,
+                             MsgIcon::Information);
     else
-        platform::messageBox("写入故障复位命令失败!", {}, MsgButtons::Ok, MsgIcon::Warning);
+        platform::messageBox(LoadLangString("IDS_MainFrm_309"), {}, MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void CMainFrame::OnSelectAxis(int axisIndex) {
     // The shared state learns the new axis at the next status poll.
     if (m_sys.writeAxisRegister(kRegCurrentAxis, static_cast<unsigned long>(axisIndex), kDriveAttempts))
-        platform::messageBox(AxisSelectedText(axisIndex), "提示", MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(AxisSelectedText(axisIndex), LoadLangString("IDS_MainFrm_310"), MsgButtons::Ok,
+                             MsgIcon::Information);
     else
         platform::messageBox(AxisSelectFailedText(axisIndex), {}, MsgButtons::Ok, MsgIcon::Warning);
 }
@@ -241,7 +243,7 @@ void CMainFrame::OnEmergencyStop() {
     }
     if (m_sys.writeRegister(kRegEmergencyStop, kEmergencyStopEngage, kDriveAttempts)) {
         m_bEmergencyStopPressed = true;
-        platform::messageBox("强制伺服OFF成功!");
+        platform::messageBox(LoadLangString("IDS_MainFrm_311"));
     } else {
         // The servo is still on: the user must know that the stop did not take.
         platform::messageBox(LoadLangString("IDS_MainFrm_91"), {}, MsgButtons::Ok, MsgIcon::Warning);
@@ -276,11 +278,10 @@ void CMainFrame::OnOpenDatabase() {
 void CMainFrame::LoadDatabaseFile(const std::string& fileName) {
     const bool online = m_sys.m_bOnline != 0;
     if (online) {
-        std::string model = PaneText(StatusTick::kPaneModel);
-        if (model.rfind(kModelPrefix, 0) == 0)
-            model.erase(0, std::string(kModelPrefix).size());
-        if (fileName.substr(0, 3) != model.substr(0, 3)) {
-            platform::messageBox("数据库文件与硬件型号不一致\n请在离线时打开或重新选择!", "提示",
+        // The identified model, as the shared state holds it; an unknown one fits no file.
+        const char* model = driveModelName(m_sys.m_nDriveType);
+        if (!model || fileName.substr(0, 3) != std::string(model).substr(0, 3)) {
+            platform::messageBox(LoadLangString("IDS_MainFrm_312"), LoadLangString("IDS_MainFrm_310"),
                                  MsgButtons::Ok, MsgIcon::Warning);
             return;
         }
@@ -357,25 +358,25 @@ void CMainFrame::OnRestoreDatabase() {
 
 // ---- help ----
 
-void CMainFrame::openManual(const std::string& file, const char* failureText) {
+void CMainFrame::openManual(const std::string& file, const char* failureKey) {
     const std::string dir = HandbookDir(CSysParam::GetAppDir());
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!platform::userInterface().shellOpen(dir + file))
-        platform::messageBox(failureText, {}, MsgButtons::Ok, MsgIcon::Warning);
+        platform::messageBox(LoadLangString(failureKey), {}, MsgButtons::Ok, MsgIcon::Warning);
 }
 
 void CMainFrame::OnSoftwareManual() {
-    openManual(kSoftwareManual, "打开文件失败！");
+    openManual(kSoftwareManual, "IDS_MainFrm_313");
 }
 
 void CMainFrame::OnUpgradeGuide() {
-    openManual(kUpgradeGuide, "打开文件失败！");
+    openManual(kUpgradeGuide, "IDS_MainFrm_313");
 }
 
 void CMainFrame::OnProductManual() {
     openManual(ProductManualName(m_sys.m_bOnline != 0, m_sys.m_bMultiAxis != 0, m_sys.m_strDbFile),
-               "打开PDF文件失败！");
+               "IDS_MainFrm_314");
 }
 
 // ---- language ----
@@ -455,9 +456,7 @@ void CMainFrame::OnStyleD() {
 }
 
 void CMainFrame::SaveStyle(const std::string& letter) {
-    const std::string path = StyleFilePath();
-    std::error_code ec;
-    // Never created here: the style is kept only where the installation has the file.
-    if (!std::filesystem::is_regular_file(path, ec) || !platform::writeFileAtomic(path, letter))
-        platform::messageBox("文件打开失败!");
+    // Created when missing, so that the choice is kept for the next start.
+    if (!platform::writeFileAtomic(StyleFilePath(), letter))
+        platform::messageBox(LoadLangString("IDS_MainFrm_315"));
 }

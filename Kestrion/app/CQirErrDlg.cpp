@@ -8,6 +8,7 @@
 #include "ReportList.h"
 #include "TranslateWindow.h"
 
+#include "platform/AppLocale.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
@@ -51,9 +52,11 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The number at the start of an item's text ("3轴故障" gives 3); 0 without one.
+// The first number in an item's text ("3轴故障" and "Axis 3 fault" give 3); 0 without one.
 int leadingNumber(const QString& text) {
-    return std::atoi(text.toStdString().c_str());
+    const std::string s = text.toStdString();
+    const size_t digit = s.find_first_of("0123456789");
+    return digit == std::string::npos ? 0 : std::atoi(s.c_str() + digit);
 }
 
 void setTextColour(QWidget* control, platform::ui::COLORREF colour) {
@@ -300,7 +303,7 @@ void CQirErrDlg::FillFaultAxes() {
     const int axes = clampedAxisCount(m_sys.m_nAxisCount);
     for (int axis = 0; axis < axes; ++axis)
         if (readAxisFaultCode(axis) > 0)
-            m_faultAxes->addItem(QString::fromUtf8("%1轴故障").arg(axis + 1));
+            m_faultAxes->addItem(qs(FormatLangString("IDS_QirErrDlg_5", axis + 1)));
 }
 
 void CQirErrDlg::clearFaultFields() {
@@ -312,7 +315,8 @@ void CQirErrDlg::clearFaultFields() {
 
 void CQirErrDlg::ShowCurrentFault() {
     std::string text;
-    if (!platform::readTextFile(FaultFilePath(CSysParam::GetAppDir()), text))
+    const std::string faultFile = FaultFilePath(CSysParam::GetAppDir(), platform::appLocale());
+    if (!platform::readTextFile(faultFile, text))
         return;
     const bool multi = m_sys.m_bMultiAxis != 0;
     int code = 0;
@@ -346,7 +350,8 @@ void CQirErrDlg::ShowCurrentFault() {
             }
         }
     }
-    const std::optional<FaultDescription> fault = FindFaultDescription(platform::splitLines(text), code);
+    const std::optional<FaultDescription> fault =
+        FindFaultDescription(platform::splitLines(text), code, faultFile);
     if (!fault)
         return;
     m_name->setText(qs(fault->name));
@@ -376,7 +381,7 @@ void CQirErrDlg::OnReset() {
     if (m_sys.writeRegister(reg, 1, kDriveAttempts))
         ShowCurrentFault();
     else
-        platform::messageBox("写入数据错误", "DIS");
+        platform::messageBox(LoadLangString("IDS_QirErrDlg_1"), "DIS");
 }
 
 void CQirErrDlg::takeHistoryAxisFromList() {
@@ -432,7 +437,7 @@ void CQirErrDlg::OnTimer(int id) {
         return;
     if (!m_sys.m_bOnline) {
         KillTimer(kHistoryTimer);
-        platform::messageBox("未连接", "故障信息");
+        platform::messageBox(LoadLangString("IDS_QirErrDlg_2"), LoadLangString("IDS_QirErrDlg_3"));
         return;
     }
     if (m_nHistoryCount >= kHistoryRecords)
@@ -469,7 +474,7 @@ void CQirErrDlg::OnTimer(int id) {
     if (m_nHistoryCount == kHistoryRecords) {
         KillTimer(kHistoryTimer);
         m_nHistoryCount = 0;
-        platform::messageBox("读取完成", "read", MsgButtons::Ok, MsgIcon::Information);
+        platform::messageBox(LoadLangString("IDS_QirErrDlg_4"), "read", MsgButtons::Ok, MsgIcon::Information);
     }
 }
 

@@ -93,7 +93,16 @@ int CSysParam::LoadConfig() {
                         m_Config.GetString("SerialPort", "ComBaud", "").c_str(), kDefaultBaud);
         m_nBaud = kDefaultBaud;
     }
-    m_nStation = static_cast<unsigned char>(m_Config.GetInt("SerialPort", "ModAddr", 1));
+    // A station outside the bus's 1..247 would talk to another drive: station 1 is used, and the
+    // file is repaired at once.
+    const int station = m_Config.GetInt("SerialPort", "ModAddr", 1);
+    if (station < kFirstStation || station > kLastStation) {
+        theSysLog.Write("config.ini: ModAddr=%d is no station of the bus (%d..%d), %d is used", station,
+                        kFirstStation, kLastStation, kFirstStation);
+        m_Config.WriteString("SerialPort", "ModAddr", std::to_string(kFirstStation).c_str());
+    }
+    m_nStation = static_cast<unsigned char>(station < kFirstStation || station > kLastStation ? kFirstStation
+                                                                                              : station);
     m_strProtocol = m_Config.GetString("SerialPort", "Protocol", "8-N-2");
     m_strRecipePath = m_Config.GetString("Path", "RecipePath", defaultRecipePath().c_str());
     m_bAdminLogin = 0;

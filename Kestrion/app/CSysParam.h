@@ -48,8 +48,12 @@ public:
     static constexpr int kBauds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
     static constexpr int kDefaultBaud = 57600;
     static bool isOfferedBaud(int baud);
+    // The stations of a Modbus bus.
+    static constexpr int kFirstStation = 1;
+    static constexpr int kLastStation = 247;
 
-    // Settings (config.ini). A port number below 1 reads as 1, a baud not offered as 57600.
+    // Settings (config.ini). A port number below 1 reads as 1, a baud not offered as 57600, a
+    // station outside 1..247 as 1 (written back at once); each replacement is logged.
     int LoadConfig();
     int LoadLinkDatabase();
     int SaveConfig();

@@ -293,7 +293,7 @@ int CSysParam::Init() {
     }
     if (m_Port.m_bOpened) {
         while (!ReadDriveInfo()) {
-            if (platform::messageBox("读取驱动器类型失败,是否继续读取？", "提示!",
+            if (platform::messageBox(LoadLangString("IDS_SysParam_301"), LoadLangString("IDS_SysParam_302"),
                                      platform::MsgButtons::RetryCancel,
                                      platform::MsgIcon::Question) != platform::MsgAnswer::Retry)
                 break;

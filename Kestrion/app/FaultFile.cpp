@@ -1,17 +1,22 @@
 #include "FaultFile.h"
 
+#include "DamagedFile.h"
 #include "LangText.h"
 
+#include "platform/AppLocale.h"
+#include "platform/NumberField.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-// The code before the first "=", read as a decimal number the way the old file reader did:
-// leading blanks and a sign allowed, reading stops at the first other character.
-int leadingCode(const std::string& line, size_t equals) {
-    return std::atoi(line.substr(0, equals).c_str());
+// The code before the first "=": the whole field as a decimal number.
+std::optional<int> codeOf(const std::string& line, size_t equals) {
+    int code = 0;
+    if (platform::parseNumber(std::string_view(line).substr(0, equals), code) != platform::NumberError::None)
+        return std::nullopt;
+    return code;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -33,10 +38,21 @@ size_t charLength(const std::string& text, size_t pos) {
 
 } // namespace
 
-std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code) {
-    for (const std::string& raw : lines) {
+std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code,
+                                                     const std::string& file) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& raw = lines[i];
         const size_t equals = raw.find('=');
-        if (equals == std::string::npos || leadingCode(raw, equals) != code)
+        if (equals == std::string::npos)
+            continue;
+        const std::optional<int> lineCode = codeOf(raw, equals);
+        if (!lineCode) {
+            // The other faults keep their texts; the line is only logged.
+            if (!file.empty())
+                LogSkippedLine(file, static_cast<int>(i) + 1, "the fault code is not a number");
+            continue;
+        }
+        if (*lineCode != code)
             continue;
         const std::string line = replaceAll(raw, "；", "\n");
         const size_t start = line.find('=') + 1;
@@ -59,10 +75,17 @@ std::optional<FaultDescription> FindFaultDescription(const std::vector<std::stri
     return std::nullopt;
 }
 
-std::string FaultFilePath(const std::string& appDir) {
+std::string FaultFilePath(const std::string& appDir, int localeId) {
     std::error_code ec;
     std::filesystem::create_directories(appDir + "config", ec);
-    return appDir + "config/Servo_Err.txt";
+    switch (localeId) {
+    case platform::kLocaleChineseTraditional:
+        return appDir + "config/Servo_Err_T.txt";
+    case platform::kLocaleEnglishUS:
+        return appDir + "config/Servo_Err_E.txt";
+    default:
+        return appDir + "config/Servo_Err.txt";
+    }
 }
 
 std::vector<std::string> FaultHistoryRow(int row, const FaultHistoryRecord& r, int zeroAxis) {

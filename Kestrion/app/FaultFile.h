@@ -15,13 +15,17 @@ struct FaultDescription {
     std::string remedy;
 };
 
-// The description of code from the file's lines: the first line with "=" whose code (decimal,
-// before the first "=") equals code. A matching line without a backslash, or without "?" after
-// the cause, gives empty texts. Nothing when no line matches.
-std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code);
+// The description of code from the file's lines: the first line with "=" whose code (the whole
+// field before the first "=", decimal) equals code. A matching line without a backslash, or
+// without "?" after the cause, gives empty texts. Nothing when no line matches. A line whose
+// code is not a number is skipped, and logged with its number when the file is named.
+std::optional<FaultDescription> FindFaultDescription(const std::vector<std::string>& lines, int code,
+                                                     const std::string& file = {});
 
-// config/Servo_Err.txt below the program folder, its "config" folder created when missing.
-std::string FaultFilePath(const std::string& appDir);
+// The fault descriptions of the language below the program folder, its "config" folder created
+// when missing: config/Servo_Err.txt in Simplified Chinese, Servo_Err_T.txt in Traditional
+// Chinese and Servo_Err_E.txt in English.
+std::string FaultFilePath(const std::string& appDir, int localeId);
 
 // One record of the drive's fault history as read; a field that could not be read is empty
 // (nullopt) and shows as an empty cell.

@@ -21,6 +21,12 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_BaudAutoDetectDlg_8", "ddd"}, // port, baud, station
     {"IDS_MyListCtrl_1", "dd"},         // minimum, maximum
     {"IDS_MainFrm_2", "d"},             // function-code version
+    {"IDS_MainFrm_301", "s"},           // drive model
+    {"IDS_MainFrm_316", "d"},           // axis, from 1
+    {"IDS_MainFrm_317", "d"},           // axis, from 1
+    {"IDS_QirErrDlg_5", "d"},           // axis, from 1
+    {"IDS_DlgCommSetting_301", "d"},    // port
+    {"IDS_DlgCommSetting_302", "d"},    // port
     {"IDS_MainFrm_72", "d"},            // station
     {"IDS_MainFrm_73", "d"},            // FPGA version
     {"IDS_MainFrm_74", "s"},            // non-standard software number
@@ -106,6 +112,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
     // Recipes
     {"IDS_ParaView_85", "s"}, // recipe file path
+    // Damaged files
+    {"IDS_FileDamaged_1", "sd"}, // file, line
+    {"IDS_FileDamaged_2", "sd"}, // file, largest size in MB
     // Tuning pages
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step

@@ -1,6 +1,7 @@
 #include "LinkCommands.h"
 
 #include "DriveFamily.h"
+#include "LangText.h"
 
 #include <cctype>
 
@@ -29,11 +30,11 @@ std::string HandbookDir(const std::string& appDir) {
 }
 
 std::string AxisSelectedText(int axis) {
-    return "选择" + std::to_string(axis + 1) + "轴成功!";
+    return FormatLangString("IDS_MainFrm_316", axis + 1);
 }
 
 std::string AxisSelectFailedText(int axis) {
-    return "选择" + std::to_string(axis + 1) + (axis == 2 ? "轴失败" : "轴失败!");
+    return axis == 2 ? LoadLangString("IDS_MainFrm_318") : FormatLangString("IDS_MainFrm_317", axis + 1);
 }
 
 bool SameDatabaseFamily(const std::string& a, const std::string& b) {

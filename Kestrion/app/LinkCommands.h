@@ -19,7 +19,8 @@ std::string HandbookDir(const std::string& appDir);
 inline constexpr const char* kSoftwareManual = "调试软件手册.pdf";
 inline constexpr const char* kUpgradeGuide = "固件升级指南.pdf";
 
-// The boxes of the axis selection, axis 0 to 5. Axis 3's failure text has no exclamation mark.
+// The boxes of the axis selection, axis 0 to 5, in the language in use. In Chinese, axis 3's
+// failure text has no exclamation mark.
 std::string AxisSelectedText(int axis);
 std::string AxisSelectFailedText(int axis);
 

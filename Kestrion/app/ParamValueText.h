@@ -4,10 +4,21 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+// A value text's number: a whole decimal number from -2147483648 to 4294967295; with
+// optionForm also a number followed by ':' or '-' and a description, the way an option is shown
+// and stored ("3-Speed mode"). Anything else (other text after the number, a full-width digit,
+// "1.#QO") is no number.
+std::optional<long long> parseValueNumber(std::string_view text, bool optionForm);
 
 // The 32-bit pattern a value text stands for, the one rule of every writer, the range check and
 // the recipes. An enumerated record takes the value of the option whose description is exactly
-// the text; otherwise leading blanks, an optional sign and the decimal digits that follow are read
-// as a 64-bit number, of which the low 32 bits count ("4294967295" is the pattern of -1). A text
-// without such a number has no value.
+// the text, else the number of an option's form; other records a whole number. The 32-bit pattern
+// counts ("4294967295" is the pattern of -1), and a 16-bit signed record reads 32768..65535 as
+// the negative value whose 16-bit form it is (65531 is -5). A text without a number has no value.
 std::optional<int> parseValueText(const CDBPARAMETER& record, const std::string& text);
+
+// The text a value from a file is shown with: a 16-bit signed record's unsigned form (65531) as
+// its signed value (-5); any other text as it is.
+std::string signedValueText(const CDBPARAMETER& record, const std::string& text);

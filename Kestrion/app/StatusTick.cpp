@@ -12,7 +12,8 @@ constexpr int kFaultSummaryAttempts = 20;
 
 std::string StatusTick::ModelText(int driveType) {
     const char* model = driveModelName(driveType);
-    return std::string("硬件型号:") + (model ? model : "未知");
+    return FormatLangString("IDS_MainFrm_301",
+                            model ? std::string(model) : LoadLangString("IDS_MainFrm_302"));
 }
 
 const char* StatusTick::RunStateName(int state) {

@@ -52,7 +52,7 @@ public:
     void CheckFaults();
     void UpdateModelPane();
 
-    // "硬件型号:KX520B" for a drive type code, "硬件型号:未知" for an unknown one.
+    // "硬件型号:KX520B" for a drive type code, "硬件型号:未知" for an unknown one, in the language in use.
     static std::string ModelText(int driveType);
     // "NoRdy", "Rdy", "Run", "Error" or "Others".
     static const char* RunStateName(int state);

@@ -6,10 +6,12 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "DamagedFile.h"
 #include "LangText.h"
 #include "ToolStyle.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
@@ -19,11 +21,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB;
@@ -32,7 +34,6 @@ constexpr int kWidth = 960, kHeight = 620;
 constexpr int kRowH = 24, kRowStep = 30;
 constexpr int kReadCalls = 10; // calls of the read routine per row, each with its own attempts
 constexpr std::size_t kMaxLineChars = 1279;
-constexpr int kValueChars = 7; // a file line's value: its last characters
 const QColor kPlotGrey(154, 154, 154);
 constexpr long long kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<std::int32_t>::max();
@@ -45,28 +46,13 @@ std::string text(const char* key) {
 }
 
 // A whole decimal integer within [min, max], or nothing.
-std::optional<long long> parseInteger(std::string s, long long min, long long max) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.erase(s.begin());
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.pop_back();
+std::optional<long long> parseInteger(const std::string& s, long long min, long long max) {
     long long v = 0;
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto [end, error] = std::from_chars(first, last, v);
-    if (s.empty() || error != std::errc() || end != last || v < min || v > max)
+    if (platform::parseNumber(s, v) != platform::NumberError::None || v < min || v > max)
         return std::nullopt;
     return v;
 }
 
-std::string trimmed(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos)
-        return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
 } // namespace
 
 void CorrectList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -601,29 +587,61 @@ bool CDlgCorrect::SaveTable(const std::string& path) {
     return platform::writeFileAtomic(path, content);
 }
 
+namespace {
+
+// The values of a table file for a list of rows: lines before the first "1   1" are a header,
+// the table ends at a blank line, a line not starting with '1' (a footer) or the last row. A row
+// is "1", its position counted from 1 and its value, blank-separated. Nothing is returned and
+// badLine names the line when a row is not that, a line is longer than the old reader's buffer,
+// or the file ends inside a row without its line end (a cut file).
+std::vector<std::string> tableValues(const std::string& text, int rows, int& badLine) {
+    std::vector<std::string> values;
+    const std::vector<std::string> lines = platform::splitLines(text);
+    const bool cut = !text.empty() && text.back() != '\n';
+    bool inTable = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line = lines[i];
+        const int number = static_cast<int>(i) + 1;
+        badLine = number;
+        if (line.size() > kMaxLineChars)
+            return {};
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (!inTable) {
+            if (line.rfind("1   1", 0) != 0 || rows == 0)
+                continue;
+            inTable = true;
+        }
+        if (line.empty() || line[0] != '1' || static_cast<int>(values.size()) >= rows)
+            break;
+        std::istringstream fields(line);
+        std::string one, position, value, extra;
+        if (cut && i + 1 == lines.size())
+            return {};
+        if (!(fields >> one >> position >> value) || (fields >> extra) || one != "1" ||
+            position != std::to_string(values.size() + 1) || !parseInteger(value, kCellMin, kCellMax))
+            return {};
+        values.push_back(value);
+    }
+    badLine = 0;
+    return values;
+}
+
+} // namespace
+
 bool CDlgCorrect::LoadTable(const std::string& path) {
     std::string utf8;
     if (!platform::readTextFile(path, utf8))
         return false;
-    int row = -1;
-    for (std::string line : platform::splitLines(utf8)) {
-        if (line.size() > kMaxLineChars)
-            line.resize(kMaxLineChars);
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        if (row < 0) {
-            if (line.rfind("1   1", 0) != 0 || m_list->GetItemCount() == 0)
-                continue;
-            row = 0;
-        }
-        // A line that is not a row (a blank line, a footer) ends the table.
-        if (line.empty() || line[0] != '1' || row >= m_list->GetItemCount())
-            break;
-        const std::string value =
-            trimmed(line.size() > kValueChars ? line.substr(line.size() - kValueChars) : line);
-        m_list->SetItemText(row, 2, value.empty() ? "0" : value);
-        m_list->SetCheck(row, true);
-        ++row;
+    int badLine = 0;
+    const std::vector<std::string> values = tableValues(utf8, m_list->GetItemCount(), badLine);
+    if (badLine) {
+        ReportDamagedFile(path, badLine, this);
+        return false;
+    }
+    for (size_t row = 0; row < values.size(); ++row) {
+        m_list->SetItemText(static_cast<int>(row), 2, values[row]);
+        m_list->SetCheck(static_cast<int>(row), true);
     }
     update();
     return true;

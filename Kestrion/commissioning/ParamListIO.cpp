@@ -3,11 +3,10 @@
 #include "CSysParam.h"
 #include "LangText.h"
 #include "ParamTransfer.h"
+#include "ParamValueText.h"
 #include "ReportList.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -113,12 +112,10 @@ bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& v
         value = option->VALUE;
         return true;
     }
-    const char* start = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long typed = std::strtoll(start, &end, 10);
-    if (end == start || errno == ERANGE)
+    const std::optional<long long> number = parseValueNumber(text, record.Input == 1);
+    if (!number)
         return false;
+    const long long typed = *number;
     const bool wide = record.Width == kWidth32;
     const long long low = wide ? INT32_MIN : -32768;
     const long long high = wide ? UINT32_MAX : 65535;

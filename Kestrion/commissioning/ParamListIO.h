@@ -53,9 +53,10 @@ void fill(ReportList& list, const std::vector<Column>& columns, const std::vecto
 // values unsigned, 32-bit ones signed).
 std::string valueText(const CDBPARAMETER& record, unsigned long value);
 
-// The value a cell's text stands for: an option's description is its VALUE; otherwise the
-// leading decimal integer of a typed number. False for a text that is neither, or a number
-// outside the record's width (-32768..65535, or the 32-bit range).
+// The value a cell's text stands for: an option's description is its VALUE; otherwise a whole
+// decimal number (for an enumerated record also in an option's form, "3-description"). False for
+// a text that is neither, or a number outside the record's width (-32768..65535, or the 32-bit
+// range).
 bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value);
 
 // One register access of a record by its Width (any other Width fails without a request), up to

@@ -1,7 +1,9 @@
 #include "ParamRecipeFile.h"
 
 #include "CSysParam.h"
+#include "DamagedFile.h"
 #include "LangText.h"
+#include "ParamValueText.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
@@ -38,21 +40,29 @@ std::string content(const std::string& model, const std::vector<Row>& rows) {
 
 Recipe parse(const std::string& text) {
     Recipe recipe;
-    bool first = true;
-    for (const std::string& raw : platform::splitLines(text)) {
-        const std::string line = stripLineEnd(raw);
-        const bool tooLong = platform::utf8Length(line) > kLineLimit;
-        if (first) {
-            recipe.model = platform::utf8Left(line, kLineLimit);
-            first = false;
-            if (tooLong)
-                break;
+    const auto damaged = [](size_t index) {
+        Recipe bad;
+        bad.badLine = static_cast<int>(index) + 1;
+        return bad;
+    };
+    const std::vector<std::string> lines = platform::splitLines(text);
+    // Every line the pages write ends with CR LF: a last line without it was cut short.
+    if (!text.empty() && text.back() != '\n')
+        return damaged(lines.size() - 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = stripLineEnd(lines[i]);
+        if (platform::utf8Length(line) > kLineLimit)
+            return damaged(i);
+        if (i == 0) {
+            recipe.model = line;
             continue;
         }
-        if (tooLong)
-            break;
-        recipe.rows.emplace_back(line.substr(0, kCodeLength),
-                                 line.size() > kValueStart ? line.substr(kValueStart) : "");
+        if (platform::trimBlanks(line).empty())
+            continue;
+        if (line.size() <= kValueStart || line[kCodeLength] != ',' ||
+            !parseValueNumber(line.substr(kValueStart), true))
+            return damaged(i);
+        recipe.rows.emplace_back(line.substr(0, kCodeLength), line.substr(kValueStart));
     }
     return recipe;
 }
@@ -93,6 +103,10 @@ bool load(CSysParam& sys, Recipe& recipe, void* owner) {
     if (!platform::readTextFile(path, text))
         return false;
     Recipe read = parse(text);
+    if (read.badLine) {
+        ReportDamagedFile(path, read.badLine, owner);
+        return false;
+    }
     if (!modelFits(read.model, sys.m_strDbFile))
         return false;
     sys.WriteLog(LoadLangString("IDS_ParaView_65") + path + LoadLangString("IDS_ParaView_66") + read.model);

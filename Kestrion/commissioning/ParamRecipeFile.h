@@ -16,7 +16,7 @@ namespace recipe_file {
 
 using Row = std::pair<std::string, std::string>; // code, value text
 
-// Lines longer than this end the reading (the first line is still compared by its start).
+// Longer lines never fitted the old reader: a file with one is damaged.
 constexpr size_t kLineLimit = 126;
 
 // The file name the pages' recipes propose.
@@ -29,16 +29,21 @@ std::string content(const std::string& model, const std::vector<Row>& rows);
 struct Recipe {
     std::string model;
     std::vector<Row> rows;
+    int badLine = 0; // the first line that cannot be read (counted from 1); 0: the file is intact
 };
-// Splits a file's decoded text: line 1, then each line's code (its first 5 characters) and value
-// (from its seventh on).
+// Splits a file's decoded text: line 1, then each line's code (its first 5 characters), a comma
+// and the value (from its seventh character on): a number, or an option as the lists show it.
+// Blank lines are passed over. A line over kLineLimit characters, a row without its comma or
+// value or with a value that is no number, or a last line without its line end (a cut file)
+// makes the file damaged: badLine names it and no rows are returned.
 Recipe parse(const std::string& text);
 
 // Asks for a path (in the recipe folder, named after the time and model), writes the rows and
 // says so; the folder is remembered and the save logged. False when cancelled or not written.
 bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner);
-// Asks for a file and reads it; false when cancelled, unreadable or made for another model
-// (silently). The folder is remembered and a fitting file logged.
+// Asks for a file and reads it; false when cancelled, unreadable, damaged (with a box naming the
+// file and line) or made for another model (silently). The folder is remembered and a fitting
+// file logged.
 bool load(CSysParam& sys, Recipe& recipe, void* owner);
 
 } // namespace recipe_file

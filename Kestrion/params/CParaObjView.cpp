@@ -69,9 +69,9 @@ constexpr ButtonDef kButtons[] = {
 
 // Texts and caption of the object memory commands.
 constexpr const char* kMemoryCaption = "OBJ";
-constexpr const char* kStoreDone = "操作成功";
-constexpr const char* kRestoreDone = "操作成功，重新上电生效!";
-constexpr const char* kMemoryFailed = "操作失败";
+constexpr const char* kStoreDone = "IDS_ParaObjView_1";
+constexpr const char* kRestoreDone = "IDS_ParaObjView_2";
+constexpr const char* kMemoryFailed = "IDS_ParaObjView_3";
 
 constexpr platform::ui::COLORREF kHighlightText = platform::ui::makeColorRef(255, 255, 0);
 constexpr platform::ui::COLORREF kHighlightBack = platform::ui::makeColorRef(100, 100, 100);
@@ -347,9 +347,9 @@ void CParaObjView::OnWriteChecked() {
 
 void CParaObjView::writeMemory(std::uint32_t word, const char* success) {
     if (writeObjectMemory(m_sys, word))
-        box(success, kMemoryCaption, MsgIcon::Information);
+        box(LoadLangString(success), kMemoryCaption, MsgIcon::Information);
     else
-        box(kMemoryFailed, kMemoryCaption, MsgIcon::Warning);
+        box(LoadLangString(kMemoryFailed), kMemoryCaption, MsgIcon::Warning);
 }
 
 void CParaObjView::OnStoreParameters() {

@@ -71,6 +71,15 @@ std::string customLabel() {
     return LoadLangString("IDS_ParaView_14");
 }
 
+// The labels of a multi-axis database's common and axis items ("公共参数  ", "一轴  " ...).
+TreeTexts treeTexts() {
+    constexpr const char* kPadding = "  ";
+    TreeTexts texts{customLabel(), &groupLabel, LoadLangString("IDS_ParaView_324") + kPadding, {}};
+    for (size_t axis = 0; axis < texts.axisLabels.size(); ++axis)
+        texts.axisLabels[axis] = LoadLangString("IDS_ParaView_" + std::to_string(325 + axis)) + kPadding;
+    return texts;
+}
+
 // Paints each list cell in the colours the page gives it, looked up as it is painted.
 class ParaCellDelegate final : public QStyledItemDelegate {
 public:
@@ -162,8 +171,8 @@ int CParaView::BuildGroupTree() {
         return 0;
     const QSignalBlocker quiet(m_Tree);
     m_Tree->clear();
-    const std::vector<TreeNode> nodes = buildTreeShape(
-        m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, {customLabel(), &groupLabel});
+    const std::vector<TreeNode> nodes =
+        buildTreeShape(m_sys.m_strDbFile, m_sys.m_GroupList, m_sys.m_bAdminLogin != 0, treeTexts());
     std::vector<QTreeWidgetItem*> items;
     for (const TreeNode& node : nodes) {
         auto* item =
@@ -428,10 +437,11 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
                                                     m_block.data());
             });
         if (!result) {
+            const std::string failedText = LoadLangString(kRefreshFailedKey);
             if (group)
                 for (int item = 0; item < m_List->GetItemCount(); ++item)
-                    if (m_List->GetItemText(item, kColCurrent) != kRefreshFailedText)
-                        m_List->SetItemText(item, kColCurrent, kRefreshFailedText);
+                    if (m_List->GetItemText(item, kColCurrent) != failedText)
+                        m_List->SetItemText(item, kColCurrent, failedText);
             m_sys.m_bRefreshStopped = 1;
             return;
         }

@@ -8,7 +8,9 @@
 #include "CParaObjView.h"
 #include "CParaView.h"
 #include "CSysParam.h"
+#include "DamagedFile.h"
 #include "LangText.h"
+#include "ParamValueText.h"
 #include "RecipeFile.h"
 
 #include "platform/AtomicFile.h"
@@ -24,11 +26,11 @@ namespace {
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-constexpr const char* kCannotOpen = "无法打开文件!";
-constexpr const char* kErrorCaption = "错误";
-constexpr const char* kOffline = "串口未连接,无法执行该操作!";
-constexpr const char* kIncompatible = "文件与当前库不兼容\n可能不是一个有效的参数配方!";
-constexpr const char* kIncompatibleCaption = "警告";
+constexpr const char* kCannotOpen = "IDS_ParaView_318";
+constexpr const char* kErrorCaption = "IDS_ParaView_319";
+constexpr const char* kOffline = "IDS_ParaView_320";
+constexpr const char* kIncompatible = "IDS_ParaView_321";
+constexpr const char* kIncompatibleCaption = "IDS_ParaView_322";
 
 void box(const std::string& text, const std::string& caption, MsgIcon icon, void* owner) {
     platform::messageBox(text, caption, MsgButtons::Ok, icon, owner);
@@ -61,7 +63,7 @@ std::string chooseSavePath(CSysParam& sys, const char* filterKey, void* owner) {
 // Writes a recipe in one step; a file that cannot be written gets a message and stays as it was.
 bool writeRecipe(CSysParam& sys, const std::string& path, const std::string& text, void* owner) {
     if (!platform::writeFileAtomic(path, text)) {
-        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+        box(LoadLangString(kCannotOpen), LoadLangString(kErrorCaption), MsgIcon::Error, owner);
         return false;
     }
     sys.m_strRecipePath = recipe::folderOf(path);
@@ -92,11 +94,28 @@ bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::stri
     if (path.empty())
         return false;
     sys.m_strRecipePath = recipe::folderOf(path);
-    if (!platform::readTextFile(path, text)) {
-        box(kCannotOpen, kErrorCaption, MsgIcon::Error, owner);
+    std::string bytes;
+    if (!platform::readFileBytes(path, bytes)) {
+        box(LoadLangString(kCannotOpen), LoadLangString(kErrorCaption), MsgIcon::Error, owner);
         return false;
     }
+    if (bytes.size() > recipe::kMaxFileBytes) {
+        const std::string message =
+            FormatLangString("IDS_FileDamaged_2", path, static_cast<int>(recipe::kMaxFileBytes >> 20));
+        sys.WriteLog(message);
+        box(message, LoadLangString(kErrorCaption), MsgIcon::Error, owner);
+        return false;
+    }
+    text = platform::decodeLegacyText(bytes);
     return true;
+}
+
+// A damaged recipe is refused whole, before anything changes.
+bool intact(const recipe::File& file, const std::string& path, void* owner) {
+    if (file.badLine == 0)
+        return true;
+    ReportDamagedFile(path, file.badLine, owner);
+    return false;
 }
 
 void logOpened(CSysParam& sys, const std::string& path, const std::string& dbFile) {
@@ -131,7 +150,7 @@ void CParaView::OnSaveRecipeSetValues() {
 
 void CParaView::saveRecipe(bool currentValues) {
     if (currentValues && !m_sys.m_bOnline) {
-        box(kOffline, "", MsgIcon::Warning, this);
+        box(LoadLangString(kOffline), "", MsgIcon::Warning, this);
         return;
     }
     // "配方文件保存成功!" with the caption "提示", in the language in use.
@@ -145,13 +164,15 @@ void CParaView::OnOpenRecipe() {
     if (!chooseAndRead(m_sys, "IDS_ParaView_64", this, path, text))
         return;
     const recipe::File file = recipe::parseParamFile(text);
+    if (!intact(file, path, this))
+        return;
     const recipe::OpenPlan plan = recipe::planOpen(
         m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
             return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
         });
     // Refused before anything changes: the database, the ticks and the recipe stay.
     if (plan.refused) {
-        box(kIncompatible, kIncompatibleCaption, MsgIcon::Error, this);
+        box(LoadLangString(kIncompatible), LoadLangString(kIncompatibleCaption), MsgIcon::Error, this);
         return;
     }
     if (!plan.switchTo.empty())
@@ -163,7 +184,7 @@ void CParaView::OnOpenRecipe() {
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordOf(row.code)) {
                 CDBPARAMETER loaded = *record;
-                loaded.ValueText = row.value;
+                loaded.ValueText = signedValueText(*record, row.value);
                 m_sys.m_RecipeParams.push_back(std::move(loaded));
             }
     setFrameCaption(this, path);
@@ -205,6 +226,8 @@ void CParaObjView::OnOpenRecipe() {
     if (!chooseAndRead(m_sys, "IDS_ParaView_91", this, path, text))
         return;
     const recipe::File file = recipe::parseObjectFile(text);
+    if (!intact(file, path, this))
+        return;
     m_sys.m_RecipeObjects.clear();
     m_sys.m_CheckedObjects.clear();
     logOpened(m_sys, path, file.dbFile);

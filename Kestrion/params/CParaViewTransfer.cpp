@@ -65,7 +65,7 @@ void CParaView::OnReadChecked() {
             dlg.m_Params.push_back(record);
     }
     if (ticked == 0) {
-        box("未勾选需要读取的功能码!", "提示", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_301"), LoadLangString("IDS_ParaView_302"), MsgIcon::Warning);
         return;
     }
     dlg.DoModal();
@@ -88,7 +88,7 @@ void CParaView::OnWriteChecked() {
             records.push_back(*record);
     }
     if (ticked == 0) {
-        box("未勾选需要写入的功能码!", "提示", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_303"), LoadLangString("IDS_ParaView_302"), MsgIcon::Warning);
         return;
     }
     confirmAndWrite(m_sys, this, records);
@@ -153,7 +153,7 @@ void CParaView::SortByAddress(std::vector<CDBPARAMETER>& records) {
 void CParaView::OnCopyCurrentValues() {
     const QTreeWidgetItem* item = m_Tree ? m_Tree->currentItem() : nullptr;
     if (!item || ItemData(item).kind != TreeItemKind::Group) {
-        box("当前选择列表不支持复制！", "提示", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_304"), LoadLangString("IDS_ParaView_302"), MsgIcon::Warning);
         return;
     }
     m_List->m_CopyParams.clear();
@@ -170,14 +170,14 @@ void CParaView::OnCopyCurrentValues() {
                 m_List->m_CopyParams.push_back(record);
     }
     if (ticked == 0)
-        box("请选择需要复制的功能码!", "复制当前值", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_305"), LoadLangString("IDS_ParaView_306"), MsgIcon::Warning);
     else
-        box("复制成功!", "复制当前值", MsgIcon::Information);
+        box(LoadLangString("IDS_ParaView_307"), LoadLangString("IDS_ParaView_306"), MsgIcon::Information);
 }
 
 void CParaView::OnPasteToSetValues() {
     if (!m_List || m_List->m_CopyParams.empty()) {
-        box("粘贴的数据为空，请先复制功能码当前值！", "粘贴功能码", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_308"), LoadLangString("IDS_ParaView_309"), MsgIcon::Warning);
         return;
     }
     const auto digits = [](const std::string& code) {
@@ -186,7 +186,7 @@ void CParaView::OnPasteToSetValues() {
     const std::string first = m_List->GetItemCount() > 0 ? m_List->GetItemText(0, kColCode) : std::string();
     const std::string copied = m_CopiedCodes.empty() ? std::string() : m_CopiedCodes.front();
     if (first.empty() || digits(first) != digits(copied)) {
-        box("请选择正确的组号！", "粘贴到设定值", MsgIcon::Warning);
+        box(LoadLangString("IDS_ParaView_310"), LoadLangString("IDS_ParaView_311"), MsgIcon::Warning);
         return;
     }
     // Every tick goes, not only this page's: the next write sends exactly the pasted rows.
@@ -200,7 +200,7 @@ void CParaView::OnPasteToSetValues() {
     for (size_t index : pasteValues(m_List->m_Params, m_List->m_CopyParams, target))
         CMyListCtrl::AddCheckedParam(m_List->m_Params[index]);
     FillParamList(target);
-    box("粘贴成功！", "粘贴到设置值", MsgIcon::Information);
+    box(LoadLangString("IDS_ParaView_312"), LoadLangString("IDS_ParaView_313"), MsgIcon::Information);
 }
 
 int CParaView::WriteRegisterOne(unsigned reg) {
@@ -213,20 +213,20 @@ int CParaView::WriteRegisterOne(unsigned reg) {
 
 void CParaView::OnRestoreFactoryDefaults() {
     if (!m_sys.m_bOnline) {
-        box("串口未打开!", {});
+        box(LoadLangString("IDS_ParaView_314"), {});
         return;
     }
-    if (platform::messageBox("是否将所有(除电机和驱动器)参数恢复出厂值?", "提示", MsgButtons::YesNo,
-                             MsgIcon::Question) != MsgAnswer::Yes)
+    if (platform::messageBox(LoadLangString("IDS_ParaView_315"), LoadLangString("IDS_ParaView_302"),
+                             MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     bool ok = true;
     // Every axis is told, whatever became of the ones before it.
     for (unsigned reg : factoryRestoreRegisters(m_sys.m_bMultiAxis != 0, m_sys.m_nAxisVariant))
         ok = WriteRegisterOne(reg) == 1 && ok;
     if (ok)
-        box("已恢复出厂值!", "提示", MsgIcon::Information);
+        box(LoadLangString("IDS_ParaView_316"), LoadLangString("IDS_ParaView_302"), MsgIcon::Information);
     else
-        box("参数恢复失败!", {});
+        box(LoadLangString("IDS_ParaView_317"), {});
 }
 
 // ---- compare ----

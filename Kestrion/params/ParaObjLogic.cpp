@@ -1,6 +1,7 @@
 #include "ParaObjLogic.h"
 
 #include "CSysParam.h"
+#include "LangText.h"
 #include "ParamTransfer.h"
 
 #include <algorithm>
@@ -17,8 +18,12 @@ constexpr double kLastButtonShare = 6.5;
 
 } // namespace
 
+std::string objRootLabel() {
+    return LoadLangString("IDS_ParaObjView_301") + "         ";
+}
+
 std::vector<std::string> objTreeLabels(const std::vector<CGroupsVal>& groups) {
-    std::vector<std::string> labels{kObjRootLabel};
+    std::vector<std::string> labels{objRootLabel()};
     for (const CGroupsVal& group : groups)
         labels.push_back(group.GroupNO + group.GroupName);
     return labels;

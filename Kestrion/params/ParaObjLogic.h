@@ -19,8 +19,9 @@ class CSysParam;
 
 // ---- tree and rows ----
 
-// The root's label; a group item's label is its number immediately followed by its name.
-inline constexpr const char* kObjRootLabel = "对象字典         ";
+// The root's label ("对象字典         " in the language in use); a group item's label is its
+// number immediately followed by its name.
+std::string objRootLabel();
 // The characters of a group label that hold its number; the name follows at once.
 inline constexpr int kObjGroupChars = 3;
 // The tree's labels: the root first, then one per object group in list order. An empty group

@@ -13,8 +13,6 @@ constexpr const char* kCommonGroups[] = {"A05", "A06"};
 // Group number digits of the administrator's group on every axis.
 constexpr const char* kHiddenAxisGroupDigits = "09";
 // Texts of the tree items that are the same in every language.
-constexpr const char* kCommonLabel = "公共参数  ";
-constexpr const char* kAxisSuffix = "轴  ";
 constexpr const char* kRootPadding = "     ";
 
 constexpr COLORREF kCurrentValueBack = makeColorRef(200, 240, 240);
@@ -79,12 +77,11 @@ std::vector<TreeNode> buildTreeShape(const std::string& dbFile, const std::vecto
     std::vector<TreeNode> nodes;
     nodes.push_back({-1, dbFile + kRootPadding, {TreeItemKind::Root, 0, {}}});
     if (isMultiAxisDatabase(dbFile)) {
-        nodes.push_back({0, kCommonLabel, {TreeItemKind::Common, 0, {}}});
+        nodes.push_back({0, texts.commonLabel, {TreeItemKind::Common, 0, {}}});
         const int common = 1;
         const int axes = axisCountOfDatabase(dbFile);
         for (int axis = 0; axis < axes; ++axis)
-            nodes.push_back(
-                {0, std::string(kAxisNumerals[size_t(axis)]) + kAxisSuffix, {TreeItemKind::Axis, axis, {}}});
+            nodes.push_back({0, texts.axisLabels[size_t(axis)], {TreeItemKind::Axis, axis, {}}});
         for (const CGroupsVal& group : groups) {
             if (group.GroupNO.empty())
                 continue;

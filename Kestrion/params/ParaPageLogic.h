@@ -34,7 +34,6 @@ struct TreeNode {
 };
 
 // Axis numerals of the tree's axis items and the letters of their groups.
-inline constexpr std::array<const char*, 6> kAxisNumerals = {"一", "二", "三", "四", "五", "六"};
 inline constexpr std::array<char, 6> kAxisLetters = {'A', 'B', 'C', 'D', 'E', 'F'};
 
 // The database of a multi-axis drive: its file name names a KX620 or KX670 model.
@@ -49,6 +48,9 @@ bool isCommonGroup(const std::string& groupNo);
 struct TreeTexts {
     std::string customLabel;
     std::string (*groupLabel)(const std::string& groupNo, const std::string& name) = nullptr;
+    // Multi-axis databases: the common item's label and the axis items' labels (axis 0 to 5).
+    std::string commonLabel;
+    std::array<std::string, 6> axisLabels;
 };
 std::vector<TreeNode> buildTreeShape(const std::string& dbFile, const std::vector<CGroupsVal>& groups,
                                      bool adminLogin, const TreeTexts& texts);

@@ -61,5 +61,5 @@ inline bool cellChanges(const CDBPARAMETER& row, const std::string& shown, const
     return cell.text != shown || cell.value != row.CurValue;
 }
 
-// The text a group's rows show when their refresh failed.
-inline constexpr const char* kRefreshFailedText = "更新失败";
+// The language key of the text a group's rows show when their refresh failed ("更新失败").
+inline constexpr const char* kRefreshFailedKey = "IDS_ParaView_323";

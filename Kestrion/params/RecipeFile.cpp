@@ -1,12 +1,13 @@
 #include "RecipeFile.h"
 
+#include "ParamValueText.h"
+
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 
@@ -38,50 +39,93 @@ std::string left(const std::string& text, size_t chars) {
     return platform::utf8Left(text, chars);
 }
 
-// The lines of a file's text after line 1, each with its trailing CRs dropped, in the code page
-// the fixed positions count in; lines too long for the old reader are left out.
+// The rows of a file: each line's text and its bytes in the code page the fixed positions
+// count in. The whole text is encoded once; no trail byte of that code page is a line feed, so
+// its lines are the text's lines.
+struct Line {
+    int number = 0;
+    std::string text;  // UTF-8, trailing CRs dropped
+    std::string bytes; // GB18030, trailing CRs dropped
+};
 struct Lines {
     std::string first;
-    std::vector<std::string> rows; // GB18030 bytes
+    std::vector<Line> rows;
+    int badLine = 0;
 };
+void dropCrs(std::string& line) {
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
 Lines splitFile(const std::string& text) {
     Lines lines;
-    bool first = true;
-    for (std::string line : platform::splitLines(text)) {
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (first) {
-            lines.first = std::move(line);
-            first = false;
+    std::vector<std::string> texts = platform::splitLines(text);
+    std::vector<std::string> encoded = platform::splitLines(platform::encodeGb18030(text));
+    if (encoded.size() != texts.size()) {
+        lines.badLine = 1;
+        return lines;
+    }
+    // Every line the program writes ends with CR LF: a last line without it was cut short.
+    if (!text.empty() && text.back() != '\n') {
+        lines.badLine = static_cast<int>(texts.size());
+        return lines;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        dropCrs(texts[i]);
+        dropCrs(encoded[i]);
+        const int number = static_cast<int>(i) + 1;
+        if (i == 0) {
+            lines.first = std::move(texts[i]);
             continue;
         }
-        std::string bytes = platform::encodeGb18030(line);
-        if (bytes.size() > kMaxLineBytes)
+        if (encoded[i].size() > kMaxLineBytes) {
+            lines.badLine = number;
+            return lines;
+        }
+        if (platform::trimBlanks(texts[i]).empty())
             continue;
-        lines.rows.push_back(std::move(bytes));
+        lines.rows.push_back({number, std::move(texts[i]), std::move(encoded[i])});
     }
     return lines;
 }
 
-bool isUserParamRow(const std::string& bytes) {
-    return bytes.find_first_of(kUserParamLetters) != std::string::npos;
+// The letters are looked for among the decoded characters: a trail byte of a Chinese character
+// in the old code page may equal an ASCII letter.
+bool isUserParamRow(const std::string& text) {
+    return text.find_first_of(kUserParamLetters) != std::string::npos;
 }
 
-std::string field(const std::string& bytes, size_t start, size_t count = std::string::npos) {
-    return platform::decodeLegacyText(bytes.substr(start, count));
-}
+// Fields cut from rows by byte position, decoded together in one conversion.
+class FieldDecoder {
+public:
+    size_t add(std::string_view bytes) {
+        m_joined.append(bytes);
+        m_joined += '\n';
+        return m_count++;
+    }
+    std::vector<std::string> decode() const {
+        std::vector<std::string> fields = platform::splitLines(platform::decodeGb18030(m_joined));
+        fields.resize(m_count);
+        return fields;
+    }
+
+private:
+    std::string m_joined;
+    size_t m_count = 0;
+};
 
 // A whole decimal integer (optional sign), kept as its 32-bit pattern.
-bool wholeNumber(const std::string& text, int& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long n = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || n < INT32_MIN || n > UINT32_MAX)
+bool wholeNumber(std::string_view text, int& value) {
+    long long n = 0;
+    if (platform::parseNumber(text, n) != platform::NumberError::None || n < INT32_MIN || n > UINT32_MAX)
         return false;
     value = static_cast<int>(static_cast<std::uint32_t>(n));
     return true;
+}
+
+File damaged(int line) {
+    File file;
+    file.badLine = line;
+    return file;
 }
 
 std::string setValueOf(const CDBPARAMETER& record) {
@@ -137,39 +181,61 @@ std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER
 
 File parseParamFile(const std::string& text) {
     const Lines lines = splitFile(text);
-    File file{lines.first, {}};
-    for (const std::string& bytes : lines.rows) {
-        const bool user = isUserParamRow(bytes);
-        const size_t codeAt = user ? kUserCodeStart : 0;
-        const size_t valueAt = user ? kUserValueStart : kValueStart;
-        if (bytes.size() <= valueAt)
-            continue;
-        file.rows.push_back({field(bytes, codeAt, kCodeChars), field(bytes, valueAt), 0, 0});
+    if (lines.badLine)
+        return damaged(lines.badLine);
+    File file{lines.first, {}, 0};
+    FieldDecoder fields;
+    for (const Line& line : lines.rows) {
+        const size_t codeAt = isUserParamRow(line.text) ? kUserCodeStart : 0;
+        const size_t valueAt = codeAt + kCodeChars + 1;
+        const std::string& bytes = line.bytes;
+        if (bytes.size() <= valueAt || bytes[valueAt - 1] != ',')
+            return damaged(line.number);
+        fields.add(std::string_view(bytes).substr(codeAt, kCodeChars));
+        fields.add(std::string_view(bytes).substr(valueAt));
+    }
+    const std::vector<std::string> decoded = fields.decode();
+    for (size_t i = 0; i < lines.rows.size(); ++i) {
+        const std::string& value = decoded[2 * i + 1];
+        if (!parseValueNumber(value, true))
+            return damaged(lines.rows[i].number);
+        file.rows.push_back({decoded[2 * i], value, 0, 0});
     }
     return file;
 }
 
 File parseObjectFile(const std::string& text) {
     const Lines lines = splitFile(text);
-    File file{lines.first, {}};
-    for (const std::string& bytes : lines.rows) {
+    if (lines.badLine)
+        return damaged(lines.badLine);
+    File file{lines.first, {}, 0};
+    FieldDecoder userCodes;
+    std::vector<bool> userRow;
+    for (const Line& line : lines.rows) {
         Row row;
-        if (isUserParamRow(bytes)) {
+        userRow.push_back(isUserParamRow(line.text));
+        if (userRow.back()) {
             // These rows carry no sub-index; they stand for sub-index 0.
-            if (bytes.size() <= kUserValueStart)
-                continue;
-            row.code = platform::trimBlanks(field(bytes, kUserCodeStart, kCodeChars));
-            row.number = std::atoi(bytes.c_str() + kUserValueStart);
+            const std::string& bytes = line.bytes;
+            if (bytes.size() <= kUserValueStart || bytes[kUserValueStart - 1] != ',' ||
+                !wholeNumber(std::string_view(bytes).substr(kUserValueStart), row.number))
+                return damaged(line.number);
+            userCodes.add(std::string_view(bytes).substr(kUserCodeStart, kCodeChars));
         } else {
-            std::istringstream fields(bytes);
-            std::string code, sub, value, extra;
-            if (!(fields >> code >> sub >> value) || (fields >> extra) || !wholeNumber(sub, row.subIndex) ||
-                !wholeNumber(value, row.number))
-                continue;
-            row.code = platform::decodeLegacyText(code);
+            std::istringstream fields(line.text);
+            std::string sub, value, extra;
+            if (!(fields >> row.code >> sub >> value) || (fields >> extra) ||
+                !wholeNumber(sub, row.subIndex) || !wholeNumber(value, row.number))
+                return damaged(line.number);
         }
-        if (!row.code.empty())
-            file.rows.push_back(std::move(row));
+        file.rows.push_back(std::move(row));
+    }
+    const std::vector<std::string> codes = userCodes.decode();
+    for (size_t i = 0, next = 0; i < file.rows.size(); ++i) {
+        if (userRow[i])
+            file.rows[i].code = platform::trimBlanks(codes[next++]);
+        if (file.rows[i].code.empty())
+            return damaged(lines.rows[i].number);
     }
     return file;
 }

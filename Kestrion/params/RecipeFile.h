@@ -13,8 +13,10 @@
 // rows count bytes of that code page, so rows are measured re-encoded in it.
 namespace recipe {
 
-// Longer lines never fitted the reader's buffer; such a line is skipped.
+// Longer lines never fitted the reader's buffer: a file with one is damaged.
 constexpr size_t kMaxLineBytes = 126;
+// No real recipe comes near this size; a larger file is refused before it is parsed.
+constexpr size_t kMaxFileBytes = 16u << 20;
 
 // "%04d%02d%02d%02d%02d%02d[%s]": the time and the first 8 characters of the database file.
 std::string defaultName(const std::string& dbFile, const std::tm& now);
@@ -38,13 +40,17 @@ struct Row {
 struct File {
     std::string dbFile; // line 1
     std::vector<Row> rows;
+    int badLine = 0; // the first line that cannot be read (counted from 1); 0: the file is intact
 };
 
-// A row is a user-parameter row when any single character of "UserParam" occurs in it; its code
-// sits at bytes 10-14 and its value from byte 16. Parameter rows otherwise: code at bytes 0-4,
-// value from byte 6. Object rows otherwise: code, sub-index and value separated by blanks (four-
-// and five-character codes alike). Rows too short for their fields, object rows that are not
-// three numbers-and-code fields, and over-long lines are skipped.
+// A row is a user-parameter row when any single character of "UserParam" occurs in its text; its
+// code sits at bytes 10-14 and its value from byte 16. Parameter rows otherwise: code at bytes
+// 0-4, a comma, the value from byte 6. Object rows otherwise: code, sub-index and value separated
+// by blanks (four- and five-character codes alike). Bytes count in the old code page. Values are
+// whole decimal numbers (a parameter value may take an option's form, "3-description"). Blank lines are
+// passed over. A row too short for its fields, with other fields or a value that is not a number,
+// a line over kMaxLineBytes, or a last line without its line end (a cut file) makes the file
+// damaged: badLine names it and no rows are returned.
 File parseParamFile(const std::string& text);
 File parseObjectFile(const std::string& text);
 

@@ -11,6 +11,7 @@
 #include "CNewTrigerDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
+#include "DamagedFile.h"
 #include "LangText.h"
 #include "OBJSET.h"
 #include "ScopeSettings.h"
@@ -230,7 +231,7 @@ void CNewScopeView::OnInitialUpdate() {
     for (CTipComboBox* list : m_sources)
         QObject::connect(list, &QComboBox::activated, this, [this, list] {
             if (list->currentText().startsWith(QString::fromUtf8("对象")) && m_sys.m_bMultiAxis.load() != 0)
-                platform::messageBox("当前选择无效!");
+                platform::messageBox(LoadLangString("IDS_NewScopeView_303"));
         });
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
@@ -276,8 +277,10 @@ void CNewScopeView::applyColours() {
 }
 
 void CNewScopeView::InitChannelControls() {
-    LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0, false, m_ChannelCatalogue,
-                        m_BitWordList);
+    const CatalogueLoad loaded = LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0, false,
+                                                     m_ChannelCatalogue, m_BitWordList);
+    if (loaded.catalogueBadLine)
+        ReportDamagedFile(loaded.cataloguePath, loaded.catalogueBadLine, this);
     for (int k = 0; k < 6; ++k) {
         CTipComboBox* list = m_sources[static_cast<size_t>(k)];
         // Slots 1 and 2 take analogue objects only; 3 and 5 also DI and the bit words, 4 and 6 DO.
@@ -1240,7 +1243,7 @@ void CNewScopeView::OnNextWaveFile() {
     leaveZoom();
     const int n = static_cast<int>(m_Browse.names.size());
     if (n < 2 || m_Browse.pos == 1) {
-        platform::messageBox("当前没有更多的波形文件!");
+        platform::messageBox(LoadLangString("IDS_NewScopeView_304"));
         return;
     }
     browseTo(m_Browse.names[static_cast<size_t>(n + 1 - m_Browse.pos)], true);
@@ -1250,7 +1253,7 @@ void CNewScopeView::OnPreviousWaveFile() {
     leaveZoom();
     const int n = static_cast<int>(m_Browse.names.size());
     if (n < 2 || m_Browse.pos == n) {
-        platform::messageBox("当前没有更多的波形文件!");
+        platform::messageBox(LoadLangString("IDS_NewScopeView_304"));
         return;
     }
     ++m_Browse.pos;

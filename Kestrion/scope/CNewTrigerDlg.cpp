@@ -248,7 +248,8 @@ void CNewTrigerDlg::InitAxisCombos() {
 void CNewTrigerDlg::LoadAxisSelection() {
     std::array<int, 6> indexes{-1, -1, -1, -1, -1, -1};
     if (!ReadAxisSelection(axisFile(), indexes)) {
-        platform::messageBox("打开文件失败!", {}, platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+        platform::messageBox(LoadLangString("IDS_NewTrigerDlg_301"), {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::None, this);
         return;
     }
     for (std::size_t k = 0; k < 6; ++k)
@@ -261,7 +262,8 @@ void CNewTrigerDlg::SaveAxisSelection(int channel) {
         return;
     const int index = combo(kAxisLists[static_cast<std::size_t>(channel - 1)])->currentIndex();
     if (!::SaveAxisSelection(axisFile(), channel, index))
-        platform::messageBox("打开文件失败!", {}, platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+        platform::messageBox(LoadLangString("IDS_NewTrigerDlg_301"), {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::None, this);
 }
 
 void CNewTrigerDlg::OnAxisChanged(int channel) {

@@ -1,5 +1,6 @@
 #include "OBJSET.h"
 
+#include "LangText.h"
 #include "ObjectChannelWrite.h"
 
 #include <QCloseEvent>
@@ -11,26 +12,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QString text(const char* key) {
+    return QString::fromStdString(LoadLangString(key));
+}
+
+} // namespace
+
 OBJSET::OBJSET(CSysParam& sys, QWidget* parent) : Window(parent), m_sys(sys) {
-    setWindowTitle(QString::fromUtf8("对象字典设置"));
+    setWindowTitle(text("IDS_OBJSET_301"));
     auto* layout = new QVBoxLayout(this);
-    auto group = [&](const char* title, int indexId, int subIndexId, int buttonId) {
-        auto* box = new QGroupBox(QString::fromUtf8(title));
+    auto group = [&](const char* titleKey, int indexId, int subIndexId, int buttonId) {
+        auto* box = new QGroupBox(text(titleKey));
         auto* grid = new QGridLayout(box);
-        grid->addWidget(new QLabel(QString::fromUtf8("索引:")), 0, 0);
+        grid->addWidget(new QLabel(text("IDS_OBJSET_304")), 0, 0);
         grid->addWidget(AddControl(indexId, new QLineEdit(QStringLiteral("0"))), 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("H")), 0, 2);
-        grid->addWidget(new QLabel(QString::fromUtf8("子索引:")), 1, 0);
+        grid->addWidget(new QLabel(text("IDS_OBJSET_305")), 1, 0);
         grid->addWidget(AddControl(subIndexId, new QLineEdit(QStringLiteral("0"))), 1, 1);
-        auto* button = AddControl(buttonId, new QPushButton(QString::fromUtf8("写入")));
+        auto* button = AddControl(buttonId, new QPushButton(text("IDS_OBJSET_306")));
         button->setAutoDefault(false);
         grid->addWidget(button, 0, 3, 2, 1);
         layout->addWidget(box);
         return button;
     };
-    connect(group("对象字典1:", kIndex1, kSubIndex1, kWrite1), &QPushButton::clicked, this,
+    connect(group("IDS_OBJSET_302", kIndex1, kSubIndex1, kWrite1), &QPushButton::clicked, this,
             [this] { OnWriteObject1(); });
-    connect(group("对象字典2:", kIndex2, kSubIndex2, kWrite2), &QPushButton::clicked, this,
+    connect(group("IDS_OBJSET_303", kIndex2, kSubIndex2, kWrite2), &QPushButton::clicked, this,
             [this] { OnWriteObject2(); });
 }
 

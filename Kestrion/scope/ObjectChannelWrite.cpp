@@ -85,7 +85,7 @@ void ShowObjectWriteResult(const ObjectWriteResult& result, void* owner) {
     case ObjectWriteOutcome::MultiAxis:
         return;
     case ObjectWriteOutcome::Invalid:
-        platform::messageBox("请输入有效的索引和子索引!", {}, platform::MsgButtons::Ok,
+        platform::messageBox(LoadLangString("IDS_NewScopeView_301"), {}, platform::MsgButtons::Ok,
                              platform::MsgIcon::None, owner);
         return;
     case ObjectWriteOutcome::IndexFailed:
@@ -97,7 +97,8 @@ void ShowObjectWriteResult(const ObjectWriteResult& result, void* owner) {
                              {}, platform::MsgButtons::Ok, platform::MsgIcon::Error, owner);
         return;
     case ObjectWriteOutcome::Written:
-        platform::messageBox("写入成功!", {}, platform::MsgButtons::Ok, platform::MsgIcon::None, owner);
+        platform::messageBox(LoadLangString("IDS_NewScopeView_302"), {}, platform::MsgButtons::Ok,
+                             platform::MsgIcon::None, owner);
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include "LangText.h"
 #include "ScopeError.h"
 #include "ScopeLink.h"
+#include "ScopeSettings.h"
 
 #include "platform/UserInterface.h"
 
@@ -18,6 +19,9 @@ constexpr unsigned long kControlStop = 2;
 constexpr int kAttempts = 10;
 constexpr long long kLargestPeriod = 9999;
 constexpr int kLeastPoints = 64;
+// The largest count the page offers: the default of the 4 x 32-bit layout. A larger one from a
+// hand-edited settings file would overflow the byte count or start a capture that never ends.
+constexpr int kMostPoints = kSixChannelSettings.defaultCount2;
 // What the bandwidth check assumes when the drive does not tell.
 constexpr unsigned long kAssumedRate = 8000;
 constexpr unsigned long kAssumedBaudIndex = 5;
@@ -149,7 +153,7 @@ bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitW
 }
 
 int CapturePoints(int configured, int defaultCount) {
-    return configured < kLeastPoints ? defaultCount : configured;
+    return configured < kLeastPoints ? defaultCount : std::min(configured, kMostPoints);
 }
 
 PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,

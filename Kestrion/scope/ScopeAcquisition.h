@@ -92,7 +92,8 @@ bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitW
                       const std::array<std::string, kScopeSlots>& names, SamplingThreadParam& param,
                       std::string& missing);
 
-// The point count of a capture: a count below 64 from the settings takes the default.
+// The point count of a capture: a count below 64 from the settings takes the default, one above
+// 12288 (the largest the page offers) is held to 12288.
 int CapturePoints(int configured, int defaultCount);
 
 // The checks and words of a single-shot start: online, another capture or stream of any scope,

@@ -1,13 +1,13 @@
 #include "ScopeCatalogue.h"
 
+#include "DamagedFile.h"
 #include "ScopeError.h"
 #include "platform/AppLocale.h"
 #include "platform/AtomicFile.h"
-#include "platform/IniProfile.h"
+#include "platform/NumberField.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
-#include <charconv>
 #include <string_view>
 
 BitSelection g_ScopeBitSelection;
@@ -38,45 +38,45 @@ std::vector<std::string> tokens(std::string_view text) {
     return out;
 }
 
-// The rows of a token file after its header row, each cut to its columns' limits; an incomplete
-// last row is not a row.
-bool readRows(const std::string& path, int localeId, size_t columns,
-              std::vector<std::vector<std::string>>& rows, size_t (*limitOf)(size_t column)) {
+// One row of a token file: its tokens and the number of its line.
+struct Row {
+    int line = 0;
+    std::vector<std::string> tokens;
+};
+
+// The rows of a token file after its header line, one per line that is not blank. A line with
+// another number of tokens than the file's columns, or a last line without its line end (a cut
+// file), is a bad row (no tokens).
+bool readRows(const std::string& path, int localeId, size_t columns, std::vector<Row>& rows) {
     std::string text;
     if (path.empty() || !platform::readTextFileForLocale(path, localeId, text))
         return false;
-    const std::vector<std::string> all = tokens(text);
+    const std::vector<std::string> lines = platform::splitLines(text);
+    const bool cut = !text.empty() && text.back() != '\n';
     rows.clear();
-    for (size_t first = columns; first + columns <= all.size(); first += columns) {
-        std::vector<std::string> row(all.begin() + static_cast<long>(first),
-                                     all.begin() + static_cast<long>(first + columns));
-        for (size_t c = 0; c < columns; ++c)
-            row[c] = platform::utf8Left(row[c], limitOf(c));
+    for (size_t i = 1; i < lines.size(); ++i) {
+        Row row{static_cast<int>(i) + 1, tokens(lines[i])};
+        if (row.tokens.empty())
+            continue;
+        if (row.tokens.size() != columns || (cut && i + 1 == lines.size()))
+            row.tokens.clear();
         rows.push_back(std::move(row));
     }
     return true;
 }
 
-size_t anyColumn(size_t) {
-    return kTokenChars;
+// A numeric token, whole; a token longer than the reader's buffer is no number either.
+bool toInt(const std::string& token, size_t limit, int& value) {
+    return token.size() <= limit && platform::parseNumber(token, value) == platform::NumberError::None;
 }
 
-size_t bitWordColumn(size_t column) {
-    return column < 2 ? kShortTokenChars : kTokenChars;
+bool toReal(const std::string& token, double& value) {
+    return token.size() <= kTokenChars && platform::parseNumber(token, value) == platform::NumberError::None;
 }
 
-int toInt(const std::string& token) {
-    return platform::parseProfileInt(token);
-}
-
-// The leading decimal number of a token, as the C library reads one; 0 when there is none.
-double toReal(const std::string& token) {
-    std::string_view s = token;
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    double value = 0.0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
-    return r.ec == std::errc() ? value : 0.0;
+// A text token, cut to the reader's buffer as it always was.
+std::string textToken(const std::string& token) {
+    return platform::utf8Left(token, kTokenChars);
 }
 
 template <class List, class Match> int firstIndex(const List& list, Match match) {
@@ -131,39 +131,55 @@ std::string ScopeFilePath(const std::string& appDir, const std::string& relative
     return platform::resolveInFolder(folder, relative.substr(slash + 1));
 }
 
-bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue) {
-    std::vector<std::vector<std::string>> rows;
-    if (!readRows(path, localeId, kCatalogueColumns, rows, anyColumn))
+bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue, int* badLine) {
+    std::vector<Row> rows;
+    if (!readRows(path, localeId, kCatalogueColumns, rows))
         return false;
-    catalogue.clear();
-    for (const auto& row : rows) {
+    ChannelCatalogue read;
+    for (const Row& row : rows) {
+        const std::vector<std::string>& t = row.tokens;
         CChannelInfo info;
-        info.m_nCode = toInt(row[0]);
-        info.m_strName = row[1];
-        info.m_bSigned = toInt(row[2]) > 0 ? 1 : 0;
-        info.m_fScale = static_cast<float>(toReal(row[3]));
-        const int kind = toInt(row[4]);
+        int isSigned = 0, kind = 0;
+        double scale = 0.0;
+        if (t.empty() || !toInt(t[0], kTokenChars, info.m_nCode) || !toInt(t[2], kTokenChars, isSigned) ||
+            !toReal(t[3], scale) || !toInt(t[4], kTokenChars, kind) ||
+            !toInt(t[5], kTokenChars, info.m_nRangeLow) || !toInt(t[6], kTokenChars, info.m_nRangeHigh)) {
+            // A damaged catalogue is refused whole: the list keeps what it held.
+            if (badLine)
+                *badLine = row.line;
+            return false;
+        }
+        info.m_strName = textToken(t[1]);
+        info.m_bSigned = isSigned > 0 ? 1 : 0;
+        info.m_fScale = static_cast<float>(scale);
         info.m_nKind = kind >= 0 && kind <= 2 ? kind : 3;
-        info.m_nRangeLow = toInt(row[5]);
-        info.m_nRangeHigh = toInt(row[6]);
-        catalogue.push_back(std::move(info));
+        read.push_back(std::move(info));
     }
+    catalogue = std::move(read);
     return true;
 }
 
 bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords) {
-    std::vector<std::vector<std::string>> rows;
-    if (!readRows(path, localeId, kBitWordColumns, rows, bitWordColumn))
+    std::vector<Row> rows;
+    if (!readRows(path, localeId, kBitWordColumns, rows))
         return false;
     bitWords.clear();
-    for (const auto& row : rows) {
-        if (toInt(row[0]) != 0)
-            continue;
+    for (const Row& row : rows) {
+        const std::vector<std::string>& t = row.tokens;
+        int flag = 0;
         CHBit word;
-        word.m_nCode = toInt(row[1]);
-        word.m_strName = row[2];
+        // A look-up table: a bad line is passed over and logged, the good ones stay.
+        if (t.empty() || !toInt(t[0], kShortTokenChars, flag) ||
+            !toInt(t[1], kShortTokenChars, word.m_nCode)) {
+            LogSkippedLine(path, row.line,
+                           t.empty() ? "not a row of 19 fields" : "the flag or code is not a number");
+            continue;
+        }
+        if (flag != 0)
+            continue;
+        word.m_strName = textToken(t[2]);
         for (size_t b = 0; b < word.m_BitNames.size(); ++b)
-            word.m_BitNames[b] = row[3 + b];
+            word.m_BitNames[b] = textToken(t[3 + b]);
         bitWords.push_back(std::move(word));
     }
     return true;
@@ -173,24 +189,26 @@ CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, boo
                                   ChannelCatalogue& catalogue, BitWordList& bitWords) {
     const int locale = platform::appLocale();
     CatalogueLoad result;
-    result.catalogue = LoadChannelCatalogue(
-        ScopeFilePath(appDir, ChannelCatalogueFile(locale, multiAxis, linearMotor)), locale, catalogue);
+    result.cataloguePath = ScopeFilePath(appDir, ChannelCatalogueFile(locale, multiAxis, linearMotor));
+    result.catalogue =
+        LoadChannelCatalogue(result.cataloguePath, locale, catalogue, &result.catalogueBadLine);
     result.bitWords = LoadBitNames(ScopeFilePath(appDir, BitWordFile(locale)), locale, bitWords);
     return result;
 }
 
 void LoadBitSelection(const std::string& path, BitSelection& selection) {
-    std::vector<std::vector<std::string>> rows;
-    if (!readRows(path, 0, kBitSelectionColumns, rows, anyColumn)) // digits only
+    std::vector<Row> rows;
+    if (!readRows(path, 0, kBitSelectionColumns, rows)) // digits only
         return;
     selection.clear();
-    for (const auto& row : rows) {
+    for (const Row& row : rows) {
+        BitSetCh record;
+        if (row.tokens.empty() || !toInt(row.tokens[0], kTokenChars, record.ID))
+            continue;
         // The first 16 characters, the rightmost of them bit 0.
-        const std::string bits = row[1].substr(0, 16);
+        const std::string bits = row.tokens[1].substr(0, 16);
         if (bits.find_first_not_of("01") != std::string::npos)
             continue;
-        BitSetCh record;
-        record.ID = toInt(row[0]);
         for (size_t i = 0; i < bits.size(); ++i)
             record.bitset.set(bits.size() - 1 - i, bits[i] == '1');
         selection.push_back(record);

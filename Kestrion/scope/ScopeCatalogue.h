@@ -70,10 +70,14 @@ std::string ScopeFilePath(const std::string& appDir, const std::string& relative
 
 // Loaders: files are UTF-8, or in the code page of the language they belong to. A file that
 // cannot be read gives false and leaves the list as it was; otherwise the list is replaced.
-// Rows are taken as runs of blank-separated tokens after a header row: seven per catalogue row,
-// nineteen per bit-word row (a row whose first token is a non-zero number is skipped). A token
-// longer than the reader's limit is cut, and an incomplete last row is dropped.
-bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue);
+// After a header line, each line that is not blank is one row of blank-separated tokens: seven
+// per catalogue row, nineteen per bit-word row (a row whose first token is a non-zero number is
+// skipped). Numbers are whole tokens; a text token longer than the reader's limit is cut. A line
+// with another number of tokens or a number that is not one, or a last line without its line
+// end (a cut file), is damaged: the catalogue is then refused whole (false, the list as it was,
+// the line in badLine); the bit words, a look-up table, skip and log that line.
+bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue,
+                          int* badLine = nullptr);
 bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords);
 
 // Both lists for the language in force (platform::appLocale()) and the drive kind, catalogue
@@ -83,6 +87,8 @@ bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords);
 struct CatalogueLoad {
     bool catalogue = false;
     bool bitWords = false;
+    std::string cataloguePath;
+    int catalogueBadLine = 0; // the damaged line of a refused catalogue, else 0
 };
 CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, bool linearMotor,
                                   ChannelCatalogue& catalogue, BitWordList& bitWords);

@@ -1,12 +1,13 @@
 #include "TriggerSetup.h"
 
+#include "DamagedFile.h"
 #include "LangText.h"
 
 #include "platform/AppLocale.h"
 #include "platform/AtomicFile.h"
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -20,11 +21,6 @@ constexpr int kFirstDoCode = 32; // DO n is 31 + n
 constexpr int kDiCount = 10;
 constexpr int kDoCount = 8;
 constexpr std::size_t kMaxFieldChars = 99;
-
-// The leading decimal integer of a text (blanks, an optional sign, digits), else 0.
-int leadingInt(const std::string& text) {
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -53,14 +49,21 @@ bool parseAxisLine(const std::string& line, int& channel, int& index) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos)
         return false;
-    char* end = nullptr;
-    const std::string left = line.substr(0, eq);
-    const std::string right = line.substr(eq + 1);
-    channel = static_cast<int>(std::strtol(left.c_str(), &end, 10));
-    if (left.empty() || *end != '\0')
+    int c = 0, i = 0;
+    if (platform::parseNumber(std::string_view(line).substr(0, eq), c) != platform::NumberError::None ||
+        platform::parseNumber(std::string_view(line).substr(eq + 1), i) != platform::NumberError::None)
         return false;
-    index = static_cast<int>(std::strtol(right.c_str(), &end, 10));
-    return !right.empty() && *end == '\0';
+    channel = c;
+    index = i;
+    return true;
+}
+
+std::vector<std::string> blankSeparated(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    return fields;
 }
 
 } // namespace
@@ -83,18 +86,22 @@ std::vector<CTrigerObject> LoadTriggerObjects(const std::string& path, int local
     std::string text;
     if (path.empty() || !platform::readTextFileForLocale(path, localeId, text))
         return rows;
-    const std::size_t firstEnd = text.find('\n');
-    if (firstEnd == std::string::npos)
-        return rows;
-    std::istringstream in(text.substr(firstEnd + 1));
-    std::string name, code;
-    while (in >> name >> code) {
-        name.resize(std::min(name.size(), kMaxFieldChars));
-        code.resize(std::min(code.size(), kMaxFieldChars));
+    const std::vector<std::string> lines = platform::splitLines(text);
+    const bool cut = !text.empty() && text.back() != '\n';
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields = blankSeparated(lines[i]);
+        if (fields.empty())
+            continue;
+        // A look-up table: a line that is not a name and a whole code is passed over and logged.
         CTrigerObject row;
-        row.code = leadingInt(code);
+        if (fields.size() != 2 || (cut && i + 1 == lines.size()) || fields[1].size() > kMaxFieldChars ||
+            platform::parseNumber(fields[1], row.code) != platform::NumberError::None) {
+            LogSkippedLine(path, static_cast<int>(i) + 1, "not a name and a code");
+            continue;
+        }
+        const std::string name = platform::utf8Left(fields[0], kMaxFieldChars);
         row.kind = 1;
-        row.text = code + ": " + name;
+        row.text = fields[1] + ": " + name;
         rows.push_back(row);
     }
     return rows;
@@ -183,10 +190,13 @@ bool ReadAxisSelection(const std::string& path, std::array<int, 6>& indexes) {
     std::string bytes;
     if (!readWhole(path, bytes))
         return false;
-    for (const std::string& line : splitLines(bytes)) {
+    const std::vector<std::string> lines = splitLines(bytes);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         int channel = 0, index = 0;
-        if (parseAxisLine(line, channel, index) && channel >= 1 && channel <= 6)
+        if (parseAxisLine(lines[n], channel, index) && channel >= 1 && channel <= 6)
             indexes[static_cast<std::size_t>(channel - 1)] = index;
+        else if (lines[n].find('=') != std::string::npos)
+            LogSkippedLine(path, static_cast<int>(n) + 1, "not \"channel=index\"");
     }
     return true;
 }

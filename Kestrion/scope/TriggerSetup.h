@@ -50,9 +50,10 @@ extern TriggerMemory g_TriggerMemory;
 // The trigger object file of a language (2052, 1028, 1033), relative to the program folder;
 // empty for any other.
 std::string TriggerObjectFile(int localeId);
-// The rows of a trigger object file after its header line: name and decimal code, separated by
-// blanks or tabs; each becomes a digital object "code: name". A file that cannot be read gives
-// none.
+// The rows of a trigger object file after its header line, one per line: name and decimal code,
+// separated by blanks or tabs; each becomes a digital object "code: name". A line that is not
+// that (other fields, a code that is not a whole number, a cut last line) is skipped and logged.
+// A file that cannot be read gives none.
 std::vector<CTrigerObject> LoadTriggerObjects(const std::string& path, int localeId);
 
 // The name of the option of value 0 of the first parameter with that code: the text after the
@@ -85,8 +86,9 @@ TriggerWords ComputeTriggerWords(const std::vector<CTrigerObject>& list, const T
 // The axes a multi-axis drive of that variant offers (2 to 6).
 int AxisCountOfVariant(int variant);
 
-// config/Servo_AxisSel.txt: six lines "channel=index". Reading takes every line with '=' of
-// a file with CR LF or LF line ends; false when the file cannot be read (nothing is created).
+// config/Servo_AxisSel.txt: six lines "channel=index". Reading takes every line "number=number"
+// (whole numbers) of a file with CR LF or LF line ends and logs other lines with '='; false when
+// the file cannot be read (nothing is created).
 bool ReadAxisSelection(const std::string& path, std::array<int, 6>& indexes);
 // Changes the line of one channel (1-6) and writes the whole file again in one step: every
 // line that reads "number=number" as "%d=%d", the others as they were, CR LF between lines and

@@ -8,12 +8,13 @@
 #include "platform/AppLocale.h"
 #include "platform/AtomicFile.h"
 #include "platform/IniProfile.h"
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -62,32 +63,37 @@ std::string captureTimeText(std::time_t when) {
     return std::string(text, n); // empty when it did not fit
 }
 
-// An optional sign and the leading digits; 0 for none.
+// The number at the start of a group of the capture time's digits; 0 for none.
 long long leadingInteger(const std::string& field) {
-    const char* begin = field.data();
-    const char* end = begin + field.size();
-    if (begin != end && *begin == '+')
-        ++begin;
     long long value = 0;
-    std::from_chars(begin, end, value);
-    return value;
+    std::string_view rest;
+    return platform::parseLeadingNumber(field, value, rest) == platform::NumberError::None ? value : 0;
 }
 
 // The whole field as an integer; false when it is not one.
 bool wholeInteger(const std::string& field, long long& value) {
-    const char* end = field.data() + field.size();
-    const auto r = std::from_chars(field.data(), end, value);
-    return r.ec == std::errc() && r.ptr == end;
+    return platform::parseNumber(field, value) == platform::NumberError::None;
 }
 
-// "0.125000ms": the number before a two-character unit; false when the field has no such shape.
+bool wholeInteger(const std::string& field, long long& value, long long min, long long max) {
+    long long v = 0;
+    if (!wholeInteger(field, v) || v < min || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+// "0.125000ms": the number before a two-character unit, which the header deliberately carries;
+// false when the field has no such shape.
 bool numberWithUnit(const std::string& field, double& value) {
     if (field.size() <= 2)
         return false;
-    const char* begin = field.data();
-    const char* end = begin + field.size() - 2;
-    const auto r = std::from_chars(begin, end, value);
-    return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+    return platform::parseNumber(std::string_view(field).substr(0, field.size() - 2), value) ==
+           platform::NumberError::None;
+}
+
+std::size_t fieldCount(const std::string& line) {
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
 }
 
 std::string labelOf(const std::string& dir, const char* file, const char* key) {
@@ -267,7 +273,9 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     std::string bytes;
     if (!platform::readFileBytes(path, bytes))
         return fail(FormatLangString("IDS_NewScopeView_134", path));
-    Lines in{platform::splitLines(decodeWaveText(bytes))};
+    const std::string text = decodeWaveText(bytes);
+    const bool cut = !text.empty() && text.back() != '\n';
+    Lines in{platform::splitLines(text)};
     CCommaSubStr f;
 
     // The header, read whole before anything is taken from it.
@@ -286,29 +294,46 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     if (!countLine)
         return labelled ? fail(truncated) : refuse();
 
+    // A line of a wave file that cannot be read refuses the whole file, naming its line.
+    int badLine = 0;
+    const auto need = [&badLine](bool ok, std::size_t line) {
+        if (!ok && badLine == 0)
+            badLine = static_cast<int>(line);
+        return ok;
+    };
+    const auto damaged = [&](std::size_t line) {
+        return fail(FormatLangString("IDS_FileDamaged_1", path, int(line)));
+    };
+
     WaveDocument read;
     f.SetStr(*snapshotLine);
-    read.snapshot = static_cast<int>(leadingInteger(f.GetSubStr(1)));
+    long long snapshot = 0;
+    need(wholeInteger(f.GetSubStr(1), snapshot, INT_MIN, INT_MAX), 2);
+    read.snapshot = static_cast<int>(snapshot);
     bool shaped = true;
     f.SetStr(*wordsLine);
     for (int k = 0; k < 10; ++k) {
         long long word = 0;
-        shaped = wholeInteger(f.GetSubStr(k + 1), word) && shaped;
-        read.words[static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(leadingInteger(f.GetSubStr(k + 1)));
+        shaped = need(wholeInteger(f.GetSubStr(k + 1), word, -0x8000, 0xFFFF), 3) && shaped;
+        read.words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(word);
     }
     f.SetStr(*periodLine);
-    shaped = numberWithUnit(f.GetSubStr(1), read.samplePeriodMs) && shaped;
+    shaped = need(numberWithUnit(f.GetSubStr(1), read.samplePeriodMs), 4) && shaped;
     f.SetStr(*tickLine);
     const bool tickShaped = numberWithUnit(f.GetSubStr(1), read.tickMs);
     f.SetStr(*countLine);
     long long params = 0;
-    shaped = wholeInteger(f.GetSubStr(1), params) && params >= 0 && shaped;
+    shaped = need(wholeInteger(f.GetSubStr(1), params, 0, kMaxRows), 7) && shaped;
     if (!labelled && !shaped)
         return refuse();
     // A tick of 0, below 0 or no number gives no sample rate: not a file we can show.
     if (!tickShaped || !(read.tickMs > 0.0))
         return refuse();
+    if (badLine)
+        return damaged(static_cast<std::size_t>(badLine));
+    // Every line is written with its line end: a last line without it was cut short.
+    if (cut)
+        return damaged(in.lines.size());
 
     f.SetStr(*timeLine);
     const std::string timeField = f.GetSubStr(1);
@@ -317,14 +342,18 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
         if (!row)
             return labelled ? fail(truncated) : refuse();
         f.SetStr(*row);
-        read.params.push_back(
-            {f.GetSubStr(0), f.GetSubStr(1), static_cast<long>(leadingInteger(f.GetSubStr(2)))});
+        long long value = 0;
+        if (fieldCount(*row) != 3 || !wholeInteger(f.GetSubStr(2), value, INT32_MIN, UINT32_MAX))
+            return damaged(in.next);
+        read.params.push_back({f.GetSubStr(0), f.GetSubStr(1), static_cast<long>(value)});
     }
     const std::string* rowsLine = in.take();
     if (!rowsLine)
         return labelled ? fail(truncated) : refuse();
     f.SetStr(*rowsLine);
-    const long long rows = leadingInteger(f.GetSubStr(1));
+    long long rows = 0;
+    if (!wholeInteger(f.GetSubStr(1), rows))
+        return damaged(in.next);
     if (!labelled && rows <= 0)
         return refuse();
 
@@ -355,17 +384,24 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     const long long wanted = std::min<long long>(rows, kMaxRows);
     for (long long r = 0; r < wanted; ++r) {
         const std::string* row = in.take();
+        // A file that ends before its row count was cut short.
         if (!row)
-            break; // a short file gives the rows it has
+            return damaged(in.next + 1);
         f.SetStr(*row);
+        if (fieldCount(*row) != static_cast<std::size_t>(n) + 2)
+            return damaged(in.next);
         for (int c = 0; c < n; ++c) {
             double v = 0.0;
-            const std::string field = f.GetSubStr(c);
-            std::from_chars(field.data(), field.data() + field.size(), v);
-            read.channels[static_cast<std::size_t>(c)].push_back(std::isfinite(v) ? v : 0.0);
+            if (platform::parseNumber(f.GetSubStr(c), v) != platform::NumberError::None)
+                return damaged(in.next);
+            read.channels[static_cast<std::size_t>(c)].push_back(v);
         }
-        read.di.push_back(static_cast<std::uint32_t>(leadingInteger(f.GetSubStr(n))));
-        read.dout.push_back(static_cast<std::uint32_t>(leadingInteger(f.GetSubStr(n + 1))));
+        long long di = 0, dout = 0;
+        if (!wholeInteger(f.GetSubStr(n), di, INT32_MIN, UINT32_MAX) ||
+            !wholeInteger(f.GetSubStr(n + 1), dout, INT32_MIN, UINT32_MAX))
+            return damaged(in.next);
+        read.di.push_back(static_cast<std::uint32_t>(di));
+        read.dout.push_back(static_cast<std::uint32_t>(dout));
         ++read.rows;
     }
     doc = std::move(read);

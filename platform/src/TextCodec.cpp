@@ -111,6 +111,10 @@ std::string encodeGb18030(std::string_view utf8) {
     return convert(utf8, "GB18030", "UTF-8");
 }
 
+std::string decodeGb18030(std::string_view bytes) {
+    return convert(bytes, "UTF-8", "GB18030");
+}
+
 size_t utf8Length(std::string_view s) {
     size_t n = 0;
     for (const char c : s)

@@ -91,7 +91,7 @@ TEST(Config, ReadsHandEditedFileAndKeepsItsOtherLines) {
         sys.m_bAdminLogin = 1;
         sys.LoadConfig();
         EXPECT_EQ(sys.m_nComNum, 4);
-        EXPECT_EQ(sys.m_nStation, 44); // 300 modulo 256
+        EXPECT_EQ(sys.m_nStation, 1); // 300 is no station of the bus
         EXPECT_EQ(sys.m_strProtocol, "8-E-1");
         EXPECT_EQ(sys.m_strDbFile, "en.mdb");
         EXPECT_EQ(sys.m_strDbUser, "admin");
@@ -103,7 +103,7 @@ TEST(Config, ReadsHandEditedFileAndKeepsItsOtherLines) {
     }
     const std::string written = program.read("config.ini");
     EXPECT_NE(written.find("; bench PC\r\n[SerialPort]\r\nComNum=2\r\n"), std::string::npos);
-    EXPECT_NE(written.find("ModAddr=44\r\n"), std::string::npos);
+    EXPECT_NE(written.find("ModAddr=1\r\n"), std::string::npos);
     EXPECT_NE(written.find("Comment=kept\r\n"), std::string::npos);
     EXPECT_NE(written.find("LoginServoUser=fitter\r\n"), std::string::npos); // never written, still there
     EXPECT_NE(written.find("[Database]\r\nDSN=zh.mdb\r\n"), std::string::npos);
@@ -148,7 +148,9 @@ TEST(Config, APortOrBaudThatCannotWorkIsReplacedAndLogged) {
         {"ComBaud=115200", 1, 115200, nullptr},
         {"ComBaud=0", 1, 57600, "ComBaud=0 "},
         {"ComBaud=1", 1, 57600, "ComBaud=1 "},
-        {"ComBaud=4294967297", 1, 57600, "ComBaud=4294967297 "}, // wraps to 1
+        {"ComBaud=4294967297", 1, 57600, "ComBaud=4294967297 "},
+        {"ComBaud=5760O", 1, 57600, "ComBaud=5760O "},
+        {"ComBaud=5７600", 1, 57600, "ComBaud=5７600 "},
         {"ComBaud=abc", 1, 57600, "ComBaud=abc "},
         {"ComBaud=99999999", 1, 57600, "ComBaud=99999999 "},
         {"ComBaud=-57600", 1, 57600, "ComBaud=-57600 "},
@@ -174,6 +176,47 @@ TEST(Config, APortOrBaudThatCannotWorkIsReplacedAndLogged) {
             EXPECT_EQ(log, "");
         // What is saved back is the replacement, so the next start is sound too.
         EXPECT_NE(program.read("config.ini").find("ComBaud=" + std::to_string(c.baud) + "\n"), std::string::npos);
+    }
+}
+
+// A station outside the bus is station 1, logged and written back at once (300 read as its low
+// byte would be station 44: another drive on the bus). A value that is not a number keeps the
+// key's default and is logged with its key.
+TEST(Config, AStationOutsideTheBusOrAValueThatIsNoNumberIsReplacedAndLogged) {
+    struct Case {
+        const char* lines;
+        int station;
+        int autoClose;
+        const char* logged; // null: nothing
+    };
+    const Case cases[] = {
+        {"[SerialPort]\nModAddr=247", 247, 0, nullptr},
+        {"[SerialPort]\nModAddr=300", 1, 0, "ModAddr=300 "},
+        {"[SerialPort]\nModAddr=0", 1, 0, "ModAddr=0 "},
+        {"[SerialPort]\nModAddr=-3", 1, 0, "ModAddr=-3 "},
+        {"[SerialPort]\nModAddr=3O", 1, 0, "ModAddr=3O "},
+        {"[SerialPort]\nModAddr=5\n[Dialog]\nClose1s=1.#QO", 5, 0, "Close1s=1.#QO "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TempProgramDir program;
+        theSysLog.Init("Kestrion_Sys.log");
+        program.write("config.ini", std::string(c.lines) + "\n");
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        sys.LoadConfig();
+        EXPECT_EQ(sys.m_nStation, c.station);
+        EXPECT_EQ(sys.m_bAutoClose, c.autoClose);
+        const std::string log = program.read("Kestrion_Sys.log");
+        if (c.logged)
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        else
+            EXPECT_EQ(log, "");
+        // A station outside the bus is repaired in the file before anything else happens.
+        if (std::string(c.lines).find("ModAddr=3O") == std::string::npos) {
+            EXPECT_NE(program.read("config.ini").find("ModAddr=" + std::to_string(c.station) + "\n"),
+                      std::string::npos);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "LangText.h"
 #include "ScriptedUserInterface.h"
 #include "SimLink.h"
 #include "TempProgramDir.h"
@@ -141,8 +142,8 @@ TEST_F(DriveState, AskAgainWhileTheTypeCannotBeReadThenCarryOn) {
     const auto calls = ui->calls();
     ASSERT_EQ(calls.size(), 3u);
     for (const auto& call : calls) {
-        EXPECT_EQ(call.text, "读取驱动器类型失败,是否继续读取？");
-        EXPECT_EQ(call.caption, "提示!");
+        EXPECT_EQ(call.text, LoadLangString("IDS_SysParam_301"));
+        EXPECT_EQ(call.caption, LoadLangString("IDS_SysParam_302"));
         EXPECT_EQ(call.buttons, platform::MsgButtons::RetryCancel);
     }
     EXPECT_EQ(link.drive.requests().size(), 3u); // one type read per answer

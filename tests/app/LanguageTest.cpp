@@ -1,3 +1,4 @@
+#include "HanText.h"
 #include "TempProgramDir.h"
 
 #include "CLogFile.h"
@@ -243,6 +244,15 @@ TEST(LanguageFiles, AllThreeFilesHoldTheSameKeysAndEveryKeyTheCodeUses) {
                 EXPECT_TRUE(files[i]["String"].count((*it)[1]))
                     << (*it)[1] << " missing in " << kLanguageFiles[i];
     }
+}
+
+TEST(LanguageFiles, TheEnglishFileHoldsNoChineseText) {
+    // Every key the program uses is in the English file (checked above), so an English user
+    // meets no Chinese through a language text.
+    const Sections english = parseLanguageFile(languageDir() + "english_US.ini");
+    for (const auto& [section, texts] : english)
+        for (const auto& [key, text] : texts)
+            EXPECT_FALSE(containsHan(text)) << section << " " << key << "=" << text;
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 // The main frame's link and help decisions and the fault file, without windows.
 
+#include "HanText.h"
 #include "TempProgramDir.h"
 
+#include "CLogFile.h"
+#include "CVeltraneApp.h"
 #include "FaultFile.h"
 #include "LinkCommands.h"
 
+#include "platform/AppLocale.h"
 #include "platform/TextCodec.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,11 +43,21 @@ TEST(ProductManualName, FollowsTheDriveOnlineAndTheDatabaseOffline) {
     EXPECT_EQ(ProductManualName(false, false, "KX330B_Params.mdb"), "KX620B.pdf");
 }
 
-TEST(AxisSelectTexts, NameTheAxisFromOneAndAxisThreesFailureHasNoExclamationMark) {
+TEST(AxisSelectTexts, NameTheAxisFromOneInTheLanguageInUse) {
+    TempProgramDir program;
+    std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language", program.path() + "Language");
+    CVeltraneApp app;
+    app.InitAppDir();
+    app.m_SysParam.m_Config.SetPath("");
+    app.SelectLanguage("ChineseS");
     EXPECT_EQ(AxisSelectedText(0), "选择1轴成功!");
     EXPECT_EQ(AxisSelectedText(5), "选择6轴成功!");
     EXPECT_EQ(AxisSelectFailedText(1), "选择2轴失败!");
     EXPECT_EQ(AxisSelectFailedText(2), "选择3轴失败");
+    app.SelectLanguage("EnglishUS");
+    EXPECT_EQ(AxisSelectedText(2), "Axis 3 selected!");
+    EXPECT_EQ(AxisSelectFailedText(2), "Selecting axis 3 failed");
+    EXPECT_EQ(AxisSelectFailedText(3), "Selecting axis 4 failed!");
 }
 
 TEST(FaultDescription, SplitsNameCauseAndRemedyCountingCharactersNotBytes) {
@@ -71,12 +86,35 @@ TEST(FaultDescription, SplitsNameCauseAndRemedyCountingCharactersNotBytes) {
     EXPECT_FALSE(FindFaultDescription(lines, 0)) << "the header line's code reads as 0 but has no text";
 }
 
+// A line whose code is not a whole number is passed over; the good lines keep their texts.
+TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
+    const std::vector<std::string> lines = {
+        "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙",    "1.#QO=坏\\n甲?乙",
+        "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线", " 21 =欠压\\n母线电压过低?检查电源",
+    };
+    TempProgramDir program;
+    theSysLog.Init("Kestrion_Sys.log");
+    EXPECT_FALSE(FindFaultDescription(lines, 1, "Servo_Err.txt"));
+    const std::string log = program.read("Kestrion_Sys.log");
+    for (const char* line : {"line 1 ", "line 2 ", "line 3 ", "line 4 "})
+        EXPECT_NE(log.find(std::string("Servo_Err.txt: ") + line), std::string::npos) << log;
+    EXPECT_EQ(log.find("line 5 "), std::string::npos) << log;
+    EXPECT_FALSE(FindFaultDescription(lines, 2, "Servo_Err.txt"));
+    EXPECT_FALSE(FindFaultDescription(lines, 3, "Servo_Err.txt"));
+    ASSERT_TRUE(FindFaultDescription(lines, 10, "Servo_Err.txt"));
+    EXPECT_EQ(FindFaultDescription(lines, 10)->name, "过流");
+    ASSERT_TRUE(FindFaultDescription(lines, 21));
+    EXPECT_EQ(FindFaultDescription(lines, 21)->cause, "母线电压过低");
+}
+
 TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
     TempProgramDir program;
     const std::string utf8 = "12=过压\\n母线电压过高；制动电阻未接?延长减速时间\r\n";
-    writeWholeFile(FaultFilePath(program.path()), platform::encodeGb18030(utf8));
+    writeWholeFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified),
+                   platform::encodeGb18030(utf8));
     std::string text;
-    ASSERT_TRUE(platform::readTextFile(FaultFilePath(program.path()), text));
+    ASSERT_TRUE(
+        platform::readTextFile(FaultFilePath(program.path(), platform::kLocaleChineseSimplified), text));
     const auto fault = FindFaultDescription(platform::splitLines(text), 12);
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->name, "过压");
@@ -84,21 +122,36 @@ TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {
     EXPECT_EQ(fault->remedy, "延长减速时间");
 }
 
-TEST(FaultDescription, TheDeliveredFileDescribesEveryLineItHas) {
-    std::string text;
-    ASSERT_TRUE(
-        platform::readTextFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Err.txt", text));
-    int described = 0;
-    for (const std::string& line : platform::splitLines(text)) {
-        if (line.find('=') == std::string::npos)
-            continue;
-        const int code = std::stoi(line.substr(0, line.find('=')));
-        const auto fault = FindFaultDescription({line}, code);
-        ASSERT_TRUE(fault) << line;
-        EXPECT_FALSE(fault->name.empty() || fault->cause.empty() || fault->remedy.empty()) << line;
-        ++described;
+TEST(FaultDescription, EachLanguageHasItsFileAndTheDeliveredFilesDescribeTheSameCodes) {
+    const std::string source = std::string(KESTRION_SOURCE_DIR) + "/appdir/";
+    const std::pair<int, const char*> files[] = {
+        {platform::kLocaleChineseSimplified, "config/Servo_Err.txt"},
+        {platform::kLocaleChineseTraditional, "config/Servo_Err_T.txt"},
+        {platform::kLocaleEnglishUS, "config/Servo_Err_E.txt"}};
+    std::vector<std::vector<int>> codes;
+    for (const auto& [locale, name] : files) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FaultFilePath(source, locale), source + name);
+        std::string text;
+        ASSERT_TRUE(platform::readTextFile(source + name, text));
+        codes.emplace_back();
+        for (const std::string& line : platform::splitLines(text)) {
+            if (line.find('=') == std::string::npos)
+                continue;
+            const int code = std::stoi(line.substr(0, line.find('=')));
+            const auto fault = FindFaultDescription({line}, code);
+            ASSERT_TRUE(fault) << line;
+            EXPECT_FALSE(fault->name.empty() || fault->cause.empty() || fault->remedy.empty()) << line;
+            codes.back().push_back(code);
+        }
+        EXPECT_GT(codes.back().size(), 10u);
     }
-    EXPECT_GT(described, 10);
+    EXPECT_EQ(codes[1], codes[0]);
+    EXPECT_EQ(codes[2], codes[0]);
+    // The English descriptions are English throughout.
+    std::string english;
+    ASSERT_TRUE(platform::readTextFile(source + "config/Servo_Err_E.txt", english));
+    EXPECT_FALSE(containsHan(english));
 }
 
 TEST(FaultHistoryRow, FormatsEachFieldAndLeavesAFailedReadEmpty) {

@@ -354,7 +354,7 @@ TEST_F(ParamDatabase, RangeChecksReportEveryValueOutsideItsLimits) {
         record("F0003", 1, -100, 100, "-101"),
         record("F0004", 0, 0, 100, "-101"), // unsigned: a very large number
         record("F0005", 0, 0, -1, "4294967295"),
-        record("F0006", 1, -5, 5, "  +6 rpm"),
+        record("F0006", 1, -5, 5, "  +6 "),
     };
     const std::vector<std::string> expected = {
         "Value of F0003 out of range (minimum -100, maximum 100): -101",

@@ -52,14 +52,14 @@ TEST_F(StatusTickTest, OfflineAtStartShowsTheCompanyTheOfflineStateAndAnUnknownM
     sys.m_nDriveType = 255;
     tick.WriteFirstTexts();
     EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_4"));
-    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:未知");
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "Model: unknown");
     EXPECT_EQ(pane(StatusTick::kPaneFault), LoadLangString("IDS_MainFrm_1"));
     EXPECT_EQ(pane(StatusTick::kPaneStation), FormatLangString("IDS_MainFrm_72", 1));
     EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
 
     tick.Tick(); // the port is closed: nothing is read
     EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
-    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:未知");
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "Model: unknown");
     EXPECT_EQ(pane(StatusTick::kPaneFault), LoadLangString("IDS_MainFrm_1"));
     EXPECT_EQ(host.linkStates, std::vector<bool>{false});
     EXPECT_EQ(host.paraRefreshes, 0);
@@ -76,7 +76,7 @@ TEST_F(StatusTickTest, OnlineSingleAxisDriveFillsThePanes) {
     EXPECT_EQ(pane(StatusTick::kPaneVersion), FormatLangString("IDS_MainFrm_2", 4011));
     EXPECT_EQ(pane(StatusTick::kPaneFpga), FormatLangString("IDS_MainFrm_73", 23));
     EXPECT_EQ(pane(StatusTick::kPaneNonStd), FormatLangString("IDS_MainFrm_74", std::string("7")));
-    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:KX520B");
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "Model: KX520B");
     EXPECT_EQ(pane(StatusTick::kPaneFault), "Rdy");
     EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
     EXPECT_EQ(host.paraRefreshes, 1);
@@ -90,7 +90,7 @@ TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
     ASSERT_TRUE(sys.writeAxisRegister(0x1700, 2, 1));
     tick.Tick();
     EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
-    EXPECT_EQ(pane(StatusTick::kPaneModel), "硬件型号:KX620B");
+    EXPECT_EQ(pane(StatusTick::kPaneModel), "Model: KX620B");
     EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 3));
     EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
 }
@@ -114,14 +114,12 @@ TEST_F(StatusTickTest, ATickWhoseTextsAreUnchangedSetsNoPaneAndAChangedValueOnly
     EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
 }
 
-TEST(StatusModelText, NamesEveryDriveTypeCode) {
+TEST_F(StatusTickTest, ModelTextNamesEveryDriveTypeCodeInTheLanguageInUse) {
     const std::pair<int, const char*> cases[] = {
-        {0, "硬件型号:KX520A"},    {2, "硬件型号:KX520B"},    {3, "硬件型号:KX520D"},
-        {16, "硬件型号:KX590A"},   {18, "硬件型号:KX590B"},   {48, "硬件型号:KX330B"},
-        {32, "硬件型号:KX210A"},   {0x60, "硬件型号:KX620B"}, {0x64, "硬件型号:KX620B"},
-        {0x6F, "硬件型号:KX620B"}, {0x70, "硬件型号:KX670B"}, {0x7A, "硬件型号:KX670B"},
-        {1, "硬件型号:未知"},      {17, "硬件型号:未知"},     {0x50, "硬件型号:未知"},
-        {255, "硬件型号:未知"},
+        {0, "Model: KX520A"},    {2, "Model: KX520B"},    {3, "Model: KX520D"},     {16, "Model: KX590A"},
+        {18, "Model: KX590B"},   {48, "Model: KX330B"},   {32, "Model: KX210A"},    {0x60, "Model: KX620B"},
+        {0x64, "Model: KX620B"}, {0x6F, "Model: KX620B"}, {0x70, "Model: KX670B"},  {0x7A, "Model: KX670B"},
+        {1, "Model: unknown"},   {17, "Model: unknown"},  {0x50, "Model: unknown"}, {255, "Model: unknown"},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(StatusTick::ModelText(code), text) << code;

@@ -6,7 +6,10 @@
 #include "CMainFrame.h"
 #include "CStateButton.h"
 
+#include "LangText.h"
 #include "TextFit.h"
+
+#include "platform/TextCodec.h"
 #include "platform/ui/Window.h"
 
 #include <QKeyEvent>
@@ -263,6 +266,45 @@ TEST_F(CorrectTest, ATableFileIsWrittenByteForByteAndLoadsBack) {
     std::ofstream(file("lf.txt"), std::ios::binary) << "1   1       3\n1   2       4\n";
     ASSERT_TRUE(dlg->LoadTable(file("lf.txt")));
     EXPECT_EQ(list().GetItemText(1, 2), "4");
+}
+
+// A damaged table file (old code page, CR LF) loads nothing: a box names the file and the line,
+// and no cell or tick changes.
+TEST_F(CorrectTest, ADamagedTableFileLoadsNothing) {
+    startDrive();
+    open();
+    edit(C::IDC_OFFSET)->setText("0");
+    ASSERT_GE(list().GetItemCount(), 3);
+    struct Case {
+        const char* name;
+        std::string content;
+        int line;
+    };
+    const Case cases[] = {
+        {"bad number", "1   1       12\r\n1   2       3O0\r\n", 2},
+        {"full-width digit", "1   1       6１0\r\n", 1},
+        {"old non-finite text", "header\r\n1   1       1.#QO\r\n", 2},
+        {"overlong line", "1   1       12\r\n1   2       " + std::string(1280, '0') + "\r\n", 2},
+        {"too few fields", "1   1       12\r\n1   2\r\n", 2},
+        {"too many fields", "1   1       12 5\r\n", 1},
+        {"row out of order", "1   1       12\r\n1   3       5\r\n", 2},
+        {"cut last line", "1   1       12\r\n1   2       12", 2},
+    };
+    for (const Case& c : cases) {
+        for (int row = 0; row < 3; ++row) {
+            list().SetItemText(row, 2, "9");
+            list().SetCheck(row, false);
+        }
+        std::ofstream(file("bad.txt"), std::ios::binary) << platform::encodeGb18030(c.content);
+        const size_t before = boxes().size();
+        EXPECT_FALSE(dlg->LoadTable(file("bad.txt"))) << c.name;
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(list().GetItemText(row, 2), "9") << c.name;
+            EXPECT_FALSE(list().GetCheck(row)) << c.name;
+        }
+        ASSERT_EQ(boxes().size(), before + 1) << c.name;
+        EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", file("bad.txt"), c.line)) << c.name;
+    }
 }
 
 TEST_F(CorrectTest, TheTrialRunButtonIsRefusedWhileJogIsOpen) {

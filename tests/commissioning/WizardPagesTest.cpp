@@ -181,7 +181,9 @@ TEST_P(TypedValues, AreTakenAsOptionsNumbersOrRefused) {
 INSTANTIATE_TEST_SUITE_P(Table, TypedValues,
                          ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
                                            TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
-                                           TypedCase{"LeadingNumber", "F0010", "  -5 rpm", true, -5},
+                                           TypedCase{"Blanks", "F0010", "  -5 ", true, -5},
+                                           TypedCase{"TextAfterNumber", "F0010", "-5 rpm", false, 0},
+                                           TypedCase{"LetterInNumber", "F0010", "3O0", false, 0},
                                            TypedCase{"NoNumber", "F0010", "fast", false, 0},
                                            TypedCase{"Empty", "F0010", "", false, 0},
                                            TypedCase{"Top16", "F0010", "65535", true, 65535},
@@ -279,22 +281,43 @@ TEST_F(WizardPages, AFileOfAnotherModelLoadsNothingSilently) {
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(WizardPages, ALineTooLongEndsTheReading) {
-    const std::string path = program.path() + "long.txt";
-    const std::string longLine = "F0011," + std::string(121, '7'); // 127 characters
-    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0010,1500\r\n" + longLine +
-                                                    "\r\nF0012,9\r\n"));
+// A damaged file (old code page, CR LF) is refused with its name and line; the cells and ticks
+// stay as they were.
+TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        int line;
+    };
+    const Case cases[] = {
+        {"bad number", "F0010,1500\r\nF0011,3O0\r\n", 3},
+        {"full-width digit", "F0010,6１0\r\n", 2},
+        {"old non-finite text", "F0010,1.#QO\r\n", 2},
+        {"overlong line", "F0010,1500\r\nF0001,1-" + std::string(119, 'x') + "\r\n", 3}, // 127 characters
+        {"wrong field count", "F0010,1500,7\r\n", 2},
+        {"no comma", "F0010 1500\r\n", 2},
+        {"cut last line", "F0010,1500\r\nF0011,23", 3},
+    };
     DebParamPage& p = page(2);
-    ui->answerFiles({path});
-    p.OnLoadFromFile();
-    EXPECT_EQ(ticked(motor(p)), std::vector<int>{rowOf(motor(p), "F0010")});
+    const std::string before = cell(motor(p), "F0010");
+    const std::string path = program.path() + "damaged.txt";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            platform::writeFileAtomic(path, platform::encodeGb18030("KX590B_Params.mdb\r\n" + c.rows)));
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        EXPECT_EQ(cell(motor(p), "F0010"), before) << c.name;
+        EXPECT_TRUE(ticked(motor(p)).empty()) << c.name;
+        ASSERT_FALSE(boxes().empty()) << c.name;
+        EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", path, c.line)) << c.name;
+    }
 
     // 126 characters are still read.
-    const std::string limit = "F0011," + std::string(120, '7');
+    const std::string limit = "F0001,1-" + std::string(118, 'x');
     ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\n" + limit + "\r\n"));
     ui->answerFiles({path});
     p.OnLoadFromFile();
-    EXPECT_EQ(cell(motor(p), "F0011"), std::string(120, '7'));
+    EXPECT_EQ(cell(motor(p), "F0001"), "1-" + std::string(118, 'x'));
 }
 
 TEST_F(WizardPages, AFileInTheChineseCodePageLoads) {

@@ -22,6 +22,9 @@ std::vector<CGroupsVal> groups(std::initializer_list<const char*> numbers) {
     return out;
 }
 
+const TreeTexts kTexts{
+    "Custom", &label, "公共参数  ", {"一轴  ", "二轴  ", "三轴  ", "四轴  ", "五轴  ", "六轴  "}};
+
 // The tree as "parent-label>label" lines, for comparing shapes.
 std::vector<std::string> shape(const std::vector<TreeNode>& nodes) {
     std::vector<std::string> out;
@@ -31,7 +34,7 @@ std::vector<std::string> shape(const std::vector<TreeNode>& nodes) {
 }
 
 TEST(ParaTree, SingleAxisDatabaseIsFlatWithTheCustomItemLast) {
-    const auto nodes = buildTreeShape("KX520A_Params.mdb", groups({"F00", "F21"}), false, {"Custom", &label});
+    const auto nodes = buildTreeShape("KX520A_Params.mdb", groups({"F00", "F21"}), false, kTexts);
     const std::vector<std::string> want = {"->KX520A_Params.mdb     ", "KX520A_Params.mdb     >F00# g",
                                            "KX520A_Params.mdb     >F21# g", "KX520A_Params.mdb     >Custom"};
     EXPECT_EQ(shape(nodes), want);
@@ -44,7 +47,7 @@ TEST(ParaTree, MultiAxisDatabaseHasCommonAndAxisItemsAndHidesGroup09ForUsers) {
     const auto all = groups({"A00", "A05", "A06", "A09", "B01", "C09", "D01", "F01", "G01"});
     for (bool admin : {false, true}) {
         SCOPED_TRACE(admin);
-        const auto nodes = buildTreeShape("KX620B3_Params.mdb", all, admin, {"Custom", &label});
+        const auto nodes = buildTreeShape("KX620B3_Params.mdb", all, admin, kTexts);
         std::vector<std::string> want = {"->KX620B3_Params.mdb     ",
                                          "KX620B3_Params.mdb     >公共参数  ",
                                          "KX620B3_Params.mdb     >一轴  ",

@@ -31,9 +31,9 @@ CDBPARAMETER obj(const std::string& index, int sub, int sign, int min, int max, 
 }
 
 TEST(ObjTree, AnEmptyGroupListGivesTheRootAloneAndGroupsFollowItInOrder) {
-    EXPECT_EQ(objTreeLabels({}), std::vector<std::string>{kObjRootLabel});
+    EXPECT_EQ(objTreeLabels({}), std::vector<std::string>{objRootLabel()});
     const std::vector<std::string> labels = objTreeLabels({{"O10", "通讯对象"}, {"O60", "运动对象"}});
-    EXPECT_EQ(labels, (std::vector<std::string>{kObjRootLabel, "O10通讯对象", "O60运动对象"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{objRootLabel(), "O10通讯对象", "O60运动对象"}));
 }
 
 TEST(ObjRows, AGroupListsItsRowsInTableOrderAfterTheCustomCodes) {

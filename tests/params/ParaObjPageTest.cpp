@@ -100,7 +100,7 @@ protected:
 TEST_F(ObjPage, TheTreeHoldsTheObjectGroupsAndTheFirstGroupIsShown) {
     start();
     ASSERT_FALSE(sys.m_ObjGroupList.empty());
-    EXPECT_EQ(page()->m_hRootItem->text(0).toStdString(), kObjRootLabel);
+    EXPECT_EQ(page()->m_hRootItem->text(0).toStdString(), objRootLabel());
     EXPECT_EQ(page()->m_hRootItem->childCount(), int(sys.m_ObjGroupList.size()));
     const CGroupsVal& first = sys.m_ObjGroupList.front();
     EXPECT_EQ(page()->m_hRootItem->child(0)->text(0).toStdString(), first.GroupNO + first.GroupName);
@@ -179,12 +179,12 @@ TEST_F(ObjPage, StoreAndRestoreButtonsTellTheOutcome) {
     connect();
     page()->OnCommand(objcmd::kStoreButton);
     ASSERT_FALSE(ui->boxTexts().empty());
-    EXPECT_EQ(ui->boxTexts().back(), "操作成功");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaObjView_1"));
     page()->OnCommand(objcmd::kRestoreButton);
-    EXPECT_EQ(ui->boxTexts().back(), "操作成功，重新上电生效!");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaObjView_2"));
     link.drive.injectFault(drivesim::Fault::silence().onFunction(0xA6), 0, 10);
     page()->OnCommand(objcmd::kStoreButton);
-    EXPECT_EQ(ui->boxTexts().back(), "操作失败");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_ParaObjView_3"));
 }
 
 TEST_F(ObjPage, GroupDeleteAndRenameChangeOnlyTheObjectTables) {

@@ -145,7 +145,7 @@ TEST_F(ParaRefresh, ADroppedLinkMarksTheGroupAndStopsUntilTheNextFill) {
     show(rows);
     link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
     view()->RefreshSelectedGroup();
-    EXPECT_EQ(column(kCurrent), (std::vector<std::string>{"更新失败", "更新失败"}));
+    EXPECT_EQ(column(kCurrent), (std::vector<std::string>(2, LoadLangString(kRefreshFailedKey))));
     EXPECT_EQ(sys.m_bRefreshStopped, 1);
     link.drive.clearRequests();
     view()->RefreshSelectedGroup();
@@ -200,7 +200,7 @@ TEST_F(ParaRefreshSingleAxis, TheHiddenGroupIsUnlockedBeforeEachRead) {
     EXPECT_EQ(seen[1].function, kRead);
     EXPECT_EQ(seen[1].reg, 0x1500u);
     const std::vector<std::string> shown = column(kCurrent);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "更新失败"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), LoadLangString(kRefreshFailedKey)), 0);
     EXPECT_EQ(shown[1], "1000"); // F2101 as the drive holds it
 
     link.drive.clearRequests();
@@ -271,7 +271,7 @@ TEST_P(ParaPageOnline, TheTimerLeavesAxisCommonRootAndCustomViewsAlone) {
     EXPECT_EQ(unlocks, 1);
     EXPECT_EQ(sys.m_bRefreshStopped, 0);
     const std::vector<std::string> shown = column(kCurrent);
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), "更新失败"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), LoadLangString(kRefreshFailedKey)), 0);
 }
 
 TEST_P(ParaPageOnline, PageShowsAGroupWithEveryTextFitting) {

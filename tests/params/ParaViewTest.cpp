@@ -71,8 +71,9 @@ TEST_P(ParaTreeTest, TreeHasTheDatabasesGroupsUnderTheirItemsAndTheCustomItemLas
     EXPECT_EQ(view()->m_bMultiAxisTree, 1);
     ASSERT_EQ(root->childCount(), 1 + 3 + 1);
     EXPECT_EQ(CParaView::ItemData(root->child(0)).kind, TreeItemKind::Common);
-    EXPECT_EQ(root->child(0)->text(0).toStdString(), "公共参数  ");
-    EXPECT_EQ(root->child(3)->text(0).toStdString(), "三轴  ");
+    EXPECT_EQ(root->child(0)->text(0).toStdString(),
+              LoadLangString("IDS_ParaView_324") + "  "); // "公共参数  "
+    EXPECT_EQ(root->child(3)->text(0).toStdString(), LoadLangString("IDS_ParaView_327") + "  "); // "三轴  "
     EXPECT_EQ(root->child(0)->childCount(), 2); // A05, A06
     EXPECT_EQ(CParaView::ItemData(root->child(0)->child(1)).groupNo, "A06");
     for (const char* hidden : {"A09", "B09", "C09"})

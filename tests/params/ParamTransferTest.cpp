@@ -26,15 +26,21 @@ struct TextCase {
     std::optional<int> value;
 };
 
-TEST(ParamValueText, ReadsTheLeadingNumberAndKeepsItsLow32Bits) {
+TEST(ParamValueText, ReadsTheWholeNumberAndKeepsItsLow32Bits) {
     const CDBPARAMETER plain = rec("F0100", 0x100, 32);
     const TextCase cases[] = {
         {"4294967295", -1},
         {"3000000000", int(3000000000u)},
         {"-1", -1},
-        {"  +12abc", 12},
+        {"  +12 ", 12},
+        {"3:Speed mode", std::nullopt},
+        {"  +12abc", std::nullopt},
+        {"3O0", std::nullopt},
+        {"6１0", std::nullopt},
+        {"1.#QO", std::nullopt},
         {"2147483648", INT32_MIN},
-        {"18446744073709551617", 1},
+        {"4294967296", std::nullopt},
+        {"18446744073709551617", std::nullopt},
         {"0", 0},
         {"abc", std::nullopt},
         {"", std::nullopt},
@@ -49,8 +55,22 @@ TEST(ParamValueText, AnEnumeratedRecordTakesTheValueOfAnExactOption) {
     CDBPARAMETER e = rec("F0100", 0x100, 16, 0, 20, 1);
     e.Options = {{1, "1-one"}, {12, "12-twelve"}};
     EXPECT_EQ(parseValueText(e, "12-twelve"), 12);
-    EXPECT_EQ(parseValueText(e, "12-twelv"), 12); // not an option: its leading number
+    EXPECT_EQ(parseValueText(e, "12-twelv"), 12); // not an option: the number of an option's form
+    EXPECT_EQ(parseValueText(e, "3:other"), 3);
+    EXPECT_EQ(parseValueText(e, "3O-other"), std::nullopt);
     EXPECT_EQ(parseValueText(e, "one"), std::nullopt);
+}
+
+// A 16-bit signed value that a file holds in its unsigned form is its negative value.
+TEST(ParamValueText, SixteenBitSignedValuesFromFilesAreSigned) {
+    const CDBPARAMETER s16 = rec("F0100", 0x100, 16, 1, 100);
+    EXPECT_EQ(parseValueText(s16, "65531"), -5);
+    EXPECT_EQ(signedValueText(s16, "65531"), "-5");
+    EXPECT_EQ(signedValueText(s16, "-5"), "-5");
+    EXPECT_EQ(parseValueText(s16, "65536"), 65536);
+    const CDBPARAMETER u16 = rec("F0100", 0x100, 16, 0, 65535);
+    EXPECT_EQ(parseValueText(u16, "65531"), 65531);
+    EXPECT_EQ(signedValueText(u16, "65531"), "65531");
 }
 
 // ---- pure pieces of the commands ----

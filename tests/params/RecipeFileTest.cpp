@@ -48,23 +48,22 @@ TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {
 }
 
 TEST(RecipeFile, ParameterRowsAreReadByTheirFixedBytePositions) {
-    const std::string longLine = "F0103," + std::string(124, '9'); // 130 characters
     const std::string text =
         "KX520B_Params.mdb\r\n"
-        "F0102,-5\r\n" +
-        longLine +
+        "F0102,-5\r\n"
         "\r\n"
-        "F01\r\n"
         "UserParam,F0203,77\r\n"
-        "参数Param,F0204,8\n" // a user row: its code sits at byte 10 in the old code page
+        "参数Param,F0204,8\r\n" // a user row: its code sits at byte 10 in the old code page
+        "F0206,1:關閉\r\n"      // 關 ends in the byte of 'P' in the old code page
         "F0205,3\r\r\n";
     const recipe::File file = recipe::parseParamFile(text);
+    EXPECT_EQ(file.badLine, 0);
     EXPECT_EQ(file.dbFile, "KX520B_Params.mdb");
     std::vector<std::pair<std::string, std::string>> rows;
     for (const recipe::Row& row : file.rows)
         rows.emplace_back(row.code, row.value);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"F0102", "-5"}, {"F0203", "77"}, {"F0204", "8"}, {"F0205", "3"}};
+        {"F0102", "-5"}, {"F0203", "77"}, {"F0204", "8"}, {"F0206", "1:關閉"}, {"F0205", "3"}};
     EXPECT_EQ(rows, expected);
 }
 
@@ -73,10 +72,9 @@ TEST(RecipeFile, ObjectRowsAreSplitOnBlanksForAnySubIndexAndCodeLength) {
                              "6040 0 5\r\n"
                              "6040 12 -7\r\n"
                              "A0512 3 1500\r\n"
-                             "6060 x 1\r\n"
-                             "6061 1\r\n"
                              "UserParam,A0513,-300\r\n";
     const recipe::File file = recipe::parseObjectFile(text);
+    EXPECT_EQ(file.badLine, 0);
     struct Expect {
         std::string code;
         int sub, value;
@@ -88,6 +86,41 @@ TEST(RecipeFile, ObjectRowsAreSplitOnBlanksForAnySubIndexAndCodeLength) {
         EXPECT_EQ(file.rows[i].code, expected[i].code) << i;
         EXPECT_EQ(file.rows[i].subIndex, expected[i].sub) << i;
         EXPECT_EQ(file.rows[i].number, expected[i].value) << i;
+    }
+}
+
+// A damaged line refuses the whole file, named by its line number; files as earlier
+// installations wrote them: GB18030, CR LF.
+TEST(RecipeFile, ADamagedLineRefusesTheWholeFile) {
+    struct Case {
+        const char* name;
+        bool objects;
+        std::string rows; // after line 1, which is line 1 of the file
+        int badLine;
+    };
+    const std::string overlong = "F0103," + std::string(124, '9'); // 130 bytes
+    const Case cases[] = {
+        {"bad number", false, "F0102,1\r\nF0103,3O0\r\n", 3},
+        {"full-width digit", false, "F0102,6１0\r\n", 2},
+        {"old non-finite text", false, "F0102,1.#QO\r\n", 2},
+        {"overlong line", false, "F0102,1\r\n" + overlong + "\r\nF0104,2\r\n", 3},
+        {"too few fields", false, "F01\r\n", 2},
+        {"no comma", false, "F0102 5\r\n", 2},
+        {"too many fields", false, "F0102,5,6\r\n", 2},
+        {"cut last line", false, "F0102,1\r\nF0103,12", 3},
+        {"object bad number", true, "6040 0 5\r\n6060 x 1\r\n", 3},
+        {"object full-width digit", true, "6040 0 \xEF\xBC\x95\r\n", 2},
+        {"object too few fields", true, "6061 1\r\n", 2},
+        {"object too many fields", true, "6061 1 2 3\r\n", 2},
+        {"object user row value", true, "UserParam,A0513,-3O0\r\n", 2},
+        {"object cut last line", true, "6040 0 5\r\n6040 1 5", 3},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = platform::encodeGb18030("KX620B4_Params.mdb\r\n" + c.rows);
+        const std::string text = platform::decodeLegacyText(bytes);
+        const recipe::File file = c.objects ? recipe::parseObjectFile(text) : recipe::parseParamFile(text);
+        EXPECT_EQ(file.badLine, c.badLine) << c.name;
+        EXPECT_TRUE(file.rows.empty()) << c.name;
     }
 }
 

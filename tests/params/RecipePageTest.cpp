@@ -183,15 +183,67 @@ TEST_F(RecipePage, RefusedOrUnreadableRecipesChangeNothing) {
     }
 }
 
-TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRowsAndPastAnOverlongLine) {
+TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRows) {
     start("KX520B_Params.mdb", false);
     const std::string a = sys.m_ParamList[0].NUM, b = sys.m_ParamList[1].NUM;
     const std::string text = "KX520B_Params.mdb\r\n"
                              "参数Param," +
-                             a + ",1\r\n" + a + "," + std::string(124, '7') + "\r\n" + b + ",0\r\n";
+                             a + ",1\r\n" + b + ",0\r\n";
     openRecipe(write("old.txt", platform::encodeGb18030(text)));
     EXPECT_EQ(codesOf(sys.m_RecipeParams), (std::vector<std::string>{a, b}));
     EXPECT_EQ(textsOf(sys.m_RecipeParams), (std::vector<std::string>{"1", "0"}));
+}
+
+// A wizard's parameter file keeps 16-bit values in their unsigned form: 65531 is -5 of a signed
+// record, checked and shown as such, with no range box.
+TEST_F(RecipePage, ASixteenBitSignedValueInItsUnsignedFormOpensAsTheSignedValue) {
+    start("KX520B_Params.mdb", false);
+    const CDBPARAMETER s16 = first([](const CDBPARAMETER& r) {
+        return r.Width == 16 && r.Sign && r.Input != 1 && r.Min <= -5 && r.Max >= -5;
+    });
+    const size_t boxes = ui->boxTexts().size();
+    openRecipe(write("wizard.txt", "KX520B_Params.mdb\r\n" + s16.NUM + ",65531\r\n"));
+    ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{s16.NUM});
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{"-5"});
+    EXPECT_EQ(ui->boxTexts().size(), boxes);
+}
+
+// A damaged recipe (old code page, CR LF) is refused with its name and line; a file larger than
+// any recipe is refused before it is read. The ticks, the recipe and the caption stay.
+TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
+    start("KX520B_Params.mdb", false);
+    const std::string a = sys.m_ParamList[0].NUM, b = sys.m_ParamList[1].NUM;
+    struct Case {
+        const char* name;
+        std::string rows;
+        int line;
+    };
+    const Case cases[] = {
+        {"bad number", a + ",1\r\n" + b + ",3O0\r\n", 3},
+        {"full-width digit", a + ",6１0\r\n", 2},
+        {"old non-finite text", a + ",1.#QO\r\n", 2},
+        {"overlong line", a + ",1\r\n" + b + "," + std::string(124, '7') + "\r\n", 3},
+        {"wrong field count", a + ",1,2\r\n", 2},
+        {"cut last line", a + ",1\r\n" + b + ",1", 3},
+    };
+    const std::string title = frame->windowTitle().toStdString();
+    const CDBPARAMETER ticked = sys.m_ParamList[2];
+    for (const Case& c : cases) {
+        sys.m_CheckedParams = {ticked};
+        sys.m_RecipeParams = {ticked};
+        const std::string path =
+            write("damaged.txt", platform::encodeGb18030("KX520B_Params.mdb\r\n" + c.rows));
+        openRecipe(path);
+        EXPECT_EQ(codesOf(sys.m_CheckedParams), std::vector<std::string>{ticked.NUM}) << c.name;
+        EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM}) << c.name;
+        EXPECT_EQ(frame->windowTitle().toStdString(), title) << c.name;
+        ASSERT_FALSE(ui->boxTexts().empty()) << c.name;
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, c.line)) << c.name;
+    }
+    const std::string path = write("huge.txt", "KX520B_Params.mdb\r\n" + std::string(16u << 20, '\n'));
+    openRecipe(path);
+    EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM});
+    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_2", path, 16));
 }
 
 // ---- object page ----
@@ -240,6 +292,20 @@ TEST_F(ObjectRecipe, ObjectsRoundTripWithLargeSubIndicesAndNegativeValues) {
     EXPECT_EQ(sys.m_CheckedObjects.size(), 2u);
     EXPECT_EQ(objFrame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", path));
     EXPECT_EQ(page()->m_List->GetItemCount(), int(page()->m_List->m_Params.size())) << "every row is shown";
+}
+
+TEST_F(ObjectRecipe, ADamagedObjectRecipeLeavesTheTicksAsTheyWere) {
+    startObjects();
+    const CDBPARAMETER ticked = page()->m_List->m_Params.front();
+    sys.m_CheckedObjects = {ticked};
+    sys.m_RecipeObjects = {ticked};
+    const std::string path = write("objects.txt", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 0 5\r\n" +
+                                                      ticked.NUM + " 0 1.#QO\r\n");
+    ui->answerFiles({path});
+    page()->OnOpenRecipe();
+    EXPECT_EQ(codesOf(sys.m_CheckedObjects), std::vector<std::string>{ticked.NUM});
+    EXPECT_EQ(codesOf(sys.m_RecipeObjects), std::vector<std::string>{ticked.NUM});
+    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, 3));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "drivesim/Sampling.h"
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <numeric>
 #include <thread>
@@ -472,14 +473,17 @@ TEST_F(AcquisitionFixture, PeriodsOfTenThousandAndMoreAreLimitedBeforeTheyAreSen
     }
 }
 
-TEST_F(AcquisitionFixture, PointCountsBelow64TakeTheDefault) {
+TEST_F(AcquisitionFixture, PointCountsBelow64TakeTheDefaultAndLargeOnesAreHeldToTheLargestOffered) {
     connect(driveConfig());
-    for (int points : {-5, 0, 63}) {
+    const std::pair<int, int> cases[] = {{-5, 6144},         {0, 6144},           {63, 6144},
+                                         {100000000, 12288}, {2000000000, 12288}, {INT_MAX, 12288}};
+    for (const auto& [points, taken] : cases) {
         CaptureSetup s = setup(0);
         s.points = points;
-        EXPECT_EQ(PrepareSingleShot(sys, s, catalogue, bitWords, 6144).points, 6144);
+        EXPECT_EQ(PrepareSingleShot(sys, s, catalogue, bitWords, 6144).points, taken) << points;
     }
     EXPECT_EQ(CapturePoints(64, 6144), 64);
+    EXPECT_EQ(CapturePoints(12288, 6144), 12288);
 }
 
 TEST(ScopeAcquisition, TheNullRuleEmptiesTheSlotsALayoutLeavesOut) {

@@ -33,7 +33,7 @@ const char kCatalogueText[] = "Code\tName\tSigned\tScale\tKind\tMin\tMax\r\n"
                               "0\tNULL\t0\t1\t0\t0\t0\r\n"
                               "128\t速度\t1\t0.1\t0\t-100\t100\r\n"
                               "129\t位置\t0\t2.5\t7\t0\t5000\r\n"
-                              "130\t電流\t-1\t1e-2\t-1\tx\t12abc\r\n";
+                              "130\t電流\t-1\t1e-2\t-1\t0\t+12\r\n";
 
 TEST(ScopeCatalogue, ReadsTheSameRecordsFromUtf8Gb18030AndBig5) {
     TempDir dir;
@@ -54,7 +54,7 @@ TEST(ScopeCatalogue, ReadsTheSameRecordsFromUtf8Gb18030AndBig5) {
     EXPECT_EQ(reference[2].m_bSigned, 0); // 0 and -1 are unsigned
     EXPECT_EQ(reference[3].m_bSigned, 0);
     EXPECT_EQ(reference[3].m_fScale, 0.01f);
-    EXPECT_EQ(reference[3].m_nRangeLow, 0); // not a number
+    EXPECT_EQ(reference[3].m_nRangeLow, 0);
     EXPECT_EQ(reference[3].m_nRangeHigh, 12);
 
     const std::pair<const char*, int> encodings[] = {{"GB18030", 2052}, {"BIG5", 1028}};
@@ -71,7 +71,7 @@ TEST(ScopeCatalogue, ReadsTheSameRecordsFromUtf8Gb18030AndBig5) {
     }
 }
 
-TEST(ScopeCatalogue, CutsOverlongTokensAndDropsAnIncompleteLastRow) {
+TEST(ScopeCatalogue, CutsOverlongNamesAndRefusesADamagedCatalogueWhole) {
     TempDir dir;
     const std::string path = dir.path() + "/c.set";
     ChannelCatalogue catalogue = {CChannelInfo{}};
@@ -79,37 +79,64 @@ TEST(ScopeCatalogue, CutsOverlongTokensAndDropsAnIncompleteLastRow) {
     EXPECT_FALSE(LoadChannelCatalogue(path, 1033, catalogue));
     EXPECT_EQ(catalogue.size(), 1u);
 
-    writeWholeFile(path, "h1 h2 h3 h4 h5 h6 h7\n0 NULL 0 1 0 0 0\n128 " + std::string(150, 'n') +
-                             " 1 1 0 0 1\n129 Torn 1 1\n");
+    const std::string header = "h1 h2 h3 h4 h5 h6 h7\r\n";
+    writeWholeFile(path, header + "0 NULL 0 1 0 0 0\r\n\r\n128 " + std::string(150, 'n') + " 1 1 0 0 1\r\n");
     ASSERT_TRUE(LoadChannelCatalogue(path, 1033, catalogue));
     ASSERT_EQ(catalogue.size(), 2u);
     EXPECT_EQ(catalogue[1].m_strName, std::string(99, 'n'));
+    const ChannelCatalogue good = catalogue;
+
+    // Damaged files in the old code page: the catalogue keeps what it held, the line is named.
+    struct Case {
+        const char* what;
+        std::string rows;
+        int line;
+    };
+    const Case cases[] = {
+        {"bad number", "0 NULL 0 1 0 0 0\r\n12O 速度 1 1 0 0 1\r\n", 3},
+        {"full-width digit", "１28 速度 1 1 0 0 1\r\n", 2},
+        {"old non-finite scale", "128 速度 1 1.#QO 0 0 1\r\n", 2},
+        {"overlong number", "128 速度 1 1 0 0 " + std::string(100, '1') + "\r\n", 2},
+        {"too few fields", "0 NULL 0 1 0 0 0\r\n129 Torn 1 1\r\n", 3},
+        {"too many fields", "129 速度 1 1 0 0 1 7\r\n", 2},
+        {"cut last line", "0 NULL 0 1 0 0 0\r\n129 速度 1 1 0 0 1", 3},
+    };
+    for (const Case& c : cases) {
+        writeWholeFile(path, encode(header + c.rows, "GB18030"));
+        int badLine = 0;
+        EXPECT_FALSE(LoadChannelCatalogue(path, 2052, catalogue, &badLine)) << c.what;
+        EXPECT_EQ(badLine, c.line) << c.what;
+        ASSERT_EQ(catalogue.size(), good.size()) << c.what;
+        EXPECT_EQ(catalogue[1].m_strName, good[1].m_strName) << c.what;
+    }
 
     writeWholeFile(path, "h1 h2 h3 h4 h5 h6 h7\r\n");
     EXPECT_TRUE(LoadChannelCatalogue(path, 1033, catalogue));
     EXPECT_TRUE(catalogue.empty());
+}
 
-    // Bit words: a row flagged non-zero is not listed; the flag and code tokens hold 11 characters.
-    std::string bits = "F C N";
-    for (int b = 0; b < 16; ++b)
-        bits += " B" + std::to_string(b);
-    bits += "\n0 3 Status";
-    for (int b = 0; b < 16; ++b)
-        bits += " s" + std::to_string(b);
-    bits += "\n1 4 Hidden";
-    for (int b = 0; b < 16; ++b)
-        bits += " h" + std::to_string(b);
-    bits += "\n0 000000000005 Long";
-    for (int b = 0; b < 16; ++b)
-        bits += " l" + std::to_string(b);
-    bits += "\n0 6 Torn a b\n";
-    writeWholeFile(path, bits);
+// The bit names are a look-up table: a bad line is skipped (and logged), the good lines stay.
+TEST(ScopeCatalogue, BitNamesSkipBadLinesAndKeepTheGoodOnes) {
+    TempDir dir;
+    const std::string path = dir.path() + "/b.txt";
+    const auto row = [](const std::string& head, const char* bit) {
+        std::string line = head;
+        for (int b = 0; b < 16; ++b)
+            line += " " + std::string(bit) + std::to_string(b);
+        return line + "\r\n";
+    };
+    const std::string bits = row("F C N", "B") + row("0 3 Status", "s") + row("1 4 Hidden", "h") +
+                             row("0 000000000005 Long", "l") + row("0 1O Letter", "x") +
+                             row("0 ６ Wide", "w") + "0 6 Torn a b\r\n" + row("0 7 Last", "t") +
+                             row("0 8 Cut", "c").substr(0, 20);
+    writeWholeFile(path, encode(bits, "GB18030"));
     BitWordList words;
-    ASSERT_TRUE(LoadBitNames(path, 1033, words));
+    ASSERT_TRUE(LoadBitNames(path, 2052, words));
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0].m_nCode, 3);
     EXPECT_EQ(words[0].m_BitNames[15], "s15");
-    EXPECT_EQ(words[1].m_nCode, 0); // twelve characters cut to "00000000000"
+    EXPECT_EQ(words[1].m_nCode, 7);
+    EXPECT_EQ(words[1].m_strName, "Last");
 }
 
 TEST(ScopeCatalogue, BitSelectionRoundTripsThroughItsFile) {

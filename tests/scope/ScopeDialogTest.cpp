@@ -26,6 +26,7 @@
 #include "TextFit.h"
 #include "TriggerSetup.h"
 #include "platform/AppLocale.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAbstractItemView>
@@ -136,8 +137,11 @@ TEST(TriggerObjects, ListOnlineTakesTheOptionNamesOfflineTheLanguage) {
 TEST(TriggerObjects, FileRowsAndTheDeliveredFiles) {
     TempDir dir;
     const std::string path = dir.path() + "/Triger.txt";
-    writeWholeFile(path, "Name\tCode\t\r\nReady\t48\t\r\nFault\t54\t\n");
-    const auto rows = LoadTriggerObjects(path, platform::kLocaleEnglishUS);
+    // Bad lines are passed over (a letter O for a zero, a full-width digit, a third field, a cut
+    // last line); the good ones stay.
+    writeWholeFile(path, platform::encodeGb18030("Name\tCode\t\r\nReady\t48\t\r\nOff\t5O\r\nWide\t５1\r\n"
+                                                 "Two words\t52\r\nFault\t54\t\nCut\t5"));
+    const auto rows = LoadTriggerObjects(path, platform::kLocaleChineseSimplified);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].code, 48);
     EXPECT_EQ(rows[0].kind, 1);
@@ -167,6 +171,7 @@ TEST(AxisFile, AnyLineEndsAndWidthsEndInTheOneFormat) {
         {"two digits", "1=10\r\n2=12\r\n3=0\r\n4=0\r\n5=0\r\n6=0", 1, 4,
          "1=4\r\n2=12\r\n3=0\r\n4=0\r\n5=0\r\n6=0"},
         {"a channel without a line", "1=0\r\n2=0", 5, 1, "1=0\r\n2=0"},
+        {"a damaged line is kept as it is", "1=0\r\n2=1O\r\n3=0", 3, 2, "1=0\r\n2=1O\r\n3=2"},
     };
     TempDir dir;
     const std::string path = dir.path() + "/Servo_AxisSel.txt";
@@ -311,7 +316,7 @@ TEST_F(ScopeDialogs, TriggerAxesOfAMultiAxisDrive) {
                             drivesim::DriveSim::kForever);
     sys.m_nCurAxis = 1;
     CNewTrigerDlg dlg(sys, {}, 1000, 1);
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"打开文件失败!"});
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_NewTrigerDlg_301")});
     EXPECT_EQ(combo(dlg, 1760)->currentIndex(), 1);
 }
 
@@ -632,7 +637,8 @@ TEST_F(ScopeDialogs, ObjectChannelsWriteBothRegistersAndReportAFailedSubIndex) {
     EXPECT_EQ(link->drive.reg(0x1621), 0x6040);
     EXPECT_EQ(link->drive.reg(0x1623), 0x606C);
     EXPECT_EQ(link->drive.reg(0x1624), 2);
-    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{"写入成功!", "写入成功!"}));
+    EXPECT_EQ(ui->boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_302"),
+                                                        LoadLangString("IDS_NewScopeView_302")}));
 
     link->drive.injectFault(drivesim::Fault::exception(4).onRegister(0x1622));
     dlg.OnWriteObject1();
@@ -642,7 +648,7 @@ TEST_F(ScopeDialogs, ObjectChannelsWriteBothRegistersAndReportAFailedSubIndex) {
     EXPECT_TRUE(dlg.HasWindow());
     dlg.SetDlgItemText(OBJSET::kIndex1, "0");
     dlg.OnWriteObject1();
-    EXPECT_EQ(ui->boxTexts().back(), "请输入有效的索引和子索引!");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_301"));
 }
 
 TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {

@@ -370,7 +370,7 @@ TEST_F(ScopePage, AutomaticFilesOpenCompareAndBrowse) {
     expectNear(firstTrace(view, 1000), captured[2]);
     view.OnNextWaveFile();
     EXPECT_EQ(ui->boxTexts().size(), boxesBefore + 2);
-    EXPECT_EQ(ui->boxTexts().back(), "当前没有更多的波形文件!");
+    EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_304"));
     view.ClosePage();
 }
 
@@ -802,7 +802,7 @@ TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {
         emit list->activated(item);
         EXPECT_EQ(ui->boxTexts().size(), boxes + (c.warned ? 1 : 0)) << c.text << " " << c.multiAxis;
         if (c.warned) {
-            EXPECT_EQ(ui->boxTexts().back(), "当前选择无效!");
+            EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_303"));
         }
         EXPECT_EQ(list->currentIndex(), item) << "the choice stays";
     }

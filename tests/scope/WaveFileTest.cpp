@@ -209,13 +209,15 @@ TEST_F(WaveFileTest, AcceptsTheLabelOfAnyOfOurLanguagesAndRefusesOtherFiles) {
     }
 }
 
-TEST_F(WaveFileTest, AShortFileGivesTheRowsItHasAndAMissingDateOrNoRowsNothingToShow) {
+TEST_F(WaveFileTest, AShortFileIsRefusedAndAMissingDateOrNoRowsShowNothing) {
     std::string text = FormatWaveFile(sampleDocument(10));
     text.resize(text.rfind("\r\n", text.size() - 3) + 2); // the last row gone
     writeWholeFile(path("short.csv"), text);
-    WaveDocument doc;
-    ASSERT_TRUE(ReadWaveFile(path("short.csv"), 6, WaveFileUse::Open, doc).ok());
-    EXPECT_EQ(doc.rows, 9);
+    WaveDocument doc = sampleDocument(1);
+    const WaveReadResult shortRead = ReadWaveFile(path("short.csv"), 6, WaveFileUse::Open, doc);
+    EXPECT_EQ(shortRead.status, WaveReadResult::Failed);
+    EXPECT_EQ(shortRead.text, FormatLangString("IDS_FileDamaged_1", path("short.csv"), 21));
+    EXPECT_EQ(doc.rows, 1);
 
     WaveDocument empty = sampleDocument(0);
     EXPECT_EQ(ReadWaveFile(save(empty, "empty.csv"), 6, WaveFileUse::Open, doc).status,
@@ -229,15 +231,55 @@ TEST_F(WaveFileTest, AShortFileGivesTheRowsItHasAndAMissingDateOrNoRowsNothingTo
     EXPECT_EQ(r.caption, LoadLangString("IDS_NewScopeView_93"));
 }
 
-TEST_F(WaveFileTest, DamagedFilesGiveAMessageOrFewerRowsAndNeverCrash) {
+// A damaged line (old code page, CR LF) refuses the whole file with its name and line; the
+// document is left as it was.
+TEST_F(WaveFileTest, ADamagedLineRefusesTheFileNamingTheLine) {
+    const std::vector<std::string> good = platform::splitLines(FormatWaveFile(sampleDocument(3)));
+    ASSERT_EQ(good.size(), 14u); // 7 header lines, 2 parameters, row count, names, 3 rows
+    struct Case {
+        const char* what;
+        int line;             // counted from 1
+        std::string replaced; // the line's new text; empty: the line is cut after 5 characters
+        int badLine;
+    };
+    const Case cases[] = {
+        {"bad number in a row", 13, "-99.500,\t-0.125,\t0.000,\t0.000,\t1.000,\t0.000,\t1,\t3O", 13},
+        {"full-width digit", 12, "-100.000,\t-0.000,\t0.000,\t0.000,\t0.000,\t0.000,\t\xEF\xBC\x90,\t0", 12},
+        {"old non-finite text", 14, "1.#QO,\t-0.250,\t0.000,\t0.000,\t2.000,\t0.000,\t2,\t0", 14},
+        {"too many fields", 12, good[11] + ",\t0", 12},
+        {"too few fields", 14, "-99.000,\t-0.250", 14},
+        {"bad parameter value", 9, "F0200,\tInertia,\t-7OOOO", 9},
+        {"bad configuration word", 3, "Configuration,0,1O,32897,258,32769,100,0,0,0,512", 3},
+        {"cut last line", 14, "", 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (size_t i = 0; i < good.size(); ++i) {
+            const bool hit = static_cast<int>(i) + 1 == c.line;
+            if (hit && c.replaced.empty()) {
+                text += good[i].substr(0, 5);
+                break;
+            }
+            text += (hit ? c.replaced : good[i]) + "\r\n";
+        }
+        writeWholeFile(path("bad.csv"), platform::encodeGb18030(text));
+        WaveDocument untouched = sampleDocument(1);
+        const WaveReadResult r = ReadWaveFile(path("bad.csv"), 6, WaveFileUse::Open, untouched);
+        EXPECT_EQ(r.status, WaveReadResult::Failed);
+        EXPECT_EQ(r.text, FormatLangString("IDS_FileDamaged_1", path("bad.csv"), c.badLine));
+        EXPECT_EQ(untouched.rows, 1);
+    }
+}
+
+TEST_F(WaveFileTest, DamagedFilesGiveAMessageAndNeverCrash) {
     const std::string good = FormatWaveFile(sampleDocument(4));
     for (size_t cut = 0; cut < good.size(); ++cut) {
         writeWholeFile(path("cut.csv"), good.substr(0, cut));
         WaveDocument doc;
         const WaveReadResult r = ReadWaveFile(path("cut.csv"), 6, WaveFileUse::Open, doc);
-        if (r.ok()) {
-            EXPECT_LE(doc.rows, 4) << cut;
-        } else if (r.status != WaveReadResult::Quiet) {
+        EXPECT_FALSE(r.ok()) << cut;
+        if (r.status != WaveReadResult::Quiet) {
             EXPECT_FALSE(r.text.empty()) << cut;
         }
     }

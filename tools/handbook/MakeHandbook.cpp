@@ -1,4 +1,4 @@
-// Lays out a Markdown text as an A4 PDF: kx-handbook <source.md> <output.pdf>.
+// Lays out a Markdown text as an A4 PDF: kx-handbook <source.md> <output.pdf> [title].
 
 #include <QFile>
 #include <QGuiApplication>
@@ -11,8 +11,8 @@
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kx-handbook <source.md> <output.pdf>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: kx-handbook <source.md> <output.pdf> [title]\n");
         return 2;
     }
     QFile source(QString::fromLocal8Bit(argv[1]));
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     {
         QPdfWriter pdf(&output);
-        pdf.setTitle(QString::fromUtf8("Kestrion 调试软件手册"));
+        pdf.setTitle(argc == 4 ? QString::fromUtf8(argv[3]) : QString::fromUtf8("Kestrion 调试软件手册"));
         pdf.setCreator("Kestrion");
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));

@@ -20,6 +20,8 @@ std::string decodeTextForLocale(std::string_view bytes, int localeId);
 
 // UTF-8 text to GB18030, for peers that still expect the old code page.
 std::string encodeGb18030(std::string_view utf8);
+// GB18030 bytes to UTF-8, whatever else they might also be; an undecodable byte becomes U+FFFD.
+std::string decodeGb18030(std::string_view bytes);
 
 // Number of characters (code points) in UTF-8 text.
 size_t utf8Length(std::string_view utf8);

@@ -6,8 +6,10 @@
 #include "CDlgSoftH0D00Reset.h"
 #include "CMyProgressCtrl.h"
 #include "CQirErrDlg.h"
+#include "HanText.h"
 #include "LangText.h"
 #include "ReportList.h"
+#include "WindowTexts.h"
 
 #include "platform/ui/WindowText.h"
 
@@ -106,7 +108,7 @@ TEST_F(FaultDialogTest, TheHistoryGivesTenRowsAndSetsTheIndexOneByOne) {
     CQirErrDlg& d = open();
     EXPECT_EQ(writesTo(0x1829), std::vector<unsigned>{0}) << "set up: the index goes to 0";
     d.ShowHistoryView();
-    ASSERT_TRUE(waitForBox(*ui, "读取完成"));
+    ASSERT_TRUE(waitForBox(*ui, LoadLangString("IDS_QirErrDlg_4")));
     auto* list = static_cast<ReportList*>(d.GetDlgItem(CQirErrDlg::IDC_HISTORY));
     ASSERT_EQ(list->GetItemCount(), 10);
     for (int row = 0; row < 10; ++row)
@@ -214,7 +216,7 @@ TEST_F(MultiAxisFaultDialogTest, TheHistoryOfAnotherAxisReadsItsOwnRegisters) {
     ASSERT_EQ(axes->count(), 4) << "a four-axis variant";
     axes->setCurrentIndex(1);
     dialog->ShowHistoryView();
-    ASSERT_TRUE(waitForBox(*ui, "读取完成"));
+    ASSERT_TRUE(waitForBox(*ui, LoadLangString("IDS_QirErrDlg_4")));
     auto* list = static_cast<ReportList*>(dialog->GetDlgItem(CQirErrDlg::IDC_HISTORY));
     EXPECT_EQ(list->GetItemText(0, 1), "2-Er.010");
     EXPECT_EQ(dialog->m_nHistoryAxis, 2);
@@ -320,9 +322,17 @@ TEST_P(FaultDialogPictures, ShowBothViewsAndTheSoftResetDialog) {
     d.SetFaultText("Er.12");
     d.ShowCurrentFault();
     d.show();
+    EXPECT_FALSE(d.GetDlgItemText(CQirErrDlg::IDC_CAUSE).empty()) << "the language's fault file";
     EXPECT_TRUE(platform::ui::renderToPng(&d, dir + "FaultDialog_current_" + GetParam() + ".png"));
+    const bool english = std::string(GetParam()) == "EnglishUS";
+    for (const std::string& text : windowTexts(&d))
+        EXPECT_FALSE(english && containsHan(text)) << text;
     d.ShowHistoryView();
-    ASSERT_TRUE(waitForBox(*ui, "读取完成"));
+    ASSERT_TRUE(waitForBox(*ui, LoadLangString("IDS_QirErrDlg_4")));
+    for (const std::string& text : windowTexts(&d))
+        EXPECT_FALSE(english && containsHan(text)) << text;
+    for (const std::string& text : ui->boxTexts())
+        EXPECT_FALSE(english && containsHan(text)) << text;
     EXPECT_TRUE(platform::ui::renderToPng(&d, dir + "FaultDialog_history_" + GetParam() + ".png"));
 
     CDlgSoftH0D00Reset reset(sys);

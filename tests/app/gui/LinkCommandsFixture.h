@@ -37,8 +37,9 @@ protected:
         for (const auto& entry : fs::directory_iterator(KESTRION_DATA_DIR))
             fs::copy_file(entry.path(), program.path() + "data/" + entry.path().filename().string());
         fs::create_directories(program.path() + "config");
-        fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Err.txt",
-                      program.path() + "config/Servo_Err.txt");
+        for (const char* faults : {"Servo_Err.txt", "Servo_Err_T.txt", "Servo_Err_E.txt"})
+            fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/" + faults,
+                          program.path() + "config/" + faults);
         app.SelectLanguage(language());
         for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
             sys.m_strLinkDb[i] = std::string(kLinkDatabaseKeys[i]) + "_Params.mdb";

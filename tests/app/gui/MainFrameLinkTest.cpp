@@ -14,7 +14,9 @@
 #include "CQirErrDlg.h"
 #include "CWaveFrame.h"
 #include "CWaveView.h"
+#include "HanText.h"
 #include "LangText.h"
+#include "LinkCommands.h"
 
 #include "platform/IniProfile.h"
 
@@ -252,6 +254,23 @@ TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothin
     EXPECT_FALSE(treeRebuilt(frame));
 }
 
+class LinkCommandsInEnglish : public LinkCommandsTest {
+protected:
+    std::string language() const override { return "EnglishUS"; }
+};
+
+TEST_F(LinkCommandsInEnglish, OnlineTheDatabaseCheckTakesTheModelFromTheDriveNotFromAPaneText) {
+    EXPECT_FALSE(containsHan(frame->PaneText(StatusTick::kPaneModel)));
+    frame->LoadDatabaseFile("KX520A_Params.mdb"); // the family of the connected KX520B
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
+
+    frame->LoadDatabaseFile("KX620B4_Params.mdb");
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_312")});
+    EXPECT_FALSE(containsHan(ui->boxTexts().front()));
+    EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
+}
+
 TEST_F(LinkCommandsTest, LoadingAFileOfAnotherFamilyEndsTheAdministratorLogin) {
     sys.m_bOnline = 0;
     sys.m_bAdminLogin = 1;
@@ -376,10 +395,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ManualCase{kCmdProductManual, true, "KX520B.pdf", "打开PDF文件失败！"},
                       ManualCase{kCmdProductManual, false, "KX520B.pdf", "打开PDF文件失败！"}));
 
-TEST(Handbook, TheBuiltSoftwareManualIsAPdf) {
-    const std::string pdf = readWholeFile(std::string(KESTRION_APPDIR) + "/handbook/调试软件手册.pdf");
-    ASSERT_GT(pdf.size(), 4096u);
-    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+TEST(Handbook, EveryManualThatHelpOpensIsBuiltAsAPdf) {
+    for (const std::string& file : {std::string(kSoftwareManual), std::string(kUpgradeGuide),
+                                    ProductManualName(true, false, ""), ProductManualName(true, true, "")}) {
+        const std::string pdf = readWholeFile(std::string(KESTRION_APPDIR) + "/handbook/" + file);
+        ASSERT_GT(pdf.size(), 4096u) << file;
+        EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << file;
+    }
 }
 
 // ---- styles ----
@@ -392,10 +414,18 @@ TEST_F(LinkCommandsTest, AStyleIsSavedWhereTheStyleFileExists) {
     EXPECT_TRUE(ui->boxTexts().empty());
 }
 
-TEST_F(LinkCommandsTest, WithoutTheStyleFileTheStyleIsNotSaved) {
+TEST_F(LinkCommandsTest, AMissingStyleFileIsCreatedWithTheChosenStyle) {
+    std::filesystem::remove(program.path() + "config/Style.txt");
     frame->OnCommand(kCmdStyleB);
-    EXPECT_FALSE(std::filesystem::exists(program.path() + "config/Style.txt"));
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"文件打开失败!"});
+    EXPECT_EQ(program.read("config/Style.txt"), "B");
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_EQ(frame->m_strStyle, "B");
+}
+
+TEST_F(LinkCommandsTest, AStyleThatCannotBeStoredIsReported) {
+    std::filesystem::create_directories(program.path() + "config/Style.txt/blocked");
+    frame->OnCommand(kCmdStyleB);
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_315")});
     EXPECT_EQ(frame->m_strStyle, "B");
 }
 

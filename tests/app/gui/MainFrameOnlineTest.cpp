@@ -77,7 +77,8 @@ TEST_P(MainFrameOnline, ShowsTheDriveInTheStatusBarWithEveryTextFittingItsPane) 
     frame->resize(1366, 768);
     ASSERT_TRUE(waitOnline(frame));
 
-    EXPECT_EQ(frame->PaneText(StatusTick::kPaneModel), "硬件型号:KX520B");
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneModel),
+              FormatLangString("IDS_MainFrm_301", std::string("KX520B")));
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneFault), "Rdy");
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneVersion), FormatLangString("IDS_MainFrm_2", 4011));
     // The transfer buttons of the parameter page follow the link.

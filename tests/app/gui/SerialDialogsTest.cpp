@@ -3,6 +3,7 @@
 #include "CBaudAutoDetectDlg.h"
 #include "CBaudAutoDetectDlg1.h"
 #include "CDlgCommSetting.h"
+#include "LangText.h"
 #include "WindowMessages.h"
 
 #include "platform/ui/QtUserInterface.h"
@@ -167,7 +168,7 @@ struct OpenFailure {
     const char* name;
     bool heldElsewhere;
     int com;
-    const char* text;
+    const char* textKey;
 };
 
 class PortOpenFailure : public SerialLinkFixture, public ::testing::WithParamInterface<OpenFailure> {};
@@ -180,8 +181,8 @@ TEST_P(PortOpenFailure, IsReportedWithThePortAndKeepsTheChoice) {
     dlg.Control<QPushButton>(CDlgCommSetting::IDC_OPEN)->click();
     const auto calls = ui->calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].text, c.text);
-    EXPECT_EQ(calls[0].caption, "串口错误");
+    EXPECT_EQ(calls[0].text, FormatLangString(c.textKey, c.com));
+    EXPECT_EQ(calls[0].caption, LoadLangString("IDS_DlgCommSetting_303"));
     EXPECT_EQ(calls[0].icon, platform::MsgIcon::Error);
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(sys.m_Port.m_bOpened);
@@ -189,10 +190,8 @@ TEST_P(PortOpenFailure, IsReportedWithThePortAndKeepsTheChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, PortOpenFailure,
-                         ::testing::Values(OpenFailure{"Busy", true, SimLink::kCom, "串口 COM7 正在被占用。"},
-                                           OpenFailure{
-                                               "Missing", false, 9,
-                                               "打开串口 COM9 失败\n可尝试重新拔插调试线再执行该操作!"}),
+                         ::testing::Values(OpenFailure{"Busy", true, SimLink::kCom, "IDS_DlgCommSetting_301"},
+                                           OpenFailure{"Missing", false, 9, "IDS_DlgCommSetting_302"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Identification {
@@ -284,8 +283,9 @@ TEST_F(SerialLinkFixture, QtsOwnButtonsSpeakTheChosenLanguage) {
     for (const auto& [language, retry, cancel] : cases) {
         SCOPED_TRACE(language);
         app.SelectLanguage(language);
-        auto box = platform::ui::createMessageBox({"读取驱动器类型失败,是否继续读取？", "提示!",
-                                                   platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
+        auto box = platform::ui::createMessageBox(
+            {LoadLangString("IDS_SysParam_301"), LoadLangString("IDS_SysParam_302"),
+             platform::MsgButtons::RetryCancel, platform::MsgIcon::Question});
         EXPECT_EQ(box->button(QMessageBox::Retry)->text().remove('&').toStdString(), retry);
         EXPECT_EQ(box->button(QMessageBox::Cancel)->text().remove('&').toStdString(), cancel);
         ASSERT_TRUE(platform::ui::renderToPng(box.get(), folder + "/retry-cancel-" + language + ".png"));

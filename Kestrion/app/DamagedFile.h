@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// How a reader tells that a user's file cannot be read. A file the user opens is refused whole:
+// the box names the file and the line, and nothing of it is applied. A look-up table skips the
+// line and only logs it.
+
+// Logs and shows "line N of the file cannot be read, nothing was loaded" as an error box.
+void ReportDamagedFile(const std::string& path, int line, void* owner = nullptr);
+// Logs a line a look-up table passed over, with the reason.
+void LogSkippedLine(const std::string& path, int line, const std::string& reason);
