@@ -3,14 +3,16 @@
 //
 //   build/bench/correct_bench --benchmark_counters_tabular=true
 //
-// ratio: the press's time over the rows' wire time, one request and its reply per row (write:
-// 8 + 8 bytes, read: 8 + 7 bytes, 11 bits a byte).
+// ratio: the press's time over the wire floor of its rows (WireFloor.h), one request and its
+// reply per row (write: 8 + 8 bytes, read: 8 + 7 bytes); wait_share: the part of the press that
+// is the link's fixed wait after each request.
 
 #include "CDlgCorrect.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
 #include "QtBenchMain.h"
+#include "WireFloor.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -40,8 +42,9 @@ void BM_CorrectTable(benchmark::State& state) {
         if (rows == CDlgCorrect::kAllRows)
             dlg.OnShowAll();
         dlg.OnCheckAll(true);
-        const double rowWireMs = (write ? 16 : 15) * 11000.0 / baud;
+        const double rowFloorMs = wire::floorMs(8, write ? 8 : 7, baud, config.turnaroundMs);
         double ratio = 0;
+        double waitShare = 0;
         for (auto _ : state) {
             const auto start = Clock::now();
             if (write)
@@ -49,10 +52,12 @@ void BM_CorrectTable(benchmark::State& state) {
             else
                 dlg.OnReadTable();
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            ratio = ms / (rows * rowWireMs);
+            ratio = ms / (rows * rowFloorMs);
+            waitShare = rows * wire::linkWaitMs(baud) / ms;
             state.SetIterationTime(ms / 1000.0);
         }
         state.counters["ratio"] = ratio;
+        state.counters["wait_share"] = waitShare;
     }
     sys.m_Port.Close();
     sys.m_bOnline = 0;

@@ -116,8 +116,10 @@ void BM_Load(benchmark::State& state) {
     const int which = int(state.range(0));
     const std::string path = files().path(which);
     for (auto _ : state) {
-        if (!load(which, path))
+        if (!load(which, path)) {
             state.SkipWithError("the file did not load whole");
+            break;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path)));
     state.SetLabel(kNames[which]);
@@ -138,8 +140,10 @@ void BM_PlainRead(benchmark::State& state) {
     const std::string path = files().path(int(state.range(0)));
     std::vector<char> bytes;
     for (auto _ : state) {
-        if (!plainRead(path, bytes))
+        if (!plainRead(path, bytes)) {
             state.SkipWithError("the file could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path)));

@@ -85,13 +85,14 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
         const auto released = Clock::now();
         logic.OnJog(JogLogic::IDC_JOG_FORWARD, false);
         const auto stop = mapped.drive.requestLog();
-        if (stop.empty())
+        if (stop.empty()) {
             state.SkipWithError("no stop on the wire");
-        else
-            releaseRatio =
-                std::max(releaseRatio,
-                         std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
-                             requestWireMs);
+            break;
+        }
+        releaseRatio =
+            std::max(releaseRatio,
+                     std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
+                         requestWireMs);
     }
     state.counters["release_ratio"] = releaseRatio;
     state.counters["gap_ratio"] = gapRatio;

@@ -2,13 +2,13 @@
 //
 //   build/bench/orvelink_bench
 //
-// A round trip is reported beside the floor of its baud: the request's and the reply's wire time
-// (11 bits a byte), the quarter delay the client sleeps after sending, and the drive's 1 ms
-// turnaround. On a pty the write returns before the request's wire time has passed, so the
-// quarter delay overlaps it and the ratio can fall below 1.
+// A round trip is reported beside its wire floor (WireFloor.h) and, as wait_share, the part of it
+// that is the link's fixed wait after sending: where that wait is longer than the wire time and
+// the turnaround, it sets the pace.
 
 #include "MappedDrive.h"
 #include "Orvelink.h"
+#include "WireFloor.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -44,27 +44,25 @@ struct Bench {
     CModbusRTU rtu;
 };
 
-double wireMs(int bytes, int baud) {
-    return bytes * 11000.0 / baud;
-}
-
 template <typename Request>
 void roundTrip(benchmark::State& state, int requestBytes, int replyBytes, Request request) {
     const int baud = static_cast<int>(state.range(0));
     Bench b(baud);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (!request(b))
+        if (!request(b)) {
             state.SkipWithError("request failed");
+            break;
+        }
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
-    const double floorMs = wireMs(requestBytes, baud) + wireMs(replyBytes, baud) +
-                           b.port.CalcDelayTime(baud, requestBytes) / 4 + kTurnaroundMs;
+    const double floorMs = wire::floorMs(requestBytes, replyBytes, baud, kTurnaroundMs);
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
+    state.counters["wait_share"] = wire::linkWaitMs(baud, requestBytes) / ms;
 }
 
 void BM_ReadSingleRegister(benchmark::State& state) {

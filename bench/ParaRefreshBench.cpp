@@ -4,20 +4,26 @@
 //
 //   build/bench/pararefresh_bench --benchmark_counters_tabular=true
 //
-// Reported beside the wire floor of its block reads: for each read the 8-byte request's and the
-// (5 + 2n)-byte reply's wire time (11 bits a byte), the quarter delay the client sleeps after
-// sending and the drive's 1 ms turnaround. Every iteration changes every value, so that every
-// cell of the group is rewritten.
+// Reported beside the wire floor of its block reads (WireFloor.h: the 8-byte request and the
+// (5 + 2n)-byte reply of each) and, as wait_share, the part of the time that is the link's fixed
+// wait after each request. Every iteration changes every value, so that every cell of the group
+// is rewritten.
+//
+// A read that fails (a drive that stops answering, a machine too busy to take the reply in time)
+// ends that benchmark with an error and the run goes on. KESTRION_BENCH_SILENT_AFTER=n makes the
+// drive stop answering after n requests, to try that path.
 
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
 #include "QtBenchMain.h"
+#include "WireFloor.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
@@ -80,6 +86,8 @@ std::vector<CDBPARAMETER> largestModelGroup() {
 
 void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     MappedDrive mapped(kCom, driveConfig());
+    if (const char* after = std::getenv("KESTRION_BENCH_SILENT_AFTER"))
+        mapped.drive.injectFault(drivesim::Fault::silence(), std::atoi(after), drivesim::DriveSim::kForever);
     CSysParam& sys = theApp().m_SysParam;
     if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");
@@ -87,6 +95,7 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     }
     sys.m_bOnline = 0; // the page's own fill reads nothing
     sys.m_bMultiAxis = 0;
+    sys.m_bRefreshStopped = 0; // a failure of an earlier benchmark stopped the refresh
     auto frame = std::make_unique<CParaFrame>();
     CParaView* view = frame->View();
     view->m_List->SetParams(rows);
@@ -95,8 +104,7 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     const std::vector<BlockRead> reads = planBlockReads(rows, {RefreshView::Group, rows.front().GroupNO});
     double floorMs = 0;
     for (const BlockRead& read : reads)
-        floorMs += (8 + 5 + 2 * read.count) * 11000.0 / kBaud + sys.m_Port.CalcDelayTime(kBaud, 8) / 4 +
-                   kTurnaroundMs;
+        floorMs += wire::floorMs(8, wire::blockReplyBytes(read.count), kBaud, kTurnaroundMs);
 
     std::uint16_t value = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -107,9 +115,15 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
             mapped.drive.setReg(unsigned(r.Address), value);
         state.ResumeTiming();
         view->ReadGroupValues(rows.front().GroupNO, false, true, false);
-        if (sys.m_bRefreshStopped)
+        if (sys.m_bRefreshStopped) {
+            // The timer is stopped by the error; a paused or resumed timer after it would abort.
             state.SkipWithError("a block read failed");
+            break;
+        }
     }
+    sys.ClosePort();
+    if (state.error_occurred() || state.iterations() == 0)
+        return;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
@@ -117,7 +131,7 @@ void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     state.counters["reads"] = double(reads.size());
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
-    sys.ClosePort();
+    state.counters["wait_share"] = double(reads.size()) * wire::linkWaitMs(kBaud) / ms;
 }
 
 void BM_RefreshGroup(benchmark::State& state) {

@@ -3,10 +3,10 @@
 //   build/bench/paramtools_bench --benchmark_counters_tabular=true
 //
 // The tick reads its six slots once each on the user-interface thread against the paced simulated
-// drive at 57600 baud: set against the wire floor of those reads (the 8-byte request's and the
-// (5 + 2n)-byte reply's wire time at 11 bits a byte, the quarter delay the client sleeps after
-// sending and the drive's 1 ms turnaround), and, with a silent drive, against the six reply
-// windows it waits out (each the quarter delay and 100 ms), which is how long the window stalls.
+// drive at 57600 baud: set against the wire floor of those reads (WireFloor.h: the 8-byte request
+// and the (5 + 2n)-byte reply of each), with wait_share the part of the tick that is the link's
+// fixed wait after each request; and, with a silent drive, against the six 100 ms reply windows it
+// waits out, which is how long the window stalls.
 //
 // Opening a recipe that ticks every code of the six-axis model's database (read, parse, match,
 // range check, merge, re-tick and the whole table refilled offline) is set against a full load of
@@ -18,6 +18,7 @@
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
 #include "QtBenchMain.h"
+#include "WireFloor.h"
 
 #include "platform/UserInterface.h"
 
@@ -68,11 +69,9 @@ void realDataTick(benchmark::State& state, bool silent) {
     sys.m_nWordOrder = 1;
     auto dialog = std::make_unique<CDlgParamRealData>();
     dialog->Create(nullptr);
-    const double quarterMs = sys.m_Port.CalcDelayTime(kBaud, 8) / 4;
     double floorMs = 0;
     for (const CDBPARAMETER& r : dialog->m_Monitors)
-        floorMs += silent ? quarterMs + kReplyWindowMs
-                          : (8 + 5 + 2 * (r.Width / 16)) * 11000.0 / kBaud + quarterMs + kTurnaroundMs;
+        floorMs += silent ? kReplyWindowMs : wire::floorMs(8, wire::blockReplyBytes(r.Width / 16), kBaud, kTurnaroundMs);
     if (silent)
         mapped.drive.injectFault(drivesim::Fault::silence(), 0, 1 << 30);
     const auto start = Clock::now();
@@ -82,6 +81,7 @@ void realDataTick(benchmark::State& state, bool silent) {
     state.counters["reads"] = double(dialog->m_Monitors.size());
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
+    state.counters["wait_share"] = double(dialog->m_Monitors.size()) * wire::linkWaitMs(kBaud) / ms;
     sys.ClosePort();
 }
 

@@ -5,12 +5,13 @@
 //
 //   build/bench/paramtransfer_bench --benchmark_counters_tabular=true
 //
-// The floor of one record is the request's and the reply's wire time (11 bits a byte), the
-// quarter delay the client sleeps after sending and the drive's 1 ms turnaround.
+// The floor of one record is the wire floor of its request and reply (WireFloor.h); wait_share
+// is the part of a record's time that is the link's fixed wait after sending.
 
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
 #include "ParamTransfer.h"
+#include "WireFloor.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -62,9 +63,12 @@ std::vector<CDBPARAMETER> records(int width) {
     return out;
 }
 
-double floorMs(CSysParam& sys, int requestBytes, int replyBytes) {
-    return (requestBytes + replyBytes) * 11000.0 / kBaud + sys.m_Port.CalcDelayTime(kBaud, 8) / 4 +
-           kTurnaroundMs;
+// 0x03 / 0x06 / 0x10 frames: 8-byte requests but the 13-byte 32-bit write; replies 5 + 2 per
+// register, or the 8-byte echo.
+double recordFloorMs(bool write, int width) {
+    if (write)
+        return width == 16 ? wire::floorMs(8, 8, kBaud, kTurnaroundMs) : wire::floorMs(13, 8, kBaud, kTurnaroundMs);
+    return wire::floorMs(8, wire::blockReplyBytes(width / 16), kBaud, kTurnaroundMs);
 }
 
 // One run of kRecords records per iteration; arg 0 the width.
@@ -78,18 +82,21 @@ void transfer(benchmark::State& state, bool write) {
     for (auto _ : state) {
         const TransferOutcome out =
             write ? ParamWriteThreadProc(sys, list, {}, stop) : ParamReadThreadProc(sys, list, {}, stop);
-        if (out.failures)
+        if (out.failures) {
             state.SkipWithError("a record failed");
+            break;
+        }
     }
+    sys.ClosePort();
+    if (state.error_occurred() || state.iterations() == 0)
+        return;
     const double perRecord = std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
                              double(state.iterations()) / kRecords;
-    // 0x03 / 0x06 / 0x10 frames: 8-byte requests; replies 5 + 2 per register, or the 8-byte echo.
-    const double floor = write ? (width == 16 ? floorMs(sys, 8, 8) : floorMs(sys, 13, 8))
-                               : floorMs(sys, 8, width == 16 ? 7 : 9);
+    const double floor = recordFloorMs(write, width);
     state.counters["ms_per_record"] = perRecord;
     state.counters["floor_ms"] = floor;
     state.counters["ratio"] = perRecord / floor;
-    sys.ClosePort();
+    state.counters["wait_share"] = wire::linkWaitMs(kBaud, write && width == 32 ? 13 : 8) / perRecord;
 }
 
 void BM_Read(benchmark::State& state) {
@@ -138,6 +145,11 @@ void BM_WriteAllModel(benchmark::State& state) {
     state.counters["total_s"] = total;
     state.counters["pauses_s"] = paused;
     state.counters["wire_s"] = total - paused;
+    double floorMs = 0;
+    for (const CDBPARAMETER& r : list)
+        floorMs += recordFloorMs(true, r.Width == 32 ? 32 : 16);
+    state.counters["floor_s"] = floorMs / 1000.0;
+    state.counters["wire_ratio"] = (total - paused) / (floorMs / 1000.0);
     sys.ClosePort();
 }
 BENCHMARK(BM_WriteAllModel)->Iterations(1)->Unit(benchmark::kSecond);

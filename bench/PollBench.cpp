@@ -3,14 +3,15 @@
 //
 //   build/bench/poll_bench
 //
-// Reported beside the wire floor of its requests: for every request the request's and the
-// reply's wire time (11 bits a byte), the quarter delay the client sleeps after sending and the
-// drive's 1 ms turnaround. A silent drive costs the reply windows of the three type reads, and
-// is reported beside those windows.
+// Reported beside the wire floor of its requests (WireFloor.h) and, as wait_share, the part of
+// the time that is the link's fixed wait after sending each request. A silent register or drive
+// is set against the 100 ms reply windows the link must wait out before it gives up (plus the
+// floor of the requests that are answered).
 
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "StatusTick.h"
+#include "WireFloor.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kCom = 9;
 constexpr int kBaud = 57600;
 constexpr double kTurnaroundMs = 1.0;
+constexpr double kReplyWindowMs = 100.0;
 
 struct PollBench {
     explicit PollBench(const std::string& model) : mapped(kCom, config(model)), drive(mapped.drive) {
@@ -40,9 +42,8 @@ struct PollBench {
         return c;
     }
     // The floor of one request of requestBytes answered by replyBytes.
-    double floorMs(int requestBytes, int replyBytes) {
-        return (requestBytes + replyBytes) * 11000.0 / kBaud +
-               sys.m_Port.CalcDelayTime(kBaud, requestBytes) / 4 + kTurnaroundMs;
+    static double floorMs(int requestBytes, int replyBytes) {
+        return wire::floorMs(requestBytes, replyBytes, kBaud, kTurnaroundMs);
     }
 
     MappedDrive mapped;
@@ -50,13 +51,17 @@ struct PollBench {
     CSysParam sys;
 };
 
-void report(benchmark::State& state, std::chrono::steady_clock::time_point start, double floorMs) {
+// requests: how many requests an iteration sends, each followed by the link's fixed wait.
+void report(benchmark::State& state, std::chrono::steady_clock::time_point start, double floorMs, int requests) {
+    if (state.error_occurred() || state.iterations() == 0)
+        return;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
+    state.counters["wait_share"] = requests * wire::linkWaitMs(kBaud) / ms;
 }
 
 // Polls a healthy drive of the model whose poll makes readRequests reads (8-byte requests,
@@ -65,9 +70,11 @@ void pollHealthyDrive(benchmark::State& state, const char* model, int readReques
     PollBench b(model);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        if (!b.sys.PollDriveState())
+        if (!b.sys.PollDriveState()) {
             state.SkipWithError("poll failed");
-    report(state, start, readRequests * b.floorMs(8, 7) + b.floorMs(8, 8));
+            break;
+        }
+    report(state, start, readRequests * b.floorMs(8, 7) + b.floorMs(8, 8), readRequests + 1);
 }
 
 // Type, linear flag, version, FPGA, number.
@@ -85,10 +92,12 @@ void BM_PollSilentDrive(benchmark::State& state) {
     b.drive.injectFault(drivesim::Fault::silence(), 0, drivesim::DriveSim::kForever);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        if (b.sys.PollDriveState())
+        if (b.sys.PollDriveState()) {
             state.SkipWithError("a silent drive answered");
-    // Three type reads, each waiting out the quarter delay and its 100 ms reply window.
-    report(state, start, 3 * (100.0 + b.sys.m_Port.CalcDelayTime(kBaud, 8) / 4));
+            break;
+        }
+    // Three type reads, each waiting out its 100 ms reply window.
+    report(state, start, 3 * kReplyWindowMs, 3);
 }
 
 // The tick of the main frame without its windows.
@@ -108,10 +117,12 @@ void tickHealthyDrive(benchmark::State& state, const char* model, int pollReads)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         tick.Tick();
-        if (!b.sys.m_bOnline)
+        if (!b.sys.m_bOnline) {
             state.SkipWithError("the drive went offline");
+            break;
+        }
     }
-    report(state, start, (pollReads + 2) * b.floorMs(8, 7) + b.floorMs(8, 8));
+    report(state, start, (pollReads + 2) * b.floorMs(8, 7) + b.floorMs(8, 8), pollReads + 3);
 }
 
 void BM_TickSingleAxis(benchmark::State& state) {
@@ -123,8 +134,8 @@ void BM_TickMultiAxis(benchmark::State& state) {
 }
 
 // A half-dead drive: everything answers but one fault register, whose attempts each wait out
-// the quarter delay and the 100 ms reply window on the user-interface thread. Reported beside
-// those windows plus the healthy rest of the tick.
+// the link's fixed wait and the 100 ms reply window on the user-interface thread. Reported beside
+// those windows plus the floor of the healthy rest of the tick.
 void tickSilentFaultRegister(benchmark::State& state, const char* model, int pollReads, unsigned reg,
                              int attempts) {
     PollBench b(model);
@@ -134,9 +145,8 @@ void tickSilentFaultRegister(benchmark::State& state, const char* model, int pol
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         tick.Tick();
-    report(state, start,
-           attempts * (100.0 + b.sys.m_Port.CalcDelayTime(kBaud, 8) / 4) + (pollReads + 1) * b.floorMs(8, 7) +
-               b.floorMs(8, 8));
+    report(state, start, attempts * kReplyWindowMs + (pollReads + 1) * b.floorMs(8, 7) + b.floorMs(8, 8),
+           attempts + pollReads + 2);
 }
 
 void BM_TickSilentFaultCode(benchmark::State& state) {

@@ -9,13 +9,16 @@
 // CPU time (its intake and file writes included).
 //
 // Single shot: start to "done" of a capture of 96 or 192 blocks, against the wire floor
-// N × (145 bytes × 11 bits / baud + 2 ms): each block's request and reply and the pause before it.
+// (WireFloor.h) of its block reads (8-byte request, 137-byte reply) and its two ring-position
+// reads; wait_share is the part of the time that is the 2 ms pause the fetch takes before every
+// block.
 
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "ScopeAcquisition.h"
 #include "ScopeIntake.h"
 #include "WaveFile.h"
+#include "WireFloor.h"
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr int kCom = 11;
+constexpr double kBlockPauseMs = 2.0; // the fetch's pause before each block
 
 ChannelCatalogue catalogue() {
     ChannelCatalogue c;
@@ -191,10 +195,12 @@ void BM_SingleShotFetch(benchmark::State& state) {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
-    const double floorMs = blocks * (145 * 11000.0 / baud + 2.0);
+    const double turnaroundMs = b.drive.config().turnaroundMs;
+    const double floorMs = blocks * wire::floorMs(8, 137, baud, turnaroundMs) + 2 * wire::floorMs(8, 7, baud, turnaroundMs);
     state.counters["ms"] = ms;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = ms / floorMs;
+    state.counters["wait_share"] = blocks * kBlockPauseMs / ms;
 }
 
 WaveDocument fullWindow() {
@@ -203,11 +209,11 @@ WaveDocument fullWindow() {
     doc.samplePeriodMs = 1.25;
     doc.tickMs = 0.0625;
     doc.captureTime = std::time(nullptr);
-    doc.names = {"Speed", "Torque", "Position", "Current", "", ""};
+    doc.names = {"Speed", "Torque", "Position", "Current", "Speed", "Torque"};
     doc.channels.assign(6, {});
     for (int i = 0; i < 60000; ++i) {
-        for (int c = 0; c < 4; ++c)
-            doc.channels[static_cast<size_t>(c)].push_back((i % 2000) * 0.1 * (c + 1) - 100.0);
+        for (size_t c = 0; c < doc.channels.size(); ++c)
+            doc.channels[c].push_back((i % 2000) * 0.1 * static_cast<double>(c + 1) - 100.0);
         doc.di.push_back(static_cast<std::uint32_t>(i & 0xFF));
         doc.dout.push_back(static_cast<std::uint32_t>(i >> 8 & 0xFF));
     }
@@ -220,8 +226,10 @@ void BM_WaveFileWrite(benchmark::State& state) {
     const std::string path = std::filesystem::temp_directory_path() / "kestrion-bench-wave.csv";
     std::string error;
     for (auto _ : state)
-        if (!SaveWaveFile(path, doc, error))
+        if (!SaveWaveFile(path, doc, error)) {
             state.SkipWithError(error.c_str());
+            break;
+        }
     state.counters["rows/s"] = benchmark::Counter(60000.0, benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(path);
 }
@@ -232,8 +240,10 @@ void BM_WaveFileRead(benchmark::State& state) {
     SaveWaveFile(path, fullWindow(), error);
     for (auto _ : state) {
         WaveDocument doc;
-        if (!ReadWaveFile(path, 6, WaveFileUse::Open, doc).ok() || doc.rows != 60000)
+        if (!ReadWaveFile(path, 6, WaveFileUse::Open, doc).ok() || doc.rows != 60000) {
             state.SkipWithError("the file did not read back");
+            break;
+        }
     }
     state.counters["rows/s"] = benchmark::Counter(60000.0, benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(path);

@@ -5,13 +5,15 @@
 //   build/bench/tuning_bench --benchmark_counters_tabular=true
 //
 // ratio: the tick's time over its 500 ms period. Above 1 the timer cannot keep its pace and the
-// wizard's own timers and the window wait behind it.
+// wizard's own timers and the window wait behind it. floor_ratio: the tick's time over the wire
+// floor (WireFloor.h) of the requests the drive saw during the ticks.
 
 #include "CAjustFourth.h"
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "QtBenchMain.h"
+#include "WireFloor.h"
 
 #include <chrono>
 #include <memory>
@@ -55,14 +57,19 @@ void BM_AdaptiveTuningTick(benchmark::State& state) {
         state.SkipWithError("the tuning did not start");
         return;
     }
+    mapped.drive.clearRequests();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         page->OnTimer(CAjustFourth::kTuningTimer);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(state.iterations());
+    const double floorMs = wire::floorOfRequests(mapped.drive.requests(), baud, config.turnaroundMs) /
+                           static_cast<double>(state.iterations());
     state.counters["tick_ms"] = ms;
     state.counters["ratio"] = ms / CAjustFourth::kTuningMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["floor_ratio"] = ms / floorMs;
     page.reset();
     sys.writeRegister(0x3D53, CAjustFourth::kRunStop);
     sys.writeRegister(kRegServo, 0);

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libfmt-dev libusb-1.0-0-dev mbpoll fonts-wqy-microhei fonts-arphic-uming
-          qt6-translations-l10n qt6-svg-dev clang libclang-rt-dev dfu-util srecord)
+          qt6-translations-l10n qt6-svg-dev clang libclang-rt-dev dfu-util srecord
+          libmodbus-dev) # libmodbus: only the client comparison benchmark uses it
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -292,7 +292,11 @@ FrameState CMainFrame::CurrentState() const {
 }
 
 void CMainFrame::ApplyUpdateRules() {
-    const FrameState state = CurrentState();
+    applyUpdateRules(CurrentState());
+}
+
+void CMainFrame::applyUpdateRules(const FrameState& state) {
+    m_appliedState = state;
     for (const auto& [id, action] : m_actions) {
         const CommandUpdate update = UpdateRule(id, state);
         action->setEnabled(update.enabled);
@@ -464,12 +468,21 @@ void CMainFrame::OnTimer(int) {
     // A stop a tool could not write is tried again on every tick until the drive takes it.
     m_sys.PayOwedStops();
     m_status.Tick();
-    ApplyUpdateRules();
+    // The rules are a function of the state alone: the same state leaves every item as it is.
+    const FrameState state = CurrentState();
+    if (state != m_appliedState)
+        applyUpdateRules(state);
 }
 
 void CMainFrame::SetPaneText(int pane, const std::string& text) {
     if (pane > 0 && pane < StatusTick::kPaneCount && m_panes[pane])
         m_panes[pane]->setText(qs(text));
+}
+
+std::optional<std::string> CMainFrame::ShownPaneText(int pane) const {
+    if (pane > 0 && pane < StatusTick::kPaneCount && m_panes[pane])
+        return m_panes[pane]->text().toStdString();
+    return std::nullopt;
 }
 
 void CMainFrame::RefreshParaPage() {

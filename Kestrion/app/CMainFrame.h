@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CSysParam;
@@ -176,6 +177,7 @@ protected:
 private:
     // StatusTickHost
     void SetPaneText(int pane, const std::string& text) override;
+    std::optional<std::string> ShownPaneText(int pane) const override;
     void RefreshParaPage() override;
     void ShowLinkState(bool online) override;
     void ShowFault(const std::string& text, bool multiAxis) override;
@@ -198,6 +200,7 @@ private:
     void openManual(const std::string& file, const char* failureKey);
     void translatePages();
     void runCommand(int id);
+    void applyUpdateRules(const FrameState& state);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);
     template <class Tool> Tool* ensureTool(Tool*& tool, bool frameOwned);
 
@@ -209,6 +212,9 @@ private:
     QMenu* m_styleMenu = nullptr;
     std::map<int, QAction*> m_actions;
     std::array<QLabel*, StatusTick::kPaneCount> m_panes{};
+    // The state the menu and toolbar were last brought up to date for: the timer applies the
+    // rules again only when it changed.
+    std::optional<FrameState> m_appliedState;
     // The scope pages as windows, to tell which one is closing.
     QPointer<QMdiSubWindow> m_scopeWindow;
     QPointer<QMdiSubWindow> m_scope4Window;

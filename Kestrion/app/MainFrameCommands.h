@@ -73,6 +73,7 @@ struct FrameState {
     bool toolbarVisible = true;
     bool statusBarVisible = true;
     bool pagesOpen = false; // some page is open (cascade, tile, arrange)
+    bool operator==(const FrameState&) const = default;
 };
 
 struct CommandUpdate {

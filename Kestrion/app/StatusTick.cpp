@@ -21,8 +21,13 @@ const char* StatusTick::RunStateName(int state) {
     return state >= 0 && state < 4 ? names[state] : "Others";
 }
 
+void StatusTick::setPane(int pane, const std::string& text) {
+    if (m_host.ShownPaneText(pane) != text)
+        m_host.SetPaneText(pane, text);
+}
+
 void StatusTick::UpdateModelPane() {
-    m_host.SetPaneText(kPaneModel, ModelText(m_sys.m_nDriveType));
+    setPane(kPaneModel, ModelText(m_sys.m_nDriveType));
 }
 
 void StatusTick::formatValuePanes() {
@@ -30,20 +35,17 @@ void StatusTick::formatValuePanes() {
     const bool online = m_sys.m_bOnline != 0;
     const bool fpgaKnown = online && m_sys.m_nFpgaVersion.load() >= 0;
     const bool nonStdKnown = online && !m_sys.m_strNonStdNo.get().empty();
-    m_host.SetPaneText(kPaneVersion,
-                       online ? FormatLangString("IDS_MainFrm_2", m_sys.m_nFuncCodeVersion.load()) : std::string());
-    m_host.SetPaneText(kPaneStation, FormatLangString("IDS_MainFrm_72", static_cast<int>(m_sys.m_nStation)));
-    m_host.SetPaneText(kPaneFpga,
-                       fpgaKnown ? FormatLangString("IDS_MainFrm_73", m_sys.m_nFpgaVersion.load()) : std::string());
-    m_host.SetPaneText(kPaneNonStd,
-                       nonStdKnown ? FormatLangString("IDS_MainFrm_74", m_sys.m_strNonStdNo.get()) : std::string());
-    m_host.SetPaneText(kPaneAxis, FormatLangString("IDS_MainFrm_80", m_sys.m_nCurAxis + 1));
+    setPane(kPaneVersion, online ? FormatLangString("IDS_MainFrm_2", m_sys.m_nFuncCodeVersion.load()) : std::string());
+    setPane(kPaneStation, FormatLangString("IDS_MainFrm_72", static_cast<int>(m_sys.m_nStation)));
+    setPane(kPaneFpga, fpgaKnown ? FormatLangString("IDS_MainFrm_73", m_sys.m_nFpgaVersion.load()) : std::string());
+    setPane(kPaneNonStd, nonStdKnown ? FormatLangString("IDS_MainFrm_74", m_sys.m_strNonStdNo.get()) : std::string());
+    setPane(kPaneAxis, FormatLangString("IDS_MainFrm_80", m_sys.m_nCurAxis + 1));
 }
 
 void StatusTick::WriteFirstTexts() {
-    m_host.SetPaneText(kPaneFault, LoadLangString("IDS_MainFrm_1"));
+    setPane(kPaneFault, LoadLangString("IDS_MainFrm_1"));
     formatValuePanes();
-    m_host.SetPaneText(kPaneLink, LoadLangString(m_sys.m_bOnline ? "IDS_MainFrm_3" : "IDS_MainFrm_4"));
+    setPane(kPaneLink, LoadLangString(m_sys.m_bOnline ? "IDS_MainFrm_3" : "IDS_MainFrm_4"));
     UpdateModelPane();
 }
 
@@ -51,12 +53,12 @@ void StatusTick::Tick() {
     if (m_sys.m_bPollSuspended || !m_sys.m_Port.m_bOpened) {
         m_sys.m_bOnline = 0;
     } else if (m_sys.PollDriveState(), m_sys.m_bOnline) {
-        m_host.SetPaneText(kPaneLink, LoadLangString("IDS_MainFrm_29"));
+        setPane(kPaneLink, LoadLangString("IDS_MainFrm_29"));
         m_host.RefreshParaPage();
     }
     if (!m_sys.m_bOnline) {
-        m_host.SetPaneText(kPaneLink, LoadLangString("IDS_MainFrm_31"));
-        m_host.SetPaneText(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state while offline
+        setPane(kPaneLink, LoadLangString("IDS_MainFrm_31"));
+        setPane(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state while offline
     }
     formatValuePanes();
     UpdateModelPane();
@@ -81,12 +83,12 @@ void StatusTick::checkSingleAxisFaults() {
         m_host.ShowFault(text, false);
         m_lastFaultCode = code;
         m_sys.ReadRunState();
-        m_host.SetPaneText(kPaneFault, text);
+        setPane(kPaneFault, text);
         return;
     }
     m_lastFaultCode = code;
     const int runState = m_sys.ReadRunState();
-    m_host.SetPaneText(kPaneFault, code != 0 ? text : RunStateName(runState));
+    setPane(kPaneFault, code != 0 ? text : RunStateName(runState));
 }
 
 void StatusTick::checkMultiAxisFaults() {
@@ -117,9 +119,9 @@ void StatusTick::checkMultiAxisFaults() {
     m_lastFaultCode = lastAxisCode;
     const int runState = m_sys.ReadRunState();
     if (lastAxisCode != 0)
-        m_host.SetPaneText(kPaneFault, text);
+        setPane(kPaneFault, text);
     else if (runState != 0)
-        m_host.SetPaneText(kPaneFault, RunStateName(runState) + text);
+        setPane(kPaneFault, RunStateName(runState) + text);
     else
-        m_host.SetPaneText(kPaneFault, RunStateName(runState));
+        setPane(kPaneFault, RunStateName(runState));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 class CSysParam;
@@ -10,6 +11,8 @@ class StatusTickHost {
 public:
     virtual ~StatusTickHost() = default;
     virtual void SetPaneText(int pane, const std::string& text) = 0;
+    // What a pane shows now, so that an unchanged text is not set again; none when unknown.
+    virtual std::optional<std::string> ShownPaneText(int /*pane*/) const { return std::nullopt; }
     // The drive answered the poll: the open parameter page re-reads the values it shows.
     virtual void RefreshParaPage() = 0;
     // The parameter page's transfer buttons follow the link state.
@@ -55,6 +58,8 @@ public:
     static const char* RunStateName(int state);
 
 private:
+    // Sets a pane's text unless it shows that text already.
+    void setPane(int pane, const std::string& text);
     void formatValuePanes();
     void checkSingleAxisFaults();
     void checkMultiAxisFaults();

@@ -3,6 +3,7 @@
 #include "PageToolBar.h"
 
 #include "CParaView.h"
+#include "CVeltraneApp.h"
 #include "LangText.h"
 #include "ParaPageLogic.h"
 #include "ParaPageWidgets.h"
@@ -44,6 +45,7 @@ void CParaFrame::UpdateToolTips() {
 }
 
 void CParaFrame::UpdateToolBarStates() {
+    m_appliedOnline = theApp().m_SysParam.m_bOnline;
     for (const auto& [id, action] : m_actions)
         action->setEnabled(m_view->OnUpdateReadWrite(id));
 }
@@ -54,7 +56,7 @@ QAction* CParaFrame::ToolAction(int id) const {
 }
 
 void CParaFrame::OnTimer(int id) {
-    if (id == kUpdateTimer)
+    if (id == kUpdateTimer && theApp().m_SysParam.m_bOnline != m_appliedOnline)
         UpdateToolBarStates();
 }
 

@@ -46,4 +46,7 @@ private:
     QToolBar* m_wndToolBar = nullptr;
     CParaView* m_view = nullptr;
     std::map<int, QAction*> m_actions;
+    // The link state the toolbar was last enabled for: its rule reads nothing else, so the timer
+    // applies it again only when that changed.
+    int m_appliedOnline = -1;
 };

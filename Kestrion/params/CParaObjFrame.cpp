@@ -1,6 +1,7 @@
 #include "CParaObjFrame.h"
 
 #include "CParaObjView.h"
+#include "CVeltraneApp.h"
 #include "LangText.h"
 #include "ParaObjLogic.h"
 #include "ParaPageWidgets.h"
@@ -40,6 +41,7 @@ int CParaObjFrame::OnCreate() {
 }
 
 void CParaObjFrame::UpdateToolBarStates() {
+    m_appliedOnline = theApp().m_SysParam.m_bOnline;
     for (const auto& [id, action] : m_actions)
         action->setEnabled(m_view->OnUpdateReadWrite(id));
 }
@@ -50,7 +52,7 @@ QAction* CParaObjFrame::ToolAction(int id) const {
 }
 
 void CParaObjFrame::OnTimer(int id) {
-    if (id == kUpdateTimer)
+    if (id == kUpdateTimer && theApp().m_SysParam.m_bOnline != m_appliedOnline)
         UpdateToolBarStates();
 }
 

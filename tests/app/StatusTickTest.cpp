@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 using drivesim::DriveSim;
 using drivesim::Fault;
@@ -20,7 +21,13 @@ struct RecordingHost : StatusTickHost {
     int paraRefreshes = 0;
     std::vector<bool> linkStates;
 
-    void SetPaneText(int pane, const std::string& text) override { panes.at(pane) = text; }
+    std::vector<int> paneWrites; // the panes set, in order
+
+    void SetPaneText(int pane, const std::string& text) override {
+        panes.at(pane) = text;
+        paneWrites.push_back(pane);
+    }
+    std::optional<std::string> ShownPaneText(int pane) const override { return panes.at(pane); }
     void RefreshParaPage() override { ++paraRefreshes; }
     void ShowLinkState(bool online) override { linkStates.push_back(online); }
     void ShowFault(const std::string& text, bool multiAxis) override { faults.emplace_back(text, multiAxis); }
@@ -161,6 +168,25 @@ TEST_F(StatusTickTest, OnlineMultiAxisDriveShowsItsModelAndCurrentAxis) {
     EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
     EXPECT_EQ(pane(StatusTick::kPaneModel), "Model: KX620B");
     EXPECT_EQ(pane(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 3));
+    EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
+}
+
+TEST_F(StatusTickTest, ATickWhoseTextsAreUnchangedSetsNoPaneAndAChangedValueOnlyItsOwn) {
+    connect("KX520B");
+    tick.Tick();
+    ASSERT_EQ(sys.m_bOnline, 1);
+    EXPECT_FALSE(host.paneWrites.empty());
+
+    host.paneWrites.clear();
+    tick.Tick();
+    EXPECT_TRUE(host.paneWrites.empty());
+    EXPECT_EQ(host.paraRefreshes, 2) << "the page is refreshed all the same";
+
+    link->drive.setReg(0x1828, 24); // the FPGA version
+    link->drive.setRunState(2);
+    tick.Tick();
+    EXPECT_EQ(host.paneWrites, (std::vector<int>{StatusTick::kPaneFpga, StatusTick::kPaneFault}));
+    EXPECT_EQ(pane(StatusTick::kPaneFpga), FormatLangString("IDS_MainFrm_73", 24));
     EXPECT_EQ(pane(StatusTick::kPaneFault), "Run");
 }
 
