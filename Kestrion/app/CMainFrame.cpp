@@ -29,8 +29,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <algorithm>
 #include <cstdio>
@@ -138,6 +140,8 @@ void CMainFrame::buildMenu() {
                 m_sys.IdentifyDrive();
             ApplyUpdateRules();
         });
+        if (m_actions.count(kCmdCascade) && m_actions.at(kCmdCascade)->parent() == popup)
+            connect(popup, &QMenu::aboutToShow, this, [this, popup] { listPages(popup); });
     }
     for (int id : {kCmdEmergencyStop, kCmdViewToolbar, kCmdViewStatusBar, kCmdChineseS, kCmdChineseT,
                    kCmdEnglish, kCmdStyleA, kCmdStyleB, kCmdStyleC, kCmdStyleD})
@@ -380,7 +384,53 @@ void CMainFrame::OnViewStatusBar() {
 }
 
 void CMainFrame::OnWindowCascade() {
-    m_mdi->cascadeSubWindows();
+    // Each page at two thirds of the area, one title bar lower and further right than the one
+    // below it; a page that would leave the area starts again at the corner. The active page
+    // stays active.
+    const QList<QMdiSubWindow*> pages = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    if (pages.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+    const int step = std::max(1, pages.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr,
+                                                                     pages.front()));
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    int offset = 0;
+    for (QMdiSubWindow* page : pages) {
+        if (page->isHidden())
+            continue;
+        if (offset + size.width() > area.width() || offset + size.height() > area.height())
+            offset = 0;
+        page->showNormal();
+        page->setGeometry(QRect(QPoint(offset, offset), size));
+        page->raise();
+        offset += step;
+    }
+    if (active)
+        m_mdi->setActiveSubWindow(active);
+}
+
+void CMainFrame::listPages(QMenu* menu) {
+    // The open pages after the window commands, the active one ticked; rebuilt as the menu opens.
+    constexpr const char* kPageEntry = "openPage";
+    for (QAction* action : menu->actions())
+        if (action->property(kPageEntry).toBool())
+            delete action;
+    const QList<QMdiSubWindow*> pages = m_mdi->subWindowList();
+    if (pages.isEmpty())
+        return;
+    menu->addSeparator()->setProperty(kPageEntry, true);
+    int number = 0;
+    for (QMdiSubWindow* page : pages) {
+        QAction* entry = menu->addAction(QString("&%1 %2").arg(++number).arg(page->windowTitle()));
+        entry->setProperty(kPageEntry, true);
+        entry->setCheckable(true);
+        entry->setChecked(page == m_mdi->activeSubWindow());
+        connect(entry, &QAction::triggered, this, [this, page = QPointer<QMdiSubWindow>(page)] {
+            if (page)
+                m_mdi->setActiveSubWindow(page);
+        });
+    }
 }
 
 void CMainFrame::OnWindowTile() {

@@ -134,6 +134,8 @@ public:
     void OnViewToolBar();
     void OnViewStatusBar();
     void OnWindowCascade();
+    // The Window menu's list of open pages, as it opens.
+    void listPages(QMenu* menu);
     void OnWindowTile();
     void OnWindowArrange();
     void OnChineseS();

@@ -348,12 +348,15 @@ void CMainFrame::OnRestoreDatabase() {
         return;
     if (m_sys.m_Port.m_bOpened)
         m_sys.ClosePort();
-    m_sys.RestoreDefaultDatabase();
-    m_sys.m_CheckedParams.clear();
-    m_sys.m_CheckedObjects.clear();
-    giveParaPageTable();
-    m_sys.WriteLog(LoadLangString("IDS_MainFrm_28") + m_sys.m_strDbFile);
+    bool restored = false;
+    m_sys.RestoreDefaultDatabase(&restored);
+    // The ticks go, and the page shows the restored table as after any other reload.
+    refreshPages();
+    const std::string done = LoadLangString("IDS_MainFrm_28") + m_sys.m_strDbFile;
+    m_sys.WriteLog(done);
     m_sys.ReopenPort();
+    if (restored)
+        platform::messageBox(done, {}, MsgButtons::Ok, MsgIcon::Information);
 }
 
 // ---- help ----
@@ -383,11 +386,19 @@ void CMainFrame::OnProductManual() {
 
 bool CMainFrame::SwitchLanguage(const std::string& language) {
     theApp().SelectLanguage(language);
+    const std::string inUse = m_sys.m_strDbFile;
     if (!m_sys.LoadLinkDatabase()) {
         m_sys.WriteLogText("Read ini file failed.");
         return false;
     }
-    if (!m_sys.SelectDatabaseFile()) {
+    if (m_sys.m_bOnline) {
+        // The connected drive keeps its database whatever the new language's section names:
+        // the file linked to its model, as connecting chooses, else the one in use. It becomes
+        // the new language's current file.
+        if (!m_sys.SelectDatabaseForDrive())
+            m_sys.m_strDbFile = inUse;
+        m_sys.SaveConfig();
+    } else if (!m_sys.SelectDatabaseFile()) {
         platform::messageBox(LoadLangString("IDS_SysParam_1"), LoadLangString("IDS_SysParam_2"));
         // Ends the main loop: the normal shut-down closes the port and writes the settings.
         QCoreApplication::exit(0);

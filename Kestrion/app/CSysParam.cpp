@@ -104,6 +104,8 @@ int CSysParam::LoadConfig() {
     m_nStation = static_cast<unsigned char>(station < kFirstStation || station > kLastStation ? kFirstStation
                                                                                               : station);
     m_strProtocol = m_Config.GetString("SerialPort", "Protocol", "8-N-2");
+    // The settings kept at the last exit are the last that worked, as far as is known.
+    m_lastWorkingLink = {m_nComNum, m_nBaud, m_nStation};
     m_strRecipePath = m_Config.GetString("Path", "RecipePath", defaultRecipePath().c_str());
     m_bAdminLogin = 0;
     m_strLoginUser = m_Config.GetString("UserManage", "LoginUser", "tirvu");

@@ -184,8 +184,8 @@ public:
     // current: 1 when it exists (or no drive answered), 0 when none is usable.
     int SelectDatabaseForDrive();
     // Puts the current file back to its .bak copy and reloads; the current file stays when
-    // the backup is missing or unusable. Always 1.
-    int RestoreDefaultDatabase();
+    // the backup is missing or unusable (restored, when given, tells which). Always 1.
+    int RestoreDefaultDatabase(bool* restored = nullptr);
 
     // --- database ---
     CADODataBase m_Database;
@@ -220,6 +220,14 @@ public:
     // The user closed the port: nothing reconnects on its own until the port is opened again.
     std::atomic<int> m_bPortClosedByUser{0};
     std::atomic<int> m_nWordOrder{0}; // 1 once the drive was found or polled
+    // The port, baud and station on which the drive last answered: the settings read at
+    // start-up, then those of every identification. The port search tries them first.
+    struct WorkingLink {
+        int comNum = 0; // 0: none known
+        int baud = 0;
+        int station = 1;
+    };
+    WorkingLink m_lastWorkingLink;
     // Motions the tools started and stops still owed; settled before the port closes.
     MotionGuard m_motionGuard;
 

@@ -423,7 +423,9 @@ int CSysParam::SelectDatabaseForDrive() {
     return 1;
 }
 
-int CSysParam::RestoreDefaultDatabase() {
+int CSysParam::RestoreDefaultDatabase(bool* restored) {
+    if (restored)
+        *restored = false;
     const std::string path = platform::resolveInFolder(m_strDataDir, m_strDbFile);
     const std::string backup = platform::resolveInFolder(m_strDataDir, m_strDbFile + ".bak");
     if (m_strDbFile.empty() || !isRegularFile(backup)) {
@@ -434,10 +436,12 @@ int CSysParam::RestoreDefaultDatabase() {
 
     m_Recordset.Close();
     m_Database.Close();
-    const bool restored = replaceWithBackup(backup, path);
+    const bool replaced = replaceWithBackup(backup, path);
     OpenAndLoadDatabase(false); // the object groups stay as they are
+    if (restored)
+        *restored = replaced;
 
-    if (!restored) {
+    if (!replaced) {
         const std::string text = FormatLangString("IDS_SysParam_31", m_strDbFile);
         WriteLog(text);
         platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,

@@ -156,6 +156,7 @@ int CSysParam::IdentifyDrive() {
     if (readRegister(m_nRegVersion, version, 1)) {
         m_nFuncCodeVersion = static_cast<int>(version);
         m_bOnline = 1;
+        m_lastWorkingLink = {m_nComNum, m_nBaud, m_nStation};
     } else {
         m_bOnline = 0;
     }

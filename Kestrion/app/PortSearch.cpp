@@ -17,6 +17,11 @@ void PortSearch::prepare() {
     m_link.station = m_sys.m_nStation;
     m_link.protocol = m_sys.m_strProtocol;
     m_link.dbFile = m_sys.m_strDbFile;
+    const CSysParam::WorkingLink last = m_sys.m_lastWorkingLink;
+    const bool known = last.comNum > 0;
+    m_lastCom = known ? last.comNum : m_link.comNum;
+    m_lastBaud = known ? last.baud : m_link.baud;
+    m_lastStation = known ? last.station : m_link.station;
 }
 
 void PortSearch::run(const Progress& progress) {
@@ -36,13 +41,24 @@ void PortSearch::run(const Progress& progress) {
                            : ProbeSerialPort(port, m_link.station, m_link.baud, 1);
         };
         const int configured = m_link.comNum;
-        m_link.online = probe(configured);
+        // Where the last working settings are the configured ones, the search's first request
+        // is that try.
+        const bool lastIsConfigured =
+            m_lastCom == configured && m_lastBaud == m_link.baud && m_lastStation == m_link.station;
+        if (!lastIsConfigured && tryLastWorking())
+            m_link.online = 1;
+        else
+            m_link.online = probe(configured);
         if (!*m_link.online) {
             for (const platform::SerialPortInfo& info : ports) {
                 if (m_stop)
                     break;
                 if (info.comNumber == configured)
                     continue;
+                if (tryLastWorking()) {
+                    m_link.online = 1;
+                    break;
+                }
                 m_link.online = probe(info.comNumber);
                 if (*m_link.online) {
                     m_link.comNum = info.comNumber;
@@ -116,6 +132,25 @@ int PortSearch::ProbeSerialPort(int port, int& station, int& baud, int showError
     m_link.found = true;
     m_sys.WriteLog(FormatLangString("IDS_BaudAutoDetectDlg_6", 1, m_link.dbFile));
     return 1;
+}
+
+bool PortSearch::tryLastWorking() {
+    if (m_stop)
+        return false;
+    CSeriesPort serial;
+    if (!serial.Open(m_lastCom, m_lastBaud, 8, CSysParam::parityCodeOf(m_link.protocol),
+                     CSysParam::stopBitsCodeOf(m_link.protocol)))
+        return false;
+    const bool answered = probeRequest(serial, m_lastStation);
+    serial.Close();
+    if (!answered)
+        return false;
+    m_link.comNum = m_lastCom;
+    m_link.baud = m_lastBaud;
+    m_link.station = m_lastStation;
+    m_link.found = true;
+    m_sys.WriteLog(FormatLangString("IDS_BaudAutoDetectDlg_6", 1, m_link.dbFile));
+    return true;
 }
 
 bool PortSearch::probeRequest(CSeriesPort& port, int station) {

@@ -13,7 +13,10 @@ class CSysParam;
 
 // One search for the drive over the serial ports, their bauds and station addresses: first the
 // configured port, baud and station, then every station at the configured baud, then every
-// station at each other baud, then the same on every other listed port. Each probe is one read
+// station at each other baud, then the same on every other listed port. The port, baud and
+// station that last worked get one request before the search (where they differ from the
+// configured ones) and again before each further port, so a drive back on its old settings is
+// found without the rest of the search. Each probe is one read
 // of the drive type register through the link routine on a temporary port of the search's own.
 //
 // The search works on a copy of the link settings taken on the user-interface thread (prepare),
@@ -61,6 +64,9 @@ private:
     // One read of the drive type at station on port; false without a request once a stop was
     // asked for.
     bool probeRequest(CSeriesPort& port, int station);
+    // One request at the port, baud and station that last worked; on an answer they are the
+    // search's result.
+    bool tryLastWorking();
     // Stations 1 to 247 at the port's current baud; the station that answered, or 0.
     int scanStations(CSeriesPort& port, int comNumber, int baud);
     void report(int port, int stationTried, int stationShown, int baud);
@@ -81,4 +87,6 @@ private:
         std::optional<int> online; // set by every probe that ran
         bool found = false;
     } m_link;
+    // Where the drive last answered (the configured settings when none is known).
+    int m_lastCom = 0, m_lastBaud = 0, m_lastStation = 1;
 };

@@ -190,6 +190,12 @@ void WizardSteps::OnServoEnable() {
                              platform::MsgButtons::Ok, platform::MsgIcon::None, m_face.owner());
 }
 
+void WizardSteps::refreshServo() {
+    // The drive may have come back with its servo off (or on): the button shows what it reads.
+    unsigned long value = 0;
+    m_face.setServo(m_sys.readRegister(kRegServo, value) && value == kServoOn, true);
+}
+
 void WizardSteps::ShowDriveState() {
     m_face.setRunStateText(runStateText(m_sys.m_nRunState));
 }
@@ -208,6 +214,7 @@ void WizardSteps::OnStatusTimer() {
         }
         if (m_bReconnect == 1) {
             m_bReconnect = 0;
+            refreshServo();
             platform::messageBox(LoadLangString("IDS_DebWizard_1"), LoadLangString("IDS_RegisterAccess_3"),
                                  platform::MsgButtons::Ok, platform::MsgIcon::Information, m_face.owner());
             // The inertia and tuning pages read their units again; the jog page starts afresh.

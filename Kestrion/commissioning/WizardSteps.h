@@ -116,6 +116,8 @@ public:
     void OnServoEnable();
     void OnStatusTimer();
     void OnReconnectTimer();
+    // Shows the drive's servo state on the servo button, as read from the drive.
+    void refreshServo();
     // Everything of Cancel but the window's own timers and hiding.
     void OnCancel();
 

@@ -277,9 +277,17 @@ void CStateButton::changeEvent(QEvent* event) {
 }
 
 void CStateButton::moveFocusOn() {
+    // Only inside the button's own page (its MDI page or its window), and only while the focus
+    // lies there: a button disabled on a page behind must not pull the focus, and with it the
+    // front, to its page.
+    QWidget* page = this;
+    while (!page->isWindow() && page->windowType() != Qt::SubWindow && page->parentWidget())
+        page = page->parentWidget();
+    const QWidget* focus = window()->focusWidget();
+    if (focus ? !page->isAncestorOf(focus) && focus != page : !page->isWindow())
+        return;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (w->window() == window() && w != window() && w->isEnabled() && w->isVisibleTo(window()) &&
-            (w->focusPolicy() & Qt::TabFocus)) {
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -303,7 +303,7 @@ void CDlgParamNewFunction::reloadAndRefresh(const std::string& code) {
     reloadTables(m_sys, kReloadParams | kReloadGroups | kReloadCustoms);
     if (!m_page)
         return;
-    m_page->m_List->SetParams(m_sys.m_ParamList);
+    m_page->TakeEditedTable();
     m_page->BuildGroupTree();
     m_page->FillParamList(code.substr(0, 3));
 }

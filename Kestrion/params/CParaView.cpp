@@ -323,6 +323,16 @@ const CDBPARAMETER* CParaView::recordOf(const std::string& code) const {
     return nullptr;
 }
 
+std::vector<CDBPARAMETER> CParaView::tickedAsShown() const {
+    std::vector<CDBPARAMETER> records;
+    if (!m_List)
+        return records;
+    for (const CDBPARAMETER& ticked : m_sys.m_CheckedParams)
+        if (const CDBPARAMETER* row = recordOf(ticked.NUM))
+            records.push_back(*row);
+    return records;
+}
+
 void CParaView::keepTicked(const CDBPARAMETER& record, bool checked) {
     if (checked)
         CMyListCtrl::AddCheckedParam(record);

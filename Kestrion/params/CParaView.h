@@ -68,6 +68,9 @@ public:
     void MergeListValues();
     // The opened recipe's records replace the page's records of their codes.
     int ApplyRecipeParams();
+    // The page takes the table again after an edit of the database; each row keeps the set
+    // value it showed while its record still takes it, so a write sends what the page shows.
+    void TakeEditedTable();
     static void SortByAddress(std::vector<CDBPARAMETER>& records);
     // One write of 1 to a register, no retry: 1 on success.
     int WriteRegisterOne(unsigned reg);
@@ -134,6 +137,8 @@ private:
     int fillView(const ShownView& view);
     // The first row of the list control's records with this code, or null.
     const CDBPARAMETER* recordOf(const std::string& code) const;
+    // The ticked records as the page's rows hold them now; codes the page lacks are left out.
+    std::vector<CDBPARAMETER> tickedAsShown() const;
     // The program's list of ticked rows follows a tick of this record.
     static void keepTicked(const CDBPARAMETER& record, bool checked);
     // Ticks or clears every row of the page and keeps the program's list of ticked rows.

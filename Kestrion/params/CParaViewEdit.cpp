@@ -11,6 +11,7 @@
 #include "LangText.h"
 #include "MainFrameCommands.h"
 #include "ParamDbEdit.h"
+#include "ParamTransfer.h"
 
 #include "platform/UserInterface.h"
 
@@ -76,7 +77,7 @@ void CParaView::OnDeleteFunctionCode() {
         // No transfer worker reads the tables while they change.
         std::lock_guard lock(m_sys.m_Lock);
         reloadTables(m_sys, kReloadParams | kReloadGroups | kReloadObjGroups | kReloadCustoms);
-        m_List->SetParams(m_sys.m_ParamList);
+        TakeEditedTable();
         BuildGroupTree();
         FillParamList(record.NUM.substr(0, 3));
     }
@@ -99,7 +100,7 @@ void CParaView::OnDeleteGroup() {
     {
         std::lock_guard lock(m_sys.m_Lock);
         reloadTables(m_sys, kReloadParams | kReloadGroups | kReloadCustoms);
-        m_List->SetParams(m_sys.m_ParamList);
+        TakeEditedTable();
         BuildGroupTree();
         ResetParamList();
     }
@@ -141,6 +142,14 @@ int CParaView::OnTreeEndLabelEdit(const std::string& newText) {
     }
     platform::messageBox(name, group + LoadLangString("IDS_ParaView_83"));
     return 1;
+}
+
+void CParaView::TakeEditedTable() {
+    if (!m_List)
+        return;
+    const std::vector<CDBPARAMETER> shown = std::move(m_List->m_Params);
+    m_List->SetParams(m_sys.m_ParamList);
+    keepSetValues(m_List->m_Params, shown);
 }
 
 void CParaView::OnCustomGroups() {

@@ -153,8 +153,9 @@ void CParaView::saveRecipe(bool currentValues) {
         box(LoadLangString(kOffline), "", MsgIcon::Warning, this);
         return;
     }
+    // The values the page shows: its rows follow every read, write and refresh.
     // "配方文件保存成功!" with the caption "提示", in the language in use.
-    if (saveTicked(m_sys, m_sys.m_CheckedParams, "IDS_ParaView_69", this, SortByAddress,
+    if (saveTicked(m_sys, tickedAsShown(), "IDS_ParaView_69", this, SortByAddress,
                    currentValues ? recipe::currentValuesText : recipe::setValuesText))
         box(LoadLangString("IDS_ParaView_72"), LoadLangString("IDS_ParaView_38"), MsgIcon::Information, this);
 }

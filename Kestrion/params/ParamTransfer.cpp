@@ -280,6 +280,21 @@ int applyRecipeParams(std::vector<CDBPARAMETER>& page, const std::vector<CDBPARA
     return 1;
 }
 
+void keepSetValues(std::vector<CDBPARAMETER>& fresh, const std::vector<CDBPARAMETER>& shown) {
+    std::map<std::string, const std::string*> setOf;
+    for (const CDBPARAMETER& r : shown)
+        if (r.ValueText != kUnknownValueText)
+            setOf.emplace(r.NUM, &r.ValueText);
+    for (CDBPARAMETER& r : fresh) {
+        const auto it = setOf.find(r.NUM);
+        if (it == setOf.end())
+            continue;
+        const std::optional<int> value = parseValueText(r, *it->second);
+        if (value && valueInRange(r, *value))
+            r.ValueText = *it->second;
+    }
+}
+
 void sortByAddress(std::vector<CDBPARAMETER>& records) {
     std::stable_sort(records.begin(), records.end(), [](const CDBPARAMETER& a, const CDBPARAMETER& b) {
         return static_cast<unsigned>(a.Address) < static_cast<unsigned>(b.Address);

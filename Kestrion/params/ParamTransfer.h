@@ -88,6 +88,9 @@ int mergeReadValues(std::vector<CDBPARAMETER>& page, const std::vector<CRunData>
 int mergeTableValues(std::vector<CDBPARAMETER>& ticked, const std::vector<CRunData>& results);
 // Each recipe record replaces the first page record with its code. 0 when either is empty.
 int applyRecipeParams(std::vector<CDBPARAMETER>& page, const std::vector<CDBPARAMETER>& recipe);
+// A table loaded again takes the set values of the page's rows before it, by code, where the new
+// record still takes the value (its number or option, inside its limits); the rest show none.
+void keepSetValues(std::vector<CDBPARAMETER>& fresh, const std::vector<CDBPARAMETER>& shown);
 // Ascending by register, compared unsigned; stable for equal registers.
 void sortByAddress(std::vector<CDBPARAMETER>& records);
 

@@ -505,6 +505,7 @@ void CNewScopeView::OnSingleShot() {
         return;
     }
     closeCaptureDialogs(true);
+    showPlainCaption();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
 }
 
@@ -578,6 +579,7 @@ void CNewScopeView::startStream() {
     std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
     OnZoomOut();
     closeCaptureDialogs(false);
+    showPlainCaption();
     m_Plot->m_bReadout = 0;
     m_Plot->m_bCompare = 0;
     m_Plot->m_Traces.resetAll();
@@ -1017,6 +1019,11 @@ void CNewScopeView::setCaption(const std::string& text) {
             page->setWindowTitle(QString::fromStdString(text));
             return;
         }
+}
+
+void CNewScopeView::showPlainCaption() {
+    // A new capture is no longer the file last opened: the page's own title again.
+    setCaption(LoadLangString("IDS_MainFrm_10"));
 }
 
 void CNewScopeView::leaveZoom() {

@@ -158,6 +158,7 @@ private:
     void showHideTexts();
     void enableControls(const std::vector<int>& ids, bool on);
     std::vector<int> enabledOf(std::initializer_list<int> ids) const;
+    void showPlainCaption();
     void setCaption(const std::string& text);
     void leaveZoom();
     void browseTo(const std::string& name, bool next);

@@ -109,6 +109,37 @@ TEST_P(OtherPorts, AConfiguredPortThatCannotBeOpenedIsPassedOverForTheListedOnes
 INSTANTIATE_TEST_SUITE_P(Twins, OtherPorts, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Quiet" : "Reporting"; });
 
+TEST_F(PortSearchTest, TheSettingsThatLastWorkedAreTriedFirstAndAgainBetweenPorts) {
+    startDrive();
+    // The drive was last found on COM7; the configured port has no drive.
+    sys.m_lastWorkingLink = {SimLink::kCom, 57600, 1};
+    sys.m_nComNum = 42;
+    sys.m_nBaud = 9600;
+    PortSearch s(sys, true);
+    s.listPorts = [] { return std::vector{listedPort(42), listedPort(8), listedPort(SimLink::kCom)}; };
+    search(s);
+    EXPECT_EQ(stationsAsked(), std::vector<int>{1}) << "one request before the search";
+    s.applyOutcome();
+    EXPECT_EQ(sys.m_nComNum, SimLink::kCom);
+    EXPECT_EQ(sys.m_nBaud, 57600);
+    EXPECT_EQ(sys.m_bOnline, 1);
+
+    // The drive still away at the first try is asked again before the next port, and COM8 is
+    // never searched.
+    link->drive.clearRequests();
+    link->drive.injectFault(Fault::silence(), 0, 1);
+    sys.m_nComNum = 42;
+    sys.m_bOnline = 0;
+    bool com8Searched = false;
+    s.prepare();
+    s.run([&](int port, int, int, int) { com8Searched = com8Searched || port == 8; });
+    EXPECT_EQ(stationsAsked(), (std::vector<int>{1, 1}));
+    EXPECT_FALSE(com8Searched);
+    s.applyOutcome();
+    EXPECT_EQ(sys.m_nComNum, SimLink::kCom);
+    EXPECT_EQ(sys.m_bOnline, 1);
+}
+
 TEST_F(PortSearchTest, AStopEndsTheSearchBeforeItsNextRequestAndKeepsTheSettings) {
     startDrive();
     link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);

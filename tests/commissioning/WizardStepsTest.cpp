@@ -9,6 +9,7 @@
 #include "CDebW1.h"
 #include "CDebW2.h"
 #include "CDebW3.h"
+#include "LangText.h"
 #include "CStateButton.h"
 
 #include "platform/ui/WindowText.h"
@@ -178,6 +179,21 @@ TEST_F(WizardFixture, TheServoButtonFollowsTheDrive) {
     EXPECT_EQ(wire().size(), 1u) << "one attempt";
     EXPECT_EQ(w.ServoButton()->GetCheck(), 1) << "the failed write leaves the servo shown on";
     EXPECT_EQ(w.ServoButton()->text().toStdString(), "伺服ON");
+}
+
+TEST_F(WizardFixture, AReconnectionShowsTheServoStateTheDriveHasNow) {
+    startKx590();
+    CDebWizard& w = open();
+    click(w, WizardSteps::IDC_SERVO);
+    ASSERT_EQ(w.ServoButton()->GetCheck(), 1);
+    // The link goes; the drive comes back with its servo off.
+    sys.m_portSearch = [](CSysParam& s, bool) { s.m_bOnline = 1; };
+    sys.m_bOnline = 0;
+    drive().setReg(0x3D52, 0);
+    w.Steps().OnReconnectTimer();
+    w.Steps().OnStatusTimer();
+    EXPECT_EQ(w.ServoButton()->GetCheck(), 0);
+    EXPECT_EQ(w.ServoButton()->text().toStdString(), LoadLangString("IDS_DebWizard_3"));
 }
 
 // ---- reconnection ----

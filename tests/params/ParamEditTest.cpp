@@ -6,6 +6,7 @@
 #include "ParaPageFixture.h"
 #include "ParaRecords.h"
 #include "ParamDbFixture.h"
+#include "TransferScript.h"
 
 #include "CDlgParamCustom.h"
 #include "CDlgParamNewFunction.h"
@@ -448,6 +449,42 @@ TEST_F(ParamEditTest, EditingACodeUpdatesItsRowAndItsOptionsByValueOnly) {
     dialog.SetDlgItemText(CDlgParamNewFunction::IDC_OPTION_VALUE, "1");
     dialog.OnDeleteOption();
     EXPECT_EQ(count("select count(*) from selects where NUM='F0100' and VALUE=1"), "0");
+}
+
+TEST_F(ParamEditTest, AfterAnEditTicksWriteTheSetValuesThePageStillShows) {
+    openAs(true);
+    connect();
+    select(TreeItemKind::Group, "F01");
+    CParaView* page = view();
+    std::vector<std::string> values;
+    for (int row = 0; row < 3; ++row) {
+        // Set values typed into three ticked rows, each its record's minimum.
+        CDBPARAMETER r = record(page->m_List->GetItemText(row, 1));
+        r.ValueText = std::to_string(r.Min);
+        values.push_back(r.ValueText);
+        page->m_List->UpdateParam(r);
+        page->m_List->SetCheck(row);
+        CMyListCtrl::AddCheckedParam(r);
+    }
+    page->m_bAddCode = 0;
+    page->m_List->m_RClickParam = record("F0105");
+    {
+        CDlgParamNewFunction dialog(sys, page);
+        dialog.SetDlgItemText(CDlgParamNewFunction::IDC_UNIT, "mm");
+        dialog.OnSave();
+    }
+    std::vector<std::string> shown = column(3);
+    shown.resize(3);
+    EXPECT_EQ(shown, values);
+
+    link.drive.clearRequests();
+    auto closer = onFinishedTransfers([](ParamTransferDlg* transfer) { transfer->OnCancel(); });
+    page->OnWriteChecked();
+    std::vector<std::string> written;
+    for (const Request& r : traffic())
+        if (r.function == 0x06)
+            written.push_back(std::to_string(int16_t(r.word)));
+    EXPECT_EQ(written, values) << "each ticked row writes the set value it shows";
 }
 
 TEST_F(ParamEditTest, TheLastOptionOfACodeStays) {

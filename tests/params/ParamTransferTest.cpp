@@ -128,6 +128,26 @@ TEST(ParamTransferLogic, ReadValuesMergeInPlaceKeepingTheOrder) {
     EXPECT_EQ(mergeReadValues(page, {}, out), 0);
 }
 
+TEST(ParamTransferLogic, AReloadedTableKeepsTheSetValuesItsRecordsStillTake) {
+    CDBPARAMETER option = rec("F0103", 0x103, 16, 0, 2, 1);
+    option.Options = {{0, "off"}, {1, "on"}};
+    std::vector<CDBPARAMETER> shown = {rec("F0100", 0x100), rec("F0101", 0x101), rec("F0102", 0x102), option,
+                                       rec("F0104", 0x104)};
+    shown[0].ValueText = "12";
+    shown[1].ValueText = "500"; // the edit lowers this code's maximum below it
+    shown[2].ValueText = "7";   // this code was deleted
+    shown[3].ValueText = "on";  // the edit renames this option
+    CDBPARAMETER renamed = option;
+    renamed.Options[1].DESCRIPTION = "enabled";
+    std::vector<CDBPARAMETER> fresh = {rec("F0100", 0x100), rec("F0101", 0x101, 16, 0, 100), renamed,
+                                       rec("F0104", 0x104)};
+    keepSetValues(fresh, shown);
+    std::vector<std::string> texts;
+    for (const CDBPARAMETER& r : fresh)
+        texts.push_back(r.ValueText);
+    EXPECT_EQ(texts, (std::vector<std::string>{"12", kUnknownValueText, kUnknownValueText, kUnknownValueText}));
+}
+
 TEST(ParamTransferLogic, PasteFillsTheTargetGroupByGroupDigitsAndIndex) {
     std::vector<CDBPARAMETER> copied = {rec("A0512", 0x8512), rec("A0520", 0x8520, 32)};
     copied[0].CurValue = 15;

@@ -69,6 +69,9 @@ TEST_F(RecipePage, CurrentValuesAreSavedInRegisterOrderAndOpenAsTickedSetValues)
     low.CurValue = -5;
     high.CurValue = 300;
     sys.m_CheckedParams = {high, low};
+    // The page shows these current values.
+    view()->m_List->UpdateParam(low);
+    view()->m_List->UpdateParam(high);
     const std::string path = folder() + "current.txt";
     ui->answerFiles({path});
     view()->OnSaveRecipeCurrentValues();
@@ -107,6 +110,8 @@ TEST_F(RecipePage, SetValuesSaveNumbersOnlyAndLeaveUnknownValuesOut) {
     typed.ValueText = "3:描述";
     CDBPARAMETER unknown = first([&](const CDBPARAMETER& r) { return r.Address > typed.Address; });
     sys.m_CheckedParams = {unknown, typed, choice};
+    for (const CDBPARAMETER& r : sys.m_CheckedParams)
+        view()->m_List->UpdateParam(r);
     const std::string path = folder() + "set.txt";
     ui->answerFiles({path});
     view()->OnSaveRecipeSetValues();
@@ -116,6 +121,29 @@ TEST_F(RecipePage, SetValuesSaveNumbersOnlyAndLeaveUnknownValuesOut) {
     openRecipe(path);
     const std::vector<std::string> texts = {std::to_string(choice.Options[1].VALUE), "3"};
     EXPECT_EQ(textsOf(sys.m_RecipeParams), texts);
+}
+
+TEST_F(RecipePage, CurrentValuesAreThoseThePageShowsAfterAWriteAndItsRefresh) {
+    start("KX520B_Params.mdb", false, true);
+    connect();
+    const CDBPARAMETER record = first([](const CDBPARAMETER& r) {
+        return r.Width == 16 && r.Input == 0 && r.Min <= 3200 && r.Max >= 3300;
+    });
+    link.drive.setReg(unsigned(record.Address), 3200);
+    select(TreeItemKind::Group, record.GroupNO); // read once as the group is shown
+    const std::vector<std::string> codes = column(1);
+    const int row = int(std::find(codes.begin(), codes.end(), record.NUM) - codes.begin());
+    ASSERT_LT(row, int(codes.size()));
+    view()->m_List->SetCheck(row);
+    view()->OnListClick(row, true);
+    // 3300 written to the drive; the refresh shows it.
+    link.drive.setReg(unsigned(record.Address), 3300);
+    view()->RefreshSelectedGroup();
+    ASSERT_EQ(view()->m_List->GetItemText(row, 4), "3300");
+    const std::string path = folder() + "after-write.txt";
+    ui->answerFiles({path});
+    view()->OnSaveRecipeCurrentValues();
+    EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\n" + record.NUM + ",3300\r\n");
 }
 
 TEST_F(RecipePage, NothingTickedOrOfflineCurrentValuesSaveNothing) {

@@ -1,5 +1,6 @@
 #include "platform/ui/QtUserInterface.h"
 
+#include "platform/ui/WindowText.h"
 #include "platform/ui/WindowThread.h"
 
 #include <QApplication>
@@ -132,6 +133,8 @@ std::unique_ptr<QMessageBox> createMessageBox(const MessageBoxRequest& request) 
             grid->invalidate();
         }
     }
+    // A short text must not cut the box's title.
+    fitTitle(box.get());
     return box;
 }
 

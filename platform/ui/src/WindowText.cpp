@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QGridLayout>
 #include <QLayout>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -105,8 +107,24 @@ int titleWidthNeeded(const QWidget* window) {
 }
 
 void fitTitle(QWidget* window) {
-    if (window)
-        window->setMinimumWidth(std::max(window->minimumWidth(), titleWidthNeeded(window)));
+    if (!window)
+        return;
+    // A message box sizes itself from its layout and ignores a minimum width: a spacer across
+    // its grid holds it open instead.
+    if (auto* grid = qobject_cast<QGridLayout*>(window->layout()); grid && qobject_cast<QMessageBox*>(window)) {
+        // Under the text's column, so that the icon's column keeps its width.
+        int column = 0;
+        if (auto* label = window->findChild<QLabel*>("qt_msgbox_label"); label && grid->indexOf(label) >= 0) {
+            int row, rows, columns;
+            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        }
+        const QMargins margins = grid->contentsMargins();
+        const int width = titleWidthNeeded(window) - margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      column, 1, grid->columnCount() - column);
+        return;
+    }
+    window->setMinimumWidth(std::max(window->minimumWidth(), titleWidthNeeded(window)));
 }
 
 bool renderWithTitleBarToPng(QWidget* w, const std::string& path) {

@@ -17,10 +17,14 @@
 #include "HanText.h"
 #include "LangText.h"
 #include "LinkCommands.h"
+#include "PageDriving.h"
 
 #include "platform/IniProfile.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QMdiArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -344,13 +348,24 @@ TEST_F(LinkCommandsTest, RestoringPutsTheBackupInPlaceAndReopensThePort) {
     sys.LoadParameterTable();
     ASSERT_TRUE(sys.m_ParamList.empty());
     sys.m_CheckedObjects.resize(1);
+    // The page lists a group with a ticked row, as before the restore.
+    showFirstGroup(frame, sys);
+    paraView(frame)->m_List->SetCheck(0);
+    paraView(frame)->OnListClick(0, true);
     ui->answerBoxes({MsgAnswer::Ok});
     frame->OnRestoreDatabase();
     EXPECT_EQ(ui->calls()[0].caption, "KX520B_Params.mdb");
     EXPECT_FALSE(sys.m_ParamList.empty());
     EXPECT_TRUE(sys.m_CheckedObjects.empty());
+    EXPECT_TRUE(sys.m_CheckedParams.empty());
+    EXPECT_TRUE(treeRebuilt(frame));
+    EXPECT_EQ(paraView(frame)->Shown().kind, ParaViewKind::Whole);
+    for (int row = 0; row < paraView(frame)->m_List->GetItemCount(); ++row)
+        ASSERT_FALSE(paraView(frame)->m_List->GetCheck(row)) << row;
     EXPECT_TRUE(sys.m_Port.m_bOpened);
-    EXPECT_NE(operationLog().find(LoadLangString("IDS_MainFrm_28") + "KX520B_Params.mdb"), std::string::npos);
+    const std::string done = LoadLangString("IDS_MainFrm_28") + "KX520B_Params.mdb";
+    EXPECT_NE(operationLog().find(done), std::string::npos);
+    EXPECT_EQ(ui->boxTexts().back(), done);
 }
 
 TEST_F(LinkCommandsTest, RestoringWithoutABackupSaysSoAndKeepsTheFile) {
@@ -427,6 +442,84 @@ TEST_F(LinkCommandsTest, AStyleThatCannotBeStoredIsReported) {
     frame->OnCommand(kCmdStyleB);
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{LoadLangString("IDS_MainFrm_315")});
     EXPECT_EQ(frame->m_strStyle, "B");
+}
+
+// ---- the scope page in front ----
+
+// The scope page over the parameter page, online, with the status tick running; each step starts
+// from a click, which leaves the focus on a control of the scope page.
+class ScopeInFront : public LinkCommandsTest {
+protected:
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        frame->activateWindow();
+        frame->OnCommand(kCmdScope);
+        scope = frame->m_pScopeFrame;
+        ASSERT_NE(scope, nullptr);
+        view = scope->View();
+        chooseAnalogueSources(*view);
+        frame->SetTimer(CMainFrame::kStatusTimer, 50);
+        runFor(200);
+        ASSERT_TRUE(scopeActive());
+    }
+    // Runs the main loop for a few status ticks.
+    static void runFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    // Presses a button of the page as a click does: it takes the focus, then runs.
+    void press(int id) {
+        auto* button = qobject_cast<QAbstractButton*>(view->GetDlgItem(id));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::MouseFocusReason);
+        button->click();
+    }
+    bool scopeActive() const {
+        return frame->MdiClient()->activeSubWindow() == scope && frame->m_pParaFrame &&
+               frame->m_pParaFrame->isVisible();
+    }
+    CNewScopeFrame* scope = nullptr;
+    CNewScopeView* view = nullptr;
+};
+
+TEST_F(ScopeInFront, StreamStartAndStopLeaveTheScopePageActive) {
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    scope->setWindowTitle("/somewhere/opened.csv"); // a file opened before
+    press(kCmdScopeStream);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+    ASSERT_EQ(sys.m_bPollSuspended, 1);
+    runFor(300);
+    EXPECT_TRUE(scopeActive()) << "after the stream's start";
+    press(kCmdScopeStream);
+    runFor(300);
+    EXPECT_TRUE(scopeActive()) << "after the stream's stop";
+}
+
+TEST_F(ScopeInFront, ASingleShotLeavesTheScopePageActive) {
+    view->m_bWaveShown = 0;
+    scope->setWindowTitle("/somewhere/opened.csv"); // a file opened before
+    press(kCmdScopeSingleShot);
+    EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+    serveUntil([this] { return view->m_bWaveShown != 0; });
+    runFor(300);
+    EXPECT_TRUE(scopeActive());
+}
+
+TEST_F(ScopeInFront, ALostLinkLeavesTheScopePageActive) {
+    view->GetDlgItem(CNewScopeView::kPeriodEditId)->setFocus();
+    link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    QElapsedTimer waited;
+    waited.start();
+    while (sys.m_bOnline && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_EQ(sys.m_bOnline, 0);
+    runFor(300);
+    EXPECT_TRUE(scopeActive());
 }
 
 // ---- language ----
@@ -509,7 +602,19 @@ TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
 }
 
+TEST_F(LanguageSwitch, OnlineKeepsTheDrivesLinkedDatabaseAndStoresItForTheNewLanguage) {
+    // The English section names a KX520A file; the connected drive is a KX520B.
+    const std::string config = program.path() + "config.ini";
+    writeWholeFile(config, "[Database]\nDSN=KX520B_Params.mdb\n[DatabaseE]\nDSN=KX520A_Params.mdb\n"
+                           "[LinkDatabase]\nKX520B=KX520B_Params.mdb\n");
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_EQ(platform::iniGetString(config, "DatabaseE", "DSN", "", 260), "KX520B_Params.mdb");
+    EXPECT_FALSE(sys.m_ParamList.empty());
+}
+
 TEST_F(LanguageSwitch, AnUnsettledDatabaseQuitsThroughTheNormalShutDown) {
+    sys.m_bOnline = 0; // online, the drive's own database is kept
     writeWholeFile(program.path() + "config.ini", "[DatabaseE]\nDSN=Missing.mdb\n");
     bool applied = true;
     QTimer::singleShot(0, [&] { applied = frame->SwitchLanguage("EnglishUS"); });

@@ -137,6 +137,43 @@ TEST_F(MainFrameTest, ParaEditOnTheOpenPageActivatesItBuildsNothingAndClearsTheR
     EXPECT_EQ(sys.m_bRefreshStopped, 1);
 }
 
+TEST_F(MainFrameTest, CascadeLaysThePagesAtTwoThirdsOneTitleBarApartAndTheWindowMenuListsThem) {
+    frame->OnCommand(kCmdWaveView);
+    frame->OnCommand(kCmdScope);
+    QMdiSubWindow* active = frame->MdiClient()->activeSubWindow();
+    frame->OnCommand(kCmdCascade);
+    const QSize area = frame->MdiClient()->viewport()->size();
+    const QList<QMdiSubWindow*> stack = frame->MdiClient()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(stack.size(), 3);
+    const int step = stack[1]->y() - stack[0]->y();
+    EXPECT_GE(step, 16) << "a title bar";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stack[i]->size(), QSize(area.width() * 2 / 3, area.height() * 2 / 3)) << i;
+        EXPECT_EQ(stack[i]->pos(), QPoint(i * step, i * step)) << i;
+    }
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), active);
+
+    auto* menu = qobject_cast<QMenu*>(frame->CommandAction(kCmdCascade)->parent());
+    ASSERT_NE(menu, nullptr);
+    for (int opened = 0; opened < 2; ++opened) {
+        emit menu->aboutToShow();
+        std::vector<std::pair<std::string, bool>> listed;
+        for (QAction* action : menu->actions())
+            if (action->isCheckable())
+                listed.emplace_back(action->text().toStdString(), action->isChecked());
+        ASSERT_EQ(listed.size(), 3u) << "each page once, however often the menu opens";
+        for (const auto& [text, ticked] : listed)
+            EXPECT_EQ(ticked, text.find(active->windowTitle().toStdString()) != std::string::npos) << text;
+    }
+    // Choosing a page makes it the active one.
+    for (QAction* action : menu->actions())
+        if (action->isCheckable() && !action->isChecked()) {
+            action->trigger();
+            break;
+        }
+    EXPECT_NE(frame->MdiClient()->activeSubWindow(), active);
+}
+
 TEST_F(MainFrameTest, TheScopeCommandOpensOnePageAndActivatesItThereafter) {
     ASSERT_EQ(kCmdScope, 32798);
     frame->OnCommand(kCmdScope);

@@ -301,6 +301,14 @@ TEST(MessageBoxLayout, ABoxWithoutAnIconStartsItsTextAtTheMargin) {
     ASSERT_TRUE(platform::ui::renderToPng(box.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/box-without-icon.png"));
 }
 
+TEST(MessageBoxLayout, AShortTextLeavesTheWholeTitleRoom) {
+    auto box = platform::ui::createMessageBox({"OK", "是否自动加载数据库", platform::MsgButtons::YesNo});
+    box->show();
+    EXPECT_GE(box->width(), platform::ui::titleWidthNeeded(box.get()));
+    ASSERT_TRUE(platform::ui::renderWithTitleBarToPng(box.get(), std::string(KESTRION_SCREENSHOT_DIR) +
+                                                                    "/box-short-text.png"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -18,7 +18,7 @@ bool renderWithTitleBarToPng(QWidget* w, const std::string& path);
 // The width a top-level window needs for its whole title to show in a title bar, beside the
 // bar's icon and buttons.
 int titleWidthNeeded(const QWidget* window);
-// Raises the window's minimum width to that.
+// Raises the window's minimum width to that (a message box's too).
 void fitTitle(QWidget* window);
 
 } // namespace platform::ui
