@@ -52,21 +52,25 @@ std::optional<FaultDescription> FindFaultDescription(const std::vector<std::stri
                 LogSkippedLine(file, static_cast<int>(i) + 1, "the fault code is not a number");
             continue;
         }
-        if (*lineCode != code)
-            continue;
         const std::string line = replaceAll(raw, "；", "\n");
         const size_t start = line.find('=') + 1;
         FaultDescription fault;
         const size_t slash = line.find('\\', start);
-        if (slash == std::string::npos)
-            return fault;
         // The backslash and the character after it are skipped, whatever its width.
-        size_t causeStart = slash + 1;
+        size_t causeStart = slash == std::string::npos ? line.size() : slash + 1;
         if (causeStart < line.size())
             causeStart += charLength(line, causeStart);
         const size_t question = line.find('?', causeStart);
-        if (question == std::string::npos)
-            return fault;
+        if (question == std::string::npos) {
+            // A line without its name, cause and remedy (a cut file): logged, its texts left empty.
+            if (!file.empty())
+                LogSkippedLine(file, static_cast<int>(i) + 1, "no name, cause and remedy");
+            if (*lineCode == code)
+                return fault;
+            continue;
+        }
+        if (*lineCode != code)
+            continue;
         fault.name = line.substr(start, slash - start);
         fault.cause = line.substr(causeStart, question - causeStart);
         fault.remedy = line.substr(question + 1);

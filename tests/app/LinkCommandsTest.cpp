@@ -91,6 +91,7 @@ TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
     const std::vector<std::string> lines = {
         "1O=坏\\n甲?乙",  "2\xEF\xBC\x91=坏\\n甲?乙",    "1.#QO=坏\\n甲?乙",
         "3 3=坏\\n甲?乙", "10=过流\\n输出短路?检查接线", " 21 =欠压\\n母线电压过低?检查电源",
+        "30=坏\\n甲", // cut before its remedy
     };
     TempProgramDir program;
     theSysLog.Init("Kestrion_Sys.log");
@@ -99,12 +100,15 @@ TEST(FaultDescription, ALineWithADamagedCodeIsSkippedAndTheOthersStay) {
     for (const char* line : {"line 1 ", "line 2 ", "line 3 ", "line 4 "})
         EXPECT_NE(log.find(std::string("Servo_Err.txt: ") + line), std::string::npos) << log;
     EXPECT_EQ(log.find("line 5 "), std::string::npos) << log;
+    EXPECT_NE(log.find("Servo_Err.txt: line 7 "), std::string::npos) << log;
     EXPECT_FALSE(FindFaultDescription(lines, 2, "Servo_Err.txt"));
     EXPECT_FALSE(FindFaultDescription(lines, 3, "Servo_Err.txt"));
     ASSERT_TRUE(FindFaultDescription(lines, 10, "Servo_Err.txt"));
     EXPECT_EQ(FindFaultDescription(lines, 10)->name, "过流");
     ASSERT_TRUE(FindFaultDescription(lines, 21));
     EXPECT_EQ(FindFaultDescription(lines, 21)->cause, "母线电压过低");
+    ASSERT_TRUE(FindFaultDescription(lines, 30));
+    EXPECT_EQ(FindFaultDescription(lines, 30)->name, "") << "a cut line shows no part of its texts";
 }
 
 TEST(FaultDescription, ReadsAFileOfAnEarlierInstallationInTheChineseCodePage) {

@@ -8,10 +8,15 @@
 #include "TextFit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEnterEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -174,6 +179,48 @@ TEST_P(Gallery, ShowsTheControlsInTheirStatesWithTheirCaptionsWhole) {
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(sheet.save(QString::fromStdString(dir + "/controls-" + c.language + ".png")));
+}
+
+// The fit check itself: a label, button, check box, group-box title and list heading each made
+// too narrow for its text fails, naming the widget, its text and the language; given room, none.
+TEST_P(Gallery, TheFitCheckNamesEveryTextMadeTooNarrow) {
+    const Captions& c = GetParam();
+    QWidget page;
+    page.resize(400, 300);
+    auto* label = new QLabel(QString::fromUtf8(c.erasing), &page);
+    auto* button = new QPushButton(QString::fromUtf8(c.servoOff), &page);
+    auto* check = new QCheckBox(QString::fromUtf8(c.jogForward), &page);
+    auto* box = new QGroupBox(QString::fromUtf8(c.start), &page);
+    auto* list = new QTableWidget(1, 1, &page);
+    list->setHorizontalHeaderLabels({QString::fromUtf8(c.jogReverse)});
+    const std::pair<QWidget*, const char*> texts[] = {{label, c.erasing},
+                                                      {button, c.servoOff},
+                                                      {check, c.jogForward},
+                                                      {box, c.start},
+                                                      {list->horizontalHeader(), c.jogReverse}};
+    const auto place = [&](int width) {
+        int y = 0;
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(button),
+                           static_cast<QWidget*>(check), static_cast<QWidget*>(box)}) {
+            w->setGeometry(0, y, width, 40);
+            y += 50;
+        }
+        list->setGeometry(0, y, 380, 60);
+        list->horizontalHeader()->resizeSection(0, width);
+    };
+    page.show();
+    place(6);
+    const std::vector<std::string> clipped = clippedTexts(&page, c.language);
+    ASSERT_EQ(clipped.size(), std::size(texts)) << testing::PrintToString(clipped);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const std::string& line = clipped[i];
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find(texts[i].first->metaObject()->className()), std::string::npos);
+        EXPECT_NE(line.find(std::string("\"") + texts[i].second + "\""), std::string::npos);
+        EXPECT_NE(line.find(std::string(" in ") + c.language + ":"), std::string::npos);
+    }
+    place(300);
+    EXPECT_EQ(clippedTexts(&page, c.language), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Gallery, ::testing::ValuesIn(kCaptions),

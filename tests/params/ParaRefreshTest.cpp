@@ -6,6 +6,7 @@
 
 #include "DriveFamily.h"
 #include "LangText.h"
+#include "TextFit.h"
 
 #include "platform/ui/WindowText.h"
 
@@ -301,6 +302,11 @@ TEST_P(ParaPageOnline, PageShowsAGroupWithEveryTextFitting) {
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(platform::ui::renderToPng(frame.get(), dir + "/ParaPage_" + GetParam() + ".png"));
+    expectTextsFit(frame.get(), GetParam());
+    // The page as the main frame opens it on a screen 1024 pixels wide.
+    open(1020, 720);
+    select(TreeItemKind::Group, "B01");
+    expectTextsFit(frame.get(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ParaPageOnline, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"),

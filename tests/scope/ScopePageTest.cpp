@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolBar>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -483,6 +484,59 @@ TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
     view.OnOpenWave();
     view.OnWaveParameters();
     expectShown("exported and opened again");
+    view.ClosePage();
+}
+
+// A damaged catalogue is refused whole: the page names the file and line and lists none of its
+// rows. A damaged wave file names its line and leaves what the page shows as it was.
+TEST_F(ScopePage, ADamagedCatalogueOrWaveFileIsToldAndChangesNothing) {
+    connect(driveConfig());
+    app.SelectLanguage("EnglishUS");
+    const std::string catalogueFile = program.path() + "config/NewChannel_E.set";
+    const std::string good = readWholeFile(catalogueFile);
+    const std::size_t line3 = good.find("\r\n", good.find("\r\n") + 2) + 2;
+    writeWholeFile(catalogueFile, good.substr(0, line3) + "141\tExtra\t1\t0.1\t1\t-9\t9\t7\r\n" + good.substr(line3));
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        ASSERT_FALSE(ui->boxTexts().empty());
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", catalogueFile, 3));
+        for (int k : {0, 1})
+            EXPECT_EQ(combo(view, CNewScopeView::Slots()[size_t(k)].source)->count(), 0) << "slot " << k + 1;
+        view.ClosePage();
+    }
+    writeWholeFile(catalogueFile, good);
+
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    captureOnce(view);
+    const std::string exported = program.path() + "shown.csv";
+    ui->answerFiles({exported});
+    view.OnExportWave();
+    std::string damaged = readWholeFile(exported);
+    damaged.resize(damaged.size() - 6); // the last row cut short
+    const int lastLine = int(std::count(damaged.begin(), damaged.end(), '\n')) + 1;
+    const std::string bad = program.path() + "cut.csv";
+    writeWholeFile(bad, damaged);
+
+    const auto shown = [&] {
+        std::vector<std::string> texts;
+        for (int k = 0; k < 6; ++k)
+            texts.push_back(combo(view, CNewScopeView::Slots()[size_t(k)].source)->currentText().toStdString());
+        texts.push_back(view.GetDlgItemText(CNewScopeView::kPeriodEditId));
+        texts.push_back(view.GetDlgItemText(CNewScopeView::kTickLabelId));
+        return texts;
+    };
+    const std::vector<std::string> before = shown();
+    const std::vector<double> trace = firstTrace(view, 1000);
+    const size_t boxes = ui->boxTexts().size();
+    ui->answerFiles({bad});
+    view.OnOpenWave();
+    ASSERT_GT(ui->boxTexts().size(), boxes);
+    EXPECT_EQ(ui->boxTexts()[boxes], FormatLangString("IDS_FileDamaged_1", bad, lastLine));
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(firstTrace(view, 1000), trace);
     view.ClosePage();
 }
 
