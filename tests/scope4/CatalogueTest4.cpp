@@ -34,15 +34,31 @@ TEST_F(FourChannelCatalogue, LoadsTheFileOfTheLanguageAndDriveKind) {
     program.write("config/NewChannel_Multi.set", platform::encodeGb18030(kCatalogueHeader + "128\tMulti" + tail));
     program.write("config/NewChannel_T.set", kCatalogueHeader + "128\tT\xB9\x71\xAC\x79" + tail); // Big5
     program.write("config/NewChannel_E.set", kCatalogueHeader + "128\tE" + tail);
+    // Bit words: a header, a row passed over for its flag, and a word named after its file.
+    const auto bitRows = [](const std::string& name) {
+        std::string rows = "Flag Code Name" + std::string(16 * 3, ' ') + "\r\n";
+        for (const std::string& head : {std::string("1\t4\tHidden"), "0\t3\t" + name}) {
+            rows += head;
+            for (int b = 0; b < 16; ++b)
+                rows += "\tb" + std::to_string(b);
+            rows += "\r\n";
+        }
+        return rows;
+    };
+    program.write("config/ChBit.txt", platform::encodeGb18030(bitRows("字速度")));
+    program.write("config/ChBit_T.txt", bitRows("T\xA6\xEC\xB8\x6D")); // Big5
+    program.write("config/ChBit_E.txt", bitRows("Word"));
     struct Case {
         int locale;
         bool multiAxis;
         int linear;
         const char* first;
+        const char* bitWord;
     };
     const Case cases[] = {
-        {2052, false, 0, "Rotate速度"}, {2052, false, 1, "Line"}, {2052, true, 1, "Multi"},
-        {1028, false, 0, "T電流"},      {1033, true, 1, "E"},
+        {2052, false, 0, "Rotate速度", "字速度"}, {2052, false, 1, "Line", "字速度"},
+        {2052, true, 1, "Multi", "字速度"},       {1028, false, 0, "T電流", "T位置"},
+        {1033, true, 1, "E", "Word"},
     };
     for (const Case& c : cases) {
         platform::setAppLocale(c.locale);
@@ -56,15 +72,22 @@ TEST_F(FourChannelCatalogue, LoadsTheFileOfTheLanguageAndDriveKind) {
         EXPECT_EQ(e.m_nKind, 3) << "a kind of 7 is kind 3";
         EXPECT_EQ(e.m_fScale, 0.5f);
         EXPECT_EQ(catalogue.m_ChannelCatalogue[1].m_strName, std::string(99, 'n')) << "tokens end at 99 characters";
+        ASSERT_TRUE(catalogue.LoadBitNames()) << c.first;
+        ASSERT_EQ(catalogue.m_BitWordList.size(), 1u) << c.first;
+        EXPECT_EQ(catalogue.m_BitWordList[0].m_strName, c.bitWord);
+        EXPECT_EQ(catalogue.m_BitWordList[0].m_nCode, 3);
     }
 
     // Another language has no file: the catalogue keeps what it held. A header alone empties it.
     ScopeCatalogue4 catalogue;
     platform::setAppLocale(1033);
     ASSERT_TRUE(catalogue.LoadChannelCatalogue(sys));
+    ASSERT_TRUE(catalogue.LoadBitNames());
     platform::setAppLocale(1041);
     EXPECT_FALSE(catalogue.LoadChannelCatalogue(sys));
     EXPECT_EQ(catalogue.m_ChannelCatalogue.size(), 2u);
+    EXPECT_FALSE(catalogue.LoadBitNames());
+    EXPECT_EQ(catalogue.m_BitWordList.size(), 1u);
     platform::setAppLocale(1033);
     program.write("config/NewChannel_E.set", kCatalogueHeader);
     EXPECT_TRUE(catalogue.LoadChannelCatalogue(sys));
