@@ -29,7 +29,8 @@ using platform::ui::toQColor;
 
 namespace {
 
-constexpr const char* kNotesFile = "config/Servo_Updata.txt"; // Simplified; _T and _E beside it
+// In Simplified Chinese; the other languages' notes beside it (LanguageVariant).
+constexpr const char* kNotesFile = "config/Servo_Updata.txt";
 constexpr platform::ui::COLORREF kTitleColor = makeColorRef(139, 0, 0);  // dark red
 constexpr platform::ui::COLORREF kNotesColor = makeColorRef(255, 69, 0); // orange red
 constexpr platform::ui::COLORREF kLinkColor = makeColorRef(0, 0, 255);

@@ -16,8 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <filesystem>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -143,7 +143,8 @@ class AboutBoxLanguages : public AboutBox, public ::testing::WithParamInterface<
 TEST_P(AboutBoxLanguages, DeliveredNotesAndTextsFit) {
     fs::create_directories(program.path() + "config");
     for (const char* file : {"Servo_Updata.txt", "Servo_Updata_T.txt", "Servo_Updata_E.txt"})
-        fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/" + file, program.path() + "config/" + file);
+        fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/" + file,
+                      program.path() + "config/" + file);
     app.SelectLanguage(GetParam());
     CAboutDlg dlg;
     dlg.show();
@@ -180,8 +181,9 @@ TEST_P(AboutBoxLanguages, DeliveredNotesAndTextsFit) {
         EXPECT_GE(titleLabel->width(), titleLabel->sizeHint().width()) << GetParam() << " " << title;
     }
     // The notes are in the language of the interface, not the Simplified Chinese of the first file.
-    const std::map<std::string, std::string> newest = {
-        {"ChineseS", "V4.11 设置保存"}, {"ChineseT", "V4.11 設定儲存"}, {"EnglishUS", "V4.11 Saved settings"}};
+    const std::map<std::string, std::string> newest = {{"ChineseS", "V4.11 设置保存"},
+                                                       {"ChineseT", "V4.11 設定儲存"},
+                                                       {"EnglishUS", "V4.11 Saved settings"}};
     EXPECT_EQ(dlg.GetDlgItemText(CAboutDlg::kVersionTitle), newest.at(GetParam()));
 }
 
