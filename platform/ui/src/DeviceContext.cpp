@@ -485,25 +485,35 @@ bool DeviceContext::Rectangle(int left, int top, int right, int bottom) {
 
 bool DeviceContext::RoundRect(int left, int top, int right, int bottom, int ellipseWidth,
                               int ellipseHeight) {
-    if (!m_painter)
-        return false;
-    if (right <= left || bottom <= top)
-        return true;
-    applyPen();
-    applyBrush();
-    m_painter->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1),
-                               ellipseWidth / 2.0, ellipseHeight / 2.0, Qt::AbsoluteSize);
-    return true;
+    return drawShape(QRect(left, top, right - left, bottom - top), ellipseWidth / 2.0, ellipseHeight / 2.0);
 }
 
 bool DeviceContext::Ellipse(int left, int top, int right, int bottom) {
+    return drawShape(QRect(left, top, right - left, bottom - top), -1, -1);
+}
+
+// A rounded rectangle (an ellipse for negative radii) within the box: the brush covers the pixels
+// whose centres lie inside the shape, the pen the outline through the centres of the edge pixels.
+bool DeviceContext::drawShape(const QRect& box, qreal rx, qreal ry) {
     if (!m_painter)
         return false;
-    if (right <= left || bottom <= top)
+    if (box.isEmpty())
         return true;
-    applyPen();
-    applyBrush();
-    m_painter->drawEllipse(QRect(left, top, right - left - 1, bottom - top - 1));
+    auto shape = [&](const QRectF& r) {
+        QPainterPath path;
+        if (rx < 0)
+            path.addEllipse(r);
+        else
+            path.addRoundedRect(r, rx, ry);
+        return path;
+    };
+    if (!m_brush.null)
+        m_painter->fillPath(shape(QRectF(box)), toQColor(m_brush.color));
+    if (m_pen.style != PS_NULL) {
+        applyPen();
+        m_painter->setBrush(Qt::NoBrush);
+        m_painter->drawPath(shape(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5)));
+    }
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "platform/ui/DeviceContext.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QPainter>
+#include <QPalette>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -343,6 +347,158 @@ TEST(DeviceContext, PaletteImagesReadThroughTheirPalette) {
     DeviceContext s(b), d(dst);
     ASSERT_TRUE(d.BitBlt(0, 0, 3, 2, s, 0, 0, SRCCOPY));
     EXPECT_EQ(dst.pixel(0, 0), 0x445566u); // top row
+}
+
+TEST(DeviceContext, RoundRectAndEllipseStayInsideTheirEdges) {
+    for (int shape = 0; shape < 4; ++shape) {
+        Canvas c(30, 30);
+        {
+            DeviceContext dc(c.bitmap);
+            SelectPen pen(dc, Pen{shape < 2 ? PS_SOLID : PS_NULL, 1, 0});
+            SelectBrush brush(dc, Brush::solid(kBlue));
+            if (shape % 2 == 0)
+                dc.RoundRect(2, 3, 22, 13, 8, 8);
+            else
+                dc.Ellipse(2, 3, 22, 13);
+        }
+        int left = 99, right = -1, top = 99, bottom = -1;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x)
+                if (c.at(x, y) != kGrey) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(QRect(QPoint(left, top), QPoint(right, bottom)), QRect(2, 3, 20, 10)) << shape;
+        EXPECT_EQ(c.at(2, 3), kGrey) << shape; // the corners are round
+    }
+}
+
+TEST(DeviceContext, EdgesUseTheDesktopsButtonColours) {
+    Canvas c(20, 20);
+    {
+        DeviceContext dc(c.bitmap);
+        dc.DrawEdge(QRect(0, 0, 10, 10), Edge::Etched);
+        dc.Draw3dRect(12, 12, 4, 4, kRed, kBlue);
+    }
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    EXPECT_EQ(c.at(0, 0), shadow);
+    EXPECT_EQ(c.at(9, 9), light);
+    EXPECT_EQ(c.at(1, 1), light);
+    EXPECT_EQ(c.at(8, 8), shadow);
+    EXPECT_EQ(c.at(12, 12), kRed);
+    EXPECT_EQ(c.at(15, 12), kBlue);
+    EXPECT_EQ(c.at(12, 15), kBlue);
+    EXPECT_EQ(c.at(13, 13), kGrey);
+}
+
+TEST(DeviceContext, SystemColoursFollowThePaletteOrTheClassicDesktop) {
+    const QPalette saved = QApplication::palette();
+    QPalette palette = saved;
+    struct Role {
+        int index;
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+    };
+    const Role roles[] = {
+        {COLOR_WINDOW, QPalette::Active, QPalette::Base},
+        {COLOR_WINDOWTEXT, QPalette::Active, QPalette::Text},
+        {COLOR_MENU, QPalette::Active, QPalette::Window},
+        {COLOR_MENUTEXT, QPalette::Active, QPalette::WindowText},
+        {COLOR_HIGHLIGHT, QPalette::Active, QPalette::Highlight},
+        {COLOR_HIGHLIGHTTEXT, QPalette::Active, QPalette::HighlightedText},
+        {COLOR_BTNFACE, QPalette::Active, QPalette::Button},
+        {COLOR_BTNSHADOW, QPalette::Active, QPalette::Dark},
+        {COLOR_GRAYTEXT, QPalette::Disabled, QPalette::Text},
+        {COLOR_BTNTEXT, QPalette::Active, QPalette::ButtonText},
+        {COLOR_BTNHIGHLIGHT, QPalette::Active, QPalette::Light},
+        {COLOR_3DDKSHADOW, QPalette::Active, QPalette::Shadow},
+        {COLOR_3DLIGHT, QPalette::Active, QPalette::Midlight},
+        {COLOR_INFOTEXT, QPalette::Active, QPalette::ToolTipText},
+        {COLOR_INFOBK, QPalette::Active, QPalette::ToolTipBase},
+    };
+    // A distinct colour per role shows each index reads its own.
+    int n = 1;
+    for (const Role& r : roles) {
+        palette.setColor(r.group, r.role, QColor(n * 11, 255 - n * 7, n * 3));
+        ++n;
+    }
+    QApplication::setPalette(palette);
+    n = 1;
+    for (const Role& r : roles) {
+        EXPECT_EQ(GetSysColor(r.index), makeColorRef(n * 11, 255 - n * 7, n * 3)) << r.index;
+        ++n;
+    }
+    QApplication::setPalette(saved);
+    EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), makeColorRef(10, 36, 106));
+    EXPECT_EQ(GetSysColor(COLOR_CAPTIONTEXT), makeColorRef(255, 255, 255));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWFRAME), 0u);
+    EXPECT_EQ(GetSysColor(COLOR_SCROLLBAR), makeColorRef(212, 208, 200));
+    EXPECT_EQ(GetSysColor(99), 0u);
+}
+
+// A 4x4 icon: the left half red, the right half background.
+Icon halfIcon() {
+    Bitmap color = Bitmap::createDibSection(4, 4);
+    Bitmap mask = Bitmap::createDibSection(4, 4, 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            color.setPixel(x, y, x < 2 ? 0x00FF0000u : 0u);
+            mask.setPixel(x, y, x < 2 ? 0u : 1u);
+        }
+    return Icon::fromBitmaps(color, mask);
+}
+
+TEST(DeviceContext, IconsDrawTheirColourWhereTheMaskIsClear) {
+    const Icon icon = halfIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.hotSpot(), QPoint(2, 2));
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
+    Canvas c(20, 10);
+    {
+        DeviceContext dc(c.bitmap);
+        EXPECT_TRUE(dc.DrawIcon(1, 1, icon));
+        EXPECT_TRUE(dc.DrawIconEx(10, 1, icon, 8, 8));
+    }
+    EXPECT_EQ(c.row(2).substr(0, 18), ".##.......####....");
+    EXPECT_EQ(c.at(1, 1), kRed);
+    EXPECT_EQ(c.at(3, 1), kGrey);
+    // Over a surface that cannot be read the same pixels appear.
+    QImage screen(20, 10, QImage::Format_RGB16);
+    screen.fill(QColor(128, 128, 128));
+    const QColor grey = screen.pixelColor(0, 0);
+    {
+        QPainter p(&screen);
+        DeviceContext dc(p);
+        EXPECT_FALSE(dc.canReadPixels());
+        dc.DrawIconEx(10, 1, icon, 8, 8);
+    }
+    EXPECT_EQ(screen.pixelColor(13, 2), QColor(255, 0, 0));
+    EXPECT_EQ(screen.pixelColor(14, 2), grey);
+}
+
+TEST(DeviceContext, IconFilesLoadAtTheRequestedSize) {
+    QTemporaryDir dir;
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixelColor(x, y, Qt::blue);
+    const QString path = dir.filePath(QStringLiteral("half.ico"));
+    ASSERT_TRUE(picture.save(path, "ICO"));
+    const Icon own = Icon::fromFile(path);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(own.size(), QSize(16, 16));
+    const Icon big = Icon::fromFile(path, QSize(32, 32));
+    ASSERT_EQ(big.size(), QSize(32, 32));
+    EXPECT_EQ(big.hotSpot(), QPoint(16, 16));
+    EXPECT_EQ(big.color().pixel(15, 3), 0x000000FFu);
+    EXPECT_EQ(big.mask().pixel(15, 3) & 0xFFFFFFu, 0u);
+    EXPECT_EQ(big.mask().pixel(16, 3) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_TRUE(Icon::fromFile(dir.filePath(QStringLiteral("none.ico"))).isNull());
 }
 
 } // namespace

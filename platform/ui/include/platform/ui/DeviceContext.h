@@ -336,6 +336,7 @@ private:
     void applyPen();
     void applyBrush();
     void strokeStyled(const QPoint* points, int count);
+    bool drawShape(const QRect& box, qreal rx, qreal ry);
     QImage* targetImage() const;
     bool toDevice(const QRect& logical, QRect& device) const;
     int measureWidth(const QString& text, int firstSpace) const;
