@@ -742,10 +742,19 @@ bool DeviceContext::readPixels(const QRect& area, std::vector<std::uint32_t>& pi
         return false;
     pixels.assign(static_cast<std::size_t>(area.width()) * area.height(), 0);
     const QRect inside = d & image->rect();
+    const bool direct = writable(*image);
     for (int y = inside.top(); y <= inside.bottom() && !inside.isEmpty(); ++y) {
-        const std::size_t row = static_cast<std::size_t>(d.bottom() - y) * area.width();
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            pixels[row + (x - d.left())] = readPixel(*image, x, y);
+        std::uint32_t* out = pixels.data() + static_cast<std::size_t>(d.bottom() - y) * area.width() +
+                             (inside.left() - d.left());
+        const int n = inside.width();
+        if (direct) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(image->constScanLine(y)) + inside.left();
+            for (int i = 0; i < n; ++i)
+                out[i] = in[i] ^ kTopByte;
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = readPixel(*image, inside.left() + i, y);
+        }
     }
     return true;
 }
@@ -762,10 +771,18 @@ bool DeviceContext::writePixels(const QRect& area, const std::vector<std::uint32
         if (toDevice(m_painter->clipBoundingRect().toAlignedRect(), clip))
             inside &= clip;
     }
+    const bool keepTop = image->format() == QImage::Format_ARGB32;
     for (int y = inside.top(); y <= inside.bottom() && !inside.isEmpty(); ++y) {
-        const std::size_t row = static_cast<std::size_t>(d.bottom() - y) * area.width();
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            writePixel(*image, x, y, pixels[row + (x - d.left())]);
+        const std::uint32_t* in = pixels.data() + static_cast<std::size_t>(d.bottom() - y) * area.width() +
+                                  (inside.left() - d.left());
+        auto* out = reinterpret_cast<std::uint32_t*>(image->scanLine(y)) + inside.left();
+        const int n = inside.width();
+        if (keepTop)
+            for (int i = 0; i < n; ++i)
+                out[i] = in[i] ^ kTopByte;
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = in[i] | kTopByte;
     }
     return true;
 }

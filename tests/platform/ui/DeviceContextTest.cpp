@@ -142,6 +142,12 @@ TEST(DeviceContext, PixelBlocksAreBottomRowFirstAndKeepTheTopByte) {
     std::vector<std::uint32_t> px;
     ASSERT_TRUE(dc.readPixels(QRect(0, 0, 2, 2), px));
     EXPECT_EQ(px, (std::vector<std::uint32_t>{0x80000001, 0x00000002, 0x00FF0000, 0x00000004}));
+    // Parts outside the device read as 0 and are not written.
+    ASSERT_TRUE(dc.readPixels(QRect(-1, 1, 3, 1), px));
+    EXPECT_EQ(px, (std::vector<std::uint32_t>{0, 0x80000001, 0x00000002}));
+    ASSERT_TRUE(dc.writePixels(QRect(1, -1, 2, 2), {0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(b.pixel(1, 0), 0x11u);
+    EXPECT_EQ(b.pixel(0, 0), 0x00FF0000u);
 }
 
 TEST(DeviceContext, FloodFillStopsAtTheBorderColour) {
