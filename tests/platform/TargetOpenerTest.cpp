@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "ScopedEnv.h"
 #include "TempProgramDir.h"
 #include "platform/TargetOpener.h"
 
@@ -53,25 +54,6 @@ TEST(TargetOpener, AMissingLocalFileGivesFileNotFound) {
     ui->shellResult(false);
     EXPECT_EQ(openTarget("https://example.com/"), kOpenNoApplication); // nothing registered
 }
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // A registered browser that writes its arguments, one per line in brackets, to a file.
 class BrowserFixture : public ::testing::Test {
