@@ -105,6 +105,16 @@ TEST_F(BrowserFixture, ALineOverTheLimitStartsNothing) {
     EXPECT_EQ(recorded(), "1\n[" + target + "]\n");
 }
 
+TEST_F(BrowserFixture, ACommandOfOnlyThePlaceholderNeverRunsTheTarget) {
+    writeWholeFile(m_dir.path() + "/config/kestrion/registry.ini",
+                   "[HKEY_CLASSES_ROOT\\.htm]\n@=webpage\n"
+                   "[HKEY_CLASSES_ROOT\\webpage\\shell\\open\\command]\n@=\"\"%1\"\"\n");
+    // The target is a program that would record its start.
+    EXPECT_EQ(openTarget(m_recorder), kOpenNoApplication);
+    EXPECT_EQ(openTarget(m_recorder + " " + m_output), kOpenFileNotFound); // no such local file
+    EXPECT_FALSE(std::filesystem::exists(m_output));
+}
+
 TEST(TargetOpener, FailedStartsGiveTheShellsCodes) {
     TempDir dir;
     const std::string plain = dir.path() + "/plain.txt";
