@@ -213,7 +213,7 @@ void CNewScopeView::buildForm() {
 
 void CNewScopeView::OnInitialUpdate() {
     TranslateView(this, kTemplateId);
-    ::LoadBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection);
+    ::LoadBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection, m_bitSelectionRead);
     loadSettings();
     BuildWaveParamLists(m_sys, m_waveParams);
     ShowSampleRate();
@@ -965,7 +965,7 @@ void CNewScopeView::ClosePage() {
     else
         m_singleShot->wait();
     saveSettings();
-    ::SaveBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection);
+    ::SaveBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection, m_bitSelectionRead);
     g_bStreamRun = 0;
     g_bSingleShotRun = 0;
     m_sys.m_bPollSuspended = 0;

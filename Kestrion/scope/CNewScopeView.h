@@ -194,6 +194,7 @@ private:
     int m_layoutKind = 0;
     ChannelCatalogue m_ChannelCatalogue;
     BitWordList m_BitWordList;
+    BitSelection m_bitSelectionRead; // the bit selection file as this page read it
     std::unique_ptr<Events> m_events;
     std::unique_ptr<SingleShotEngine> m_singleShot;
     SlotShows m_captureSlots;

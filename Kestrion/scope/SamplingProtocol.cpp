@@ -13,32 +13,12 @@ namespace {
 
 constexpr std::uint8_t kSyncTail[] = {kSamplingFunction, 0xAA, 0x0F, 0x55, 0xF0};
 
-// One channel's samples in a buffer: where (in units of the per-channel count c for a single
-// shot, in bytes for a stream payload), which slot (0-5) and how wide.
+// One channel's samples in a stream payload: start in bytes, slot (0-5), width.
 struct Region {
     int start;
     int slot;
     int width;
 };
-
-struct SingleShotLayout {
-    int kind;
-    int divisor; // c = buffer bytes / divisor
-    std::vector<Region> regions;
-};
-
-const std::vector<SingleShotLayout>& singleShotLayouts() {
-    static const std::vector<SingleShotLayout> layouts = {
-        {0, 12, {{0, 0, 16}, {2, 1, 16}, {4, 2, 16}, {6, 3, 16}, {8, 4, 16}, {10, 5, 16}}},
-        {1, 12, {{0, 0, 32}, {4, 2, 16}, {6, 3, 16}, {8, 4, 16}, {10, 5, 16}}},
-        {2, 12, {{0, 0, 32}, {4, 2, 32}, {8, 4, 32}}},
-        {3, 2, {{0, 0, 16}}},
-        {4, 6, {{0, 0, 32}}}, // one sixth of the buffer: the drive leaves the rest unused
-        // Slot 3 before slot 2.
-        {10, 24, {{0, 0, 32}, {4, 2, 32}, {8, 1, 32}, {12, 3, 32}, {16, 4, 32}, {20, 5, 32}}},
-    };
-    return layouts;
-}
 
 struct StreamLayout {
     int kind;
@@ -109,40 +89,6 @@ void appendWords(const std::uint32_t* words, int n, int width, int slot, const C
                            : ConvertSample32(words[i], isSigned, info.m_fScale));
 }
 
-void decodeSingleShot(int kind, const SamplingThreadParam& param, const std::uint8_t* buffer,
-                      std::size_t bytes, long second, long first, SampleSet& out) {
-    const auto& layouts = singleShotLayouts();
-    const auto layout =
-        std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l.kind == kind; });
-    if (layout == layouts.end() || !buffer)
-        return;
-    const int c = static_cast<int>(bytes / static_cast<std::size_t>(layout->divisor));
-    if (c <= 0)
-        return;
-    const bool always = kind == 3 || kind == 4;
-    std::vector<std::uint16_t> ring16;
-    std::vector<std::uint32_t> ring32;
-    for (const Region& r : layout->regions) {
-        const CChannelInfo& info = param.slotInfo[static_cast<size_t>(r.slot)];
-        if (!always && info.m_nCode == kCodeNone)
-            continue;
-        const std::uint8_t* at = buffer + static_cast<std::size_t>(r.start) * static_cast<std::size_t>(c);
-        ring32.resize(static_cast<size_t>(c));
-        if (r.width == 16) {
-            ring16.resize(static_cast<size_t>(c));
-            for (int i = 0; i < c; ++i)
-                ring16[static_cast<size_t>(i)] = le16(at + 2 * i);
-            RotateSampleRing16(ring16.data(), c, second, first);
-            std::copy(ring16.begin(), ring16.end(), ring32.begin());
-        } else {
-            for (int i = 0; i < c; ++i)
-                ring32[static_cast<size_t>(i)] = le32(at + 4 * i);
-            RotateSampleRing32(ring32.data(), c, second, first);
-        }
-        appendWords(ring32.data(), c, r.width, r.slot, info, targetOf(r.slot, info.m_nCode, kind == 10), out);
-    }
-}
-
 void decodeStreamPayload(int kind, const SamplingThreadParam& param, const std::uint8_t* payload,
                          SampleSet& out) {
     const auto& layouts = streamLayouts();
@@ -168,6 +114,52 @@ unsigned perAxis(unsigned single, unsigned multi, bool multiAxis, int axisOffset
 }
 
 } // namespace
+
+const CaptureTable& SixChannelCaptureTable() {
+    static const CaptureTable table = {
+        {0, 12, {{0, 0, 16}, {2, 1, 16}, {4, 2, 16}, {6, 3, 16}, {8, 4, 16}, {10, 5, 16}}},
+        {1, 12, {{0, 0, 32}, {4, 2, 16}, {6, 3, 16}, {8, 4, 16}, {10, 5, 16}}},
+        {2, 12, {{0, 0, 32}, {4, 2, 32}, {8, 4, 32}}},
+        {3, 2, {{0, 0, 16}}},
+        {4, 6, {{0, 0, 32}}}, // one sixth of the buffer: the drive leaves the rest unused
+        // Slot 3 before slot 2.
+        {10, 24, {{0, 0, 32}, {4, 2, 32}, {8, 1, 32}, {12, 3, 32}, {16, 4, 32}, {20, 5, 32}}},
+    };
+    return table;
+}
+
+void DecodeSingleShot(const CaptureTable& table, int kind, const SamplingThreadParam& param,
+                      const std::uint8_t* buffer, std::size_t bytes, long second, long first, SampleSet& out) {
+    const auto layout =
+        std::find_if(table.begin(), table.end(), [&](const CaptureLayout& l) { return l.kind == kind; });
+    if (layout == table.end() || !buffer)
+        return;
+    const int c = static_cast<int>(bytes / static_cast<std::size_t>(layout->divisor));
+    if (c <= 0)
+        return;
+    const bool always = kind == 3 || kind == 4;
+    std::vector<std::uint16_t> ring16;
+    std::vector<std::uint32_t> ring32;
+    for (const CaptureRegion& r : layout->regions) {
+        const CChannelInfo& info = param.slotInfo[static_cast<size_t>(r.slot)];
+        if (!always && info.m_nCode == kCodeNone)
+            continue;
+        const std::uint8_t* at = buffer + static_cast<std::size_t>(r.start) * static_cast<std::size_t>(c);
+        ring32.resize(static_cast<size_t>(c));
+        if (r.width == 16) {
+            ring16.resize(static_cast<size_t>(c));
+            for (int i = 0; i < c; ++i)
+                ring16[static_cast<size_t>(i)] = le16(at + 2 * i);
+            RotateSampleRing16(ring16.data(), c, second, first);
+            std::copy(ring16.begin(), ring16.end(), ring32.begin());
+        } else {
+            for (int i = 0; i < c; ++i)
+                ring32[static_cast<size_t>(i)] = le32(at + 4 * i);
+            RotateSampleRing32(ring32.data(), c, second, first);
+        }
+        appendWords(ring32.data(), c, r.width, r.slot, info, targetOf(r.slot, info.m_nCode, kind == 10), out);
+    }
+}
 
 const std::array<SamplingLayout, kLayoutCount>& SamplingLayouts() {
     static const std::array<SamplingLayout, kLayoutCount> layouts = {{
@@ -233,32 +225,32 @@ void SampleSet::clear() {
 
 void DecodeSingleShotKind0(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                            long first, SampleSet& out) {
-    decodeSingleShot(0, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 0, p, b, n, second, first, out);
 }
 void DecodeSingleShotKind1(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                            long first, SampleSet& out) {
-    decodeSingleShot(1, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 1, p, b, n, second, first, out);
 }
 void DecodeSingleShotKind2(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                            long first, SampleSet& out) {
-    decodeSingleShot(2, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 2, p, b, n, second, first, out);
 }
 void DecodeSingleShotKind3(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                            long first, SampleSet& out) {
-    decodeSingleShot(3, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 3, p, b, n, second, first, out);
 }
 void DecodeSingleShotKind4(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                            long first, SampleSet& out) {
-    decodeSingleShot(4, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 4, p, b, n, second, first, out);
 }
 void DecodeSingleShotKind10(const SamplingThreadParam& p, const std::uint8_t* b, std::size_t n, long second,
                             long first, SampleSet& out) {
-    decodeSingleShot(10, p, b, n, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), 10, p, b, n, second, first, out);
 }
 
 void DecodeSingleShot(const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes,
                       long second, long first, SampleSet& out) {
-    decodeSingleShot(param.kind, param, buffer, bytes, second, first, out);
+    DecodeSingleShot(SixChannelCaptureTable(), param.kind, param, buffer, bytes, second, first, out);
 }
 
 void DecodeStreamKind5(const SamplingThreadParam& param, const std::uint8_t* payload, SampleSet& out) {

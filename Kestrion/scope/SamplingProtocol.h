@@ -103,8 +103,29 @@ extern std::array<std::vector<double>, kScopeSlots>& g_vChannelSamples;
 extern std::vector<std::uint32_t>& g_vDIWords;
 extern std::vector<std::uint32_t>& g_vDOWords;
 
-// Single-shot decoders over the uploaded buffer (bytes long), with the second and the first ring
-// position the drive reported.
+// Where a single shot's channels lie in the uploaded buffer, per kind: n = bytes / divisor
+// samples per channel, and one region per channel in buffer order (start in units of n bytes,
+// source slot 0-5, bits per sample). Each scope has its own table; the drive fills as many
+// regions as the scope that set it up has channels.
+struct CaptureRegion {
+    int start;
+    int slot;
+    int width;
+};
+struct CaptureLayout {
+    int kind;
+    int divisor;
+    std::vector<CaptureRegion> regions;
+};
+using CaptureTable = std::vector<CaptureLayout>;
+const CaptureTable& SixChannelCaptureTable();
+
+// Decodes a single shot of that kind by a scope's table; a kind the table lacks decodes nothing.
+void DecodeSingleShot(const CaptureTable& table, int kind, const SamplingThreadParam& param,
+                      const std::uint8_t* buffer, std::size_t bytes, long second, long first, SampleSet& out);
+
+// The six-channel scope's single-shot decoders over the uploaded buffer (bytes long), with the
+// second and the first ring position the drive reported.
 void DecodeSingleShotKind0(const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes,
                            long second, long first, SampleSet& out);
 void DecodeSingleShotKind1(const SamplingThreadParam& param, const std::uint8_t* buffer, std::size_t bytes,

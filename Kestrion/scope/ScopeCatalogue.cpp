@@ -196,10 +196,13 @@ CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, boo
     return result;
 }
 
-void LoadBitSelection(const std::string& path, BitSelection& selection) {
+namespace {
+
+// The records of a .bss file; false (selection untouched) when there is none to read.
+bool readBitSelection(const std::string& path, BitSelection& selection) {
     std::vector<Row> rows;
     if (!readRows(path, 0, kBitSelectionColumns, rows)) // digits only
-        return;
+        return false;
     selection.clear();
     for (const Row& row : rows) {
         BitSetCh record;
@@ -213,6 +216,18 @@ void LoadBitSelection(const std::string& path, BitSelection& selection) {
             record.bitset.set(bits.size() - 1 - i, bits[i] == '1');
         selection.push_back(record);
     }
+    return true;
+}
+
+bool sameBits(const BitSelection& selection, const BitSetCh& record) {
+    const int i = firstIndex(selection, [&](const BitSetCh& r) { return r.ID == record.ID; });
+    return i >= 0 && selection[static_cast<size_t>(i)].bitset == record.bitset;
+}
+
+} // namespace
+
+void LoadBitSelection(const std::string& path, BitSelection& selection) {
+    readBitSelection(path, selection);
 }
 
 bool SaveBitSelection(const std::string& path, const BitSelection& selection) {
@@ -220,6 +235,32 @@ bool SaveBitSelection(const std::string& path, const BitSelection& selection) {
     for (const BitSetCh& record : selection)
         text += std::to_string(record.ID) + "\t" + record.bitset.to_string() + "\r\n";
     return platform::writeFileAtomic(path, text);
+}
+
+void LoadBitSelection(const std::string& path, BitSelection& selection, BitSelection& asRead) {
+    if (readBitSelection(path, selection))
+        asRead = selection;
+    else
+        asRead.clear();
+}
+
+bool SaveBitSelection(const std::string& path, const BitSelection& selection, BitSelection& asRead) {
+    // A file gone or unreadable since counts as still holding what this scope read.
+    BitSelection file;
+    if (!readBitSelection(path, file))
+        file = asRead;
+    // Only the first record of a code counts, as for the look-ups.
+    for (size_t i = 0; i < selection.size(); ++i) {
+        const BitSetCh& record = selection[i];
+        const bool first = firstIndex(selection, [&](const BitSetCh& r) { return r.ID == record.ID; }) ==
+                           static_cast<int>(i);
+        if (first && !sameBits(asRead, record))
+            SetBitSelection(file, record.ID, record.bitset);
+    }
+    if (!SaveBitSelection(path, file))
+        return false;
+    asRead = selection;
+    return true;
 }
 
 int FindCatalogueEntry(const ChannelCatalogue& catalogue, const std::string& name) {

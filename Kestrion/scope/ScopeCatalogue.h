@@ -100,6 +100,14 @@ CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, boo
 void LoadBitSelection(const std::string& path, BitSelection& selection);
 bool SaveBitSelection(const std::string& path, const BitSelection& selection);
 
+// Both scopes keep their selections in the one file, each writing it when its page closes. A
+// scope therefore remembers what the file held when it read it (asRead; empty when there was no
+// file), and its save reads the file again and replaces or adds only the records whose bits it
+// changed since, so the other scope's changes stay. The file is written whole in one step;
+// afterwards asRead is the scope's selection. False when it cannot be written (asRead as it was).
+void LoadBitSelection(const std::string& path, BitSelection& selection, BitSelection& asRead);
+bool SaveBitSelection(const std::string& path, const BitSelection& selection, BitSelection& asRead);
+
 // Lookups over the two lists (names compare exactly; the first match counts). found, when
 // given, tells whether anything matched.
 int FindCatalogueEntry(const ChannelCatalogue& catalogue, const std::string& name);

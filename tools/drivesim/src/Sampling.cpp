@@ -21,7 +21,7 @@ struct CaptureKind {
 };
 
 // Kind 4 uses a third of its buffer; kind 10 stores slot 3 before slot 2.
-constexpr CaptureKind kCaptureKinds[] = {
+constexpr CaptureKind kSixChannelKinds[] = {
     {0, 12, {{0, 16}, {1, 16}, {2, 16}, {3, 16}, {4, 16}, {5, 16}}},
     {1, 12, {{0, 32}, {2, 16}, {3, 16}, {4, 16}, {5, 16}}},
     {2, 12, {{0, 32}, {2, 32}, {4, 32}}},
@@ -29,6 +29,26 @@ constexpr CaptureKind kCaptureKinds[] = {
     {4, 6, {{0, 32}}},
     {10, 24, {{0, 32}, {2, 32}, {1, 32}, {3, 32}, {4, 32}, {5, 32}}},
 };
+
+// The same kinds set up by the four-channel scope: every region fills its buffer.
+constexpr CaptureKind kFourChannelKinds[] = {
+    {0, 8, {{0, 16}, {1, 16}, {2, 16}, {3, 16}}},
+    {1, 8, {{0, 32}, {2, 16}, {3, 16}}},
+    {2, 8, {{0, 32}, {2, 32}}},
+    {3, 2, {{0, 16}}},
+    {4, 4, {{0, 32}}},
+    {10, 16, {{0, 32}, {2, 32}, {1, 32}, {3, 32}}},
+};
+
+const CaptureKind* captureKind(int kind, CaptureRegions regions) {
+    const auto find = [kind](const auto& table) -> const CaptureKind* {
+        for (const CaptureKind& k : table)
+            if (k.kind == kind)
+                return &k;
+        return nullptr;
+    };
+    return regions == CaptureRegions::FourChannel ? find(kFourChannelKinds) : find(kSixChannelKinds);
+}
 
 struct StreamKind {
     int kind;
@@ -73,24 +93,19 @@ std::uint32_t sampleValue(int code, long index, int width) {
                        : static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 1000));
 }
 
-int captureSamplesPerChannel(int kind, std::size_t bytes) {
-    for (const CaptureKind& k : kCaptureKinds)
-        if (k.kind == kind)
-            return static_cast<int>(bytes / static_cast<std::size_t>(k.divisor));
-    return 0;
+int captureSamplesPerChannel(int kind, std::size_t bytes, CaptureRegions regions) {
+    const CaptureKind* k = captureKind(kind, regions);
+    return k ? static_cast<int>(bytes / static_cast<std::size_t>(k->divisor)) : 0;
 }
 
 std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first,
-                                        long second) {
+                                        long second, CaptureRegions regions) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::max(points, 0)) * 2, 0xEE);
-    const int c = captureSamplesPerChannel(kind, buffer.size());
+    const int c = captureSamplesPerChannel(kind, buffer.size(), regions);
     if (c <= 0)
         return buffer;
     const long k = modulo(modulo(second, c) - modulo(first, c), c);
-    const CaptureKind* layout = nullptr;
-    for (const CaptureKind& l : kCaptureKinds)
-        if (l.kind == kind)
-            layout = &l;
+    const CaptureKind* layout = captureKind(kind, regions);
     std::size_t start = 0;
     for (const Channel& ch : layout->channels) {
         const int bytes = ch.width / 8;

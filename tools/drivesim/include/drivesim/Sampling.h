@@ -21,14 +21,19 @@ inline constexpr int kPayloadBytes = 128;
 // width is 16 or 32 bits; a 16-bit value is in the low half.
 std::uint32_t sampleValue(int code, long index, int width);
 
+// How a single shot's buffer is cut into channel regions: for the six-channel scope, or for the
+// four-channel scope (four regions: n = bytes / 8 for kinds 0-2, / 2 for kind 3, / 4 for kind 4,
+// / 16 for kind 10 with slot 3 before slot 2).
+enum class CaptureRegions { SixChannel, FourChannel };
+
 // Samples per channel of a single-shot kind in a buffer of `bytes`; 0 for an unknown kind.
-int captureSamplesPerChannel(int kind, std::size_t bytes);
+int captureSamplesPerChannel(int kind, std::size_t bytes, CaptureRegions regions = CaptureRegions::SixChannel);
 
 // The 2 × points bytes a single shot of this kind uploads: each channel's region holds its c
 // samples as a ring, sample i at ring index (k + i) mod c, k = (second - first) mod c with both
 // positions taken modulo c. Unused bytes hold 0xEE.
 std::vector<std::uint8_t> captureBuffer(int kind, const SamplingCodes& codes, int points, long first,
-                                        long second);
+                                        long second, CaptureRegions regions = CaptureRegions::SixChannel);
 
 // Samples per frame of a stream kind (5-9, 15); 0 for another kind.
 int streamSamplesPerFrame(int streamKind);
