@@ -1022,30 +1022,38 @@ void ScopePlot::drawReadout(QPainter& p) const {
                Qt::AlignLeft | Qt::AlignTop, values);
 }
 
+void ScopePlot::DrawTraces(QPainter& p, bool zoomed) const {
+    for (int c = 0; c < ChannelCount(); ++c) {
+        if (!IsShown(m_Channels[static_cast<std::size_t>(c)]))
+            continue;
+        if (zoomed)
+            drawTraceZoomed(p, c);
+        else
+            drawTrace(p, c);
+    }
+}
+
+void ScopePlot::MaskBitMargins(QPainter& p) const {
+    if (m_rcBits.bottom <= m_rcBits.top)
+        return;
+    const QColor back = toQColor(m_crBack);
+    p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
+    p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom), back);
+}
+
 void ScopePlot::Draw(QPainter& p) {
     CalcLayout();
     const PlotRect& r = m_rcPlot;
     const QColor back = toQColor(m_crBack);
     p.fillRect(0, 0, m_nWidth, m_nHeight, back);
-    for (int c = 0; c < ChannelCount(); ++c) {
-        if (!IsShown(m_Channels[static_cast<std::size_t>(c)]))
-            continue;
-        if (m_bZoomMode)
-            drawTraceZoomed(p, c);
-        else
-            drawTrace(p, c);
-    }
+    DrawTraces(p, m_bZoomMode != 0);
     // Cut every trace to the plot rectangle.
     p.fillRect(rectFromEdges(0, 0, r.left, m_nHeight), back);
     p.fillRect(rectFromEdges(r.right, 0, r.right + kMargin, m_nHeight), back);
     p.fillRect(rectFromEdges(0, 0, r.right + kMargin, kTop), back);
     p.fillRect(rectFromEdges(0, r.bottom, r.right + kMargin, m_nHeight), back);
     drawBitTraces(p, m_bZoomMode != 0);
-    if (m_rcBits.bottom > m_rcBits.top) {
-        p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
-        p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom),
-                   back);
-    }
+    MaskBitMargins(p);
     if (m_bZoomMode)
         drawGrid(p, ComputeZoomGrid());
     else

@@ -173,6 +173,10 @@ public:
 
     // Paints the whole plot over the client size.
     void Draw(QPainter& p);
+    // Steps of Draw: the analogue traces with their compare traces, normal or zoomed; the
+    // background over the strips beside the bit rows.
+    void DrawTraces(QPainter& p, bool zoomed) const;
+    void MaskBitMargins(QPainter& p) const;
 
     ScopePlot(const ScopePlot&) = delete;
     ScopePlot& operator=(const ScopePlot&) = delete;

@@ -49,6 +49,11 @@ public:
         return MapToPixel(x0, x1, y0, y1, x, y);
     }
 
+    // Drawing steps, as Draw takes them.
+    void DrawAllCurves(QPainter& p) const { DrawTraces(p, false); }
+    void DrawAllCurvesZoomed(QPainter& p) const { DrawTraces(p, true); }
+    void MaskDigitalMargins(QPainter& p) const { MaskBitMargins(p); }
+
     // Cursors and zoom.
     void SetCursorType(int type) { SetCursorMode(type); }
     // Samples under cursors A and B, at most the last sample.
