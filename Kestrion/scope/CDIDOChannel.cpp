@@ -41,6 +41,15 @@ void CDIDOChannel::SetBits(const std::bitset<16>& mask, const std::vector<std::s
     m_BitColors = colors;
 }
 
+void CDIDOChannel::Assign(const std::bitset<16>& mask, const std::vector<std::string>& names,
+                          const std::vector<std::uint32_t>& colors) {
+    m_Mask = mask;
+    if (&names != &m_BitNames)
+        m_BitNames = names;
+    if (&colors != &m_BitColors)
+        m_BitColors = colors;
+}
+
 void CDIDOChannel::ResetSamples() {
     m_Data.assign(kCapacity, 0);
     m_nCount = 0;

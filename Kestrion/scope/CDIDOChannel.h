@@ -32,6 +32,14 @@ public:
     // fewer than k + 1 bits are traced.
     int GetBit(int k, int i) const;
 
+    // The same under the names the four-channel scope uses. Assign keeps the record's own lists
+    // when handed them.
+    void Assign(const std::bitset<16>& mask, const std::vector<std::string>& names,
+                const std::vector<std::uint32_t>& colors);
+    void Clear() { ResetSamples(); }
+    int GetTracedBitCount() const { return GetBitCount(); }
+    std::uint32_t GetColor(int k) const { return GetBitColor(k); }
+
     std::bitset<16> m_Mask;
     std::vector<std::string> m_BitNames;
     std::vector<std::uint32_t> m_BitColors;

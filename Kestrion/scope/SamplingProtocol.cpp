@@ -129,7 +129,8 @@ const CaptureTable& SixChannelCaptureTable() {
 }
 
 void DecodeSingleShot(const CaptureTable& table, int kind, const SamplingThreadParam& param,
-                      const std::uint8_t* buffer, std::size_t bytes, long second, long first, SampleSet& out) {
+                      const std::uint8_t* buffer, std::size_t bytes, long second, long first,
+                      SampleSet& out) {
     const auto layout =
         std::find_if(table.begin(), table.end(), [&](const CaptureLayout& l) { return l.kind == kind; });
     if (layout == table.end() || !buffer)

@@ -55,8 +55,8 @@ void DecodeLayout32x4(const SamplingRun& run, const std::uint8_t* capture, std::
     decodeKind(10, run, capture, bytes, pos2, pos1, out);
 }
 
-void DecodeCapture(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2, long pos1,
-                   SampleSet& out) {
+void DecodeCapture(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2,
+                   long pos1, SampleSet& out) {
     decodeKind(run.kind, run, capture, bytes, pos2, pos1, out);
 }
 

@@ -45,8 +45,8 @@ void DecodeLayout32x1(const SamplingRun& run, const std::uint8_t* capture, std::
 void DecodeLayout32x4(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2,
                       long pos1, SampleSet& out = g_DecodedSamples);
 // By the record's kind; any other kind decodes nothing.
-void DecodeCapture(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2, long pos1,
-                   SampleSet& out = g_DecodedSamples);
+void DecodeCapture(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2,
+                   long pos1, SampleSet& out = g_DecodedSamples);
 
 // Stream payload decoders of stream kinds 5, 6 and 7 (128 bytes).
 void DecodeStreamPayload16x4(const SamplingRun& run, const std::uint8_t* payload,

@@ -39,7 +39,7 @@ std::array<std::uint16_t, 2> ChannelCodeWords(const SamplingRun& run);
 // The controls of one channel's group on the page.
 struct ChannelGroupIds {
     int objectBox;
-    int bitButton; // DI or DO button of channels 3 and 4, 0 for channels 1 and 2
+    int bitButton;               // DI or DO button of channels 3 and 4, 0 for channels 1 and 2
     std::array<int, 6> analogue; // the other controls of the group; 0 ends the list
 };
 const std::array<ChannelGroupIds, kChannels>& ChannelGroups();

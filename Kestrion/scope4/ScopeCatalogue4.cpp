@@ -18,9 +18,9 @@ void SetBitSelection4(int code, const std::bitset<16>& bits) {
 
 bool ScopeCatalogue4::LoadChannelCatalogue(const CSysParam& sys) {
     const int locale = platform::appLocale();
-    const std::string path = ScopeFilePath(
-        CSysParam::GetAppDir(),
-        ChannelCatalogueFile(locale, sys.m_bMultiAxis.load() != 0, sys.m_bLinearMotor.load() == 1));
+    const std::string path =
+        ScopeFilePath(CSysParam::GetAppDir(), ChannelCatalogueFile(locale, sys.m_bMultiAxis.load() != 0,
+                                                                   sys.m_bLinearMotor.load() == 1));
     m_nCatalogueBadLine = 0;
     return ::LoadChannelCatalogue(path, locale, m_ChannelCatalogue, &m_nCatalogueBadLine);
 }
@@ -31,7 +31,8 @@ bool ScopeCatalogue4::LoadBitNames() {
 }
 
 void ScopeCatalogue4::LoadBitSelection() {
-    ::LoadBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection4, g_ScopeBitSelection4Read);
+    ::LoadBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, g_ScopeBitSelection4,
+                       g_ScopeBitSelection4Read);
 }
 
 bool ScopeCatalogue4::SaveBitSelection() {

@@ -30,8 +30,10 @@ TEST_F(FourChannelCatalogue, LoadsTheFileOfTheLanguageAndDriveKind) {
     const std::string tail = "\t1\t0.5\t7\t-10\t10\r\n129\t" + std::string(120, 'n') + "\t0\t1\t2\t0\t0\r\n";
     program.write("config/NewChannel_Rotate.set",
                   platform::encodeGb18030(kCatalogueHeader + "128\tRotate速度" + tail));
-    program.write("config/NewChannel_Line.set", platform::encodeGb18030(kCatalogueHeader + "128\tLine" + tail));
-    program.write("config/NewChannel_Multi.set", platform::encodeGb18030(kCatalogueHeader + "128\tMulti" + tail));
+    program.write("config/NewChannel_Line.set",
+                  platform::encodeGb18030(kCatalogueHeader + "128\tLine" + tail));
+    program.write("config/NewChannel_Multi.set",
+                  platform::encodeGb18030(kCatalogueHeader + "128\tMulti" + tail));
     program.write("config/NewChannel_T.set", kCatalogueHeader + "128\tT\xB9\x71\xAC\x79" + tail); // Big5
     program.write("config/NewChannel_E.set", kCatalogueHeader + "128\tE" + tail);
     // Bit words: a header, a row passed over for its flag, and a word named after its file.
@@ -56,8 +58,10 @@ TEST_F(FourChannelCatalogue, LoadsTheFileOfTheLanguageAndDriveKind) {
         const char* bitWord;
     };
     const Case cases[] = {
-        {2052, false, 0, "Rotate速度", "字速度"}, {2052, false, 1, "Line", "字速度"},
-        {2052, true, 1, "Multi", "字速度"},       {1028, false, 0, "T電流", "T位置"},
+        {2052, false, 0, "Rotate速度", "字速度"},
+        {2052, false, 1, "Line", "字速度"},
+        {2052, true, 1, "Multi", "字速度"},
+        {1028, false, 0, "T電流", "T位置"},
         {1033, true, 1, "E", "Word"},
     };
     for (const Case& c : cases) {
@@ -71,7 +75,8 @@ TEST_F(FourChannelCatalogue, LoadsTheFileOfTheLanguageAndDriveKind) {
         EXPECT_EQ(e.m_strName, c.first);
         EXPECT_EQ(e.m_nKind, 3) << "a kind of 7 is kind 3";
         EXPECT_EQ(e.m_fScale, 0.5f);
-        EXPECT_EQ(catalogue.m_ChannelCatalogue[1].m_strName, std::string(99, 'n')) << "tokens end at 99 characters";
+        EXPECT_EQ(catalogue.m_ChannelCatalogue[1].m_strName, std::string(99, 'n'))
+            << "tokens end at 99 characters";
         ASSERT_TRUE(catalogue.LoadBitNames()) << c.first;
         ASSERT_EQ(catalogue.m_BitWordList.size(), 1u) << c.first;
         EXPECT_EQ(catalogue.m_BitWordList[0].m_strName, c.bitWord);
@@ -99,9 +104,9 @@ TEST_F(FourChannelCatalogue, BitWordsAndLookUpsPreferTheCatalogueByNameAndTheBit
     for (int b = 0; b < 16; ++b)
         row += "\tb" + std::to_string(b);
     program.write("config/ChBit_E.txt", "Flag Code Name" + std::string(16 * 3, ' ') + "\r\n" + row + "\r\n");
-    program.write("config/NewChannel_E.set",
-                  kCatalogueHeader + "0\tNULL\t0\t1\t0\t0\t0\r\n1\tDI\t0\t1\t0\t0\t0\r\n"
-                                     "200\tShared\t1\t1\t2\t0\t0\r\n5\tFive\t1\t1\t1\t0\t0\r\n");
+    program.write("config/NewChannel_E.set", kCatalogueHeader +
+                                                 "0\tNULL\t0\t1\t0\t0\t0\r\n1\tDI\t0\t1\t0\t0\t0\r\n"
+                                                 "200\tShared\t1\t1\t2\t0\t0\r\n5\tFive\t1\t1\t1\t0\t0\r\n");
     platform::setAppLocale(1033);
     ScopeCatalogue4 c;
     ASSERT_TRUE(c.LoadChannelCatalogue(sys));
@@ -134,7 +139,8 @@ TEST_F(FourChannelCatalogue, BitSelectionFileRowsAndAFailedWriteReported) {
     EXPECT_EQ(scope4::GetBitSelection4(3), std::bitset<16>(4));
     EXPECT_EQ(scope4::GetBitSelection4(9), std::bitset<16>());
     ASSERT_TRUE(c.SaveBitSelection());
-    EXPECT_EQ(program.read(kBitSelectionFile), "ID\tbitset\r\n7\t1000000000000001\r\n3\t0000000000000100\r\n");
+    EXPECT_EQ(program.read(kBitSelectionFile),
+              "ID\tbitset\r\n7\t1000000000000001\r\n3\t0000000000000100\r\n");
 
     // A program folder that cannot take the file: the save says so.
     platform::setProgramDirForTesting(program.path() + "missing/");
@@ -147,7 +153,8 @@ TEST_F(FourChannelCatalogue, BitSelectionFileRowsAndAFailedWriteReported) {
 TEST_F(FourChannelCatalogue, BitSelectionsOfBothScopesSurviveClosingInEitherOrder) {
     const std::string path = program.path() + kBitSelectionFile;
     for (const bool sixClosesFirst : {true, false}) {
-        writeWholeFile(path, "ID\tbitset\r\n1\t0000000000000001\r\n2\t0000000000000010\r\n5\t0000000000000101\r\n");
+        writeWholeFile(path,
+                       "ID\tbitset\r\n1\t0000000000000001\r\n2\t0000000000000010\r\n5\t0000000000000101\r\n");
         BitSelection sixRead;
         g_ScopeBitSelection.clear();
         LoadBitSelection(path, g_ScopeBitSelection, sixRead);
@@ -174,15 +181,16 @@ TEST_F(FourChannelCatalogue, BitSelectionsOfBothScopesSurviveClosingInEitherOrde
         const std::pair<int, unsigned long> want[] = {{1, 0x00F0}, {2, 0x0F00}, {5, 0x0005}, {7, 0x0007}};
         EXPECT_EQ(file.size(), 4u) << sixClosesFirst;
         for (const auto& [code, bits] : want)
-            EXPECT_EQ(GetBitSelection(file, code).to_ulong(), bits) << code << ", six first " << sixClosesFirst;
+            EXPECT_EQ(GetBitSelection(file, code).to_ulong(), bits)
+                << code << ", six first " << sixClosesFirst;
         EXPECT_EQ(readWholeFile(path).substr(0, 31), "ID\tbitset\r\n1\t0000000011110000\r\n") << "same rows";
     }
 }
 
 // Object names of the page, by layout item: what the run record holds and the words 2 and 3.
 TEST_F(FourChannelCatalogue, RunRecordsAndCodeWordsFollowTheLayout) {
-    const ChannelCatalogue catalogue = {{0, 0, 0, 0, 1.0f, 0, "NULL"}, {1, 0, 0, 0, 1.0f, 0, "DI"},
-                                        {2, 0, 0, 0, 1.0f, 0, "DO"},   {128, 1, 0, 0, 0.1f, 0, "Speed"},
+    const ChannelCatalogue catalogue = {{0, 0, 0, 0, 1.0f, 0, "NULL"},  {1, 0, 0, 0, 1.0f, 0, "DI"},
+                                        {2, 0, 0, 0, 1.0f, 0, "DO"},    {128, 1, 0, 0, 0.1f, 0, "Speed"},
                                         {129, 0, 0, 0, 1.0f, 1, "Pos"}, {0x1A0, 1, 0, 0, 1.0f, 0, "Wide"}};
     BitWordList bitWords(1);
     bitWords[0].m_nCode = 9;
@@ -203,11 +211,13 @@ TEST_F(FourChannelCatalogue, RunRecordsAndCodeWordsFollowTheLayout) {
         for (const bool stream : {false, true}) {
             scope4::SamplingRun& run = stream ? scope4::StreamRun() : scope4::SingleShotRun();
             std::string missing;
-            ASSERT_TRUE(scope4::FillSamplingRun(run, catalogue, bitWords, names, kind, stream, missing)) << missing;
+            ASSERT_TRUE(scope4::FillSamplingRun(run, catalogue, bitWords, names, kind, stream, missing))
+                << missing;
             EXPECT_EQ(run.kind, stream ? kind + 5 : kind);
             for (size_t s = 0; s < 4; ++s)
                 EXPECT_EQ(run.slotInfo[s].m_nCode, c.codes[s]) << "item " << c.item << ", channel " << s + 1;
-            EXPECT_EQ(run.slotInfo[3].m_strName, c.codes[3] ? "" : "NULL") << "a bit word brings its code only";
+            EXPECT_EQ(run.slotInfo[3].m_strName, c.codes[3] ? "" : "NULL")
+                << "a bit word brings its code only";
             EXPECT_EQ(run.slotInfo[4].m_nCode, 0);
             EXPECT_EQ(scope4::ChannelCodeWords(run), (std::array<std::uint16_t, 2>{c.w2, c.w3})) << c.item;
         }
@@ -219,7 +229,8 @@ TEST_F(FourChannelCatalogue, RunRecordsAndCodeWordsFollowTheLayout) {
     // A code above one byte keeps to its own byte of the word.
     scope4::SamplingRun run;
     std::string missing;
-    ASSERT_TRUE(scope4::FillSamplingRun(run, catalogue, bitWords, {"Wide", "Pos", "DO", "DI"}, 0, false, missing));
+    ASSERT_TRUE(
+        scope4::FillSamplingRun(run, catalogue, bitWords, {"Wide", "Pos", "DO", "DI"}, 0, false, missing));
     EXPECT_EQ(scope4::ChannelCodeWords(run), (std::array<std::uint16_t, 2>{0xA081, 0x0201}));
 
     // Names found nowhere, or a bit word on channel 2, stop the start and are named.
@@ -242,7 +253,7 @@ TEST_F(FourChannelCatalogue, RunRecordsAndCodeWordsFollowTheLayout) {
 
 TEST(FourChannelGroups, LayoutAndObjectDecideWhatOfAChannelIsEnabled) {
     const bool inLayout[6][4] = {
-        {true, true, true, true},   {true, false, true, true},   {true, false, true, false},
+        {true, true, true, true},    {true, false, true, true},   {true, false, true, false},
         {true, false, false, false}, {true, false, false, false}, {true, true, true, true},
     };
     for (int item = 0; item < 6; ++item)

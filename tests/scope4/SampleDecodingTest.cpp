@@ -98,7 +98,8 @@ TEST(SampleDecoding4, EveryLayoutDecodesTheDrivesFourRegionBufferBackToItsSample
 
             SampleSet byKind;
             scope4::DecodeCapture(run, buffer.data(), buffer.size(), r.second, r.first, byKind);
-            EXPECT_EQ(byKind.channels[0], std::vector<double>(want.channels[0].begin() + 1, want.channels[0].end()))
+            EXPECT_EQ(byKind.channels[0],
+                      std::vector<double>(want.channels[0].begin() + 1, want.channels[0].end()))
                 << what;
         }
     }
@@ -200,7 +201,8 @@ TEST(SampleDecoding4, StreamPayloadsOfEveryKindAndTheProcessWideSequences) {
         const auto frame = drivesim::samplingFrame(1, 0, payload.data());
         scope4::g_StreamState.start();
         int lost = -1;
-        ASSERT_EQ(DecodeStreamFrame(frame.data(), run, lost, scope4::g_DecodedSamples, scope4::g_StreamState), 1);
+        ASSERT_EQ(DecodeStreamFrame(frame.data(), run, lost, scope4::g_DecodedSamples, scope4::g_StreamState),
+                  1);
         for (size_t c = 0; c < 4; ++c)
             EXPECT_EQ(scope4::g_DecodedAnalog[c], want.channels[c]) << l.kind << ", channel " << c + 1;
         EXPECT_EQ(scope4::g_DecodedDigital[0], want.diWords) << l.kind;
@@ -211,7 +213,8 @@ TEST(SampleDecoding4, StreamPayloadsOfEveryKindAndTheProcessWideSequences) {
     const auto frame = drivesim::samplingFrame(1, 0, drivesim::streamPayload(15, codesOf(run15), 0).data());
     scope4::g_StreamState.start();
     int lost = 0;
-    ASSERT_EQ(DecodeStreamFrame(frame.data(), run15, lost, scope4::g_DecodedSamples, scope4::g_StreamState), 1);
+    ASSERT_EQ(DecodeStreamFrame(frame.data(), run15, lost, scope4::g_DecodedSamples, scope4::g_StreamState),
+              1);
     expectSameSamples(scope4::g_DecodedSamples, SampleSet{}, "stream kind 15");
 }
 

@@ -27,7 +27,8 @@ std::uint32_t sampleValue(int code, long index, int width);
 enum class CaptureRegions { SixChannel, FourChannel };
 
 // Samples per channel of a single-shot kind in a buffer of `bytes`; 0 for an unknown kind.
-int captureSamplesPerChannel(int kind, std::size_t bytes, CaptureRegions regions = CaptureRegions::SixChannel);
+int captureSamplesPerChannel(int kind, std::size_t bytes,
+                             CaptureRegions regions = CaptureRegions::SixChannel);
 
 // The 2 × points bytes a single shot of this kind uploads: each channel's region holds its c
 // samples as a ring, sample i at ring index (k + i) mod c, k = (second - first) mod c with both
