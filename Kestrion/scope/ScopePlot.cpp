@@ -921,7 +921,8 @@ void ScopePlot::drawChannelNames(QPainter& p) const {
             continue;
         const PlotCell& cell = m_cells->name[static_cast<std::size_t>(c)];
         p.setPen(toQColor(ch.m_crColor));
-        p.drawText(toQRect(place(cell, 0)), cell.align | Qt::TextDontClip, QString::fromStdString(ch.m_strName));
+        p.drawText(toQRect(place(cell, 0)), cell.align | Qt::TextDontClip,
+                   QString::fromStdString(ch.m_strName));
     }
 }
 

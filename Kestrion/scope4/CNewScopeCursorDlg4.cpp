@@ -2,4 +2,5 @@
 
 #include "CVScope4.h"
 
-CNewScopeCursorDlg4::CNewScopeCursorDlg4(CVScope4& plot, QWidget* view) : CNewScopeCursorDlg(plot, view, IDD) {}
+CNewScopeCursorDlg4::CNewScopeCursorDlg4(CVScope4& plot, QWidget* view)
+    : CNewScopeCursorDlg(plot, view, IDD) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CDIDOChannel4.h"
 #include "CVScope.h"
 
 #include <cstdint>
@@ -39,7 +40,8 @@ public:
     std::pair<int, int> PixelToData(int x0, int x1, int y0, int y1, int px, int py) const {
         return PixelToSample(x0, x1, y0, y1, px, py);
     }
-    std::pair<double, double> PixelToDataReal(double x0, double x1, double y0, double y1, int px, int py) const {
+    std::pair<double, double> PixelToDataReal(double x0, double x1, double y0, double y1, int px,
+                                              int py) const {
         return PixelToValue(x0, x1, y0, y1, px, py);
     }
     std::pair<int, int> DataToPixel(int x0, int x1, int y0, int y1, int x, int y) const {
@@ -72,8 +74,9 @@ public:
     // The records and settings under the page's names.
     std::span<CChannel, kChannels> m_Channel{m_Channels.data(), kChannels};
     std::span<CChannel, kChannels> m_RefChannel{m_CmpChannels.data(), kChannels};
-    CDIDOChannel& m_RefDI = m_CmpDI;
-    CDIDOChannel& m_RefDO = m_CmpDO;
+    // m_DI and m_DO are the plot's own (CDIDOChannel4 is the same record).
+    CDIDOChannel4& m_RefDI = m_CmpDI;
+    CDIDOChannel4& m_RefDO = m_CmpDO;
     int& m_bShowRef = m_bCompare;
     int& m_nViewStart = m_nStart;
     int& m_nViewEnd = m_nEnd;

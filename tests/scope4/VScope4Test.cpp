@@ -31,7 +31,8 @@ void fill(CChannel& c, int count, double value, std::uint32_t color = kRed, doub
 void traceBits(CDIDOChannel& rec, int count, int word, int bits, std::uint32_t color) {
     rec.ResetSamples();
     rec.AppendSamples(std::vector<int>(static_cast<std::size_t>(count), word));
-    rec.SetBits(std::bitset<16>((1u << bits) - 1), std::vector<std::string>(static_cast<std::size_t>(bits), "bit"),
+    rec.SetBits(std::bitset<16>((1u << bits) - 1),
+                std::vector<std::string>(static_cast<std::size_t>(bits), "bit"),
                 std::vector<std::uint32_t>(static_cast<std::size_t>(bits), color));
 }
 
@@ -77,7 +78,8 @@ TEST_F(Plot4, DigitalAreaOfThreeDiAndTwoDoBits) {
         const QImage img = plot.Render();
         EXPECT_TRUE(looksLike(img.pixel(403, d.bottom - 20 * 3 - 5 - 10), kBlue)) << height;
         const int lowOnRow2 = d.bottom - 20 * 2 - 5;
-        EXPECT_GT(countLike(img, kGreen, d.left, lowOnRow2, d.right, lowOnRow2 + 1), 100) << "DI bit 2, " << height;
+        EXPECT_GT(countLike(img, kGreen, d.left, lowOnRow2, d.right, lowOnRow2 + 1), 100)
+            << "DI bit 2, " << height;
     }
 }
 
@@ -171,7 +173,9 @@ TEST_F(Plot4, ValueLabelColumns) {
         fill(plot.m_Channel[c], 100, 0, colors[c], -9999999, 12345678);
     plot.UpdateLayout();
     const int L = plot.m_rcPlot.left, R = plot.m_rcPlot.right;
-    const PlotRect want[4] = {{L - 80, 24, L - 5, 36}, {R + 5, 24, R + 80, 36}, {L - 160, 24, L - 85, 36},
+    const PlotRect want[4] = {{L - 80, 24, L - 5, 36},
+                              {R + 5, 24, R + 80, 36},
+                              {L - 160, 24, L - 85, 36},
                               {R + 85, 24, R + 160, 36}};
     for (bool fixed : {false, true}) {
         plot.m_bFixedGrid = fixed;
@@ -276,7 +280,9 @@ TEST_F(Plot4, PaintedTraceMarginsBitRowAndLabelColumns) {
     const QImage img = plot.Render();
     const PlotRect& r = plot.m_rcPlot;
     ASSERT_EQ(r, (PlotRect{160, 30, 640, 530}));
-    auto yOf = [&](double v) { return r.bottom - static_cast<int>((v + 10) * (r.bottom - r.top) / 20 + 0.5); };
+    auto yOf = [&](double v) {
+        return r.bottom - static_cast<int>((v + 10) * (r.bottom - r.top) / 20 + 0.5);
+    };
     EXPECT_TRUE(looksLike(img.pixel(403, yOf(5)), kRed));
     EXPECT_EQ(img.pixel(403, yOf(-5)), qRgb(128, 128, 128));
     EXPECT_EQ(countLike(img, kGreen, r.left, 0, r.right, r.top), 0);
@@ -290,7 +296,8 @@ TEST_F(Plot4, PaintedTraceMarginsBitRowAndLabelColumns) {
     const std::uint32_t colors[4] = {kRed, kGreen, kBlue, kYellow};
     for (int c = 0; c < 4; ++c)
         for (int col = 0; col < 4; ++col) {
-            const int n = countLike(img, colors[c], columns[col][0], r.top - 6, columns[col][1], r.bottom + 6);
+            const int n =
+                countLike(img, colors[c], columns[col][0], r.top - 6, columns[col][1], r.bottom + 6);
             if (c == col)
                 EXPECT_GT(n, 50) << "channel " << c + 1;
             else

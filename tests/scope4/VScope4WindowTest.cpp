@@ -67,7 +67,8 @@ protected:
     }
     void mouse(QEvent::Type type, Qt::MouseButton button, int x, int y) {
         const QPointF at(x, y);
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
         QMouseEvent event(type, at, plot->mapToGlobal(at), button, held, Qt::NoModifier);
         QApplication::sendEvent(plot, &event);
     }
@@ -83,8 +84,8 @@ TEST_F(PlotWindow4, PressGrabsACursorWithinTenPixels) {
     struct Case {
         int type, a, b, press, grab;
     } cases[] = {
-        {1, 300, 500, 309, 1}, {1, 300, 500, 310, 0}, {1, 300, 500, 491, 2},
-        {1, 300, 305, 303, 1}, // both near: A wins
+        {1, 300, 500, 309, 1}, {1, 300, 500, 310, 0},
+        {1, 300, 500, 491, 2}, {1, 300, 305, 303, 1}, // both near: A wins
         {2, 100, 300, 295, 4}, {2, 100, 105, 102, 3}, // horizontal: B (upper) tested first
         {0, 300, 500, 300, 0},
     };
@@ -276,7 +277,8 @@ TEST(Scope4Pictures, PlotAndCursorDialogInTheThreeLanguages) {
         host.resize(1000, 600);
         auto* plot = new CVScope4(&host);
         plot->setGeometry(0, 0, 1000, 600);
-        const char* names[4] = {"SpeedCommand(rpm)", "SpeedFeedback(rpm)", "TorqueCommand(%)", "PositionError(p)"};
+        const char* names[4] = {"SpeedCommand(rpm)", "SpeedFeedback(rpm)", "TorqueCommand(%)",
+                                "PositionError(p)"};
         const std::uint32_t colors[4] = {0x0000FF, 0x00FF00, 0xFFFF00, 0x00FFFF};
         for (int c = 0; c < 4; ++c) {
             CChannel& ch = plot->m_Channel[c];
