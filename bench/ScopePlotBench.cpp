@@ -1,9 +1,11 @@
 // One paint of the six-channel plot into a 1600 × 700 image: six traces, six compare traces and
-// 32 bit rows, over windows of 1000 to 60000 samples, normal and zoom mode. A frame at 60 Hz
-// leaves 16 ms.
+// 32 bit rows, over windows of 1000 to 60000 samples, normal and zoom mode; and the same of the
+// four-channel plot (four traces, four references, 32 bit rows) with the pointer readout on. A
+// frame at 60 Hz leaves 16 ms.
 //
 //   build/bench/scopeplot_bench
 
+#include "CVScope4.h"
 #include "ScopePlot.h"
 
 #include <QGuiApplication>
@@ -16,7 +18,7 @@ namespace {
 
 void fillPlot(ScopePlot& plot) {
     plot.SetClientSize(1600, 700);
-    for (int c = 0; c < 6; ++c) {
+    for (int c = 0; c < plot.ChannelCount(); ++c) {
         std::vector<double> samples(CChannel::kCapacity);
         for (int i = 0; i < CChannel::kCapacity; ++i)
             samples[static_cast<size_t>(i)] = 100 * std::sin(i / (50.0 + 13 * c)) + (i * 7919 % 97) / 10.0;
@@ -40,8 +42,7 @@ void fillPlot(ScopePlot& plot) {
     plot.m_bCompare = 1;
 }
 
-void BM_PaintPlot(benchmark::State& state) {
-    ScopePlot plot;
+void paint(benchmark::State& state, ScopePlot& plot) {
     fillPlot(plot);
     plot.m_nStart = 0;
     plot.m_nEnd = static_cast<int>(state.range(0));
@@ -53,7 +54,22 @@ void BM_PaintPlot(benchmark::State& state) {
     }
     state.SetLabel(state.range(1) ? "zoom" : "normal");
 }
+
+void BM_PaintPlot(benchmark::State& state) {
+    ScopePlot plot;
+    paint(state, plot);
+}
 BENCHMARK(BM_PaintPlot)->ArgsProduct({{1000, 3999, 4000, 60000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The four-channel plot with its readout of every channel and reference at mid-plot.
+void BM_PaintPlot4(benchmark::State& state) {
+    ScopePlot plot(CVScope4::Cells());
+    plot.m_bReadout = 1;
+    plot.m_ptMouseX = 800;
+    plot.m_ptMouseY = 300;
+    paint(state, plot);
+}
+BENCHMARK(BM_PaintPlot4)->ArgsProduct({{1000, 3999, 4000, 60000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

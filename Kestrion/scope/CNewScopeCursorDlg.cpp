@@ -29,8 +29,8 @@ constexpr const char* kHeadings[7] = {"", "A", "B", "B-A", "RMS", "MIN", "MAX"};
 
 } // namespace
 
-CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view)
-    : Window(view), m_plot(plot), m_view(view) {
+CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, int templateId)
+    : Window(view), m_plot(plot), m_view(view), m_templateId(templateId) {
     setWindowTitle(QStringLiteral("Cursor Setting"));
     auto* layout = new QVBoxLayout(this);
     auto* type = AddControl(kTypeGroup, new QGroupBox(QStringLiteral("CursorType")));
@@ -64,7 +64,7 @@ void CNewScopeCursorDlg::Create() {
 }
 
 void CNewScopeCursorDlg::OnInitDialog() {
-    TranslateDialog(this, IDD);
+    TranslateDialog(this, m_templateId);
     m_vertical->setChecked(true);
     // The box shows whether the plot links the cursors; the flag outlives the window.
     m_FixDistance->setChecked(m_plot.m_bLinkCursors != 0);

@@ -21,8 +21,9 @@ public:
     static constexpr int kList = 1055;
     static constexpr int kFixDistance = 1056;
 
-    // plot: the page's plot (not owned); view: the window told when the dialog closes.
-    CNewScopeCursorDlg(ScopePlot& plot, QWidget* view);
+    // plot: the page's plot (not owned); view: the window told when the dialog closes;
+    // templateId: the dialog whose language texts it takes.
+    CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, int templateId = IDD);
 
     // Shows the window at its screen position, in time-cursor mode.
     void Create();
@@ -53,6 +54,7 @@ private:
 
     ScopePlot& m_plot;
     QWidget* m_view;
+    int m_templateId;
     QRadioButton* m_vertical = nullptr;
     QRadioButton* m_horizontal = nullptr;
 };

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <vector>
 
-CVScope::CVScope(QWidget* parent) : QWidget(parent) {
+CVScope::CVScope(QWidget* parent) : CVScope(SixChannelCells(), parent) {}
+
+CVScope::CVScope(const ScopePlotCells& cells, QWidget* parent) : QWidget(parent), ScopePlot(cells) {
     setObjectName(QString::number(kControlId));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);

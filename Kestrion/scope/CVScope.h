@@ -16,6 +16,8 @@ public:
     static constexpr int kMinBand = 20; // pixels of the smallest rubber band
 
     explicit CVScope(QWidget* parent = nullptr);
+    // A plot window over other cells (the four-channel scope's); cells must outlive it.
+    CVScope(const ScopePlotCells& cells, QWidget* parent);
 
     // The plot as it is painted now, at the window's size.
     QImage Render();

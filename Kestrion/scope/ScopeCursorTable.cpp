@@ -28,7 +28,8 @@ std::vector<CursorTableRow> TimeCursorRows(const ScopePlot& plot, const std::str
     rows.push_back({timeLabel, number(a * t), number(b * t), number((b - a) * t), "--", "--", "--"});
     const int lo = std::min(a, b);
     const int hi = std::max(a, b);
-    for (const CChannel& c : plot.m_Channels) {
+    for (int k = 0; k < plot.ChannelCount(); ++k) {
+        const CChannel& c = plot.Channel(k);
         if (c.m_nCount <= 0)
             continue;
         // The statistics stay inside the channel's own samples.
@@ -45,8 +46,8 @@ std::vector<CursorTableRow> TimeCursorRows(const ScopePlot& plot, const std::str
 
 std::vector<CursorTableRow> ValueCursorRows(const ScopePlot& plot) {
     std::vector<CursorTableRow> rows;
-    for (int k = 0; k < static_cast<int>(plot.m_Channels.size()); ++k) {
-        const CChannel& c = plot.m_Channels[static_cast<std::size_t>(k)];
+    for (int k = 0; k < plot.ChannelCount(); ++k) {
+        const CChannel& c = plot.Channel(k);
         if (c.m_nCount <= 0)
             continue;
         double va = 0, vb = 0;

@@ -1,6 +1,7 @@
 #include "ScopePlot.h"
 
 #include "LangText.h"
+#include "ScopeError.h"
 #include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
 
@@ -59,7 +60,92 @@ std::string withoutLineEnd(std::string s) {
 
 } // namespace
 
-ScopePlot::ScopePlot() = default;
+namespace {
+
+// The six-channel plot's cells; a cell's edges are anchors plus pixels.
+constexpr PlotAnchor O = PlotAnchor::Zero;
+constexpr PlotAnchor L = PlotAnchor::Left;
+constexpr PlotAnchor R = PlotAnchor::Right;
+constexpr PlotAnchor B = PlotAnchor::Bottom;
+constexpr PlotAnchor Y = PlotAnchor::Row;
+
+const ScopePlotCells kSixChannels{
+    kScopeSlots,
+    // Inner labels end 20 pixels from the plot, clear of the time labels under the bottom line;
+    // outer ones end 90 pixels from it, so that labels as wide as "-10000.000" (the range every
+    // channel starts with) stay in the window and apart from the inner ones.
+    {{{{L, -80}, {Y, 2}, {L, -20}, {Y, 15}, kRight},
+      {{R, 20}, {Y, 2}, {R, 80}, {Y, 15}, kLeft},
+      {{L, -160}, {Y, 2}, {L, -90}, {Y, 15}, kRight},
+      {{R, 90}, {Y, 2}, {R, 160}, {Y, 15}, kLeft},
+      {{L, -160}, {Y, -15}, {L, -64}, {Y, 6}, kRight},
+      {{R, 64}, {Y, -15}, {R, 160}, {Y, 6}, kLeft}}},
+    // The fixed grid labels channels 1 to 4 only.
+    {{{{L, -80}, {Y, -6}, {L, -5}, {Y, 6}, kRight},
+      {{R, 5}, {Y, -6}, {R, 80}, {Y, 6}, kLeft},
+      {{L, -160}, {Y, -6}, {L, -85}, {Y, 6}, kRight},
+      {{R, 85}, {Y, -6}, {R, 160}, {Y, 6}, kLeft},
+      {},
+      {}}},
+    {{{{O, 80}, {Y, 17}, {O, 140}, {Y, 35}, kRight},
+      {{R, 5}, {Y, -6}, {R, 80}, {Y, 6}, kLeft},
+      {{O, 0}, {Y, -6}, {O, 75}, {Y, 6}, kRight},
+      {{R, 5}, {Y, -6}, {R, 80}, {Y, 6}, kLeft},
+      {{O, 0}, {Y, -6}, {O, 75}, {Y, 6}, kRight},
+      {{R, 5}, {Y, -6}, {R, 80}, {Y, 6}, kLeft}}},
+    {{{}, // channel 1, when shown, is the one the rows follow
+      {{R, 20}, {Y, 17}, {R, 80}, {Y, 35}, kLeft},
+      {{O, 0}, {Y, 17}, {O, 45}, {Y, 35}, kRight},
+      {{R, 115}, {Y, 16}, {R, 160}, {Y, 36}, kLeft},
+      {{O, 20}, {Y, -17}, {O, 90}, {Y, 26}, kRight},
+      {{R, 65}, {Y, -6}, {R, 160}, {Y, 6}, kLeft}}},
+    // Channels 5 and 6 on a line of their own above 1 and 2: side by side, long names ran into
+    // each other.
+    {{{{L, -130}, {O, 15}, {L, 160}, {O, 29}, kCentre},
+      {{R, -190}, {O, 15}, {R, 160}, {O, 29}, kCentre},
+      {{O, 5}, {B, 16}, {L, 165}, {B, 28}, kLeft},
+      {{R, -165}, {B, 16}, {R, 155}, {B, 28}, kRight},
+      {{L, -320}, {O, 0}, {L, 160}, {O, 15}, kCentre},
+      {{R, 20}, {O, 0}, {R, 160}, {O, 15}, kCentre}}},
+};
+
+} // namespace
+
+const ScopePlotCells& ScopePlot::SixChannelCells() {
+    return kSixChannels;
+}
+
+ScopePlot::ScopePlot() : ScopePlot(kSixChannels) {}
+
+ScopePlot::ScopePlot(const ScopePlotCells& cells) : m_cells(&cells) {}
+
+CChannel& ScopePlot::Channel(int channel) {
+    if (channel < 0 || channel >= ChannelCount())
+        throw ScopeArgumentError("no plot channel " + std::to_string(channel));
+    return m_Channels[static_cast<std::size_t>(channel)];
+}
+
+const CChannel& ScopePlot::Channel(int channel) const {
+    return const_cast<ScopePlot*>(this)->Channel(channel);
+}
+
+PlotRect ScopePlot::place(const PlotCell& cell, int row) const {
+    auto at = [&](const PlotEdge& e) {
+        switch (e.from) {
+        case PlotAnchor::Left:
+            return m_rcPlot.left + e.offset;
+        case PlotAnchor::Right:
+            return m_rcPlot.right + e.offset;
+        case PlotAnchor::Bottom:
+            return m_rcPlot.bottom + e.offset;
+        case PlotAnchor::Row:
+            return row + e.offset;
+        default:
+            return e.offset;
+        }
+    };
+    return {at(cell.left), at(cell.top), at(cell.right), at(cell.bottom)};
+}
 
 void ScopePlot::changed() {
     if (onChanged)
@@ -97,8 +183,8 @@ void ScopePlot::CalcLayout() {
 
 int ScopePlot::GetMaxSampleCount() const {
     int c = std::max(m_DI.m_nCount, m_DO.m_nCount);
-    for (const CChannel& ch : m_Channels)
-        c = std::max(c, ch.m_nCount);
+    for (int k = 0; k < ChannelCount(); ++k)
+        c = std::max(c, m_Channels[static_cast<std::size_t>(k)].m_nCount);
     return c;
 }
 
@@ -156,17 +242,17 @@ void ScopePlot::ScrollForward(int n) {
 }
 
 void ScopePlot::ShiftChannelUp(int channel) {
-    const auto [lo, hi] = m_Channels.at(channel).GetRange();
+    const auto [lo, hi] = Channel(channel).GetRange();
     ShiftChannelUpBy(channel, (hi - lo) / 10);
 }
 
 void ScopePlot::ShiftChannelDown(int channel) {
-    const auto [lo, hi] = m_Channels.at(channel).GetRange();
+    const auto [lo, hi] = Channel(channel).GetRange();
     ShiftChannelDownBy(channel, (hi - lo) / 10);
 }
 
 void ScopePlot::ShiftChannelUpBy(int channel, double x) {
-    CChannel& c = m_Channels.at(channel);
+    CChannel& c = Channel(channel);
     c.SetRange(c.m_dMin + x, c.m_dMax + x);
     changed();
 }
@@ -176,7 +262,7 @@ void ScopePlot::ShiftChannelDownBy(int channel, double x) {
 }
 
 void ScopePlot::SetChannelPerDiv(int channel, double v) {
-    CChannel& c = m_Channels.at(channel);
+    CChannel& c = Channel(channel);
     const double mid = (c.m_dMin + c.m_dMax) * 0.5;
     c.SetRange(mid - 5 * v, mid + 5 * v);
     changed();
@@ -222,10 +308,14 @@ int ScopePlot::TraceStep() const {
     return span < 4000 ? 1 : std::max(1, span / 2000);
 }
 
-int ScopePlot::firstShown() const {
-    for (int c = 0; c < 6; ++c)
-        if (IsShown(m_Channels[c]))
+// The channel the zoom grid's rows follow: the first shown one whose display and zoom ranges
+// both have a span.
+int ScopePlot::firstPlotted() const {
+    for (int c = 0; c < ChannelCount(); ++c) {
+        const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+        if (IsShown(ch) && HasSpan(ch.m_dMin, ch.m_dMax) && HasSpan(ch.m_dZoomMin, ch.m_dZoomMax))
             return c;
+    }
     return -1;
 }
 
@@ -234,47 +324,15 @@ std::string ScopePlot::FormatValueLabel(double v) {
 }
 
 void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
-    const int L = m_rcPlot.left;
-    const int R = m_rcPlot.right;
-    for (int c = 0; c < (fixed ? 4 : 6); ++c) {
-        const CChannel& ch = m_Channels[c];
-        if (!IsShown(ch))
+    // The fixed grid serves a stream, which fills channels 1 to 4 only.
+    const int channels = fixed ? std::min(ChannelCount(), 4) : ChannelCount();
+    for (int c = 0; c < channels; ++c) {
+        const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+        if (!IsShown(ch) || !HasSpan(ch.m_dMin, ch.m_dMax))
             continue;
         const double v = ch.m_dMax - k * (ch.m_dMax - ch.m_dMin) / 10;
-        PlotRect rc;
-        int align = c % 2 == 0 ? kRight : kLeft;
-        if (fixed) {
-            static constexpr int kInner[2] = {80, 5};
-            static constexpr int kOuter[2] = {160, 85};
-            const int* e = c < 2 ? kInner : kOuter;
-            rc = c % 2 == 0 ? PlotRect{L - e[0], y - 6, L - e[1], y + 6}
-                            : PlotRect{R + e[1], y - 6, R + e[0], y + 6};
-        } else {
-            switch (c) {
-            // Inner labels end 20 pixels from the plot, clear of the time labels under the bottom
-            // line; outer ones end 90 pixels from it, so that labels as wide as "-10000.000" (the
-            // range every channel starts with) stay in the window and apart from the inner ones.
-            case 0:
-                rc = {L - 80, y + 2, L - 20, y + 15};
-                break;
-            case 1:
-                rc = {R + 20, y + 2, R + 80, y + 15};
-                break;
-            case 2:
-                rc = {L - 160, y + 2, L - 90, y + 15};
-                break;
-            case 3:
-                rc = {R + 90, y + 2, R + 160, y + 15};
-                break;
-            case 4:
-                rc = {L - 160, y - 15, L - 64, y + 6};
-                break;
-            default:
-                rc = {R + 64, y - 15, R + 160, y + 6};
-                break;
-            }
-        }
-        grid.labels.push_back({rc, align, ch.m_crColor, FormatValueLabel(v)});
+        const PlotCell& cell = (fixed ? m_cells->fixedValue : m_cells->value)[static_cast<std::size_t>(c)];
+        grid.labels.push_back({place(cell, y), cell.align, ch.m_crColor, FormatValueLabel(v)});
     }
 }
 
@@ -313,7 +371,6 @@ PlotGrid ScopePlot::ComputeFixedGrid() const {
     for (int k = 0; k <= 10; ++k) {
         const int y = r.top + k * rowStep;
         grid.rows.push_back(y);
-        // A stream fills channels 1 to 4 only, so only they are labelled.
         valueLabels(grid, y, k, true);
     }
     return grid;
@@ -347,58 +404,31 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
                                0xFFFFFF,
                                printed("%.1f", e * m_dSamplePeriod)});
     }
-    const int ref = firstShown();
+    const int ref = firstPlotted();
     if (ref < 0)
         return grid;
-    const int L = r.left;
-    const int R = r.right;
-    auto refRect = [&](int c, int y) -> PlotRect {
-        switch (c) {
-        case 0:
-            return {80, y + 17, 140, y + 35};
-        case 2:
-        case 4:
-            return {0, y - 6, 75, y + 6};
-        default:
-            return {R + 5, y - 6, R + 80, y + 6};
-        }
-    };
-    auto followerRect = [&](int c, int y) -> PlotRect {
-        switch (c) {
-        case 1:
-            return {R + 20, y + 17, R + 80, y + 35};
-        case 2:
-            return {0, y + 17, 45, y + 35};
-        case 3:
-            return {R + 115, y + 16, R + 160, y + 36};
-        case 4:
-            return {20, y - 17, 90, y + 26};
-        default:
-            return {R + 65, y - 6, R + 160, y + 6};
-        }
-    };
-    (void)L;
-    const CChannel& rc = m_Channels[ref];
+    const CChannel& rc = m_Channels[static_cast<std::size_t>(ref)];
     const double dv = (rc.m_dMax - rc.m_dMin) / 10;
     if (!(dv > 0) || !(rc.m_dZoomMax > rc.m_dZoomMin))
         return grid;
+    const PlotCell& refCell = m_cells->zoomGrid[static_cast<std::size_t>(ref)];
     const double vLast = std::floor(rc.m_dZoomMax / dv) * dv;
     for (double v = firstGridValue(rc.m_dZoomMin, dv); v <= vLast; v += dv) {
         const int y = yOf(v, rc.m_dZoomMin, rc.m_dZoomMax);
         grid.rows.push_back(y);
-        grid.labels.push_back(
-            {refRect(ref, y), ref % 2 == 0 ? kRight : kLeft, rc.m_crColor, FormatValueLabel(v)});
+        grid.labels.push_back({place(refCell, y), refCell.align, rc.m_crColor, FormatValueLabel(v)});
     }
-    for (int c = ref + 1; c < 6; ++c) {
-        const CChannel& ch = m_Channels[c];
-        if (!IsShown(ch))
+    for (int c = ref + 1; c < ChannelCount(); ++c) {
+        const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+        if (!IsShown(ch) || !HasSpan(ch.m_dZoomMin, ch.m_dZoomMax))
             continue;
         const double d2 = (ch.m_dMax - ch.m_dMin) / 10;
         if (!(d2 > 0))
             continue;
+        const PlotCell& cell = m_cells->zoomOther[static_cast<std::size_t>(c)];
         const double vFirst = firstGridValue(ch.m_dZoomMin, d2);
         for (std::size_t i = 0; i < grid.rows.size(); ++i)
-            grid.labels.push_back({followerRect(c, grid.rows[i]), c % 2 == 0 ? kRight : kLeft, ch.m_crColor,
+            grid.labels.push_back({place(cell, grid.rows[i]), cell.align, ch.m_crColor,
                                    FormatValueLabel(vFirst + static_cast<double>(i) * d2)});
     }
     return grid;
@@ -453,7 +483,7 @@ void ScopePlot::GetCursorValues(int channel, double& a, double& b) const {
         GetCursorValuesZoomed(channel, a, b);
         return;
     }
-    const CChannel& c = m_Channels.at(channel);
+    const CChannel& c = Channel(channel);
     const PlotRect& r = m_rcPlot;
     const double k = (c.m_dMax - c.m_dMin) / (r.bottom - r.top);
     a = c.m_dMin + k * (r.bottom - m_nCursorY2);
@@ -461,7 +491,7 @@ void ScopePlot::GetCursorValues(int channel, double& a, double& b) const {
 }
 
 void ScopePlot::GetCursorValuesZoomed(int channel, double& a, double& b) const {
-    const CChannel& c = m_Channels.at(channel);
+    const CChannel& c = Channel(channel);
     const PlotRect& r = m_rcPlot;
     const double k = (c.m_dZoomMax - c.m_dZoomMin) / (r.bottom - r.top);
     a = c.m_dZoomMin + k * (r.bottom - m_nCursorY2);
@@ -567,15 +597,15 @@ PlotReadout ScopePlot::ComputeReadout(int mx, int /*my*/) const {
     out.index = index;
     out.labels.push_back(LoadLangString(m_bZoomMode ? "IDS_VScope_2" : "IDS_VScope_1"));
     out.values.push_back(printed("%.3f\r\n", index * m_dSamplePeriod));
-    for (int c = 0; c < 6; ++c) {
-        const CChannel& ch = m_Channels[c];
+    for (int c = 0; c < ChannelCount(); ++c) {
+        const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
         // Each channel is read only below its own count.
         if (!IsShown(ch) || index >= ch.m_nCount)
             continue;
         const double live = ch.m_Data[index];
         out.labels.push_back(ch.m_strName + ":\r\n");
         out.values.push_back(printed("%.3f\r\n", live));
-        const CChannel& cmp = m_CmpChannels[c];
+        const CChannel& cmp = m_CmpChannels[static_cast<std::size_t>(c)];
         if (m_bCompare && index < cmp.m_nCount) {
             const double other = cmp.m_Data[index];
             out.labels.push_back(cmp.m_strName + ":\r\n");
@@ -633,15 +663,15 @@ void ScopePlot::SetZoomMode(int on) {
     if (on) {
         m_dZoomStart = m_nStart;
         m_dZoomEnd = m_nEnd;
-        for (CChannel& c : m_Channels)
-            if (c.m_nCount > 0)
+        for (int k = 0; k < ChannelCount(); ++k)
+            if (CChannel& c = m_Channels[static_cast<std::size_t>(k)]; c.m_nCount > 0)
                 c.SetZoomRange(c.m_dMin, c.m_dMax);
         return;
     }
     m_dZoomStart = 0.0;
     m_dZoomEnd = 0.0;
-    for (CChannel& c : m_Channels)
-        if (c.m_nCount > 0)
+    for (int k = 0; k < ChannelCount(); ++k)
+        if (CChannel& c = m_Channels[static_cast<std::size_t>(k)]; c.m_nCount > 0)
             c.SetZoomRange(0.0, 0.0);
     changed();
 }
@@ -659,7 +689,8 @@ bool ScopePlot::ZoomToRect(PlotRect rc) {
         return false;
     m_dZoomStart = s;
     m_dZoomEnd = e;
-    for (CChannel& c : m_Channels) {
+    for (int k = 0; k < ChannelCount(); ++k) {
+        CChannel& c = m_Channels[static_cast<std::size_t>(k)];
         if (c.m_nCount <= 0)
             continue;
         const double zlo = c.m_dZoomMin;
@@ -672,14 +703,14 @@ bool ScopePlot::ZoomToRect(PlotRect rc) {
 }
 
 void ScopePlot::GetZoomGridOffset(int channel, double& span, double& offset) const {
-    const CChannel& c = m_Channels.at(channel);
+    const CChannel& c = Channel(channel);
     const double d = (c.m_dMax - c.m_dMin) / 10;
     span = c.m_dZoomMax - c.m_dZoomMin;
     offset = d > 0 ? firstGridValue(c.m_dZoomMin, d) - c.m_dZoomMin : 0.0;
 }
 
 void ScopePlot::AlignZoomRange(int channel, double span, double offset) {
-    CChannel& c = m_Channels.at(channel);
+    CChannel& c = Channel(channel);
     const double d = (c.m_dMax - c.m_dMin) / 10;
     if (!(d > 0) || span == 0)
         return;
@@ -689,14 +720,14 @@ void ScopePlot::AlignZoomRange(int channel, double span, double offset) {
 }
 
 void ScopePlot::AlignZoomRanges() {
-    const int ref = firstShown();
+    const int ref = firstPlotted();
     if (ref < 0)
         return;
     double span = 0;
     double offset = 0;
     GetZoomGridOffset(ref, span, offset);
-    for (int c = ref + 1; c < 6; ++c)
-        if (IsShown(m_Channels[c]))
+    for (int c = ref + 1; c < ChannelCount(); ++c)
+        if (IsShown(m_Channels[static_cast<std::size_t>(c)]))
             AlignZoomRange(c, span, offset);
 }
 
@@ -740,7 +771,9 @@ template <class XOf, class YOf> QPolygon columnPolyline(int first, int last, XOf
 } // namespace
 
 void ScopePlot::drawTrace(QPainter& p, int c) const {
-    const CChannel& ch = m_Channels[c];
+    const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+    if (!HasSpan(ch.m_dMin, ch.m_dMax))
+        return;
     const int step = TraceStep();
     const int first = std::max(m_nStart, 0);
     auto traceOf = [&](const CChannel& data, std::uint32_t color) {
@@ -755,12 +788,14 @@ void ScopePlot::drawTrace(QPainter& p, int c) const {
         p.drawPolyline(line);
     };
     traceOf(ch, ch.m_crColor);
-    if (m_bCompare && m_CmpChannels[c].m_nCount > 0)
-        traceOf(m_CmpChannels[c], m_CmpChannels[c].m_crColor);
+    if (const CChannel& cmp = m_CmpChannels[static_cast<std::size_t>(c)]; m_bCompare && cmp.m_nCount > 0)
+        traceOf(cmp, cmp.m_crColor);
 }
 
 void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
-    const CChannel& ch = m_Channels[c];
+    const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+    if (!HasSpan(ch.m_dZoomMin, ch.m_dZoomMax))
+        return;
     const int first = std::max(static_cast<int>(m_dZoomStart), 0);
     auto traceOf = [&](const CChannel& data, std::uint32_t color) {
         const int last =
@@ -779,8 +814,8 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
         p.drawPolyline(line);
     };
     traceOf(ch, ch.m_crColor);
-    if (m_bCompare && m_CmpChannels[c].m_nCount > 0)
-        traceOf(m_CmpChannels[c], m_CmpChannels[c].m_crColor);
+    if (const CChannel& cmp = m_CmpChannels[static_cast<std::size_t>(c)]; m_bCompare && cmp.m_nCount > 0)
+        traceOf(cmp, cmp.m_crColor);
 }
 
 void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
@@ -879,22 +914,15 @@ void ScopePlot::drawBitRowFrame(QPainter& p) const {
 }
 
 void ScopePlot::drawChannelNames(QPainter& p) const {
-    const int L = m_rcPlot.left;
-    const int R = m_rcPlot.right;
-    const int B = m_rcPlot.bottom;
-    // Channels 5 and 6 on a line of their own above 1 and 2: side by side, long names ran into
-    // each other.
-    const PlotRect rects[6] = {{L - 130, 15, L + 160, 29},   {R - 190, 15, R + 160, 29},
-                               {5, B + 16, L + 165, B + 28}, {R - 165, B + 16, R + 155, B + 28},
-                               {L - 320, 0, L + 160, 15},    {R + 20, 0, R + 160, 15}};
-    const int aligns[6] = {kCentre, kCentre, kLeft, kRight, kCentre, kCentre};
     p.setFont(plotFont());
-    for (int c = 0; c < 6; ++c) {
-        const CChannel& ch = m_Channels[c];
+    for (int c = 0; c < ChannelCount(); ++c) {
+        const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
         if (!IsShown(ch))
             continue;
+        const PlotCell& cell = m_cells->name[static_cast<std::size_t>(c)];
         p.setPen(toQColor(ch.m_crColor));
-        p.drawText(toQRect(rects[c]), aligns[c] | Qt::TextDontClip, QString::fromStdString(ch.m_strName));
+        p.drawText(toQRect(place(cell, 0)), cell.align | Qt::TextDontClip,
+                   QString::fromStdString(ch.m_strName));
     }
 }
 
@@ -995,30 +1023,38 @@ void ScopePlot::drawReadout(QPainter& p) const {
                Qt::AlignLeft | Qt::AlignTop, values);
 }
 
+void ScopePlot::DrawTraces(QPainter& p, bool zoomed) const {
+    for (int c = 0; c < ChannelCount(); ++c) {
+        if (!IsShown(m_Channels[static_cast<std::size_t>(c)]))
+            continue;
+        if (zoomed)
+            drawTraceZoomed(p, c);
+        else
+            drawTrace(p, c);
+    }
+}
+
+void ScopePlot::MaskBitMargins(QPainter& p) const {
+    if (m_rcBits.bottom <= m_rcBits.top)
+        return;
+    const QColor back = toQColor(m_crBack);
+    p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
+    p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom), back);
+}
+
 void ScopePlot::Draw(QPainter& p) {
     CalcLayout();
     const PlotRect& r = m_rcPlot;
     const QColor back = toQColor(m_crBack);
     p.fillRect(0, 0, m_nWidth, m_nHeight, back);
-    for (int c = 0; c < 6; ++c) {
-        if (!IsShown(m_Channels[c]))
-            continue;
-        if (m_bZoomMode)
-            drawTraceZoomed(p, c);
-        else
-            drawTrace(p, c);
-    }
+    DrawTraces(p, m_bZoomMode != 0);
     // Cut every trace to the plot rectangle.
     p.fillRect(rectFromEdges(0, 0, r.left, m_nHeight), back);
     p.fillRect(rectFromEdges(r.right, 0, r.right + kMargin, m_nHeight), back);
     p.fillRect(rectFromEdges(0, 0, r.right + kMargin, kTop), back);
     p.fillRect(rectFromEdges(0, r.bottom, r.right + kMargin, m_nHeight), back);
     drawBitTraces(p, m_bZoomMode != 0);
-    if (m_rcBits.bottom > m_rcBits.top) {
-        p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
-        p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom),
-                   back);
-    }
+    MaskBitMargins(p);
     if (m_bZoomMode)
         drawGrid(p, ComputeZoomGrid());
     else

@@ -36,6 +36,30 @@ struct PlotGrid {
     std::vector<PlotLabel> labels; // time labels first, then value labels
 };
 
+// Where one edge of a text cell lies: pixels from the window's left or top edge (Zero), from a
+// plot edge, or from the grid line the text belongs to (Row).
+enum class PlotAnchor : std::uint8_t { Zero, Left, Right, Bottom, Row };
+struct PlotEdge {
+    PlotAnchor from = PlotAnchor::Zero;
+    int offset = 0;
+};
+// A text cell placed against the plot, and how the text sits in it (Qt alignment flags).
+struct PlotCell {
+    PlotEdge left, top, right, bottom;
+    int align = 0;
+};
+
+// What the plots of the six- and four-channel scopes do differently: how many channels they
+// draw, count and read, and where each channel's value labels and name go.
+struct ScopePlotCells {
+    int channels = kScopeSlots;
+    std::array<PlotCell, kScopeSlots> value;      // normal grid
+    std::array<PlotCell, kScopeSlots> fixedValue; // fixed grid
+    std::array<PlotCell, kScopeSlots> zoomGrid;   // zoom grid, channel the rows follow
+    std::array<PlotCell, kScopeSlots> zoomOther;  // zoom grid, later channels on the same rows
+    std::array<PlotCell, kScopeSlots> name;
+};
+
 // The hover readout: the sample under the mouse and its lines of label and value.
 struct PlotReadout {
     bool shown = false;
@@ -44,10 +68,11 @@ struct PlotReadout {
     std::vector<std::string> values;
 };
 
-// The plot of a six-channel scope without its window: six analogue traces and their compare
-// traces, DI and DO bit rows, the grid, cursors, the hover readout and zoom mode. The window over
-// it feeds it the client size and the mouse and paints it with Draw; the scope pages, the
-// four-channel scope and the wave viewer share it.
+// The plot of a scope without its window: up to six analogue traces and their compare traces, DI
+// and DO bit rows, the grid, cursors, the hover readout and zoom mode. The window over it feeds
+// it the client size and the mouse and paints it with Draw; the six-channel scope, the
+// four-channel scope (over the first four channels, with its own cells) and the wave viewer
+// share it.
 class ScopePlot {
 public:
     static constexpr int kMargin = 160; // left and right of the plot
@@ -63,7 +88,17 @@ public:
 
     enum Grab { GrabNone = 0, GrabX1 = 1, GrabX2 = 2, GrabY1 = 3, GrabY2 = 4 };
 
+    // The six-channel plot.
     ScopePlot();
+    // A plot with its own channel count and cells; cells must outlive the plot.
+    explicit ScopePlot(const ScopePlotCells& cells);
+    static const ScopePlotCells& SixChannelCells();
+
+    // Channels the plot draws, counts and reads: 0 .. ChannelCount() - 1.
+    int ChannelCount() const { return m_cells->channels; }
+    // The channel of that index; ScopeArgumentError past the count.
+    CChannel& Channel(int channel);
+    const CChannel& Channel(int channel) const;
 
     // Called after every change of window, range or mode; the window repaints.
     std::function<void()> onChanged;
@@ -76,6 +111,9 @@ public:
     int GetMaxSampleCount() const;
     static bool IsShown(const CChannel& c) { return c.m_nCount > 0 && c.m_bVisible; }
     static bool IsShown(const CDIDOChannel& c) { return c.m_nCount > 0 && c.m_bVisible; }
+    // Whether values map to heights over lo .. hi: an empty range maps every value to an
+    // infinite height, so its channel is neither drawn nor labelled.
+    static bool HasSpan(double lo, double hi) { return lo != hi; }
 
     // The view window; every one keeps it at least kMinSpan samples wide.
     void SetViewWindow(int a, int b);
@@ -135,6 +173,10 @@ public:
 
     // Paints the whole plot over the client size.
     void Draw(QPainter& p);
+    // Steps of Draw: the analogue traces with their compare traces, normal or zoomed; the
+    // background over the strips beside the bit rows.
+    void DrawTraces(QPainter& p, bool zoomed) const;
+    void MaskBitMargins(QPainter& p) const;
 
     ScopePlot(const ScopePlot&) = delete;
     ScopePlot& operator=(const ScopePlot&) = delete;
@@ -177,7 +219,8 @@ private:
     int bitRowsDO() const;
     int xOf(double i, double a, double b) const;
     int yOf(double v, double lo, double hi) const;
-    int firstShown() const;
+    int firstPlotted() const;
+    PlotRect place(const PlotCell& cell, int row) const;
     void valueLabels(PlotGrid& grid, int y, int k, bool fixed) const;
     void drawTrace(QPainter& p, int c) const;
     void drawTraceZoomed(QPainter& p, int c) const;
@@ -188,6 +231,7 @@ private:
     void drawBitLabels(QPainter& p) const;
     void drawCursors(QPainter& p) const;
     void drawReadout(QPainter& p) const;
+    const ScopePlotCells* m_cells;
     int m_nWidth = 0;
     int m_nHeight = 0;
 };
