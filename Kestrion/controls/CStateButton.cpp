@@ -3,12 +3,10 @@
 #include "ControlPaint.h"
 
 #include <QEnterEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 
 using platform::ui::COLORREF;
 using platform::ui::GetSysColor;
@@ -107,27 +105,21 @@ int CStateButton::SetColor(unsigned char index, COLORREF colour, bool repaint) {
 }
 
 int CStateButton::SetIcon(int iconId, int /*secondIconId*/) {
-    const QString path = QStringLiteral(":/controls/icon%1.svg").arg(iconId & 0xFFFF);
     m_icon = QPixmap();
     m_cxIcon = m_cyIcon = 0;
     update();
     // An icon that does not load leaves the button without one; one without a size is refused.
-    if (!QFile::exists(path))
+    const std::optional<QSize> size = platform::ui::numberedIconSize(iconId);
+    if (!size)
         return 0;
-    QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return 0;
-    const QSize size = svg.defaultSize();
-    if (size.isEmpty())
+    if (size->isEmpty())
         return 1;
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    svg.render(&p);
-    p.end();
-    m_icon = pixmap;
-    m_cxIcon = size.width();
-    m_cyIcon = size.height();
+    const QImage picture = platform::ui::renderNumberedIcon(iconId);
+    if (picture.isNull())
+        return 0;
+    m_icon = QPixmap::fromImage(picture);
+    m_cxIcon = size->width();
+    m_cyIcon = size->height();
     return 0;
 }
 

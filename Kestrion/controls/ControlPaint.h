@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/ColorRef.h"
+#include "platform/ui/DeviceContext.h"
 
 #include <QRect>
 
@@ -16,14 +16,8 @@ struct ControlMetrics {
 };
 ControlMetrics controlMetrics(const QWidget* w);
 
-// A one-pixel frame on the rectangle's edge: top and left in one colour, bottom and right in the
-// other.
-void draw3dRect(QPainter& p, const QRect& r, platform::ui::COLORREF topLeft,
-                platform::ui::COLORREF bottomRight);
-
-// The desktop's two-pixel raised or sunken edge around a rectangle.
-enum class Edge { Raised, Sunken };
-void drawEdge(QPainter& p, const QRect& r, Edge edge);
-
-// Fills a rectangle with one colour.
-void fillSolid(QPainter& p, const QRect& r, platform::ui::COLORREF colour);
+// The edges and fills of the controls are the drawing surface's.
+using platform::ui::draw3dRect;
+using platform::ui::drawEdge;
+using platform::ui::Edge;
+using platform::ui::fillSolid;

@@ -55,6 +55,14 @@ std::string regReadString(const std::string& keyPath, const std::string& name, c
     return iniGetString(registryFile(), keyPath, name, def, kMaxValue);
 }
 
+bool regReadDefault(const std::string& keyPath, std::string& value) {
+    const std::string text = iniGetString(registryFile(), keyPath, "@", kMissing, kMaxValue);
+    if (text == kMissing)
+        return false;
+    value = text;
+    return true;
+}
+
 bool regWriteString(const std::string& keyPath, const std::string& name, const std::string& value) {
     return makeFolders(configFolder()) && iniWriteString(registryFile(), keyPath, name, value);
 }

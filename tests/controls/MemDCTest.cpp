@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "CMemDC.h"
+#include "platform/ui/DeviceContext.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -27,6 +28,26 @@ TEST(MemDC, NothingReachesTheTargetBeforeTheEnd) {
     p.end();
     EXPECT_EQ(pixelAt(target, 15, 15), makeColorRef(255, 0, 0));
     EXPECT_EQ(pixelAt(target, 5, 5), makeColorRef(255, 255, 255));
+}
+
+TEST(MemDC, ASurfaceOnItReadsBackWhatItDrew) {
+    QImage target = blank();
+    QPainter p(&target);
+    p.translate(7, 3);
+    const QRect area(0, 0, 30, 20);
+    {
+        CMemDC memory(&p, &area);
+        DeviceContext dc(memory);
+        ASSERT_TRUE(dc.canReadPixels());
+        dc.FillSolidRect(2, 1, 3, 2, makeColorRef(255, 0, 0));
+        std::vector<std::uint32_t> px;
+        ASSERT_TRUE(dc.readPixels(QRect(1, 1, 4, 1), px));
+        EXPECT_EQ(px, (std::vector<std::uint32_t>{0x00FFFFFF, 0x00FF0000, 0x00FF0000, 0x00FF0000}));
+        ASSERT_TRUE(dc.writePixels(QRect(1, 1, 1, 1), {0x000000FF}));
+    }
+    p.end();
+    EXPECT_EQ(pixelAt(target, 9, 4), makeColorRef(255, 0, 0));
+    EXPECT_EQ(pixelAt(target, 8, 4), makeColorRef(0, 0, 255));
 }
 
 TEST(MemDC, APaintThatDrawsNothingLeavesTheBackgroundInTheClipBox) {

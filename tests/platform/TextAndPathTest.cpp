@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <vector>
 #include <climits>
 #include <cmath>
 #include <fcntl.h>
@@ -143,6 +146,84 @@ TEST(Numeric, SaturatingIntTruncatesAndHoldsToItsBounds) {
         EXPECT_EQ(platform::saturatingInt(c.value, c.lo, c.hi), c.expected) << c.value;
     EXPECT_EQ(platform::saturatingPixel(1e308), platform::kPixelLimit);
     EXPECT_EQ(platform::saturatingPixel(-1e308), -platform::kPixelLimit);
+}
+
+TEST(Numeric, MulDivRoundsHalvesAwayFromZeroAndFailsAsMinusOne) {
+    struct Case {
+        int number, numerator, denominator, expected;
+    };
+    const Case cases[] = {
+        {255, 1, 2, 128},           // 127.5
+        {-255, 1, 2, -128},
+        {255, -1, 2, -128},
+        {-255, -1, -2, -128},
+        {254, 1, 4, 64},            // 63.5
+        {253, 1, 4, 63},            // 63.25
+        {10, 75, 100, 8},           // 7.5
+        {7, 3, 0, -1},              // zero divisor
+        {INT_MAX, INT_MAX, 1, -1},  // beyond int
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, // the product needs 64 bits
+        {INT_MIN, 1, -1, -1},
+        {INT_MIN, 1, 1, INT_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::mulDiv(c.number, c.numerator, c.denominator), c.expected)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
+}
+
+TEST(Numeric, CNumberReadingsGive32BitResults) {
+    struct Case {
+        const char* text;
+        std::uint32_t value;
+        std::size_t used;
+    };
+    const Case unsignedCases[] = {
+        {"0x10", 16, 4},        {"010", 8, 3},          {"  42px", 42, 4},
+        {"0", 0, 1},            {"0x", 0, 1},           {"09", 0, 1}, // 9 is no octal digit
+        {"-1", 0xFFFFFFFF, 2},  {"+7", 7, 2},           {"0XfF", 255, 4},
+        {"4294967295", 0xFFFFFFFF, 10},
+        {"4294967296", 0xFFFFFFFF, 10},                 // beyond 32 bits
+        {"0x123456789", 0xFFFFFFFF, 11},
+        {"-99999999999", 0xFFFFFFFF, 12},
+        {"red", 0, 0},          {"", 0, 0},             {"-", 0, 0},
+    };
+    for (const Case& c : unsignedCases) {
+        std::size_t used = 99;
+        EXPECT_EQ(platform::strtoul32(c.text, &used), c.value) << c.text;
+        EXPECT_EQ(used, c.used) << c.text;
+    }
+    struct IntCase {
+        const char* text;
+        int value;
+    };
+    const IntCase intCases[] = {
+        {"150", 150}, {" -12abc", -12}, {"bold", 0}, {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN}, {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"0x10", 0},
+    };
+    for (const IntCase& c : intCases)
+        EXPECT_EQ(platform::atoi32(c.text), c.value) << c.text;
+}
+
+TEST(Numeric, Rand15StaysIn15BitsAndRepeatsUnderASeed) {
+    platform::seedRand15(12345);
+    std::vector<int> first;
+    int highest = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const int v = platform::rand15();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, platform::kRand15Max);
+        highest = std::max(highest, v);
+        if (i < 16)
+            first.push_back(v);
+    }
+    EXPECT_GT(highest, 32000); // the whole range is used
+    platform::seedRand15(12345);
+    for (int v : first)
+        EXPECT_EQ(platform::rand15(), v);
+    platform::seedRand15(1);
+    const int a = platform::rand15();
+    platform::seedRand15(2);
+    EXPECT_NE(platform::rand15(), a);
 }
 
 } // namespace

@@ -16,4 +16,8 @@ bool regWriteInt(const std::string& keyPath, const std::string& name, int value)
 std::string regReadString(const std::string& keyPath, const std::string& name, const std::string& def);
 bool regWriteString(const std::string& keyPath, const std::string& name, const std::string& value);
 
+// The default (unnamed) value of a key, kept under the name "@" as registry exports write it; the
+// key path names its root, "HKEY_CLASSES_ROOT\\.htm". False when the key or value is missing.
+bool regReadDefault(const std::string& keyPath, std::string& value);
+
 } // namespace platform
