@@ -1,6 +1,7 @@
 #include "CDibImage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ui/DeviceContext.h"
 
 #include <QFile>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the block is copied as little-endian bytes");
 
@@ -79,10 +81,32 @@ std::uint8_t* CDibImage::Clone(const CDibImage& source) {
 }
 
 void CDibImage::Free() {
+    m_memDC.reset();
+    m_section.reset();
     m_pBlock.reset();
     m_header = DibInfoHeader{};
     m_nLineWidth = 0;
     m_nColorCount = 0;
+}
+
+void CDibImage::Draw(platform::ui::DeviceContext& dc, int x, int y) {
+    if (!m_pBlock)
+        return;
+    if (!m_section) {
+        auto section = std::make_unique<platform::ui::Bitmap>(
+            platform::ui::Bitmap::createDibSection(GetWidth(), GetHeight(), GetBitCount()));
+        if (section->isNull())
+            return;
+        m_section = std::move(section);
+        m_memDC = std::make_unique<platform::ui::DeviceContext>(*m_section);
+    }
+    // Palette entries are blue, green, red, 0: little-endian 0x00RRGGBB.
+    std::vector<std::uint32_t> palette(m_nColorCount);
+    if (m_nColorCount)
+        std::memcpy(palette.data(), GetPalette(), palette.size() * sizeof palette[0]);
+    if (!m_section->setDibBits(GetBits(), m_header.biSizeImage, palette))
+        return;
+    dc.BitBlt(x, y, GetWidth(), GetHeight(), *m_memDC, 0, 0, platform::ui::SRCCOPY);
 }
 
 void CDibImage::Clear(std::uint8_t value) {

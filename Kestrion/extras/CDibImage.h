@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ColorRef.h"
+#include "platform/ui/DeviceContext.h"
 
 #include <QString>
 #include <cstdint>
@@ -34,7 +35,8 @@ static_assert(sizeof(DibQuad) == 4);
 
 // An in-memory device-independent bitmap: one block holding the 40-byte header, the palette and
 // the pixel rows (bottom row first, each padded to 4 bytes), as a .bmp file holds them after its
-// 14-byte file header. Drawing goes through a 32-bit section made on the first Draw and kept.
+// 14-byte file header. Drawing goes through a section of the image's depth and a memory surface
+// on it, made by the first Draw and kept until Free.
 class CDibImage {
 public:
     CDibImage() = default;
@@ -49,6 +51,10 @@ public:
     // empty image.
     std::uint8_t* Clone(const CDibImage& source);
     void Free();
+
+    // Copies the rows into the section and blits the whole image to (x, y). Nothing is drawn for
+    // an image without pixels or of a depth no section takes (only 1, 8 and 32 bits do).
+    void Draw(platform::ui::DeviceContext& dc, int x, int y);
 
     // Sets every byte of the pixel rows.
     void Clear(std::uint8_t value);
@@ -82,4 +88,6 @@ private:
     DibInfoHeader m_header;
     int m_nLineWidth = 0;
     std::uint16_t m_nColorCount = 0;
+    std::unique_ptr<platform::ui::Bitmap> m_section;
+    std::unique_ptr<platform::ui::DeviceContext> m_memDC;
 };

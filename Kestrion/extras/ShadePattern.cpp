@@ -38,6 +38,26 @@ void store(std::uint8_t& index, long long v) {
 
 } // namespace
 
+ShadeKind shadeKindOf(int kind) {
+    return kind >= 0 && kind < kShadeKindCount ? static_cast<ShadeKind>(kind) : ShadeKind::Noise;
+}
+
+void setShadePalette(CDibImage& image, platform::ui::COLORREF low, platform::ui::COLORREF middle,
+                     platform::ui::COLORREF high) {
+    if (image.GetColorCount() < 256)
+        return;
+    using platform::ui::blueOf, platform::ui::greenOf, platform::ui::redOf;
+    const auto between = [&image](int index, platform::ui::COLORREF a, platform::ui::COLORREF b, int towardsB) {
+        const auto mix = [towardsB](int ca, int cb) { return (ca * (128 - towardsB) + cb * towardsB) / 128; };
+        image.SetPaletteEntry(static_cast<std::uint8_t>(index), mix(redOf(a), redOf(b)), mix(greenOf(a), greenOf(b)),
+                              mix(blueOf(a), blueOf(b)));
+    };
+    for (int j = 0; j <= 128; ++j)
+        between(j, low, middle, j);
+    for (int k = 1; k <= 128; ++k)
+        between(127 + k, middle, high, k);
+}
+
 void fillShadePattern(CDibImage& image, ShadeKind kind, int granularity, const ShadeRandom& random) {
     if (image.GetBitCount() != 8 || !image.GetBits() || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return;

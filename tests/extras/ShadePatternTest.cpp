@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <random>
 #include <vector>
 
 namespace {
 
-// A 15-bit source that is the same on every run.
+// The program's generator, started over from the seed.
 ShadeRandom seeded(unsigned seed) {
-    auto engine = std::make_shared<std::minstd_rand>(seed);
-    return [engine] { return static_cast<int>((*engine)() & 0x7FFF); };
+    platform::seedRand15(seed);
+    return platform::rand15;
 }
 
 // A source whose noise term is 0 at granularity g.
