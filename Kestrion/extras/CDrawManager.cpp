@@ -1,5 +1,7 @@
 #include "CDrawManager.h"
 
+#include "ShadePattern.h"
+
 #include "platform/Numeric.h"
 
 #include <algorithm>
@@ -194,4 +196,382 @@ void CDrawManager::BlurMask(int width, int height, std::span<const std::uint32_t
     const double scale = 1.0 / (static_cast<double>(bx) * by * 255.0);
     for (std::size_t i = 0; i < w * h; ++i)
         factors[i] = sums[i] * scale;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+using platform::ui::Bitmap;
+using platform::ui::DeviceContext;
+using platform::ui::Icon;
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+// The mask of an image: white where transparent, the effect colour's complement elsewhere.
+constexpr unsigned kMaskEffects = CDrawManager::EffectOneColor | CDrawManager::EffectInvert;
+
+// A memory surface over a copy of a bitmap that is only read from.
+struct ReadSurface {
+    explicit ReadSurface(const Bitmap& b) : bitmap(b), dc(bitmap) {}
+    Bitmap bitmap;
+    DeviceContext dc;
+};
+
+// The area of a source stretched (nearest pixel) into a new bitmap of the given size and depth.
+Bitmap stretched(const Bitmap& source, const QRect& area, int width, int height, int bitCount = 32) {
+    Bitmap out = Bitmap::createDibSection(width, height, bitCount);
+    if (out.isNull() || source.isNull())
+        return Bitmap();
+    ReadSurface in(source);
+    DeviceContext dc(out);
+    if (!dc.StretchBlt(0, 0, width, height, in.dc, area.x(), area.y(), area.width(), area.height()))
+        return Bitmap();
+    return out;
+}
+
+int penStyleOf(int lineStyle) {
+    switch (lineStyle) {
+    case CDrawManager::LineDash:
+        return platform::ui::PS_DASH;
+    case CDrawManager::LineDot:
+        return platform::ui::PS_DOT;
+    case CDrawManager::LineDashDot:
+        return platform::ui::PS_DASHDOT;
+    case CDrawManager::LineDashDotDot:
+        return platform::ui::PS_DASHDOTDOT;
+    default:
+        return platform::ui::PS_SOLID;
+    }
+}
+
+} // namespace
+
+Bitmap CDrawManager::MakeEffectBitmap(const Bitmap& bitmap, int width, int height, unsigned effects,
+                                      bool useTransparent, COLORREF transparent, COLORREF effectColour) {
+    if (bitmap.isNull())
+        return Bitmap();
+    Bitmap out = stretched(bitmap, QRect(0, 0, width, height), width, height);
+    if (out.isNull())
+        return out;
+    std::vector<std::uint32_t> pixels = out.bits();
+    if (ApplyEffects(pixels, effects, useTransparent, transparent, effectColour))
+        m_bAlphaSeen = 1;
+    out.setBits(pixels);
+    return out;
+}
+
+void CDrawManager::combine(DeviceContext& dc, int x, int y, int width, int height, const Bitmap& mask,
+                           const Bitmap& image) {
+    ReadSurface picture(image);
+    if (m_bAlphaSeen) {
+        AlphaBlt(dc, x, y, width, height, picture.dc, 0, 0);
+        return;
+    }
+    ReadSurface cut(mask);
+    dc.BitBlt(x, y, width, height, cut.dc, 0, 0, platform::ui::SRCAND);
+    dc.BitBlt(x, y, width, height, picture.dc, 0, 0, platform::ui::SRCPAINT);
+}
+
+void CDrawManager::drawWithEffects(DeviceContext& dc, int x, int y, int width, int height, const Bitmap& source,
+                                   bool useTransparent, COLORREF transparent, unsigned effects, bool offset, int dx,
+                                   int dy, int bx, int by, COLORREF effectColour) {
+    const Bitmap mask = MakeEffectBitmap(source, width, height, kMaskEffects, useTransparent, transparent, kWhite);
+    const Bitmap image = MakeEffectBitmap(source, width, height, effects, useTransparent, transparent, effectColour);
+    if (mask.isNull() || image.isNull())
+        return;
+    if (offset) {
+        if (effects & (EffectShadow | EffectSoftShadow)) {
+            const Bitmap shadow = MakeEffectBitmap(source, width, height, kMaskEffects, useTransparent, transparent,
+                                                   InvertColor(effectColour));
+            if (!shadow.isNull())
+                DrawShadow(dc, x + dx, y + dy, width, height, shadow, effects & EffectSoftShadow, bx, by);
+        } else {
+            x += dx;
+            y += dy;
+        }
+    }
+    combine(dc, x, y, width, height, mask, image);
+}
+
+void CDrawManager::DrawBitmap(DeviceContext& dc, int x, int y, int width, int height, const Bitmap* bitmap,
+                              bool useTransparent, COLORREF transparent, unsigned effects, bool offset, int dx, int dy,
+                              int bx, int by, COLORREF effectColour) {
+    m_bAlphaSeen = 0;
+    if (!bitmap || bitmap->isNull())
+        return;
+    const Bitmap fitted = bitmap->size() == QSize(width, height) && bitmap->bitCount() == 32
+                              ? *bitmap
+                              : stretched(*bitmap, QRect(QPoint(), bitmap->size()), width, height);
+    if (fitted.isNull())
+        return;
+    drawWithEffects(dc, x, y, width, height, fitted, useTransparent, transparent, effects, offset, dx, dy, bx, by,
+                    effectColour);
+}
+
+void CDrawManager::DrawImageListCell(DeviceContext& dc, int x, int y, int width, int height, const Bitmap* strip,
+                                     int index, int cellWidth, int cellHeight, bool useTransparent,
+                                     COLORREF transparent, unsigned effects, bool offset, int dx, int dy, int bx,
+                                     int by, COLORREF effectColour) {
+    if (!strip || strip->isNull() || cellWidth <= 0 || cellHeight <= 0)
+        return;
+    const int columns = strip->width() / cellWidth, rows = strip->height() / cellHeight;
+    if (columns == 0 || rows == 0 || index < 0 || index >= columns * rows)
+        return;
+    const QRect cellArea(index % columns * cellWidth, index / columns * cellHeight, cellWidth, cellHeight);
+    const Bitmap cell = stretched(*strip, cellArea, cellWidth, cellHeight);
+    m_bAlphaSeen = 0;
+    DrawBitmap(dc, x, y, width, height, &cell, useTransparent, transparent, effects, offset, dx, dy, bx, by,
+               effectColour);
+}
+
+void CDrawManager::DrawIcon(DeviceContext& dc, int x, int y, int width, int height, const Icon* icon,
+                            unsigned effects, bool offset, int dx, int dy, int bx, int by, COLORREF effectColour) {
+    m_bAlphaSeen = 0;
+    if (!icon || icon->isNull())
+        return;
+    const Icon copy = GetIconSize(icon) == QSize(width, height) ? *icon : StretchIcon(*icon, width, height);
+    if (copy.isNull())
+        return;
+    const Bitmap& maskBits = copy.mask();
+    const bool oneColour = effects & EffectOneColor;
+    const Bitmap image = oneColour ? MakeEffectBitmap(maskBits, width, height, effects, true, kWhite, effectColour)
+                                   : MakeEffectBitmap(copy.color(), width, height, effects, true, 0, effectColour);
+    if (image.isNull())
+        return;
+    if (offset) {
+        if (effects & (EffectShadow | EffectSoftShadow)) {
+            const Bitmap shadow =
+                MakeEffectBitmap(maskBits, width, height, kMaskEffects, true, kWhite, InvertColor(effectColour));
+            if (!shadow.isNull())
+                DrawShadow(dc, x + dx, y + dy, width, height, shadow, effects & EffectSoftShadow, bx, by);
+        } else {
+            x += dx;
+            y += dy;
+        }
+    }
+    // The icon's own mask is one bit deep: its copies take the text colour for black.
+    const COLORREF text = dc.SetTextColor(0);
+    const Bitmap wideMask = stretched(maskBits, QRect(QPoint(), maskBits.size()), width, height);
+    combine(dc, x, y, width, height, wideMask, image);
+    dc.SetTextColor(text);
+}
+
+void CDrawManager::MakeShadowFactors(int width, int height, const Bitmap& mask, std::span<double> factors,
+                                     bool blurred, int bx, int by) {
+    if (width <= 0 || height <= 0 || factors.size() < static_cast<std::size_t>(width) * height)
+        return;
+    Bitmap section = Bitmap::createDibSection(width, height, 32);
+    if (section.isNull() || mask.isNull())
+        return;
+    {
+        DeviceContext dc(section);
+        ReadSurface in(mask);
+        if (blurred) {
+            bx = OddBlurSize(bx);
+            by = OddBlurSize(by);
+            // The mask shrinks inside a white margin that the blur then spreads it over.
+            dc.FillSolidRect(0, 0, width, height, kWhite);
+            if (width > bx && height > by)
+                dc.StretchBlt(bx / 2, by / 2, width - bx, height - by, in.dc, 0, 0, mask.width(), mask.height());
+        } else {
+            dc.BitBlt(0, 0, width, height, in.dc, 0, 0);
+        }
+    }
+    const std::vector<std::uint32_t> pixels = section.bits();
+    if (blurred) {
+        BlurMask(width, height, pixels, bx, by, factors);
+        return;
+    }
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        factors[i] = (pixels[i] & 0xFF) / 255.0;
+}
+
+void CDrawManager::DrawShadow(DeviceContext& dc, int x, int y, int width, int height, const Bitmap& mask,
+                              bool blurred, int bx, int by) {
+    if (width <= 0 || height <= 0 || !dc.canReadPixels())
+        return;
+    std::vector<double> factors(static_cast<std::size_t>(width) * height, 1.0);
+    MakeShadowFactors(width, height, mask, factors, blurred, bx, by);
+    ApplyFactors(dc, x, y, width, height, factors);
+}
+
+bool CDrawManager::ApplyFactors(DeviceContext& dc, int x, int y, int width, int height,
+                                std::span<const double> factors) {
+    const QRect area(x, y, width, height);
+    std::vector<std::uint32_t> pixels;
+    if (!dc.readPixels(area, pixels))
+        return false;
+    ScalePixels(pixels, factors);
+    return dc.writePixels(area, pixels);
+}
+
+int CDrawManager::BlendBlt(DeviceContext& dc, int x, int y, int width, int height, const DeviceContext& source,
+                           int sourceX, int sourceY, int percent) {
+    if (percent >= 100)
+        return dc.BitBlt(x, y, width, height, source, sourceX, sourceY) ? 1 : 0;
+    std::vector<std::uint32_t> in, out;
+    const QRect area(x, y, width, height);
+    if (!source.readPixels(QRect(sourceX, sourceY, width, height), in) || !dc.readPixels(area, out))
+        return 0;
+    BlendPixels(out, in, percent);
+    return dc.writePixels(area, out) ? 1 : 0;
+}
+
+bool CDrawManager::AlphaBlt(DeviceContext& dc, int x, int y, int width, int height, const DeviceContext& source,
+                            int sourceX, int sourceY) {
+    std::vector<std::uint32_t> in, out;
+    const QRect area(x, y, width, height);
+    if (!source.readPixels(QRect(sourceX, sourceY, width, height), in) || !dc.readPixels(area, out))
+        return false;
+    AlphaPixels(out, in);
+    return dc.writePixels(area, out);
+}
+
+void CDrawManager::TileBlt(DeviceContext& dc, int x, int y, int width, int height, const DeviceContext& source,
+                           int sourceX, int sourceY, int tileWidth, int tileHeight) {
+    if (tileWidth < 1 || tileHeight < 1)
+        return;
+    const long long right = static_cast<long long>(x) + width, bottom = static_cast<long long>(y) + height;
+    for (long long left = x; left < right; left += tileWidth)
+        for (long long top = y; top < bottom; top += tileHeight)
+            dc.BitBlt(static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::min<long long>(tileWidth, right - left)),
+                      static_cast<int>(std::min<long long>(tileHeight, bottom - top)), source, sourceX, sourceY);
+}
+
+void CDrawManager::FillGradient(DeviceContext& dc, const QRect& rect, COLORREF start, COLORREF end,
+                                bool horizontal) {
+    constexpr int kBands = 64;
+    const long long from = horizontal ? rect.left() : rect.top();
+    const long long span = horizontal ? rect.width() : rect.height();
+    for (int i = 0; i < kBands; ++i) {
+        const auto channel = [&](int shift) {
+            return (byteAt(start, shift) * (kBands - i) + byteAt(end, shift) * i) / kBands;
+        };
+        const int a = static_cast<int>(from + i * span / kBands), b = static_cast<int>(from + (i + 1) * span / kBands);
+        if (a >= b)
+            continue;
+        const QRect band = horizontal ? QRect(a, rect.top(), b - a, rect.height())
+                                      : QRect(rect.left(), a, rect.width(), b - a);
+        dc.FillRect(band, platform::ui::Brush::solid(threeBytes(channel(0), channel(8), channel(16))));
+    }
+}
+
+void CDrawManager::FillBackground(DeviceContext& dc, int style, const QRect& rect, COLORREF colour,
+                                  COLORREF middle, COLORREF end, int granularity, int coloring) {
+    const int halfW = rect.width() / 2, halfH = rect.height() / 2;
+    const QRect left(rect.left(), rect.top(), halfW, rect.height());
+    const QRect right(rect.left() + halfW, rect.top(), rect.width() - halfW, rect.height());
+    const QRect top(rect.left(), rect.top(), rect.width(), halfH);
+    const QRect bottom(rect.left(), rect.top() + halfH, rect.width(), rect.height() - halfH);
+    switch (style) {
+    case FillHGradient:
+    case FillVGradient:
+        FillGradient(dc, rect, colour, end, style == FillHGradient);
+        break;
+    case FillHCGradient:
+        FillGradient(dc, left, colour, end, true);
+        FillGradient(dc, right, end, colour, true);
+        break;
+    case FillVCGradient:
+        FillGradient(dc, top, colour, end, false);
+        FillGradient(dc, bottom, end, colour, false);
+        break;
+    case Fill3HGradient:
+        FillGradient(dc, left, colour, middle, true);
+        FillGradient(dc, right, middle, end, true);
+        break;
+    case Fill3VGradient:
+        FillGradient(dc, top, colour, middle, false);
+        FillGradient(dc, bottom, middle, end, false);
+        break;
+    default:
+        if (style >= FillNoise && style <= FillMetal) {
+            MakeTexture(QRect(0, 0, rect.width(), rect.height()), style, granularity, coloring, colour, middle, end);
+            m_dibTexture.Draw(dc, rect.left(), rect.top());
+        } else {
+            dc.FillRect(rect, platform::ui::Brush::solid(colour));
+        }
+        break;
+    }
+}
+
+void CDrawManager::MakeTexture(const QRect& rect, int style, int granularity, int coloring, COLORREF colour,
+                               COLORREF middle, COLORREF end) {
+    if (!m_dibTexture.Create(rect.width(), rect.height(), 8))
+        return;
+    setShadePalette(m_dibTexture, end, middle, colour);
+    m_dibTexture.BlendPalette(colour, coloring);
+    fillShadePattern(m_dibTexture, shadeKindOf(style - FillNoise), granularity & 0xFF);
+}
+
+void CDrawManager::DrawLine(DeviceContext& dc, int x1, int y1, int x2, int y2, COLORREF colour, int style,
+                            int penWidth) {
+    if (style == LineNone || penWidth < 1)
+        return;
+    platform::ui::SelectPen pen(dc, platform::ui::Pen{penStyleOf(style), penWidth, colour});
+    const QPoint position = dc.MoveTo(x1, y1);
+    dc.LineTo(x2, y2);
+    if (style == LineDouble) {
+        const int gap = 2 * penWidth;
+        const int ox = y1 == y2 ? 0 : gap, oy = x1 == x2 ? 0 : gap;
+        dc.MoveTo(x1 + ox, y1 + oy);
+        dc.LineTo(x2 + ox, y2 + oy);
+    }
+    dc.MoveTo(position.x(), position.y());
+}
+
+void CDrawManager::DrawFrame(DeviceContext& dc, int left, int top, int right, int bottom, COLORREF topLeft,
+                             COLORREF bottomRight, int style, int penWidth) {
+    if (style == LineNone || penWidth < 1)
+        return;
+    const int b = penWidth / 2;
+    left += b;
+    top += b;
+    right -= b;
+    bottom -= b;
+    const int strokes = style == LineDouble ? 2 : 1;
+    const QPoint position = dc.GetCurrentPosition();
+    {
+        platform::ui::SelectPen pen(dc, platform::ui::Pen{penStyleOf(style), penWidth, topLeft});
+        for (int s = 0, in = 0; s < strokes; ++s, in += 2 * penWidth) {
+            dc.MoveTo(left + in, bottom - in);
+            dc.LineTo(left + in, top + in);
+            dc.LineTo(right - in, top + in);
+        }
+    }
+    {
+        platform::ui::SelectPen pen(dc, platform::ui::Pen{penStyleOf(style), penWidth, bottomRight});
+        for (int s = 0, in = 0; s < strokes; ++s, in += 2 * penWidth) {
+            dc.MoveTo(right - in, top + in);
+            dc.LineTo(right - in, bottom - in);
+            dc.LineTo(left + in, bottom - in);
+        }
+    }
+    dc.MoveTo(position.x(), position.y());
+}
+
+void CDrawManager::DrawFrame(DeviceContext& dc, const QRect& rect, COLORREF topLeft, COLORREF bottomRight,
+                             int style, int penWidth) {
+    DrawFrame(dc, rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height(), topLeft,
+              bottomRight, style, penWidth);
+}
+
+Icon CDrawManager::StretchIcon(const Icon& icon, int width, int height) {
+    if (icon.isNull())
+        return Icon();
+    const QRect own(QPoint(), GetIconSize(&icon));
+    // Both stretched at 32 bits; the icon takes the mask back to one bit (white: background).
+    const Bitmap colour = stretched(icon.color(), own, width, height);
+    const Bitmap mask = stretched(icon.mask(), own, width, height);
+    if (colour.isNull())
+        return Icon();
+    return Icon::fromBitmaps(colour, mask);
+}
+
+QSize CDrawManager::GetBitmapSize(const Bitmap* bitmap) {
+    return bitmap && !bitmap->isNull() ? bitmap->size() : QSize(0, 0);
+}
+
+QSize CDrawManager::GetIconSize(const Icon* icon) {
+    return icon && !icon->isNull() ? QSize(2 * icon->hotSpot().x(), 2 * icon->hotSpot().y()) : QSize(0, 0);
 }

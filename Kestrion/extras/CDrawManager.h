@@ -3,7 +3,10 @@
 #include "CDibImage.h"
 
 #include "platform/ui/ColorRef.h"
+#include "platform/ui/DeviceContext.h"
 
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <span>
 
@@ -55,6 +58,86 @@ public:
     CDrawManager(const CDrawManager&) = delete;
     CDrawManager& operator=(const CDrawManager&) = delete;
 
+    // ---- Images. Each may cast a shadow: with the offset flag and EffectShadow or
+    // EffectSoftShadow the shadow goes to (x + dx, y + dy), blurred by bx by by when soft; with
+    // the offset flag and no shadow flag the image itself moves by (dx, dy). Pixels with a top
+    // byte are blended by it; otherwise the transparent colour, when switched on, is left out.
+
+    // The bitmap stretched to width by height. No bitmap: nothing.
+    void DrawBitmap(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                    const platform::ui::Bitmap* bitmap, bool useTransparent, platform::ui::COLORREF transparent,
+                    unsigned effects = 0, bool offset = false, int dx = 0, int dy = 0, int bx = 0, int by = 0,
+                    platform::ui::COLORREF effectColour = 0);
+    // The icon at width by height; its own mask leaves the background. No icon: nothing.
+    void DrawIcon(platform::ui::DeviceContext& dc, int x, int y, int width, int height, const platform::ui::Icon* icon,
+                  unsigned effects = 0, bool offset = false, int dx = 0, int dy = 0, int bx = 0, int by = 0,
+                  platform::ui::COLORREF effectColour = 0);
+    // Cell index of a strip of cellWidth by cellHeight cells, row by row, drawn as DrawBitmap
+    // draws. Nothing for a missing strip, an empty cell or an index beyond the strip's cells.
+    void DrawImageListCell(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                           const platform::ui::Bitmap* strip, int index, int cellWidth, int cellHeight,
+                           bool useTransparent, platform::ui::COLORREF transparent, unsigned effects = 0,
+                           bool offset = false, int dx = 0, int dy = 0, int bx = 0, int by = 0,
+                           platform::ui::COLORREF effectColour = 0);
+    // Darkens the area by the mask's low bytes (255 leaves a pixel as it is), blurred or sharp.
+    // Nothing where the destination cannot be read back.
+    void DrawShadow(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                    const platform::ui::Bitmap& mask, bool blurred, int bx, int by);
+    // Covers the area with copies of the source's tile, column by column; the last column and
+    // row are clipped. Nothing for a tile under 1 pixel.
+    void TileBlt(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                 const platform::ui::DeviceContext& source, int sourceX, int sourceY, int tileWidth, int tileHeight);
+
+    // ---- Fills, lines and frames.
+
+    // Fills the rectangle in the style (FillStyle); textures use the granularity and coloring
+    // percentage.
+    void FillBackground(platform::ui::DeviceContext& dc, int style, const QRect& rect, platform::ui::COLORREF colour,
+                        platform::ui::COLORREF middle, platform::ui::COLORREF end, int granularity = 8,
+                        int coloring = 0);
+    // 64 bands from start to end, left to right or top to bottom; an empty band is not painted.
+    void FillGradient(platform::ui::DeviceContext& dc, const QRect& rect, platform::ui::COLORREF start,
+                      platform::ui::COLORREF end, bool horizontal);
+    // Nothing for LineNone or a width under 1. LineDouble adds a second line 2 * width away.
+    void DrawLine(platform::ui::DeviceContext& dc, int x1, int y1, int x2, int y2, platform::ui::COLORREF colour,
+                  int style, int penWidth);
+    // Top and left in one colour, right and bottom in the other, inset by half the pen width.
+    void DrawFrame(platform::ui::DeviceContext& dc, int left, int top, int right, int bottom,
+                   platform::ui::COLORREF topLeft, platform::ui::COLORREF bottomRight, int style, int penWidth);
+    void DrawFrame(platform::ui::DeviceContext& dc, const QRect& rect, platform::ui::COLORREF topLeft,
+                   platform::ui::COLORREF bottomRight, int style, int penWidth);
+
+    // ---- Bitmap tools.
+
+    // A new 32-bit bitmap of the source's top-left width by height with the effects applied;
+    // null when it cannot be made.
+    platform::ui::Bitmap MakeEffectBitmap(const platform::ui::Bitmap& bitmap, int width, int height, unsigned effects,
+                                          bool useTransparent, platform::ui::COLORREF transparent,
+                                          platform::ui::COLORREF effectColour);
+    // Blends the source area over the destination by percent (100 or more: a plain copy). 0 when
+    // the areas cannot be read or written.
+    int BlendBlt(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                 const platform::ui::DeviceContext& source, int sourceX, int sourceY, int percent);
+    // Blends the source area over the destination by each source pixel's top byte.
+    bool AlphaBlt(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                  const platform::ui::DeviceContext& source, int sourceX, int sourceY);
+    // Scales pixel i of the area (bottom row first) by factor i.
+    bool ApplyFactors(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                      std::span<const double> factors);
+    // The factors DrawShadow darkens by: width * height of them, bottom row first.
+    void MakeShadowFactors(int width, int height, const platform::ui::Bitmap& mask, std::span<double> factors,
+                           bool blurred, int bx, int by);
+    // Renders a texture (styles 7 to 15) of the rectangle's size into the texture image; the
+    // palette runs from end through middle to colour and is blended toward colour by coloring.
+    void MakeTexture(const QRect& rect, int style, int granularity, int coloring, platform::ui::COLORREF colour,
+                     platform::ui::COLORREF middle, platform::ui::COLORREF end);
+    const CDibImage& Texture() const { return m_dibTexture; }
+    // The icon stretched to width by height; null when it has no colour bitmap.
+    static platform::ui::Icon StretchIcon(const platform::ui::Icon& icon, int width, int height);
+    // (0, 0) without a bitmap or icon; an icon's size is twice its hot spot.
+    static QSize GetBitmapSize(const platform::ui::Bitmap* bitmap);
+    static QSize GetIconSize(const platform::ui::Icon* icon);
+
     // Colour arithmetic on the three low bytes; the top byte of a result is 0 unless said.
     // 0 <= factor < 1: every channel times factor; otherwise the colour unchanged, top byte and all.
     static platform::ui::COLORREF ScaleColor(platform::ui::COLORREF colour, double factor);
@@ -94,4 +177,17 @@ public:
     // bx along each row, then runs of by down each column, with running sums.
     static void BoxSums(int width, int height, std::span<const std::uint16_t> grid, int bx, int by,
                         std::span<std::uint32_t> sums);
+
+private:
+    // Draws an image with its mask: through its top bytes when any pixel had one, else the mask
+    // ANDed and the image ORed in.
+    void combine(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                 const platform::ui::Bitmap& mask, const platform::ui::Bitmap& image);
+    void drawWithEffects(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
+                         const platform::ui::Bitmap& source, bool useTransparent, platform::ui::COLORREF transparent,
+                         unsigned effects, bool offset, int dx, int dy, int bx, int by,
+                         platform::ui::COLORREF effectColour);
+
+    CDibImage m_dibTexture;
+    int m_bAlphaSeen = 0; // a source pixel of the last effect bitmaps had a top byte
 };
