@@ -250,7 +250,10 @@ Bitmap CDrawManager::MakeEffectBitmap(const Bitmap& bitmap, int width, int heigh
                                       bool useTransparent, COLORREF transparent, COLORREF effectColour) {
     if (bitmap.isNull())
         return Bitmap();
-    Bitmap out = stretched(bitmap, QRect(0, 0, width, height), width, height);
+    // A 32-bit source of the very size is taken as it is; anything else is cut or widened first.
+    Bitmap out = bitmap.bitCount() == 32 && bitmap.size() == QSize(width, height)
+                     ? bitmap
+                     : stretched(bitmap, QRect(0, 0, width, height), width, height);
     if (out.isNull())
         return out;
     std::vector<std::uint32_t> pixels = out.bits();
@@ -260,23 +263,22 @@ Bitmap CDrawManager::MakeEffectBitmap(const Bitmap& bitmap, int width, int heigh
     return out;
 }
 
-void CDrawManager::combine(DeviceContext& dc, int x, int y, int width, int height, const Bitmap& mask,
-                           const Bitmap& image) {
-    ReadSurface picture(image);
+void CDrawManager::combine(DeviceContext& dc, int x, int y, int width, int height, Bitmap& mask, Bitmap& image) {
+    DeviceContext picture(image);
     if (m_bAlphaSeen) {
-        AlphaBlt(dc, x, y, width, height, picture.dc, 0, 0);
+        AlphaBlt(dc, x, y, width, height, picture, 0, 0);
         return;
     }
-    ReadSurface cut(mask);
-    dc.BitBlt(x, y, width, height, cut.dc, 0, 0, platform::ui::SRCAND);
-    dc.BitBlt(x, y, width, height, picture.dc, 0, 0, platform::ui::SRCPAINT);
+    DeviceContext cut(mask);
+    dc.BitBlt(x, y, width, height, cut, 0, 0, platform::ui::SRCAND);
+    dc.BitBlt(x, y, width, height, picture, 0, 0, platform::ui::SRCPAINT);
 }
 
 void CDrawManager::drawWithEffects(DeviceContext& dc, int x, int y, int width, int height, const Bitmap& source,
                                    bool useTransparent, COLORREF transparent, unsigned effects, bool offset, int dx,
                                    int dy, int bx, int by, COLORREF effectColour) {
-    const Bitmap mask = MakeEffectBitmap(source, width, height, kMaskEffects, useTransparent, transparent, kWhite);
-    const Bitmap image = MakeEffectBitmap(source, width, height, effects, useTransparent, transparent, effectColour);
+    Bitmap mask = MakeEffectBitmap(source, width, height, kMaskEffects, useTransparent, transparent, kWhite);
+    Bitmap image = MakeEffectBitmap(source, width, height, effects, useTransparent, transparent, effectColour);
     if (mask.isNull() || image.isNull())
         return;
     if (offset) {
@@ -334,7 +336,7 @@ void CDrawManager::DrawIcon(DeviceContext& dc, int x, int y, int width, int heig
         return;
     const Bitmap& maskBits = copy.mask();
     const bool oneColour = effects & EffectOneColor;
-    const Bitmap image = oneColour ? MakeEffectBitmap(maskBits, width, height, effects, true, kWhite, effectColour)
+    Bitmap image = oneColour ? MakeEffectBitmap(maskBits, width, height, effects, true, kWhite, effectColour)
                                    : MakeEffectBitmap(copy.color(), width, height, effects, true, 0, effectColour);
     if (image.isNull())
         return;
@@ -351,7 +353,7 @@ void CDrawManager::DrawIcon(DeviceContext& dc, int x, int y, int width, int heig
     }
     // The icon's own mask is one bit deep: its copies take the text colour for black.
     const COLORREF text = dc.SetTextColor(0);
-    const Bitmap wideMask = stretched(maskBits, QRect(QPoint(), maskBits.size()), width, height);
+    Bitmap wideMask = stretched(maskBits, QRect(QPoint(), maskBits.size()), width, height);
     combine(dc, x, y, width, height, wideMask, image);
     dc.SetTextColor(text);
 }

@@ -181,8 +181,8 @@ public:
 private:
     // Draws an image with its mask: through its top bytes when any pixel had one, else the mask
     // ANDed and the image ORed in.
-    void combine(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
-                 const platform::ui::Bitmap& mask, const platform::ui::Bitmap& image);
+    void combine(platform::ui::DeviceContext& dc, int x, int y, int width, int height, platform::ui::Bitmap& mask,
+                 platform::ui::Bitmap& image);
     void drawWithEffects(platform::ui::DeviceContext& dc, int x, int y, int width, int height,
                          const platform::ui::Bitmap& source, bool useTransparent, platform::ui::COLORREF transparent,
                          unsigned effects, bool offset, int dx, int dy, int bx, int by,
