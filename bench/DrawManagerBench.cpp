@@ -7,10 +7,10 @@
 //   build-release/bench/drawmanager_bench --benchmark_counters_tabular=true
 
 #include "CDrawManager.h"
+#include "QtBenchMain.h"
 
 #include "platform/Numeric.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -86,10 +86,5 @@ BENCHMARK(BM_FillBackground)->DenseRange(0, 15)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runOffscreenBenchmarks(argc, argv);
 }

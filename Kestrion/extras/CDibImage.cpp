@@ -49,7 +49,8 @@ std::uint8_t* CDibImage::Create(int width, int height, int bitsPerPixel) {
     if (imageBytes > kMaxImageBytes)
         return nullptr;
     const std::size_t total = static_cast<std::size_t>(kInfoHeaderBytes + 4 * colours + imageBytes);
-    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]);
+    // Zeroed, so that an image drawn before its palette and pixels are set shows no stale memory.
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[total]());
     if (!block)
         return nullptr;
 

@@ -44,7 +44,7 @@ public:
     CDibImage(const CDibImage&) = delete;
     CDibImage& operator=(const CDibImage&) = delete;
 
-    // Frees the image and makes a new one; palette and pixels are not set. Gives the block, or
+    // Frees the image and makes a new one, palette and pixels all zero. Gives the block, or
     // null when it cannot be made (the image is then empty).
     std::uint8_t* Create(int width, int height, int bitsPerPixel);
     // Frees the image and makes a copy of the source's whole block; an empty source gives an

@@ -86,6 +86,17 @@ TEST(DrawManagerFill, TexturePaletteRunsThroughTheMiddleColourToTheColour) {
     EXPECT_EQ(c.at(35, 25), qRgb(1, 2, 3));
 }
 
+// A hard bump needs two rows: a one-row texture keeps its zeroed indices, the end colour.
+TEST(DrawManagerFill, AOneRowHardBumpShowsTheEndColour) {
+    CDrawManager dm;
+    Canvas c(20, 3, qRgb(1, 2, 3));
+    dm.FillBackground(*c.dc, CDrawManager::FillHardBump, QRect(0, 1, 20, 1), makeColorRef(200, 0, 0),
+                      makeColorRef(0, 200, 0), makeColorRef(0, 0, 200), 8, 0);
+    for (int x = 0; x < 20; ++x)
+        ASSERT_EQ(c.at(x, 1), qRgb(0, 0, 200)) << x;
+    EXPECT_EQ(c.at(0, 0), qRgb(1, 2, 3));
+}
+
 TEST(DrawManagerImage, APixelWithATopByteIsBlendedNeverMadeTransparent) {
     CDrawManager dm;
     Canvas c(2, 1);
