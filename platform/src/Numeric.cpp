@@ -21,6 +21,15 @@ int digitValue(char c) {
     return 99;
 }
 
+// Skips leading blanks and reads an optional sign; true for a minus.
+bool readSign(std::string_view text, std::size_t& i) {
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        return text[i++] == '-';
+    return false;
+}
+
 thread_local std::uint32_t g_randState = 1;
 
 } // namespace
@@ -41,11 +50,7 @@ int mulDiv(int number, int numerator, int denominator) {
 
 int atoi32(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = readSign(text, i);
     const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
                                      : std::numeric_limits<int>::max();
     long long value = 0;
@@ -56,11 +61,7 @@ int atoi32(std::string_view text) {
 
 std::uint32_t strtoul32(std::string_view text, std::size_t* used) {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    const bool negative = readSign(text, i);
     int base = 10;
     if (i < text.size() && text[i] == '0') {
         base = 8;

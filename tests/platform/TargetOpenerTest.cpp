@@ -1,4 +1,5 @@
 #include "ScriptedUserInterface.h"
+#include "ScopedEnv.h"
 #include "TempProgramDir.h"
 #include "platform/TargetOpener.h"
 
@@ -54,25 +55,6 @@ TEST(TargetOpener, AMissingLocalFileGivesFileNotFound) {
     EXPECT_EQ(openTarget("https://example.com/"), kOpenNoApplication); // nothing registered
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // A registered browser that writes its arguments, one per line in brackets, to a file.
 class BrowserFixture : public ::testing::Test {
 protected:
@@ -121,6 +103,16 @@ TEST_F(BrowserFixture, ALineOverTheLimitStartsNothing) {
     target.pop_back();
     EXPECT_EQ(openTarget(target, kBrowserCommandLimit), kOpenSucceeded);
     EXPECT_EQ(recorded(), "1\n[" + target + "]\n");
+}
+
+TEST_F(BrowserFixture, ACommandOfOnlyThePlaceholderNeverRunsTheTarget) {
+    writeWholeFile(m_dir.path() + "/config/kestrion/registry.ini",
+                   "[HKEY_CLASSES_ROOT\\.htm]\n@=webpage\n"
+                   "[HKEY_CLASSES_ROOT\\webpage\\shell\\open\\command]\n@=\"\"%1\"\"\n");
+    // The target is a program that would record its start.
+    EXPECT_EQ(openTarget(m_recorder), kOpenNoApplication);
+    EXPECT_EQ(openTarget(m_recorder + " " + m_output), kOpenFileNotFound); // no such local file
+    EXPECT_FALSE(std::filesystem::exists(m_output));
 }
 
 TEST(TargetOpener, FailedStartsGiveTheShellsCodes) {

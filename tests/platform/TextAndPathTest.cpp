@@ -135,6 +135,7 @@ TEST(Numeric, SaturatingIntTruncatesAndHoldsToItsBounds) {
         {2.9, INT_MIN, INT_MAX, 2},
         {-2.9, INT_MIN, INT_MAX, -2},
         {1e308, INT_MIN, INT_MAX, INT_MAX},
+        {1e300, 0, 1000, 1000},
         {-1e308, INT_MIN, INT_MAX, INT_MIN},
         {INFINITY, -10, 10, 10},
         {-INFINITY, -10, 10, -10},

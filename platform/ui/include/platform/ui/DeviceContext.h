@@ -359,42 +359,21 @@ private:
     Justify m_justify;
 };
 
-// Restore what they select when they end.
-class SelectPen {
+// Selects a pen, brush or font for as long as it lives, then the one it replaced again.
+template <typename Object> class Selector {
 public:
-    SelectPen(DeviceContext& dc, const Pen& pen) : m_dc(dc), m_old(dc.SelectObject(pen)) {}
-    ~SelectPen() { m_dc.SelectObject(m_old); }
-    SelectPen(const SelectPen&) = delete;
-    SelectPen& operator=(const SelectPen&) = delete;
+    Selector(DeviceContext& dc, const Object& object) : m_dc(dc), m_old(dc.SelectObject(object)) {}
+    ~Selector() { m_dc.SelectObject(m_old); }
+    Selector(const Selector&) = delete;
+    Selector& operator=(const Selector&) = delete;
 
 private:
     DeviceContext& m_dc;
-    Pen m_old;
+    Object m_old;
 };
-
-class SelectBrush {
-public:
-    SelectBrush(DeviceContext& dc, const Brush& brush) : m_dc(dc), m_old(dc.SelectObject(brush)) {}
-    ~SelectBrush() { m_dc.SelectObject(m_old); }
-    SelectBrush(const SelectBrush&) = delete;
-    SelectBrush& operator=(const SelectBrush&) = delete;
-
-private:
-    DeviceContext& m_dc;
-    Brush m_old;
-};
-
-class SelectFont {
-public:
-    SelectFont(DeviceContext& dc, const Font& font) : m_dc(dc), m_old(dc.SelectObject(font)) {}
-    ~SelectFont() { m_dc.SelectObject(m_old); }
-    SelectFont(const SelectFont&) = delete;
-    SelectFont& operator=(const SelectFont&) = delete;
-
-private:
-    DeviceContext& m_dc;
-    Font m_old;
-};
+using SelectPen = Selector<Pen>;
+using SelectBrush = Selector<Brush>;
+using SelectFont = Selector<Font>;
 
 // Keeps the selected objects, colours, background mode, origins and justification, and puts them
 // back when it ends.
