@@ -2,6 +2,7 @@
 
 #include "CIconMenu.h"
 #include "CStateButton.h"
+#include "platform/ui/DeviceContext.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -252,6 +253,17 @@ TEST(StateButton, TheIconIsCentredWithoutACaptionAndBesideOne) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < 26; ++x)
             ASSERT_EQ(pixelAt(image, x, y), face);
+}
+
+TEST(StateButton, TheNumberedIconsAreTheDrawingSurfacesToo) {
+    // The buttons and the surface's icons read one numbered set.
+    const platform::ui::Icon own = platform::ui::Icon::fromNumbered(405);
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(own.size(), QSize(20, 20));
+    EXPECT_EQ(own.hotSpot(), QPoint(10, 10));
+    const platform::ui::Icon large = platform::ui::Icon::fromNumbered(405 | 0x10000, QSize(32, 32));
+    EXPECT_EQ(large.size(), QSize(32, 32)); // only the low 16 bits number the icon
+    EXPECT_TRUE(platform::ui::Icon::fromNumbered(9999).isNull());
 }
 
 TEST(StateButton, DisablingMovesTheFocusToTheNextControlEvenWithoutIt) {

@@ -106,11 +106,12 @@ Font::Font(const LogFont& lf) : m_fm(QFont()) {
     m_font.setUnderline(lf.underline);
     m_font.setStrikeOut(lf.strikeOut);
     m_font.setStyleStrategy(QFont::NoAntialias);
+    // Heights come from markup and settings: beyond the largest bitmap they are held to it.
     if (lf.height < 0) {
-        m_font.setPixelSize(std::max(1, -lf.height));
+        m_font.setPixelSize(std::clamp(-static_cast<long long>(lf.height), 1LL, static_cast<long long>(kMaxBitmapSide)));
         measure(0);
     } else {
-        measure(lf.height == 0 ? kDefaultCellHeight : lf.height);
+        measure(lf.height == 0 ? kDefaultCellHeight : std::min(lf.height, kMaxBitmapSide));
     }
 }
 
@@ -126,13 +127,18 @@ Font::Font(const QFont& font) : m_font(font), m_fm(font) {
 // reported as asked, the spare pixels above the ascent.
 void Font::measure(int cellHeight) {
     if (cellHeight > 0) {
-        int size = cellHeight;
-        for (; size > 1; --size) {
+        auto cellOf = [&](int size) {
             m_font.setPixelSize(size);
             const QFontMetrics fm(m_font);
-            if (fm.ascent() + fm.descent() <= cellHeight)
-                break;
-        }
+            return fm.ascent() + fm.descent();
+        };
+        // Start from the face's proportion, then step to the largest size that fits.
+        const int reference = cellOf(100);
+        int size = std::clamp(reference > 0 ? cellHeight * 100 / reference + 1 : cellHeight, 1, cellHeight);
+        while (size > 1 && cellOf(size) > cellHeight)
+            --size;
+        while (size < cellHeight && cellOf(size + 1) <= cellHeight)
+            ++size;
         m_font.setPixelSize(size);
     }
     m_fm = QFontMetrics(m_font);

@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
@@ -29,26 +30,6 @@ namespace fs = std::filesystem;
 using platform::MsgAnswer;
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // Fills a program folder as the build delivers it: databases, language files, settings. The
 // settings name COM42, where no device is.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QTemporaryDir>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -177,6 +178,18 @@ TEST(DeviceContext, FontHeightsAreCellOrEmHeights) {
     EXPECT_EQ(em.qfont().pixelSize(), 12);
     EXPECT_EQ(em.metrics().ascent + em.metrics().descent, em.metrics().height);
     EXPECT_EQ(Font(logFont(13, FW_BOLD)).qfont().weight(), QFont::Bold);
+    for (int h : {7, 16, 40}) {
+        // The face chosen fits its glyphs into the cell, one size more would not.
+        const Font f(logFont(h));
+        const QFontMetrics fm(f.qfont());
+        EXPECT_LE(fm.ascent() + fm.descent(), h);
+        QFont larger = f.qfont();
+        larger.setPixelSize(larger.pixelSize() + 1);
+        EXPECT_GT(QFontMetrics(larger).ascent() + QFontMetrics(larger).descent(), h);
+    }
+    // Heights from markup are held to the largest bitmap side.
+    EXPECT_EQ(Font(logFont(2000000000)).metrics().height, kMaxBitmapSide);
+    EXPECT_EQ(Font(logFont(INT_MIN)).qfont().pixelSize(), kMaxBitmapSide);
 }
 
 TEST(DeviceContext, PrefixWidthsAddUp) {
