@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "LanguageVariant.h"
 #include "TranslateWindow.h"
 
 #include "platform/NumberField.h"
@@ -28,6 +29,7 @@ using platform::ui::toQColor;
 
 namespace {
 
+// In Simplified Chinese; the other languages' notes beside it (LanguageVariant).
 constexpr const char* kNotesFile = "config/Servo_Updata.txt";
 constexpr platform::ui::COLORREF kTitleColor = makeColorRef(139, 0, 0);  // dark red
 constexpr platform::ui::COLORREF kNotesColor = makeColorRef(255, 69, 0); // orange red
@@ -195,7 +197,7 @@ void CAboutDlg::showHistoryView() {
 
 void CAboutDlg::showNotesOfSelection() {
     std::string title, notes;
-    if (!readVersionNotes(CSysParam::GetAppDir() + kNotesFile,
+    if (!readVersionNotes(LanguageVariant(CSysParam::GetAppDir() + kNotesFile, platform::appLocale()),
                           Control<QComboBox>(kVersionList)->currentIndex(), title, notes))
         return;
     SetDlgItemText(kVersionTitle, title);

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The about box: the program's current version and, on request, the notes of each version
-// from config/Servo_Updata.txt.
+// from config/Servo_Updata.txt (Servo_Updata_T.txt and Servo_Updata_E.txt in the Traditional
+// Chinese and English interfaces).
 class CAboutDlg : public platform::ui::Window<QDialog> {
 public:
     static constexpr int IDD = 100;

@@ -2,8 +2,8 @@
 
 #include "DamagedFile.h"
 #include "LangText.h"
+#include "LanguageVariant.h"
 
-#include "platform/AppLocale.h"
 #include "platform/NumberField.h"
 
 #include <cstdint>
@@ -82,14 +82,7 @@ std::optional<FaultDescription> FindFaultDescription(const std::vector<std::stri
 std::string FaultFilePath(const std::string& appDir, int localeId) {
     std::error_code ec;
     std::filesystem::create_directories(appDir + "config", ec);
-    switch (localeId) {
-    case platform::kLocaleChineseTraditional:
-        return appDir + "config/Servo_Err_T.txt";
-    case platform::kLocaleEnglishUS:
-        return appDir + "config/Servo_Err_E.txt";
-    default:
-        return appDir + "config/Servo_Err.txt";
-    }
+    return LanguageVariant(appDir + "config/Servo_Err.txt", localeId);
 }
 
 std::vector<std::string> FaultHistoryRow(int row, const FaultHistoryRecord& r, int zeroAxis) {

@@ -1,3 +1,4 @@
+#include "HanText.h"
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -140,8 +142,9 @@ class AboutBoxLanguages : public AboutBox, public ::testing::WithParamInterface<
 
 TEST_P(AboutBoxLanguages, DeliveredNotesAndTextsFit) {
     fs::create_directories(program.path() + "config");
-    fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/Servo_Updata.txt",
-                  program.path() + "config/Servo_Updata.txt");
+    for (const char* file : {"Servo_Updata.txt", "Servo_Updata_T.txt", "Servo_Updata_E.txt"})
+        fs::copy_file(std::string(KESTRION_SOURCE_DIR) + "/appdir/config/" + file,
+                      program.path() + "config/" + file);
     app.SelectLanguage(GetParam());
     CAboutDlg dlg;
     dlg.show();
@@ -163,11 +166,25 @@ TEST_P(AboutBoxLanguages, DeliveredNotesAndTextsFit) {
 
     click(dlg, CAboutDlg::kHistoryButton);
     checkFit("history");
+    const bool english = std::string(GetParam()) == "EnglishUS";
     for (int i = 0; i < 23; ++i) {
         selectVersion(dlg, i);
-        EXPECT_FALSE(dlg.GetDlgItemText(CAboutDlg::kVersionTitle).empty()) << i;
-        EXPECT_FALSE(dlg.GetDlgItemText(CAboutDlg::kVersionNotes).empty()) << i;
+        const std::string title = dlg.GetDlgItemText(CAboutDlg::kVersionTitle);
+        const std::string notes = dlg.GetDlgItemText(CAboutDlg::kVersionNotes);
+        EXPECT_FALSE(title.empty()) << i;
+        EXPECT_FALSE(notes.empty()) << i;
+        if (english) {
+            EXPECT_FALSE(containsHan(title + notes)) << i << ": " << title << " " << notes;
+        }
+        QApplication::processEvents(); // the layout gives the new title its room
+        QWidget* titleLabel = dlg.GetDlgItem(CAboutDlg::kVersionTitle);
+        EXPECT_GE(titleLabel->width(), titleLabel->sizeHint().width()) << GetParam() << " " << title;
     }
+    // The notes are in the language of the interface, not the Simplified Chinese of the first file.
+    const std::map<std::string, std::string> newest = {{"ChineseS", "V4.11 设置保存"},
+                                                       {"ChineseT", "V4.11 設定儲存"},
+                                                       {"EnglishUS", "V4.11 Saved settings"}};
+    EXPECT_EQ(dlg.GetDlgItemText(CAboutDlg::kVersionTitle), newest.at(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AboutBoxLanguages,
