@@ -19,6 +19,7 @@
 #include "MappedDrive.h"
 #include "QtBenchMain.h"
 #include "WireFloor.h"
+#include "platform/NumberField.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -86,8 +87,14 @@ std::vector<CDBPARAMETER> largestModelGroup() {
 
 void refreshGroup(benchmark::State& state, std::vector<CDBPARAMETER> rows) {
     MappedDrive mapped(kCom, driveConfig());
-    if (const char* after = std::getenv("KESTRION_BENCH_SILENT_AFTER"))
-        mapped.drive.injectFault(drivesim::Fault::silence(), std::atoi(after), drivesim::DriveSim::kForever);
+    if (const char* after = std::getenv("KESTRION_BENCH_SILENT_AFTER")) {
+        int requests = 0;
+        if (platform::parseNumber(after, requests) != platform::NumberError::None || requests < 0) {
+            state.SkipWithError("KESTRION_BENCH_SILENT_AFTER is not a request count");
+            return;
+        }
+        mapped.drive.injectFault(drivesim::Fault::silence(), requests, drivesim::DriveSim::kForever);
+    }
     CSysParam& sys = theApp().m_SysParam;
     if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");

@@ -9,6 +9,7 @@
 #include "TranslateWindow.h"
 
 #include "platform/AppLocale.h"
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 #include "platform/UserInterface.h"
 
@@ -21,7 +22,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdlib>
+#include <limits>
 
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -56,7 +57,13 @@ QString qs(const std::string& text) {
 int leadingNumber(const QString& text) {
     const std::string s = text.toStdString();
     const size_t digit = s.find_first_of("0123456789");
-    return digit == std::string::npos ? 0 : std::atoi(s.c_str() + digit);
+    long long number = 0;
+    std::string_view rest;
+    if (digit == std::string::npos ||
+        platform::parseLeadingNumber(std::string_view(s).substr(digit), number, rest) != platform::NumberError::None ||
+        number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
 }
 
 void setTextColour(QWidget* control, platform::ui::COLORREF colour) {

@@ -9,6 +9,7 @@
 #include "LinkCommands.h"
 
 #include "platform/AppLocale.h"
+#include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
 #include <filesystem>
@@ -142,7 +143,10 @@ TEST(FaultDescription, EachLanguageHasItsFileAndTheDeliveredFilesDescribeTheSame
         for (const std::string& line : platform::splitLines(text)) {
             if (line.find('=') == std::string::npos)
                 continue;
-            const int code = std::stoi(line.substr(0, line.find('=')));
+            int code = 0;
+            ASSERT_EQ(platform::parseNumber(std::string_view(line).substr(0, line.find('=')), code),
+                      platform::NumberError::None)
+                << line;
             const auto fault = FindFaultDescription({line}, code);
             ASSERT_TRUE(fault) << line;
             EXPECT_FALSE(fault->name.empty() || fault->cause.empty() || fault->remedy.empty()) << line;
