@@ -1,6 +1,7 @@
 // The four-channel trigger dialog: its object lists, the eight words of a choice, the depth and
 // reset rules of its page, its own remembered choices, Cancel, refused entries and its pictures.
 
+#include "ModalAnswer.h"
 #include "SerialLinkFixture.h"
 #include "TextFit.h"
 
@@ -10,28 +11,13 @@
 #include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 
 namespace {
 
 using scope4::TriggerWords4;
-
-// Answers the next modal dialog once its loop runs.
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start(5);
-}
 
 ChannelCatalogue catalogue() {
     auto entry = [](int code, const char* name, int low, int high, float scale) {
