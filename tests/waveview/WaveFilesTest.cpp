@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 
 #include "CChannel.h"
+#include "CLogFile.h"
 #include "LangText.h"
 #include "ScopePlot.h"
 #include "WaveChannelTable.h"
@@ -14,6 +15,7 @@
 #include "WaveTraces.h"
 
 #include "platform/AppLocale.h"
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <filesystem>
@@ -199,7 +201,7 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         text.replace(text.find(from), from.size(), to);
         return text;
     };
-    const std::size_t pointsLine = 21 + 6; // 21 parameters after two header lines, then three more
+    const std::size_t pointsLine = 2 + 21 + 3; // two header lines, 21 parameters, base unit, time, points
     WaveDocument scopeDoc;
     scopeDoc.tickMs = 0.125;
     scopeDoc.names.assign(6, "x");
@@ -410,7 +412,7 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
     const std::string full = textRecording("T:0.125ms", {"A:x", "B:y"});
     const Refusal refusals[] = {
         {"a channel cut short", textRecording("T:0.125ms", {"A:x"}, 999),
-         FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 999)},
+         FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 999 + 1)}, // the first line missing
         {"a point that is no number",
          full.substr(0, full.find("1007.5")) + "1OO7.5" + full.substr(full.find("1007.5") + 6),
          FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 8)},
@@ -515,6 +517,7 @@ TEST_F(WaveFilesTest, ChannelTablesOfEachLanguageAndOfEarlierInstallations) {
             EXPECT_FALSE(GetCatalogueName(table, code).empty()) << code;
     }
 
+    theSysLog.Init("Kestrion_Sys.log");
     app.SelectLanguage("ChineseS");
     fs::copy_file(fixture("legacy_channel_gb18030.set"), program.path() + "config/Channel.set",
                   fs::copy_options::overwrite_existing);
@@ -531,6 +534,7 @@ TEST_F(WaveFilesTest, ChannelTablesOfEachLanguageAndOfEarlierInstallations) {
     ChannelCatalogue kept = table;
     EXPECT_FALSE(LoadChannelTable(program.path(), kept)); // no table for another language
     EXPECT_EQ(kept.size(), 3u);
+    theSysLog.SetEnabled(0);
     app.SelectLanguage("EnglishUS");
 }
 
