@@ -209,6 +209,14 @@ std::optional<ReadError> readHeader(const std::vector<std::string>& lines, Recor
     return std::nullopt;
 }
 
+// The file's lines and the header of the recording they hold.
+std::optional<ReadError> readRecordingHeader(const std::string& path, std::vector<std::string>& lines,
+                                             bool& cut, Recording& rec) {
+    if (auto e = readLines(path, lines, cut))
+        return e;
+    return readHeader(lines, rec);
+}
+
 // The recording's points of every named channel; a point line of another shape, a missing line
 // or a last line cut short is damaged.
 std::optional<ReadError> readPoints(const std::vector<std::string>& lines, bool cut, const Recording& rec,
@@ -247,6 +255,20 @@ void chooseSource(const WaveViewData& data, const std::string& name, int& pos, s
         return; // the row that stands for no quantity
     pos = std::max(row, 0);
     traceName = name;
+}
+
+// A read file's channels replace the shown ones: sources, trace names, kinds and the buffers; the
+// plot's channels are emptied until the page shows the traces.
+void takeChannels(const std::array<std::string, kWaveChannels>& names,
+                  const std::array<WaveBuffer, kWaveChannels>& points, WaveViewData& data, ScopePlot& plot) {
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        chooseSource(data, names[c], data.sourcePos[c], data.traceNames[c]);
+        CChannel& channel = plot.m_Channels[c];
+        channel.ResetSamples();
+        if (!names[c].empty())
+            channel.m_nKind = GetCatalogueKind(data.table, names[c]);
+    }
+    g_WaveBuffers = points;
 }
 
 int periodOf(double sampleTime, double baseUnit) {
@@ -391,9 +413,7 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     std::vector<std::string> lines;
     bool cut = false;
     Recording rec;
-    if (auto e = readLines(path, lines, cut))
-        return refuse(*e);
-    if (auto e = readHeader(lines, rec))
+    if (auto e = readRecordingHeader(path, lines, cut, rec))
         return refuse(*e);
     std::time_t when = 0;
     if (!wavetext::validDate(rec.date, when)) {
@@ -411,14 +431,7 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     data.baseUnit = rec.baseUnit;
     data.period = periodOf(rec.sampleTime, rec.baseUnit);
     plot.m_dSamplePeriod = rec.sampleTime;
-    for (std::size_t c = 0; c < rec.names.size(); ++c) {
-        chooseSource(data, rec.names[c], data.sourcePos[c], data.traceNames[c]);
-        CChannel& channel = plot.m_Channels[c];
-        channel.ResetSamples();
-        if (!rec.names[c].empty())
-            channel.m_nKind = GetCatalogueKind(data.table, rec.names[c]);
-    }
-    g_WaveBuffers = points;
+    takeChannels(rec.names, points, data, plot);
     return success();
 }
 
@@ -462,13 +475,7 @@ WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlo
 
     data.baseUnit = baseUnit;
     data.period = 1;
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        chooseSource(data, names[c], data.sourcePos[c], data.traceNames[c]);
-        CChannel& channel = plot.m_Channels[c];
-        channel.ResetSamples();
-        channel.m_nKind = GetCatalogueKind(data.table, names[c]);
-    }
-    g_WaveBuffers = points;
+    takeChannels(names, points, data, plot);
     return success();
 }
 
@@ -479,9 +486,7 @@ WaveFileResult LoadCompareCsv(const std::string& path, const WaveViewData& data,
     std::vector<std::string> lines;
     bool cut = false;
     Recording rec;
-    if (auto e = readLines(path, lines, cut))
-        return damaged(*e);
-    if (auto e = readHeader(lines, rec)) {
+    if (auto e = readRecordingHeader(path, lines, cut, rec)) {
         switch (e->kind) {
         case ReadError::NoDate:
             return {}; // not a recording: refused without a message

@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
-
 const char* const kCodes[] = {"H0000", "H0100", "H0101", "H0127", "H0128", "H0506", "H0507", "H0509", "H0511",
                               "H0513", "H0703", "H0705", "H0800", "H0801", "H0802", "H0803", "H0804", "H0805",
                               "H0806", "H0815", "H0819", "H0820", "H0821", "H0824", "H0905"};
