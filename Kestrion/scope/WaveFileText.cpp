@@ -104,18 +104,6 @@ bool numberWithUnit(const std::string& field, double& value) {
            platform::NumberError::None;
 }
 
-std::size_t legacyWidth(const std::string& text) {
-    std::size_t width = 0;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            ++width;
-        else if (isLeadByte(c))
-            width += 2;
-    }
-    return width;
-}
-
 std::vector<std::string> labelsOf(const char* key) {
     std::vector<std::string> labels;
     const std::string active = ReadLangRaw("String", key);

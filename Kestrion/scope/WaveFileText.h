@@ -45,10 +45,6 @@ bool validDate(const std::array<int, 6>& parts, std::time_t& when);
 // false when the field has no such shape.
 bool numberWithUnit(const std::string& field, double& value);
 
-// The width of UTF-8 text as the legacy code page counts it: one per ASCII character, two for
-// any other.
-std::size_t legacyWidth(const std::string& text);
-
 // The texts of key in the active language file and in each of our three language files, the
 // active one first (a key missing from a file gives no entry).
 std::vector<std::string> labelsOf(const char* key);

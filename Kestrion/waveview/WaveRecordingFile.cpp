@@ -276,8 +276,8 @@ int periodOf(double sampleTime, double baseUnit) {
     return static_cast<int>(std::clamp(ratio, 1.0, static_cast<double>(kWaveMaxPeriod)));
 }
 
-// The text from two legacy characters after the start of the marker at pos (where the old reader
-// began), or nullopt when that lands past the line.
+// The text from two characters after the start of the marker at pos, the characters counted as
+// the legacy code page counts them (two for one outside ASCII), where the old reader began.
 std::string afterMarker(const std::string& line, std::size_t pos) {
     std::size_t width = 0;
     std::size_t i = pos;
