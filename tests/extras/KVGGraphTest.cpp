@@ -9,7 +9,9 @@
 #include "platform/Numeric.h"
 #include "platform/ui/DeviceContext.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -167,6 +169,24 @@ TEST(KVGGraph, WheelZoomsAboutTheCursorAndNeverShrinksBelowTheFrame) {
     g.OnRButtonDown(QPoint(10, 10));
     EXPECT_EQ(g.view().view, frame);
     EXPECT_EQ(g.view().home, frame);
+}
+
+TEST(KVGGraph, AWheelStepTakesAWholeNotchForwardToZoomIn) {
+    CKVGGraph g;
+    setUp(g);
+    const KVGRect frame = g.view().frame;
+    g.OnMouseMove(QPoint(335, 187));
+    const auto turn = [&g](int delta) {
+        QWheelEvent wheel(QPointF(335, 187), QPointF(335, 187), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&g, &wheel);
+    };
+    turn(60); // half a notch: nothing yet
+    EXPECT_EQ(g.view().view, frame);
+    turn(60);
+    EXPECT_EQ(g.view().view, (KVGRect{frame.left - 5, frame.top - 3, frame.right + 5, frame.bottom + 3}));
+    turn(-120); // back: out, held to the frame
+    EXPECT_EQ(g.view().view, frame);
 }
 
 TEST(KVGGraph, PanMovesTheViewOnlyWhileItStaysAroundTheFrame) {

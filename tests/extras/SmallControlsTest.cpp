@@ -11,6 +11,7 @@
 #include "CMySpinButtonCtrl.h"
 #include "CPictureBox.h"
 #include "CReadOnlyEdit.h"
+#include "ChildWindow.h"
 #include "ControlsFixture.h"
 #include "WindowMessages.h"
 
@@ -96,6 +97,22 @@ TEST(Slider, ThePointerStandsAtTheValueBetweenMaximumLeftAndMinimumRight) {
         EXPECT_EQ(g.y, 40);
         EXPECT_EQ(g.px, c.px);
     }
+}
+
+TEST(Slider, CreateMakesAChildRegisteredUnderItsIdWithTheArrowCursor) {
+    RecordingHost host;
+    CMySlider shown, hidden;
+    ASSERT_TRUE(shown.Create("slider", kWsVisible, QRect(10, 20, 200, 60), &host, 1201));
+    ASSERT_TRUE(hidden.Create("", 0, QRect(0, 0, 50, 20), &host, 1202));
+    host.show();
+    EXPECT_EQ(host.GetDlgItem(1201), &shown);
+    EXPECT_EQ(shown.geometry(), QRect(10, 20, 200, 60));
+    EXPECT_EQ(shown.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_FALSE(CMySlider().Create("", kWsVisible, QRect(), nullptr, 1));
+    shown.setParent(nullptr);
+    hidden.setParent(nullptr);
 }
 
 TEST(Slider, ValuesWidenTheLimitsAndAreTracedInTheSystemLog) {
