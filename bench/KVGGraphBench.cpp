@@ -87,12 +87,15 @@ void BM_BarePolyline(benchmark::State& state) {
 }
 BENCHMARK(BM_BarePolyline)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// One iteration: 250 ms of a worker appending points to one curve by name as fast as it can,
-// while this thread paints the graph (4 curves of 1 k points to start with) every 1/60 s.
+// One iteration: a worker appends 1 M points to one curve by name as fast as it can, while this
+// thread paints the graph (4 curves of 1 k points to start with) every 1/60 s until the worker
+// is done; argument 0 leaves the paints out, for the machine's own noise. The longest wait is the
+// longest single AddPoint call the worker saw.
 void BM_AddPointWhilePainting(benchmark::State& state) {
+    constexpr int kBurst = 1000000;
+    const bool painting = state.range(0) != 0;
     CKVGGraph g;
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    long long total = 0;
     Clock::duration longest{};
     int paints = 0;
     for (auto _ : state) {
@@ -100,36 +103,34 @@ void BM_AddPointWhilePainting(benchmark::State& state) {
         g.RemoveAllCurves();
         fill(g, 1000);
         state.ResumeTiming();
-        std::atomic<bool> stop{false};
-        long long added = 0;
+        std::atomic<bool> done{false};
         Clock::duration worst{};
         std::thread worker([&] {
-            for (int i = 0; !stop.load(std::memory_order_relaxed); ++i) {
+            for (int i = 0; i < kBurst; ++i) {
                 const auto before = Clock::now();
                 g.AddPoint(QStringLiteral("c0"), 1.0f + static_cast<float>(i % 9000), static_cast<float>(i % 40), 0);
                 worst = std::max(worst, Clock::now() - before);
-                ++added;
             }
+            done = true;
         });
-        const auto start = Clock::now();
-        auto next = start;
-        while (Clock::now() - start < std::chrono::milliseconds(250)) {
-            paint(g, image);
-            ++paints;
+        auto next = Clock::now();
+        while (!done.load()) {
+            if (painting) {
+                paint(g, image);
+                ++paints;
+            }
             next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
+            while (!done.load() && Clock::now() < next)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        stop = true;
         worker.join();
-        total += added;
         longest = std::max(longest, worst);
     }
-    state.counters["points/s"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
-    state.counters["longest wait us"] =
-        std::chrono::duration<double, std::micro>(longest).count();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBurst);
+    state.counters["longest wait us"] = std::chrono::duration<double, std::micro>(longest).count();
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AddPointWhilePainting)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPointWhilePainting)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -357,20 +357,28 @@ void CKVGGraph::DrawCurves(DeviceContext& dc) {
     for (const auto& curve : m_curves) {
         if (!curve->m_bVisible)
             continue;
+        // Under the lock only the points are mapped and copied, so a worker appending points
+        // waits for that, not for the drawing.
+        m_placed.clear();
+        {
+            std::lock_guard lock(mutex());
+            m_placed.reserve(curve->Points().size());
+            for (KVGPoint& p : curve->Points()) {
+                p.screenX = kvgScreenX(view, m_nXScale, m_nXDivisions, p.x, curve->m_fXOrigin, curve->m_fXStep);
+                p.screenY = kvgScreenY(view, m_nYDivisions, p.y, curve->m_fYOrigin, curve->m_fYStep);
+                m_placed.push_back(Placed{QPoint(p.screenX, p.screenY), (p.mark & 0xFF) != 0});
+            }
+        }
         SelectPen pen(dc, Pen{PS_SOLID, 1, curve->m_colour});
         const int radius = platform::saturatingPixel(static_cast<double>(curve->m_nMarkerSize) + 4);
-        std::lock_guard lock(mutex());
         bool first = true;
-        for (KVGPoint& p : curve->Points()) {
-            p.screenX = kvgScreenX(view, m_nXScale, m_nXDivisions, p.x, curve->m_fXOrigin, curve->m_fXStep);
-            p.screenY = kvgScreenY(view, m_nYDivisions, p.y, curve->m_fYOrigin, curve->m_fYStep);
-            const QPoint at(p.screenX, p.screenY);
-            const bool inside = IsInFrame(at);
+        for (const Placed& p : m_placed) {
+            const bool inside = IsInFrame(p.at);
             if (first || !inside)
-                dc.MoveTo(std::clamp(at.x(), frame.left, frame.right), std::clamp(at.y(), frame.top, frame.bottom));
+                dc.MoveTo(std::clamp(p.at.x(), frame.left, frame.right), std::clamp(p.at.y(), frame.top, frame.bottom));
             else
-                dc.LineTo(at.x(), at.y());
-            if ((first || inside) && (p.mark & 0xFF) && m_bMarkPoints) {
+                dc.LineTo(p.at.x(), p.at.y());
+            if ((first || inside) && p.marked && m_bMarkPoints) {
                 const QPoint placed = dc.GetCurrentPosition();
                 DrawMarker(dc, placed.x(), placed.y(), radius, complementOf(curve->m_colour));
             }

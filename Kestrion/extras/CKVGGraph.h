@@ -39,8 +39,8 @@ private:
 //
 // Threads: painting, the mouse and every change of the curve list belong to the window's
 // thread. AddPoint may be called from any thread. The mutex is held while a point is appended,
-// while one curve's points are walked, and while the curve list changes or is searched by
-// name; so AddPoint by name is safe against curves being added and removed. A CKVGCurve
+// while one curve's points are walked (mapped for a paint, searched for the readout), and while
+// the curve list changes or is searched by name; so AddPoint by name is safe against curves being added and removed. A CKVGCurve
 // pointer (from FindCurve or GetCurve) is valid only while that curve exists: AddPoint with a
 // pointer must not race RemoveCurve or RemoveAllCurves.
 class CKVGGraph : public KVG::CKVGMutex, public platform::ui::Window<QWidget> {
@@ -147,4 +147,10 @@ private:
     bool m_bReadout = false;
     bool m_bMarkPoints = false;
     int m_nWheelAngle = 0; // eighths of a degree not yet taken as a notch
+    // A curve's points as the last paint mapped them, drawn after the lock is released.
+    struct Placed {
+        QPoint at;
+        bool marked = false;
+    };
+    std::vector<Placed> m_placed;
 };
