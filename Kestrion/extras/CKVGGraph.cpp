@@ -551,24 +551,25 @@ void CKVGGraph::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
 }
 
+// The graph's mouse events end here: the window it sits in does not see them too.
 void CKVGGraph::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(p);
     else if (event->button() == Qt::RightButton)
         OnRButtonDown(p);
-    Window::mousePressEvent(event);
+    event->accept();
 }
 
 void CKVGGraph::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         OnLButtonUp(event->position().toPoint());
-    Window::mouseReleaseEvent(event);
+    event->accept();
 }
 
 void CKVGGraph::mouseMoveEvent(QMouseEvent* event) {
     OnMouseMove(event->position().toPoint());
-    Window::mouseMoveEvent(event);
+    event->accept();
 }
 
 void CKVGGraph::wheelEvent(QWheelEvent* event) {

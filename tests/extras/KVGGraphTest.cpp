@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTest>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -186,6 +187,27 @@ TEST(KVGGraph, AWheelStepTakesAWholeNotchForwardToZoomIn) {
     turn(60);
     EXPECT_EQ(g.view().view, (KVGRect{frame.left - 5, frame.top - 3, frame.right + 5, frame.bottom + 3}));
     turn(-120); // back: out, held to the frame
+    EXPECT_EQ(g.view().view, frame);
+}
+
+TEST(KVGGraph, ADragShowsItsRubberBandAndZoomsOnRelease) {
+    CKVGGraph g;
+    setUp(g);
+    const KVGRect frame = g.view().frame;
+    const QPoint start(frame.left + 100, frame.top + 50), end(frame.left + 375, frame.top + 202);
+    QTest::mousePress(&g, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&g, end);
+    const QPoint origin(frame.left, frame.top);
+    const auto inFrame = [&](const QImage& image) {
+        return boundsOfColour(image.copy(frame.left, frame.top, frame.width(), frame.height()), 0xFFFFFF)
+            .translated(origin);
+    };
+    EXPECT_EQ(inFrame(paint(g)), QRect(start, end - QPoint(1, 1))); // the band, in the background's complement
+    QTest::mouseRelease(&g, Qt::LeftButton, {}, end);
+    EXPECT_EQ(g.view().view.width(), 2 * frame.width());
+    EXPECT_EQ(g.view().view.left, frame.left - 200);
+    EXPECT_TRUE(inFrame(paint(g)).isEmpty());
+    QTest::mouseClick(&g, Qt::RightButton, {}, start);
     EXPECT_EQ(g.view().view, frame);
 }
 
