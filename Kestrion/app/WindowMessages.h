@@ -20,3 +20,8 @@ constexpr unsigned WM_SCOPEPLOT_RBUTTONDOWN = WM_USER + 4001;   // right click o
 constexpr unsigned WM_SCOPEPARDLG_CLOSED = WM_USER + 5020;  // the wave parameter dialog closes
 constexpr unsigned WM_SCOPECURSOR_REFRESH = WM_USER + 5120; // the cursors moved: fill the table again
 constexpr unsigned WM_SCOPECURSOR_CLOSED = WM_USER + 5121;  // the cursor dialog closes
+// The wave viewer page, its plot and its cursor dialog. The plot's two are the scope plot's own.
+constexpr unsigned WM_WAVE_CURSOR_MOVED = WM_SCOPEPLOT_CURSORCHANGED; // a plot cursor was dragged
+constexpr unsigned WM_WAVE_PLOT_RCLICK = WM_SCOPEPLOT_RBUTTONDOWN;    // right click on the plot
+constexpr unsigned WM_WAVE_CURSOR_REFRESH = WM_USER + 5001;           // fill the cursor table again
+constexpr unsigned WM_WAVE_CURSOR_DLG_CLOSED = WM_USER + 5004;        // the cursor dialog is gone
