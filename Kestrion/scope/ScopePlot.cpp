@@ -1,6 +1,7 @@
 #include "ScopePlot.h"
 
 #include "LangText.h"
+#include "PlotCellNames.h"
 #include "ScopeError.h"
 #include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
@@ -28,9 +29,7 @@ int toPixel(double v) {
     return platform::saturatingPixel(v + 0.5);
 }
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+using namespace plotcell;
 
 // One axis of the plot: base + trunc((v - origin) × factor + 0.5), the factor worked out once.
 struct AxisMap {
@@ -63,11 +62,6 @@ std::string withoutLineEnd(std::string s) {
 namespace {
 
 // The six-channel plot's cells; a cell's edges are anchors plus pixels.
-constexpr PlotAnchor O = PlotAnchor::Zero;
-constexpr PlotAnchor L = PlotAnchor::Left;
-constexpr PlotAnchor R = PlotAnchor::Right;
-constexpr PlotAnchor B = PlotAnchor::Bottom;
-constexpr PlotAnchor Y = PlotAnchor::Row;
 
 const ScopePlotCells kSixChannels{
     kScopeSlots,

@@ -1,20 +1,13 @@
 #include "CVirtualScope.h"
 
+#include "PlotCellNames.h"
 #include "ScopeError.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-
-constexpr PlotAnchor O = PlotAnchor::Zero;
-constexpr PlotAnchor L = PlotAnchor::Left;
-constexpr PlotAnchor R = PlotAnchor::Right;
-constexpr PlotAnchor B = PlotAnchor::Bottom;
-constexpr PlotAnchor Y = PlotAnchor::Row;
+using namespace plotcell;
 
 constexpr int kL = CVirtualScope::kMarginLeft;
 constexpr int kR = CVirtualScope::kMarginRight;

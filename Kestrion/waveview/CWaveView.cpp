@@ -205,12 +205,14 @@ void CWaveView::readSampleFrequency() {
     if (!m_sys.readRegister(kRegSampleFrequency, frequency, 1))
         frequency = 8000;
     m_frequency = static_cast<long>(frequency);
+    WaveUnitLabel(frequency, m_dBaseUnit);
     showUnitLabel();
 }
 
 void CWaveView::showUnitLabel() {
+    double unit = m_dBaseUnit; // the label only: the base unit is the drive's or the file's
     if (m_frequency >= 0)
-        SetDlgItemText(wave::kUnitLabel, WaveUnitLabel(static_cast<unsigned long>(m_frequency), m_dBaseUnit));
+        SetDlgItemText(wave::kUnitLabel, WaveUnitLabel(static_cast<unsigned long>(m_frequency), unit));
 }
 
 void CWaveView::FillChannelCombos() {

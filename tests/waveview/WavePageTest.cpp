@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolBar>
 #include <cmath>
 #include <filesystem>
 
@@ -284,6 +285,23 @@ TEST_F(WavePage, EveryScrollCodeMovesTheBarAndThePlotTogether) {
     view.ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(plot.m_nStart, 80);
     view.ClosePage();
+}
+
+TEST_F(WavePage, TheToolbarCarriesElevenButtonsInTheirGroupsWithTheirTips) {
+    CWaveFrame frame;
+    const int ids[] = {2000, 2001, 0, 2002, 2008, 0, 2003, 2004, 2005, 2006, 0, 2007, 1034, 1032};
+    const QList<QAction*> actions = frame.ToolBar()->actions();
+    ASSERT_EQ(actions.size(), static_cast<qsizetype>(std::size(ids)));
+    int tip = 0;
+    for (std::size_t i = 0; i < std::size(ids); ++i) {
+        if (ids[i] == 0) {
+            EXPECT_TRUE(actions[qsizetype(i)]->isSeparator()) << i;
+            continue;
+        }
+        EXPECT_EQ(actions[qsizetype(i)], frame.ToolAction(ids[i])) << ids[i];
+        EXPECT_EQ(actions[qsizetype(i)]->toolTip().toStdString(), LoadLangString("IDS_WaveFrame_" + std::to_string(++tip)));
+        EXPECT_EQ(actions[qsizetype(i)]->isCheckable(), ids[i] >= 2003 && ids[i] <= 2005) << ids[i];
+    }
 }
 
 TEST_F(WavePage, ZoomRightClickCursorAndTraceButtonsFollowThePagesRules) {

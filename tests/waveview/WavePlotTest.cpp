@@ -274,4 +274,20 @@ TEST_F(WavePlot, TheCursorDialogListsChannelsOneToThreeAndClosingTakesTheCursors
     EXPECT_EQ(host.messages, (std::vector<unsigned>{WM_WAVE_CURSOR_DLG_CLOSED}));
 }
 
+TEST_F(WavePlot, ANarrowWindowAndAnEmptyRangeDrawNothingWrong) {
+    // Under ten samples the division is one sample and the grid still ends.
+    plot->m_nStart = 0;
+    plot->m_nEnd = 5;
+    plot->CalcLayout();
+    EXPECT_EQ(plot->ComputeGrid().columns.size(), 6u);
+    plot->SetZoomMode(1);
+    EXPECT_EQ(plot->ComputeZoomGrid().columns.size(), 6u);
+    plot->SetZoomMode(0);
+    // A channel whose range is empty is neither labelled nor drawn, and the paint ends.
+    plot->Trace(0).SetRange(3, 3);
+    for (const PlotLabel& l : plot->ComputeGrid().labels)
+        EXPECT_NE(l.rect.right, 140 - 5) << l.text;
+    EXPECT_FALSE(plot->Render().isNull());
+}
+
 } // namespace
