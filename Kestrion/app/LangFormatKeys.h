@@ -123,9 +123,17 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveView_35", "f"},   // drive period unit in microseconds
     {"IDS_VirtualScope_1", ""}, // readout time, a format without arguments
     {"IDS_VirtualScope_2", ""}, // zoomed readout time, a format without arguments
+    // Wave viewer files
+    {"IDS_WaveView_42", "s"},         // recording time
+    {"IDS_WaveView_44", "d"},         // parameter lines
+    {"IDS_WaveView_45", "f"},         // base unit in ms
+    {"IDS_WaveView_46", "f"},         // time per point in ms
+    {"IDS_WaveView_47", "d"},         // points
+    {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
 };
 
 // The language texts that are strftime-style date formats, not printf formats.
 inline constexpr const char* kLangDateFormatKeys[] = {
     "IDS_NewScopeView_86", // capture time of a wave file
+    "IDS_WaveView_43",     // recording time of a wave viewer file
 };

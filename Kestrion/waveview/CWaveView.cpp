@@ -4,11 +4,15 @@
 #include <QAbstractItemView>
 
 #include "CColourPicker.h"
+#include "MdiChildFrame.h"
 #include "CScopeCursorDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
 #include "TranslateWindow.h"
+#include "WaveChannelTable.h"
+#include "WaveRecordingFile.h"
+#include "WaveTraces.h"
 #include "WindowMessages.h"
 #include "platform/AppLocale.h"
 #include "platform/UserInterface.h"
@@ -23,6 +27,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,16 +47,23 @@ constexpr std::array<int, 6> kBoxWidths = {104, 156, 156, 156, 206, 176};
 // Below this the page scrolls instead of piling its boxes on each other.
 constexpr int kMinimumPlotHeight = 240;
 
-// The channel table of the language in force.
-std::string channelTablePath() {
-    switch (platform::appLocale()) {
-    case platform::kLocaleChineseTraditional:
-        return "config/Channel_T.set";
-    case platform::kLocaleEnglishUS:
-        return "config/Channel_E.set";
-    default:
-        return "config/Channel.set";
-    }
+constexpr const char* kOpenCsvFirst =
+    "Veltrane Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*";
+constexpr const char* kOpenTxtFirst =
+    "Text Files(*.txt)|*.txt|Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
+constexpr const char* kCompareFilter = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
+constexpr const char* kSaveFilter =
+    "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*";
+
+// The extension from the last '.', the whole path when there is none.
+std::string extensionOf(const std::string& path) {
+    const auto dot = path.rfind('.');
+    return dot == std::string::npos ? path : path.substr(dot);
+}
+
+std::string lowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
 }
 
 } // namespace
@@ -188,6 +201,7 @@ void CWaveView::OnInitialUpdate() {
     TranslateView(this, wave::kTemplateId);
     readSampleFrequency();
     FillChannelCombos();
+    BuildParameterLists(m_sys, m_Data);
     {
         const QSignalBlocker block(m_ScrollBar);
         m_ScrollBar->setRange(0, 0);
@@ -219,10 +233,7 @@ void CWaveView::FillChannelCombos() {
     // After a change of language the form's texts are new: the unit label shows the drive's
     // frequency again in the new language.
     showUnitLabel();
-    const std::string path = ScopeFilePath(CSysParam::GetAppDir(), channelTablePath());
-    ChannelCatalogue table;
-    if (LoadChannelCatalogue(path, platform::appLocale(), table))
-        m_ChannelTable = std::move(table);
+    LoadChannelTable(CSysParam::GetAppDir(), m_Data.table);
     for (int k = 0; k < 3; ++k) {
         CTipComboBox* list = m_sources[static_cast<std::size_t>(k)];
         const QSignalBlocker block(list);
@@ -348,9 +359,14 @@ void CWaveView::OnCommand(int id) {
         return OnZoomOut();
     case wave::kCmdCancelCompare:
         return OnCancelCompare();
+    case wave::kCmdOpen:
+        return OnOpenWave();
+    case wave::kCmdSave:
+        return OnSaveWave();
+    case wave::kCmdCompare:
+        return OnCompareWave();
     default:
-        // Open, save, compare, parameters, trigger and run come with the recording's files and
-        // protocol.
+        // Parameters, trigger and run come with the recording protocol.
         return;
     }
 }
@@ -522,4 +538,126 @@ LRESULT CWaveView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
     default:
         return 0;
     }
+}
+
+void CWaveView::ShowTraces() {
+    m_Data.traceColours = {m_crCh1, m_crCh2, m_crCh3};
+    m_Data.backColour = m_crBack;
+    const WaveTraceLists lists = ::ShowTraces(*m_Plot, m_Data);
+    for (int k = 0; k < 3; ++k) {
+        CTipComboBox* list = m_perDiv[static_cast<std::size_t>(k)];
+        const QSignalBlocker block(list);
+        list->clear();
+        for (const std::string& entry : lists.perDiv[static_cast<std::size_t>(k)])
+            list->addItem(QString::fromStdString(entry));
+        list->setCurrentIndex(lists.perDivIndex[static_cast<std::size_t>(k)]);
+    }
+    {
+        const QSignalBlocker block(m_TimeDivCombo);
+        m_TimeDivCombo->clear();
+        for (const std::string& entry : lists.timeDiv)
+            m_TimeDivCombo->addItem(QString::fromStdString(entry));
+        m_TimeDivCombo->setCurrentIndex(lists.timeDivIndex);
+    }
+    m_nPeriod = static_cast<unsigned>(m_Data.period);
+    m_periodEdit->setText(QString::number(m_nPeriod));
+    UpdateScrollPage((m_Plot->m_nEnd - m_Plot->m_nStart) / 10);
+    m_Plot->update();
+}
+
+void CWaveView::selectSources() {
+    for (int k = 0; k < 3; ++k) {
+        CTipComboBox* list = m_sources[static_cast<std::size_t>(k)];
+        const QSignalBlocker block(list);
+        list->setCurrentIndex(WaveSourcePosition(m_Data.sourcePos[static_cast<std::size_t>(k)], list->count()));
+    }
+}
+
+void CWaveView::setFrameTitle(const std::string& title) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<MdiChildFrame*>(w)) {
+            frame->setWindowTitle(QString::fromStdString(title));
+            return;
+        }
+}
+
+void CWaveView::OnOpenWave() {
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_WaveView_1");
+    request.folder = WaveOpenFolder(CSysParam::GetAppDir());
+    request.filter = g_WaveLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst;
+    request.owner = this;
+    const std::string path = platform::userInterface().openFile(request);
+    if (m_Plot->m_bZoom)
+        OnZoomOut();
+    m_Plot->m_bCompare = 0;
+    m_Plot->update();
+    // Cancelled: the page shows what it showed, under its title.
+    if (path.empty())
+        return;
+    const std::string ext = lowerCase(extensionOf(path));
+    const bool csv = ext == ".csv";
+    if (!csv && ext != ".txt")
+        return;
+    const WaveFileResult result = csv ? LoadWaveCsv(path, m_Data, *m_Plot) : LoadWaveTxt(path, m_Data, *m_Plot);
+    if (!result.ok) {
+        ShowWaveFileResult(result);
+        return;
+    }
+    // The unit label of the file's base unit.
+    m_frequency = m_Data.baseUnit > 0 ? static_cast<long>(1000.0 / m_Data.baseUnit) : 0;
+    showUnitLabel();
+    selectSources();
+    EnableDisplayControls(true);
+    ShowTraces();
+    g_WaveLastFileType = csv ? 0 : 1;
+    setFrameTitle(path);
+}
+
+void CWaveView::OnSaveWave() {
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_WaveView_6");
+    request.filter = kSaveFilter;
+    request.defaultExt = "csv";
+    request.owner = this;
+    std::string path;
+    for (;;) {
+        path = platform::userInterface().saveFile(request);
+        if (path.empty())
+            return;
+        if (!std::filesystem::exists(path))
+            break;
+        if (platform::messageBox(LoadLangString("IDS_WaveView_7"), LoadLangString("IDS_WaveView_8"),
+                                 platform::MsgButtons::YesNo, platform::MsgIcon::None, this) == platform::MsgAnswer::Yes)
+            break;
+    }
+    const std::string ext = extensionOf(path);
+    if (ext == ".bmp") {
+        m_Plot->SaveBitmap(path);
+    } else if (ext == ".csv") {
+        bool number = false;
+        const unsigned period = m_periodEdit->text().toUInt(&number);
+        if (number && period >= 1 && period <= kWaveMaxPeriod)
+            m_Data.period = static_cast<int>(period);
+        ShowWaveFileResult(SaveWaveFile(path, m_sys, m_Data, *m_Plot));
+    }
+}
+
+void CWaveView::OnCompareWave() {
+    if (m_Plot->GetMaxSampleCount() == 0) {
+        platform::messageBox(LoadLangString("IDS_WaveView_9"), LoadLangString("IDS_WaveView_10"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+        return;
+    }
+    platform::FileDialogRequest request;
+    request.title = LoadLangString("IDS_WaveView_11");
+    request.filter = kCompareFilter;
+    request.owner = this;
+    const std::string path = platform::userInterface().openFile(request);
+    if (path.empty() || extensionOf(path) != ".csv")
+        return;
+    const WaveFileResult result = LoadCompareCsv(path, m_Data, *m_Plot);
+    ShowWaveFileResult(result);
+    if (result.ok)
+        m_Plot->update();
 }

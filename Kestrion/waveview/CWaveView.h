@@ -3,6 +3,7 @@
 #include "CVirtualScope.h"
 #include "ScopeCatalogue.h"
 #include "WavePageLogic.h"
+#include "WaveViewData.h"
 #include "platform/ui/Window.h"
 
 #include <QWidget>
@@ -43,6 +44,13 @@ public:
     void EnableScaleControls(bool on);
 
     void OnCommand(int id);
+    // The file commands: open a .csv or .txt recording, save as .csv or .bmp, compare with a
+    // saved recording.
+    void OnOpenWave();
+    void OnSaveWave();
+    void OnCompareWave();
+    // The recording in the buffers on plot channels 1-3, with their lists, period and scroll bar.
+    void ShowTraces();
     void OnZoomIn();
     void OnZoomOut();
     void OnCursor();
@@ -77,9 +85,11 @@ public:
     std::uint32_t m_crCh1 = 0, m_crCh2 = 0, m_crCh3 = 0, m_crBack = 0;
     int m_bHasData = 0;
     int m_bCursorAllowed = 1;
-    ChannelCatalogue m_ChannelTable;
-    std::time_t m_tCapture = 0;
-    double m_dBaseUnit = 0.125;
+    // The page's data for the trace and file routines, and its parts under the page's names.
+    WaveViewData m_Data;
+    ChannelCatalogue& m_ChannelTable = m_Data.table;
+    std::time_t& m_tCapture = m_Data.captureTime;
+    double& m_dBaseUnit = m_Data.baseUnit;
 
 protected:
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
@@ -90,6 +100,8 @@ private:
     void buildForm();
     void readSampleFrequency();
     void showUnitLabel();
+    void selectSources();
+    void setFrameTitle(const std::string& title);
     void applyColours();
     void enable(const std::vector<int>& ids, bool on);
     void refreshCursorDialog();

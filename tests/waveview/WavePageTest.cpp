@@ -380,6 +380,41 @@ TEST_F(WavePage, ZoomRightClickCursorAndTraceButtonsFollowThePagesRules) {
     frame.close();
 }
 
+TEST_F(WavePage, TheFileCommandsSaveOpenAndCompareAndACancelledOpenKeepsTheTitle) {
+    connect({});
+    link->drive.setReg(0x010B, 8000);
+    CWaveFrame frame;
+    frame.setWindowTitle("wave");
+    CWaveView& view = *frame.View();
+    showTraces(view, false);
+    view.OnOpenWave(); // the chooser is cancelled
+    EXPECT_EQ(frame.windowTitle().toStdString(), "wave");
+    EXPECT_EQ(view.Plot().Trace(0).m_nCount, 1000);
+
+    const std::string path = program.path() + "recording.csv";
+    ui->answerFiles({path});
+    view.OnSaveWave();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const std::vector<double> saved(view.Plot().Trace(1).m_Data.begin(), view.Plot().Trace(1).m_Data.begin() + 1000);
+    view.Plot().Trace(1).ResetSamples();
+    ui->answerFiles({path});
+    view.OnOpenWave();
+    EXPECT_EQ(frame.windowTitle().toStdString(), path);
+    ASSERT_EQ(view.Plot().Trace(1).m_nCount, 1000);
+    EXPECT_EQ(view.Plot().Trace(1).m_strName, "SpdFbk");
+    for (int i = 0; i < 1000; i += 97)
+        EXPECT_NEAR(view.Plot().Trace(1).m_Data[std::size_t(i)], saved[std::size_t(i)], 1e-3) << i;
+    EXPECT_GT(view.TimeDivCombo()->count(), 0);
+    EXPECT_TRUE(view.GetDlgItem(wave::kTimeDiv)->isEnabled());
+
+    ui->answerFiles({path});
+    view.OnCompareWave();
+    EXPECT_EQ(view.Plot().m_bCompare, 1);
+    EXPECT_EQ(view.Plot().Trace(5).m_nCount, 1000);
+    EXPECT_TRUE(boxTexts().empty());
+    frame.close();
+}
+
 // The page with traces and compare traces and its cursor dialog in each language: texts fit
 // their widgets; the pictures go to the build folder for review.
 TEST_F(WavePage, PageAndCursorDialogInTheThreeLanguages) {
