@@ -114,13 +114,6 @@ int WaveSamplesPerDiv(double msPerDiv, double sampleTimeMs) {
     return n >= 1e8 ? 100000000 : static_cast<int>(std::lround(n));
 }
 
-int WavePeriodFromTiming(double msPerPoint, double baseUnitMs) {
-    const double n = msPerPoint / baseUnitMs;
-    if (!std::isfinite(n))
-        return 1;
-    return static_cast<int>(std::lround(std::clamp(n, 1.0, 255.0)));
-}
-
 int WaveSourcePosition(int stored, int count) {
     if (count <= 0)
         return -1;

@@ -86,9 +86,6 @@ WaveScrollMove WaveScroll(WaveScrollCode code, int pos, int limit, int step, int
 
 // Samples per division for a time per division: the nearest whole number, at least 1.
 int WaveSamplesPerDiv(double msPerDiv, double sampleTimeMs);
-// The period of a recording from its time per point and base unit: the nearest whole number of
-// units, 1 .. 255.
-int WavePeriodFromTiming(double msPerPoint, double baseUnitMs);
 // A stored source position for a list of count rows: past its end, the first row.
 int WaveSourcePosition(int stored, int count);
 // The refusal of channel 0-2's choice of position when another channel has it chosen already:

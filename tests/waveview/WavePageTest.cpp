@@ -72,15 +72,11 @@ TEST(WavePageRules, EveryScrollCodeKeepsTheBarWithinItsLimit) {
     }
 }
 
-TEST(WavePageRules, TimeBasePeriodAndStoredSourcesAreReadToTheNearestValidValue) {
+TEST(WavePageRules, TimeBaseAndStoredSourcesAreReadToTheNearestValidValue) {
     // 0.3 ms over 0.1 ms is 2.9999...: the nearest whole number, not the truncated one.
     EXPECT_EQ(WaveSamplesPerDiv(0.3, 0.1), 3);
     EXPECT_EQ(WaveSamplesPerDiv(0.01, 0.125), 1);
     EXPECT_EQ(WaveSamplesPerDiv(1.0, 0.0), 1);
-    EXPECT_EQ(WavePeriodFromTiming(0.3, 0.1), 3);
-    EXPECT_EQ(WavePeriodFromTiming(0.875, 0.125), 7);
-    EXPECT_EQ(WavePeriodFromTiming(1000.0, 0.125), 255);
-    EXPECT_EQ(WavePeriodFromTiming(0.01, 0.125), 1);
     EXPECT_EQ(WaveSourcePosition(5, 9), 5);
     EXPECT_EQ(WaveSourcePosition(12, 9), 0);
     EXPECT_EQ(WaveSourcePosition(0, 0), -1);
