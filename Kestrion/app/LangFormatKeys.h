@@ -119,6 +119,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step
     {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
+    // Wave viewer page and plot
+    {"IDS_WaveView_35", "f"},   // drive period unit in microseconds
+    {"IDS_VirtualScope_1", ""}, // readout time, a format without arguments
+    {"IDS_VirtualScope_2", ""}, // zoomed readout time, a format without arguments
     // Wave viewer files
     {"IDS_WaveView_42", "s"},         // recording time
     {"IDS_WaveView_44", "d"},         // parameter lines

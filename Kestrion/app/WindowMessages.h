@@ -23,3 +23,8 @@ constexpr unsigned WM_SCOPECURSOR_CLOSED = WM_USER + 5121;  // the cursor dialog
 // The small controls' reports to the window they sit in.
 constexpr unsigned WM_SPIN_KILLFOCUS = WM_USER + 102;     // a spin control lost the focus
 constexpr unsigned WM_DELAYBUTTON_READY = WM_USER + 3621; // a delay button takes clicks again (0x1225)
+// The wave viewer page, its plot and its cursor dialog. The plot's two are the scope plot's own.
+constexpr unsigned WM_WAVE_CURSOR_MOVED = WM_SCOPEPLOT_CURSORCHANGED; // a plot cursor was dragged
+constexpr unsigned WM_WAVE_PLOT_RCLICK = WM_SCOPEPLOT_RBUTTONDOWN;    // right click on the plot
+constexpr unsigned WM_WAVE_CURSOR_REFRESH = WM_USER + 5001;           // fill the cursor table again
+constexpr unsigned WM_WAVE_CURSOR_DLG_CLOSED = WM_USER + 5004;        // the cursor dialog is gone

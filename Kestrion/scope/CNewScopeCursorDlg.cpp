@@ -30,8 +30,13 @@ constexpr const char* kHeadings[7] = {"", "A", "B", "B-A", "RMS", "MIN", "MAX"};
 } // namespace
 
 CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, int templateId)
-    : Window(view), m_plot(plot), m_view(view), m_templateId(templateId) {
-    setWindowTitle(QStringLiteral("Cursor Setting"));
+    : CNewScopeCursorDlg(plot, view,
+                         Setup{templateId, "Cursor Setting", 330, 5, WM_SCOPECURSOR_REFRESH, WM_SCOPECURSOR_CLOSED,
+                               true}) {}
+
+CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, const Setup& setup)
+    : Window(view), m_plot(plot), m_view(view), m_setup(setup) {
+    setWindowTitle(QString::fromUtf8(setup.title));
     auto* layout = new QVBoxLayout(this);
     auto* type = AddControl(kTypeGroup, new QGroupBox(QStringLiteral("CursorType")));
     auto* typeRow = new QHBoxLayout(type);
@@ -59,15 +64,17 @@ CNewScopeCursorDlg::CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, int templ
 
 void CNewScopeCursorDlg::Create() {
     OnInitDialog();
-    move(330, 5);
+    move(m_setup.x, m_setup.y);
     show();
 }
 
 void CNewScopeCursorDlg::OnInitDialog() {
-    TranslateDialog(this, m_templateId);
+    if (m_setup.templateId != 0)
+        TranslateDialog(this, m_setup.templateId);
     m_vertical->setChecked(true);
-    // The box shows whether the plot links the cursors; the flag outlives the window.
-    m_FixDistance->setChecked(m_plot.m_bLinkCursors != 0);
+    // The box shows whether the plot links the cursors, or starts unchecked; the flag outlives the
+    // window either way.
+    m_FixDistance->setChecked(m_setup.fixBoxFromPlot && m_plot.m_bLinkCursors != 0);
     SetupListMode1();
 }
 
@@ -128,7 +135,7 @@ void CNewScopeCursorDlg::OnCancel() {
     hide();
     repaintPlot();
     if (auto* owner = dynamic_cast<platform::ui::WindowBase*>(m_view))
-        owner->SendMessage(WM_SCOPECURSOR_CLOSED);
+        owner->SendMessage(m_setup.closedMessage);
 }
 
 void CNewScopeCursorDlg::closeEvent(QCloseEvent* event) {
@@ -137,7 +144,7 @@ void CNewScopeCursorDlg::closeEvent(QCloseEvent* event) {
 }
 
 LRESULT CNewScopeCursorDlg::OnMessage(unsigned msg, WPARAM, LPARAM) {
-    if (msg != WM_SCOPECURSOR_REFRESH)
+    if (msg != m_setup.refreshMessage)
         return 0;
     if (m_vertical->isChecked() && !m_horizontal->isChecked())
         FillTimeCursorList();

@@ -15,6 +15,18 @@ class ScopePlot;
 // cursors.
 class CNewScopeCursorDlg : public platform::ui::Window<QDialog> {
 public:
+    // What the pages' cursor dialogs do differently: the dialog whose language texts they take
+    // (none for 0), caption, screen position, the messages they take and send, and whether the
+    // fixed-distance box starts as the plot's flag or unchecked.
+    struct Setup {
+        int templateId;
+        const char* title;
+        int x, y;
+        unsigned refreshMessage;
+        unsigned closedMessage;
+        bool fixBoxFromPlot;
+    };
+
     static constexpr int IDD = 185;
     static constexpr int kVertical = 1053;
     static constexpr int kHorizontal = 1054;
@@ -24,6 +36,7 @@ public:
     // plot: the page's plot (not owned); view: the window told when the dialog closes;
     // templateId: the dialog whose language texts it takes.
     CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, int templateId = IDD);
+    CNewScopeCursorDlg(ScopePlot& plot, QWidget* view, const Setup& setup);
 
     // Shows the window at its screen position, in time-cursor mode.
     void Create();
@@ -31,7 +44,7 @@ public:
     void OnInitDialog();
     void SetupListMode1();
     void SetupListMode2();
-    void FillTimeCursorList();
+    virtual void FillTimeCursorList();
     void FillChannelCursorList();
     void OnFixDistance();
     // Esc, the close box and the page's second press: the cursors go, then the window.
@@ -50,11 +63,14 @@ protected:
 private:
     void setupColumns(const int* widths, int count);
     void repaintPlot();
+protected:
     void fill(const std::vector<std::vector<std::string>>& rows);
+
+private:
 
     ScopePlot& m_plot;
     QWidget* m_view;
-    int m_templateId;
+    Setup m_setup;
     QRadioButton* m_vertical = nullptr;
     QRadioButton* m_horizontal = nullptr;
 };

@@ -18,30 +18,35 @@ double sampleAt(const CChannel& c, int i) {
 
 } // namespace
 
-std::vector<CursorTableRow> TimeCursorRows(const ScopePlot& plot, const std::string& timeLabel) {
+std::vector<CursorTableRow> TimeCursorRowsAt(const ScopePlot& plot, const std::string& timeLabel, int a,
+                                             int b, CursorSpan span) {
     std::vector<CursorTableRow> rows;
-    int a = -1, b = -1;
-    plot.GetCursorSamples(a, b);
-    if (a < 0 || b < 0)
-        return rows;
     const double t = plot.m_dSamplePeriod;
     rows.push_back({timeLabel, number(a * t), number(b * t), number((b - a) * t), "--", "--", "--"});
-    const int lo = std::min(a, b);
-    const int hi = std::max(a, b);
+    const int lo = span == CursorSpan::Sorted ? std::min(a, b) : a;
+    const int hi = span == CursorSpan::Sorted ? std::max(a, b) : b;
     for (int k = 0; k < plot.ChannelCount(); ++k) {
         const CChannel& c = plot.Channel(k);
         if (c.m_nCount <= 0)
             continue;
         // The statistics stay inside the channel's own samples.
         const int last = c.m_nCount - 1;
-        const int from = std::min(lo, last);
-        const int to = std::min(hi, last);
+        const int from = std::clamp(lo, 0, last);
+        const int to = std::clamp(hi, 0, last);
         const double va = sampleAt(c, a);
         const double vb = sampleAt(c, b);
         rows.push_back({c.GetName(), number(va), number(vb), number(vb - va), number(c.GetRms(from, to)),
                         number(c.GetMin(from, to)), number(c.GetMax(from, to))});
     }
     return rows;
+}
+
+std::vector<CursorTableRow> TimeCursorRows(const ScopePlot& plot, const std::string& timeLabel) {
+    int a = -1, b = -1;
+    plot.GetCursorSamples(a, b);
+    if (a < 0 || b < 0)
+        return {};
+    return TimeCursorRowsAt(plot, timeLabel, a, b, CursorSpan::Sorted);
 }
 
 std::vector<CursorTableRow> ValueCursorRows(const ScopePlot& plot) {

@@ -169,18 +169,23 @@ bool SlotInLayout(int layoutItem, int slot) {
 }
 
 std::string TickLabelFor(unsigned long rate, double& tickMs) {
+    return TickLabelFor(rate, tickMs,
+                        {"IDS_NewScopeView_30", "IDS_NewScopeView_31", "IDS_NewScopeView_32", "IDS_NewScopeView_33"});
+}
+
+std::string TickLabelFor(unsigned long rate, double& tickMs, const TickLabelKeys& keys) {
     if (rate == 0)
         return "Unknow"; // no rate: the tick stays as it was rather than 1000 / 0
     tickMs = 1000.0 / static_cast<double>(rate);
     switch (rate) {
     case 16000:
-        return LoadLangString("IDS_NewScopeView_30");
+        return LoadLangString(keys.rate16000);
     case 8000:
-        return LoadLangString("IDS_NewScopeView_31");
+        return LoadLangString(keys.rate8000);
     case 4000:
-        return LoadLangString("IDS_NewScopeView_32");
+        return LoadLangString(keys.rate4000);
     default:
-        return FormatLangString("IDS_NewScopeView_33", 1000000.0 / static_cast<double>(rate));
+        return FormatLangString(keys.otherRate, 1000000.0 / static_cast<double>(rate));
     }
 }
 

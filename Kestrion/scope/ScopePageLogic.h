@@ -103,3 +103,12 @@ bool SlotInLayout(int layoutItem, int slot);
 // The tick label of a drive sample rate (ticks a second) and the milliseconds a tick lasts; a
 // rate of 0 shows "Unknow" and keeps tickMs as it was.
 std::string TickLabelFor(unsigned long rate, double& tickMs);
+// The same with a page's own label keys: the rates 16000, 8000 and 4000, and the format of any
+// other rate (one real argument, the tick in microseconds).
+struct TickLabelKeys {
+    const char* rate16000;
+    const char* rate8000;
+    const char* rate4000;
+    const char* otherRate;
+};
+std::string TickLabelFor(unsigned long rate, double& tickMs, const TickLabelKeys& keys);

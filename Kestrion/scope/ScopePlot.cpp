@@ -1,6 +1,7 @@
 #include "ScopePlot.h"
 
 #include "LangText.h"
+#include "PlotCellNames.h"
 #include "ScopeError.h"
 #include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
@@ -28,9 +29,7 @@ int toPixel(double v) {
     return platform::saturatingPixel(v + 0.5);
 }
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+using namespace plotcell;
 
 // One axis of the plot: base + trunc((v - origin) × factor + 0.5), the factor worked out once.
 struct AxisMap {
@@ -63,11 +62,6 @@ std::string withoutLineEnd(std::string s) {
 namespace {
 
 // The six-channel plot's cells; a cell's edges are anchors plus pixels.
-constexpr PlotAnchor O = PlotAnchor::Zero;
-constexpr PlotAnchor L = PlotAnchor::Left;
-constexpr PlotAnchor R = PlotAnchor::Right;
-constexpr PlotAnchor B = PlotAnchor::Bottom;
-constexpr PlotAnchor Y = PlotAnchor::Row;
 
 const ScopePlotCells kSixChannels{
     kScopeSlots,
@@ -166,17 +160,18 @@ int ScopePlot::bitRowsDO() const {
 }
 
 void ScopePlot::CalcLayout() {
+    const ScopePlotCells& k = *m_cells;
     const int n = bitRowsDI() + bitRowsDO();
-    m_rcPlot.left = kMargin;
-    m_rcPlot.top = kTop;
-    m_rcPlot.right = m_nWidth - kMargin;
+    m_rcPlot.left = k.marginLeft;
+    m_rcPlot.top = k.marginTop;
+    m_rcPlot.right = m_nWidth - k.marginRight;
     if (n > 0) {
         const int h = m_nHeight - kBitRowHeight * n - 50;
-        m_rcPlot.bottom = h - (h - kTop) % 10; // C++ takes the remainder with the dividend's sign
-        m_rcBits = {kMargin, m_nHeight - kBitRowHeight * n - 15, m_nWidth - kMargin, m_nHeight - 10};
+        m_rcPlot.bottom = h - (h - k.marginTop) % 10; // C++ takes the remainder with the dividend's sign
+        m_rcBits = {k.marginLeft, m_nHeight - kBitRowHeight * n - 15, m_nWidth - k.marginRight, m_nHeight - 10};
     } else {
-        const int h = m_nHeight - 30;
-        m_rcPlot.bottom = h - (h - kTop) % 10;
+        const int h = m_nHeight - k.marginBottom;
+        m_rcPlot.bottom = k.wholeTens ? h - (h - k.marginTop) % 10 : h;
         m_rcBits = {};
     }
 }
@@ -328,7 +323,7 @@ void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
     const int channels = fixed ? std::min(ChannelCount(), 4) : ChannelCount();
     for (int c = 0; c < channels; ++c) {
         const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
-        if (!IsShown(ch) || !HasSpan(ch.m_dMin, ch.m_dMax))
+        if (!(IsShown(ch) || m_cells->labelHidden) || !HasSpan(ch.m_dMin, ch.m_dMax))
             continue;
         const double v = ch.m_dMax - k * (ch.m_dMax - ch.m_dMin) / 10;
         const PlotCell& cell = (fixed ? m_cells->fixedValue : m_cells->value)[static_cast<std::size_t>(c)];
@@ -343,14 +338,15 @@ PlotGrid ScopePlot::ComputeGrid() const {
     int s = m_nStart;
     if (s % d != 0)
         s = static_cast<int>(std::ceil(static_cast<double>(m_nStart) / d)) * d;
-    for (; s <= m_nEnd; s += d) {
+    const int maxLines = m_cells->maxTimeLines;
+    for (; s <= m_nEnd && (maxLines == 0 || static_cast<int>(grid.columns.size()) < maxLines); s += d) {
         const int x = xOf(s, m_nStart, m_nEnd);
         grid.columns.push_back(x);
         if (s % (2 * d) == 0)
             grid.labels.push_back({{x - 30, r.bottom + 6, x + 30, r.bottom + 20},
                                    kCentre,
                                    m_crBack ^ 0xFFFFFFu,
-                                   printed("%.1f", s * m_dSamplePeriod)});
+                                   printed(m_cells->timeFormat, s * m_dSamplePeriod)});
     }
     const int rowStep = toPixel((r.bottom - r.top) / 10.0);
     for (int k = 0; k <= 10; ++k) {
@@ -402,7 +398,7 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
         grid.labels.push_back({{x - 30, r.bottom + 6, x + 30, r.bottom + 20},
                                kCentre,
                                0xFFFFFF,
-                               printed("%.1f", e * m_dSamplePeriod)});
+                               printed(m_cells->timeFormat, e * m_dSamplePeriod)});
     }
     const int ref = firstPlotted();
     if (ref < 0)
@@ -501,7 +497,9 @@ void ScopePlot::GetCursorValuesZoomed(int channel, double& a, double& b) const {
 bool ScopePlot::LButtonDown(int x, int y) {
     auto near = [](int p, int cursor) { return cursor - 10 < p && p < cursor + 10; };
     m_nDragCursor = GrabNone;
-    if (m_nCursorMode == 1) {
+    if (m_bZoomMode && !m_cells->cursorsInZoom) {
+        // Cursors are not shown while zoomed: every press starts a rubber band.
+    } else if (m_nCursorMode == 1) {
         if (near(x, m_nCursorX1))
             m_nDragCursor = GrabX1;
         else if (near(x, m_nCursorX2))
@@ -564,7 +562,9 @@ bool ScopePlot::MouseMove(int x, int y) {
     const bool notify = m_nCursorMode != 0 && m_nDragCursor != GrabNone;
     bool repaint = notify;
     if (m_bReadout) {
-        const bool inside = m_rcPlot.left < x && x < m_rcPlot.right;
+        const bool inside = m_cells->readoutNeedsHeight
+                                ? m_rcPlot.left <= x && x < m_rcPlot.right && m_rcPlot.top <= y && y < m_rcPlot.bottom
+                                : m_rcPlot.left < x && x < m_rcPlot.right;
         m_ptMouseX = inside ? x : -1;
         m_ptMouseY = inside ? y : -1;
         repaint = true;
@@ -576,10 +576,11 @@ bool ScopePlot::MouseMove(int x, int y) {
 
 // Readout.
 
-PlotReadout ScopePlot::ComputeReadout(int mx, int /*my*/) const {
+PlotReadout ScopePlot::ComputeReadout(int mx, int my) const {
     PlotReadout out;
     const PlotRect& r = m_rcPlot;
-    if (!(r.left < mx && mx < r.right))
+    if (m_cells->readoutNeedsHeight ? !(r.left <= mx && mx < r.right && r.top <= my && my < r.bottom)
+                                    : !(r.left < mx && mx < r.right))
         return out;
     const int count = GetMaxSampleCount();
     int index = 0;
@@ -595,7 +596,8 @@ PlotReadout ScopePlot::ComputeReadout(int mx, int /*my*/) const {
     }
     out.shown = true;
     out.index = index;
-    out.labels.push_back(LoadLangString(m_bZoomMode ? "IDS_VScope_2" : "IDS_VScope_1"));
+    const std::string key = m_bZoomMode ? m_cells->readoutZoomKey : m_cells->readoutKey;
+    out.labels.push_back(m_cells->readoutKeyIsFormat ? FormatLangString(key) : LoadLangString(key));
     out.values.push_back(printed("%.3f\r\n", index * m_dSamplePeriod));
     for (int c = 0; c < ChannelCount(); ++c) {
         const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
@@ -645,7 +647,8 @@ PlotRect ScopePlot::ReadoutBoxRect(int mx, int my, const PlotReadout& r) const {
     for (const std::string& s : r.values)
         wv = std::max(wv, charCount(s));
     const int width = 6 * (wl + wv);
-    PlotRect box{mx + 5, my + 20, mx + 5 + width, 0};
+    const int left = mx + m_cells->readoutOffsetX;
+    PlotRect box{left, my + 20, left + width, 0};
     if (box.right > m_nWidth) {
         box.right = m_nWidth;
         box.left = box.right - width;
@@ -697,7 +700,8 @@ bool ScopePlot::ZoomToRect(PlotRect rc) {
         const double f = (c.m_dZoomMax - zlo) / (r.bottom - r.top);
         c.SetZoomRange(zlo + f * (r.bottom - rc.bottom), zlo + f * (r.bottom - rc.top));
     }
-    AlignZoomRanges();
+    if (m_cells->alignZoom)
+        AlignZoomRanges();
     changed();
     return true;
 }
@@ -876,9 +880,8 @@ void ScopePlot::drawGrid(QPainter& p, const PlotGrid& grid) const {
         if (bits)
             p.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
     }
-    const int rowLeft = m_bZoomMode ? kMargin : r.left;
     for (int y : grid.rows)
-        p.drawLine(rowLeft, y, r.right, y);
+        p.drawLine(r.left, y, r.right, y);
     p.setFont(plotFont());
     for (const PlotLabel& l : grid.labels) {
         p.setPen(toQColor(l.color));
@@ -951,11 +954,13 @@ void ScopePlot::drawCursors(QPainter& p) const {
     auto one = [&](int pos, std::uint32_t color, const char* name) {
         p.setPen(solidPen(color));
         if (m_nCursorMode == 1) {
-            const QPoint box[] = {{pos - 5, 12}, {pos + 5, 12}, {pos + 5, 29}, {pos - 5, 29}, {pos - 5, 12}};
+            const int t = r.top;
+            const QPoint box[] = {
+                {pos - 5, t - 18}, {pos + 5, t - 18}, {pos + 5, t - 1}, {pos - 5, t - 1}, {pos - 5, t - 18}};
             p.drawPolyline(box, 5);
-            p.drawText(rectFromEdges(pos - 3, 14, pos + 3, 27), kCentre | Qt::TextDontClip, name);
+            p.drawText(rectFromEdges(pos - 3, t - 16, pos + 3, t - 3), kCentre | Qt::TextDontClip, name);
             p.setPen(solidPen(color, 2));
-            p.drawLine(pos, 30, pos, r.bottom);
+            p.drawLine(pos, t, pos, r.bottom);
         } else {
             const QPoint box[] = {{r.right + 1, pos - 8},
                                   {r.right + 11, pos - 8},
@@ -966,7 +971,7 @@ void ScopePlot::drawCursors(QPainter& p) const {
             p.drawText(rectFromEdges(r.right + 3, pos - 6, r.right + 9, pos + 7), kCentre | Qt::TextDontClip,
                        name);
             p.setPen(solidPen(color, 2));
-            p.drawLine(kMargin, pos, r.right, pos);
+            p.drawLine(r.left, pos, r.right, pos);
         }
     };
     if (m_nCursorMode == 1) {
@@ -986,10 +991,25 @@ void ScopePlot::drawReadout(QPainter& p) const {
     const double a = m_bZoomMode ? m_dZoomStart : m_nStart;
     const double b = m_bZoomMode ? m_dZoomEnd : m_nEnd;
     const int x = xOf(ro.index, a, b);
-    p.setPen(solidPen(kReadoutLine));
-    p.drawLine(x, r.top, x, r.bottom);
-    if (m_rcBits.bottom > m_rcBits.top)
-        p.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+    if (m_cells->readoutMarkers) {
+        // A cross on each trace at the sample, compare traces on their channel's range.
+        for (int c = 0; c < ChannelCount(); ++c) {
+            const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
+            const double lo = m_bZoomMode ? ch.m_dZoomMin : ch.m_dMin;
+            const double hi = m_bZoomMode ? ch.m_dZoomMax : ch.m_dMax;
+            if (!IsShown(ch) || ro.index >= ch.m_nCount || !HasSpan(lo, hi))
+                continue;
+            drawPointMarker(p, x, yOf(ch.m_Data[ro.index], lo, hi));
+            const CChannel& cmp = m_CmpChannels[static_cast<std::size_t>(c)];
+            if (m_bCompare && ro.index < cmp.m_nCount)
+                drawPointMarker(p, x, yOf(cmp.m_Data[ro.index], lo, hi));
+        }
+    } else {
+        p.setPen(solidPen(kReadoutLine));
+        p.drawLine(x, r.top, x, r.bottom);
+        if (m_rcBits.bottom > m_rcBits.top)
+            p.drawLine(x, m_rcBits.top, x, m_rcBits.bottom);
+    }
 
     PlotRect box = ReadoutBoxRect(m_ptMouseX, m_ptMouseY, ro);
     QString labels;
@@ -1023,6 +1043,14 @@ void ScopePlot::drawReadout(QPainter& p) const {
                Qt::AlignLeft | Qt::AlignTop, values);
 }
 
+void ScopePlot::drawPointMarker(QPainter& p, int x, int y) const {
+    p.setPen(solidPen(kReadoutMarker));
+    p.drawLine(x, y, x - 5, y - 5);
+    p.drawLine(x, y, x + 5, y + 5);
+    p.drawLine(x, y, x - 5, y + 5);
+    p.drawLine(x, y, x + 5, y - 5);
+}
+
 void ScopePlot::DrawTraces(QPainter& p, bool zoomed) const {
     for (int c = 0; c < ChannelCount(); ++c) {
         if (!IsShown(m_Channels[static_cast<std::size_t>(c)]))
@@ -1039,7 +1067,7 @@ void ScopePlot::MaskBitMargins(QPainter& p) const {
         return;
     const QColor back = toQColor(m_crBack);
     p.fillRect(rectFromEdges(0, m_rcBits.top, m_rcBits.left, m_rcBits.bottom), back);
-    p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_rcBits.right + kMargin, m_rcBits.bottom), back);
+    p.fillRect(rectFromEdges(m_rcBits.right, m_rcBits.top, m_nWidth, m_rcBits.bottom), back);
 }
 
 void ScopePlot::Draw(QPainter& p) {
@@ -1050,9 +1078,9 @@ void ScopePlot::Draw(QPainter& p) {
     DrawTraces(p, m_bZoomMode != 0);
     // Cut every trace to the plot rectangle.
     p.fillRect(rectFromEdges(0, 0, r.left, m_nHeight), back);
-    p.fillRect(rectFromEdges(r.right, 0, r.right + kMargin, m_nHeight), back);
-    p.fillRect(rectFromEdges(0, 0, r.right + kMargin, kTop), back);
-    p.fillRect(rectFromEdges(0, r.bottom, r.right + kMargin, m_nHeight), back);
+    p.fillRect(rectFromEdges(r.right, 0, m_nWidth, m_nHeight), back);
+    p.fillRect(rectFromEdges(0, 0, m_nWidth, r.top), back);
+    p.fillRect(rectFromEdges(0, r.bottom, m_nWidth, m_nHeight), back);
     drawBitTraces(p, m_bZoomMode != 0);
     MaskBitMargins(p);
     if (m_bZoomMode)
@@ -1062,7 +1090,8 @@ void ScopePlot::Draw(QPainter& p) {
     drawBitRowFrame(p);
     drawChannelNames(p);
     drawBitLabels(p);
-    drawCursors(p);
+    if (!m_bZoomMode || m_cells->cursorsInZoom)
+        drawCursors(p);
     if (m_bReadout)
         drawReadout(p);
 }

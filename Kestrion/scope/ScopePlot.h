@@ -58,6 +58,34 @@ struct ScopePlotCells {
     std::array<PlotCell, kScopeSlots> zoomGrid;   // zoom grid, channel the rows follow
     std::array<PlotCell, kScopeSlots> zoomOther;  // zoom grid, later channels on the same rows
     std::array<PlotCell, kScopeSlots> name;
+
+    // Margins around the plot; with wholeTens the plot's height is cut to whole tens of pixels
+    // (the scopes'), else it takes the window's height less the margins (the wave viewer's, whose
+    // page sizes it).
+    int marginLeft = 160;
+    int marginRight = 160;
+    int marginTop = 30;
+    int marginBottom = 30;
+    bool wholeTens = true;
+    // printf format of the time labels.
+    const char* timeFormat = "%.1f";
+    // Whether value labels are drawn for channels with a range that are not shown; whether grid
+    // lines are capped at eleven.
+    bool labelHidden = false;
+    int maxTimeLines = 0;
+    // Readout: its first line's language keys (normal, zoomed) and whether they go through the
+    // formatter; markers at the samples instead of a line across the plot; whether the mouse
+    // must be inside the plot's height too; how far right of the mouse the box starts.
+    const char* readoutKey = "IDS_VScope_1";
+    const char* readoutZoomKey = "IDS_VScope_2";
+    bool readoutKeyIsFormat = false;
+    bool readoutMarkers = false;
+    bool readoutNeedsHeight = false;
+    int readoutOffsetX = 5;
+    // Whether cursors are drawn and grabbed in zoom mode, and whether zooming lines the other
+    // channels' grids up with the first one's.
+    bool cursorsInZoom = true;
+    bool alignZoom = true;
 };
 
 // The hover readout: the sample under the mouse and its lines of label and value.
@@ -75,8 +103,6 @@ struct PlotReadout {
 // share it.
 class ScopePlot {
 public:
-    static constexpr int kMargin = 160; // left and right of the plot
-    static constexpr int kTop = 30;     // above the plot
     static constexpr int kBitRowHeight = 20;
     static constexpr int kMinSpan = 10; // samples of the narrowest view window
     static constexpr double kMinZoomSpan = 0.00002;
@@ -85,6 +111,7 @@ public:
     static constexpr std::uint32_t kCursorB = 0x00FF00; // green
     static constexpr std::uint32_t kReadoutLine = 0x00FFFF;
     static constexpr std::uint32_t kReadoutFill = 0xD2FFFF;
+    static constexpr std::uint32_t kReadoutMarker = 0x00FFFF; // yellow
 
     enum Grab { GrabNone = 0, GrabX1 = 1, GrabX2 = 2, GrabY1 = 3, GrabY2 = 4 };
 
@@ -171,6 +198,8 @@ public:
     void AlignZoomRange(int channel, double span, double offset);
     void GetZoomGridOffset(int channel, double& span, double& offset) const;
 
+    const ScopePlotCells& PlotCells() const { return *m_cells; }
+
     // Paints the whole plot over the client size.
     void Draw(QPainter& p);
     // Steps of Draw: the analogue traces with their compare traces, normal or zoomed; the
@@ -231,6 +260,7 @@ private:
     void drawBitLabels(QPainter& p) const;
     void drawCursors(QPainter& p) const;
     void drawReadout(QPainter& p) const;
+    void drawPointMarker(QPainter& p, int x, int y) const;
     const ScopePlotCells* m_cells;
     int m_nWidth = 0;
     int m_nHeight = 0;

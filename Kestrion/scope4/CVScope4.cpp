@@ -1,16 +1,10 @@
 #include "CVScope4.h"
 
+#include "PlotCellNames.h"
+
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr int kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-
-constexpr PlotAnchor O = PlotAnchor::Zero;
-constexpr PlotAnchor L = PlotAnchor::Left;
-constexpr PlotAnchor R = PlotAnchor::Right;
-constexpr PlotAnchor B = PlotAnchor::Bottom;
-constexpr PlotAnchor Y = PlotAnchor::Row;
+using namespace plotcell;
 
 // Value labels on every grid line: channel 1 next to the plot on the left, 3 outside it; 2 next
 // to it on the right, 4 outside it.

@@ -1,12 +1,100 @@
 #include "CWaveFrame.h"
 
+#include "CVeltraneApp.h"
 #include "CWaveView.h"
+#include "PageToolBar.h"
 #include "WindowMessages.h"
 
-CWaveFrame::CWaveFrame() : MdiChildFrame(WM_WAVEFRAME_CLOSED, kFrameResource) {
-    setWidget(new CWaveView);
+#include <QAction>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QScrollArea>
+#include <QToolBar>
+
+using platform::ui::LPARAM;
+using platform::ui::LRESULT;
+using platform::ui::WPARAM;
+
+const std::vector<ToolEntry>& CWaveFrame::ToolEntries() {
+    static const std::vector<ToolEntry> entries = {
+        {wave::kCmdOpen, "scope_open", "IDS_WaveFrame_1", false, false},
+        {wave::kCmdSave, "scope_save", "IDS_WaveFrame_2", false, false},
+        {0, nullptr, nullptr, false, false},
+        {wave::kCmdCompare, "scope_compare", "IDS_WaveFrame_3", false, false},
+        {wave::kCmdCancelCompare, "scope_hide_compare", "IDS_WaveFrame_4", false, false},
+        {0, nullptr, nullptr, false, false},
+        {wave::kCmdCursor, "scope_cursor", "IDS_WaveFrame_5", false, true},
+        {wave::kCmdReadout, "scope_readout", "IDS_WaveFrame_6", false, true},
+        {wave::kCmdZoomIn, "scope_zoom", "IDS_WaveFrame_7", false, true},
+        {wave::kCmdZoomOut, "scope_zoom_out", "IDS_WaveFrame_8", false, false},
+        {0, nullptr, nullptr, false, false},
+        {wave::kCmdParameters, "scope_params", "IDS_WaveFrame_9", false, false},
+        {wave::kCmdTrigger, "scope_trigger", "IDS_WaveFrame_10", false, false},
+        {wave::kCmdRun, "scope_single", "IDS_WaveFrame_11", false, false},
+    };
+    return entries;
 }
 
-CWaveView* CWaveFrame::View() const {
-    return static_cast<CWaveView*>(widget());
+CWaveFrame::CWaveFrame() : MdiChildFrame(WM_WAVEFRAME_CLOSED, kFrameResource) {
+    m_dock = new QMainWindow;
+    m_dock->setWindowFlags(Qt::Widget);
+    m_view = new CWaveView(theApp().m_SysParam);
+    // The form scrolls when the page is smaller than it, and fills the page otherwise.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(m_view);
+    m_dock->setCentralWidget(scroller);
+    setWidget(m_dock);
+
+    m_wndToolBar = new QToolBar(m_dock);
+    m_wndToolBar->setWindowTitle("Scope Bar");
+    m_wndToolBar->setObjectName("Scope Bar");
+    m_wndToolBar->setIconSize(QSize(16, 16));
+    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    // A check button shows what the page pressed, not Qt's own toggle of it.
+    m_actions = AddToolButtons(m_wndToolBar, ToolEntries(), [this](int id) {
+        m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
+        if (QAction* a = ToolAction(id); a && a->isCheckable())
+            a->setChecked(m_view->IsToolPressed(id));
+    });
+    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    m_view->setToolChecked = [this](int id, bool on) {
+        if (QAction* a = ToolAction(id))
+            a->setChecked(on);
+    };
+    SetToolTips();
+    m_view->OnInitialUpdate();
+    UpdateToolBarStates();
+    SetTimer(kUpdateTimer, kUpdatePeriodMs);
+}
+
+CWaveFrame::~CWaveFrame() = default;
+
+void CWaveFrame::SetToolTips() {
+    ::SetToolTips(m_actions, ToolEntries());
+}
+
+void CWaveFrame::UpdateToolBarStates() {
+    for (const auto& [id, action] : m_actions)
+        action->setEnabled(m_view->IsCommandEnabled(id));
+}
+
+QAction* CWaveFrame::ToolAction(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CWaveFrame::OnTimer(int id) {
+    if (id == kUpdateTimer)
+        UpdateToolBarStates();
+}
+
+void CWaveFrame::closeEvent(QCloseEvent* event) {
+    m_view->ClosePage();
+    MdiChildFrame::closeEvent(event);
+}
+
+LRESULT CWaveFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    return m_view->SendMessage(msg, wParam, lParam);
 }
