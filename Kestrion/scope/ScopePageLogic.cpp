@@ -56,9 +56,18 @@ bool ScopeCommandEnabled(int id, const ScopeCommandState& s) {
     }
 }
 
-ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
-                                  int timeWidth, int runWidth) {
+std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds) {
+    std::vector<int> boxes{1180};
+    for (const ScopeSlotIds& ids : slotIds)
+        boxes.push_back(ids.box);
+    boxes.insert(boxes.end(), {1229, 1238});
+    return boxes;
+}
+
+ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHeight, int layoutWidth,
+                                  int slotWidth, int timeWidth, int runWidth) {
     ScopePageGeometry g;
+    slots = std::clamp(slots, 0, 6);
     g.plotLeft = 10;
     g.plotRight = width - 10;
     g.plotRight -= (g.plotRight - g.plotLeft) % 10;
@@ -66,16 +75,58 @@ ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int l
     g.plotBottom = height - 150;
     g.plotBottom -= (g.plotBottom - g.plotTop) % 10;
     g.boxTop = g.plotBottom + scrollHeight + 8;
-    const int e = width - 20 - layoutWidth - 6 * slotWidth - timeWidth - runWidth;
-    const int gap = e / 8;
-    const int rest = e % 8;
+    const int gaps = slots + 2;
+    const int e = width - 20 - layoutWidth - slots * slotWidth - timeWidth - runWidth;
+    const int gap = e / gaps;
+    const int rest = e % gaps;
     const int x = g.plotLeft;
     g.boxLeft[0] = x;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < slots; ++k)
         g.boxLeft[static_cast<std::size_t>(k + 1)] = x + layoutWidth + k * slotWidth + (k + 1) * gap;
-    g.boxLeft[7] = x + layoutWidth + 6 * slotWidth + 7 * gap;
-    g.boxLeft[8] = x + layoutWidth + 6 * slotWidth + timeWidth + 8 * gap + rest;
+    g.boxLeft[static_cast<std::size_t>(slots + 1)] = x + layoutWidth + slots * slotWidth + (slots + 1) * gap;
+    g.boxLeft[static_cast<std::size_t>(slots + 2)] =
+        x + layoutWidth + slots * slotWidth + timeWidth + gaps * gap + rest;
     return g;
+}
+
+int SamplesPerDivision(double ms, double periodMs) {
+    if (!(periodMs > 0.0) || !std::isfinite(ms))
+        return 1;
+    const double n = std::round(ms / periodMs);
+    return n < 1.0 ? 1 : n > kWholeRecordDivision ? kWholeRecordDivision : static_cast<int>(n);
+}
+
+int ScrollPageOf(int samplesPerDiv) {
+    return 10 * std::clamp(samplesPerDiv, 1, kWholeRecordDivision);
+}
+
+int ScrollTarget(ScrollStep step, int pos, int lim, int d) {
+    const int h = 5 * d;
+    switch (step) {
+    case ScrollStep::LineLeft:
+        return d < pos ? pos - d : 0;
+    case ScrollStep::LineRight:
+        return lim - d < pos ? lim : pos + d;
+    case ScrollStep::PageLeft:
+        return pos < h ? 0 : pos - h;
+    case ScrollStep::PageRight:
+        return lim - pos <= h ? std::max(pos, lim) : pos + h;
+    default:
+        return pos;
+    }
+}
+
+unsigned TriggerDepth(int points, int slots, int layoutKind) {
+    if (points <= 0 || slots <= 0)
+        return 0;
+    unsigned depth = static_cast<unsigned>(points / slots / 1000 * 1000);
+    if (layoutKind == 3)
+        depth *= 4;
+    else if (layoutKind == 4)
+        depth *= 2;
+    else if (layoutKind == 10)
+        depth /= 2;
+    return depth;
 }
 
 std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord) {

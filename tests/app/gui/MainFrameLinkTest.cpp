@@ -563,8 +563,8 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     EXPECT_EQ(frame->m_pWaveFrame->View()->callCount("FillChannelCombos"), 1);
     EXPECT_EQ(frame->m_pScopeFrame->ToolAction(2000)->toolTip().toStdString(),
               LoadLangString("IDS_NewScopeFrame_1"));
-    EXPECT_EQ(frame->m_pScope4Frame->View()->callCount("InitChannelControls"), 1);
-    EXPECT_EQ(frame->m_pScope4Frame->callCount("UpdateToolTips"), 1);
+    EXPECT_EQ(frame->m_pScope4Frame->ToolAction(2000)->toolTip().toStdString(),
+              LoadLangString("IDS_NewScopeFrame_1"));
     EXPECT_EQ(frame->m_pWaveFrame->callCount("SetToolTips"), 1);
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
