@@ -224,6 +224,7 @@ void CNewScopeView::stopStream() {
     m_intake.reset();
     m_Plot->m_bFixedGrid = 0;
     m_Plot->update();
+    UpdateCommandState();
 }
 
 bool CNewScopeView::saveStreamWindow() {
@@ -258,6 +259,7 @@ void CNewScopeView::OnSingleShotDone() {
     AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
     // The worker still waits in this event: it is joined once the event returned.
     PostMessage(kMsgCaptureEnded);
+    UpdateCommandState();
 }
 
 void CNewScopeView::OnBlockProgress(int blocks) {

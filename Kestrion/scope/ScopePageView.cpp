@@ -664,6 +664,7 @@ void ScopePageView::OnCommand(int id) {
     default:
         break;
     }
+    UpdateCommandState();
 }
 
 LRESULT ScopePageView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {

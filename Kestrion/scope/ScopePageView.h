@@ -93,6 +93,8 @@ public:
     void OnScrollAction(int action);
     // The page's update rule for a toolbar command.
     bool IsCommandEnabled(int id) const;
+    // The toolbar's enables and checks by those rules, now (the frame also runs it on a timer).
+    void UpdateCommandState();
     // Stops what runs and saves the settings. Run before the view goes.
     void ClosePage();
     // The toolbar's and the form's commands.

@@ -339,6 +339,14 @@ void ScopePageView::setToolChecked(int id, bool on) {
         }
 }
 
+void ScopePageView::UpdateCommandState() {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<ScopeFrame*>(w)) {
+            frame->UpdateToolBarStates();
+            return;
+        }
+}
+
 void ScopePageView::refreshCursorDialog() {
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->SendMessage(WM_SCOPECURSOR_REFRESH);
