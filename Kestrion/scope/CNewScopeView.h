@@ -14,7 +14,7 @@ class CNewScopeView : public ScopePageView {
 public:
     static constexpr int kTemplateId = 178;
 
-    static const std::array<SlotIds, 6>& Slots();
+    static const std::array<SlotIds, 6>& Slots() { return ScopeSlotTable(); }
     static ScopePageForm Form();
 
     explicit CNewScopeView(CSysParam& sys, QWidget* parent = nullptr);

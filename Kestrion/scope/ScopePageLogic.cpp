@@ -56,6 +56,18 @@ bool ScopeCommandEnabled(int id, const ScopeCommandState& s) {
     }
 }
 
+const std::array<ScopeSlotIds, 6>& ScopeSlotTable() {
+    static const std::array<ScopeSlotIds, 6> table = {{
+        {1185, 1186, 1187, 1188, 1189, 1190, 1191, 1192, 1193, "通道1", "DI/DO"},
+        {1196, 1197, 1198, 1199, 1200, 1201, 1202, 1203, 1204, "通道2", "DI/DO"},
+        {1207, 1209, 1210, 1211, 1212, 1213, 1214, 1208, 1215, "通道3", "DI"},
+        {1218, 1224, 1225, 1220, 1221, 1222, 1223, 1219, 1226, "通道4", "DO"},
+        {1216, 1915, 1916, 1911, 1912, 1913, 1914, 1910, 1917, "通道5", "DI"},
+        {1217, 1922, 1923, 1918, 1919, 1920, 1921, 1924, 1925, "通道6", "DO"},
+    }};
+    return table;
+}
+
 std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds) {
     std::vector<int> boxes{1180};
     for (const ScopeSlotIds& ids : slotIds)

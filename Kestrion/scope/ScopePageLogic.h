@@ -47,6 +47,9 @@ struct ScopeSlotIds {
     const char* bitsText;
 };
 
+// The six source slots of the scope form; the four-channel page has the first four.
+const std::array<ScopeSlotIds, 6>& ScopeSlotTable();
+
 // The group boxes of a page's form, left to right: layout, one per slot, time axis, run.
 std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds);
 

@@ -19,16 +19,6 @@ constexpr int kStopAttempts = 10;
 
 } // namespace
 
-const std::array<CNewScopeView4::SlotIds, 4>& CNewScopeView4::Slots() {
-    static const std::array<SlotIds, 4> table = {{
-        {1185, 1186, 1187, 1188, 1189, 1190, 1191, 1192, 1193, "通道1", "DI/DO"},
-        {1196, 1197, 1198, 1199, 1200, 1201, 1202, 1203, 1204, "通道2", "DI/DO"},
-        {1207, 1209, 1210, 1211, 1212, 1213, 1214, 1208, 1215, "通道3", "DI"},
-        {1218, 1224, 1225, 1220, 1221, 1222, 1223, 1219, 1226, "通道4", "DO"},
-    }};
-    return table;
-}
-
 ScopePageForm CNewScopeView4::Form() {
     return {kTemplateId,
             Slots(),

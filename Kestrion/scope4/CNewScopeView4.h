@@ -3,7 +3,7 @@
 #include "CVScope4.h"
 #include "ScopePageView.h"
 
-#include <array>
+#include <span>
 
 // The four-channel scope page: the scope page with four source slots on form 328 and
 // config/scope4.ini. Channel 3 feeds the DI trace, channel 4 the DO trace; the run buttons
@@ -12,7 +12,7 @@ class CNewScopeView4 : public ScopePageView {
 public:
     static constexpr int kTemplateId = 328;
 
-    static const std::array<SlotIds, 4>& Slots();
+    static std::span<const SlotIds, 4> Slots() { return std::span<const SlotIds, 4>(ScopeSlotTable().data(), 4); }
     static ScopePageForm Form();
 
     explicit CNewScopeView4(CSysParam& sys, QWidget* parent = nullptr);
