@@ -128,19 +128,6 @@ int ScrollTarget(ScrollStep step, int pos, int lim, int d) {
     }
 }
 
-unsigned TriggerDepth(int points, int slots, int layoutKind) {
-    if (points <= 0 || slots <= 0)
-        return 0;
-    unsigned depth = static_cast<unsigned>(points / slots / 1000 * 1000);
-    if (layoutKind == 3)
-        depth *= 4;
-    else if (layoutKind == 4)
-        depth *= 2;
-    else if (layoutKind == 10)
-        depth /= 2;
-    return depth;
-}
-
 std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord) {
     std::vector<std::string> entries{wholeRecord};
     const int k = count / 100 >= 2 ? count / 100 : 1;

@@ -83,10 +83,6 @@ int ScrollPageOf(int samplesPerDiv);
 enum class ScrollStep { LineLeft, LineRight, PageLeft, PageRight, Other };
 int ScrollTarget(ScrollStep step, int pos, int lim, int d);
 
-// The trigger dialog's depth: points shared by the slots, in whole thousands, times 4 for
-// layout kind 3, times 2 for kind 4, halved for kind 10.
-unsigned TriggerDepth(int points, int slots, int layoutKind);
-
 // The time-per-division list of a record of count samples, periodMs apart: the whole record
 // first, then 100 (99 when count is a multiple of 100) down to 1 tenths of the record (of 100
 // samples when the record holds fewer than 200), as "%.4f" milliseconds.

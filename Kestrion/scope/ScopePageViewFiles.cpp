@@ -391,21 +391,13 @@ void ScopePageView::OnObjectDialog() {
 }
 
 void ScopePageView::OnTriggerSettings() {
-    std::vector<TrigerObj> objects;
+    // The channels whose boxes are on offer their analogue objects.
+    std::vector<std::string> names;
     for (int k = 0; k < SlotCount(); ++k) {
         CTipComboBox* list = m_sources[static_cast<size_t>(k)];
-        if (!list->isEnabled())
-            continue;
-        const std::string text = list->currentText().toStdString();
-        // Slots 1 and 2 take catalogue objects only; a bit word of slots 3-6 is passed over.
-        const int entry = FindCatalogueEntry(m_ChannelCatalogue, text);
-        const int code = k < 2 ? (entry >= 0 ? m_ChannelCatalogue[static_cast<size_t>(entry)].m_nCode : 0)
-                               : GetObjectCode(m_ChannelCatalogue, m_BitWordList, text);
-        if (code < kFirstAnalogueCode || entry < 0)
-            continue;
-        const CChannelInfo& info = m_ChannelCatalogue[static_cast<size_t>(entry)];
-        objects.push_back({info.m_strName, info.m_nRangeLow, info.m_nRangeHigh, k + 1, info.m_fScale});
+        names.push_back(list->isEnabled() ? list->currentText().toStdString() : std::string());
     }
+    std::vector<TrigerObj> objects = TriggerCandidates(m_ChannelCatalogue, names);
     const unsigned depth = TriggerDepth(singleShotPoints(), SlotCount(), LayoutKindOfItem(m_layoutItem));
     // A trigger is set once any of the first six words holds something.
     const bool noTrigger = m_form.triggerWords.size() < 6 ||

@@ -2,12 +2,14 @@
 
 #include "CNewScopeContiPathDlg.h"
 #include "CNewScopeCursorDlg4.h"
+#include "CNewTrigerDlg4.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "DriveFamily.h"
 #include "SampleDecoding4.h"
 #include "ScopeCatalogue4.h"
 #include "ScopePageState4.h"
+#include "TriggerSetup4.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -82,9 +84,11 @@ void CNewScopeView4::OnStreamFolder() {
         m_strStreamFolder = dlg.m_strPath;
 }
 
-// Hook for the four-channel trigger dialog (CNewTrigerDlg4), which comes with its own change:
-// until then the command leaves the trigger words as they are.
-void CNewScopeView4::runTriggerDialog(std::vector<TrigerObj>, unsigned, int) {}
+void CNewScopeView4::runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) {
+    CNewTrigerDlg4 dlg(m_sys, std::move(objects), depth, reset, this);
+    if (dlg.DoModal() == QDialog::Accepted)
+        scope4::g_TriggerWords4 = dlg.Words();
+}
 
 std::unique_ptr<CNewScopeCursorDlg> CNewScopeView4::makeCursorDialog() {
     return std::make_unique<CNewScopeCursorDlg4>(Plot4(), this);

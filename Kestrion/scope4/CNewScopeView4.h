@@ -33,7 +33,7 @@ public:
 protected:
     bool streamRunning() const override;
     void afterClose() override;
-    // The trigger dialog of the four-channel page.
+    // The four-channel trigger dialog; OK gives g_TriggerWords4 its words.
     void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) override;
     std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() override;
     int singleShotPoints() const override;

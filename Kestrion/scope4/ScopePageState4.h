@@ -1,7 +1,8 @@
 #pragma once
 
 // What the four-channel page keeps for the whole run: it outlives the page, and a page opened
-// later starts from it where config/scope4.ini does not say otherwise.
+// later starts from it where config/scope4.ini does not say otherwise. The trigger words are
+// g_TriggerWords4 (TriggerSetup4.h).
 
 #include "ScopeCatalogue.h"
 
@@ -18,9 +19,6 @@ extern int g_nSingleShotPoints;
 extern int g_nCycleCount;
 // The entry chosen in each object box.
 extern std::array<int, 4> g_nChannelSel;
-// Set-up words w4..w9, w11 and w12 the trigger dialog returned; the layout change clears them.
-using TriggerWords4 = std::array<std::uint16_t, 8>;
-extern TriggerWords4 g_TriggerWords4;
 // The bits traced for channel 3 (DI trace) and channel 4 (DO trace), with their names and
 // colours, as last confirmed in a bit dialog.
 extern std::array<BitTraceSelection, 2> g_TraceSelection4;

@@ -7,11 +7,14 @@
 #include "CNewScopeContiPathDlg.h"
 #include "CNewScopeFrame4.h"
 #include "CNewScopeView4.h"
+#include "CNewTrigerDlg4.h"
 #include "LangText.h"
+#include "ModalAnswer.h"
 #include "SampleDecoding4.h"
 #include "ScopeCatalogue4.h"
 #include "ScopePageLogic.h"
 #include "ScopePageState4.h"
+#include "TriggerSetup4.h"
 #include "ScopeSettings.h"
 #include "TextFit.h"
 #include "WaveFile.h"
@@ -21,11 +24,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 #include <filesystem>
@@ -67,18 +70,6 @@ TEST(ScopePageRules4, TheScrollBarStepsATenthOrHalfTheWindow) {
     for (const Case& c : cases)
         EXPECT_EQ(ScrollTarget(c.step, c.pos, c.lim, c.d), c.target)
             << static_cast<int>(c.step) << " from " << c.pos;
-}
-
-TEST(ScopePageRules4, TriggerDepthSharesThePointsAmongTheSlots) {
-    struct Case {
-        int points, shares, kind;
-        unsigned depth;
-    } cases[] = {
-        {4096, 4, 0, 1000}, {4096, 4, 3, 4000}, {4096, 4, 4, 2000}, {8192, 4, 10, 1000},
-        {3999, 4, 0, 0},    {6144, 6, 0, 1000}, {0, 4, 0, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TriggerDepth(c.points, c.shares, c.kind), c.depth) << c.points << " kind " << c.kind;
 }
 
 TEST(ScopePageRules4, FourSlotsShareTheSpareWidthAsSixGaps) {
@@ -395,18 +386,13 @@ TEST_F(ScopePage4, AMissingStreamFolderIsScopeDataAndTheFolderDialogWritesTheSco
 
     const std::string folder = program.path() + "streams";
     std::filesystem::create_directories(folder);
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, &folder] {
-        auto* dlg = dynamic_cast<CNewScopeContiPathDlg*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    whenModal([&folder](QWidget* w) {
+        auto* dlg = dynamic_cast<CNewScopeContiPathDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
         dlg->SetDlgItemText(CNewScopeContiPathDlg::kPathEdit, folder);
         dlg->OnOK();
         dlg->reject();
     });
-    timer->start(5);
     view->OnCommand(kCmdScopeStreamFolder);
     EXPECT_EQ(view->StreamFolder(), folder);
     EXPECT_EQ(LoadScopeSettings(program.path(), kSixChannelSettings).streamFolder, folder);
@@ -417,6 +403,21 @@ TEST_F(ScopePage4, AMissingStreamFolderIsScopeDataAndTheFolderDialogWritesTheSco
                                       "path", "", 1024),
               program.path() + "nowhere")
         << "the page's own file keeps its folder";
+}
+
+// The trigger command opens the four-channel dialog; Cancel leaves the trigger words.
+TEST_F(ScopePage4, TheTriggerCommandOpensTheFourChannelDialogAndCancelKeepsTheWords) {
+    auto view = openView();
+    scope4::g_TriggerWords4 = {0x0102, 5, 0, 0, 0, 300, 0, 0};
+    bool opened = false;
+    whenModal([&opened](QWidget* w) {
+        opened = dynamic_cast<CNewTrigerDlg4*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
+    view->OnCommand(kCmdScopeTrigger);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(scope4::g_TriggerWords4, (scope4::TriggerWords4{0x0102, 5, 0, 0, 0, 300, 0, 0}));
+    view->ClosePage();
 }
 
 // The whole page with a wave file's traces in each language: its texts fit, the picture is saved
