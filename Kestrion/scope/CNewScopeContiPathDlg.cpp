@@ -51,6 +51,7 @@ void CNewScopeContiPathDlg::OnTreeSelChanged() {
 void CNewScopeContiPathDlg::OnOK() {
     m_strPath = GetDlgItemText(kPathEdit);
     SaveStreamFolder(CSysParam::GetAppDir(), m_layout, m_strPath);
+    m_bStored = true;
     platform::messageBox(LoadLangString("IDS_NewScopeContiPathDlg_1"),
                          LoadLangString("IDS_NewScopeContiPathDlg_2"), platform::MsgButtons::Ok,
                          platform::MsgIcon::None, this);

@@ -26,6 +26,7 @@ public:
     void OnTreeSelChanged();
 
     std::string m_strPath;
+    bool m_bStored = false; // "设 定" was pressed: m_strPath is the folder set
     CDirTreeCtrl* m_Tree = nullptr;
 
 protected:

@@ -56,9 +56,30 @@ bool ScopeCommandEnabled(int id, const ScopeCommandState& s) {
     }
 }
 
-ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
-                                  int timeWidth, int runWidth) {
+const std::array<ScopeSlotIds, 6>& ScopeSlotTable() {
+    static const std::array<ScopeSlotIds, 6> table = {{
+        {1185, 1186, 1187, 1188, 1189, 1190, 1191, 1192, 1193, "通道1", "DI/DO"},
+        {1196, 1197, 1198, 1199, 1200, 1201, 1202, 1203, 1204, "通道2", "DI/DO"},
+        {1207, 1209, 1210, 1211, 1212, 1213, 1214, 1208, 1215, "通道3", "DI"},
+        {1218, 1224, 1225, 1220, 1221, 1222, 1223, 1219, 1226, "通道4", "DO"},
+        {1216, 1915, 1916, 1911, 1912, 1913, 1914, 1910, 1917, "通道5", "DI"},
+        {1217, 1922, 1923, 1918, 1919, 1920, 1921, 1924, 1925, "通道6", "DO"},
+    }};
+    return table;
+}
+
+std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds) {
+    std::vector<int> boxes{1180};
+    for (const ScopeSlotIds& ids : slotIds)
+        boxes.push_back(ids.box);
+    boxes.insert(boxes.end(), {1229, 1238});
+    return boxes;
+}
+
+ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHeight, int layoutWidth,
+                                  int slotWidth, int timeWidth, int runWidth) {
     ScopePageGeometry g;
+    slots = std::clamp(slots, 0, 6);
     g.plotLeft = 10;
     g.plotRight = width - 10;
     g.plotRight -= (g.plotRight - g.plotLeft) % 10;
@@ -66,16 +87,45 @@ ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int l
     g.plotBottom = height - 150;
     g.plotBottom -= (g.plotBottom - g.plotTop) % 10;
     g.boxTop = g.plotBottom + scrollHeight + 8;
-    const int e = width - 20 - layoutWidth - 6 * slotWidth - timeWidth - runWidth;
-    const int gap = e / 8;
-    const int rest = e % 8;
+    const int gaps = slots + 2;
+    const int e = width - 20 - layoutWidth - slots * slotWidth - timeWidth - runWidth;
+    const int gap = e / gaps;
+    const int rest = e % gaps;
     const int x = g.plotLeft;
     g.boxLeft[0] = x;
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < slots; ++k)
         g.boxLeft[static_cast<std::size_t>(k + 1)] = x + layoutWidth + k * slotWidth + (k + 1) * gap;
-    g.boxLeft[7] = x + layoutWidth + 6 * slotWidth + 7 * gap;
-    g.boxLeft[8] = x + layoutWidth + 6 * slotWidth + timeWidth + 8 * gap + rest;
+    g.boxLeft[static_cast<std::size_t>(slots + 1)] = x + layoutWidth + slots * slotWidth + (slots + 1) * gap;
+    g.boxLeft[static_cast<std::size_t>(slots + 2)] =
+        x + layoutWidth + slots * slotWidth + timeWidth + gaps * gap + rest;
     return g;
+}
+
+int SamplesPerDivision(double ms, double periodMs) {
+    if (!(periodMs > 0.0) || !std::isfinite(ms))
+        return 1;
+    const double n = std::round(ms / periodMs);
+    return n < 1.0 ? 1 : n > kWholeRecordDivision ? kWholeRecordDivision : static_cast<int>(n);
+}
+
+int ScrollPageOf(int samplesPerDiv) {
+    return 10 * std::clamp(samplesPerDiv, 1, kWholeRecordDivision);
+}
+
+int ScrollTarget(ScrollStep step, int pos, int lim, int d) {
+    const int h = 5 * d;
+    switch (step) {
+    case ScrollStep::LineLeft:
+        return d < pos ? pos - d : 0;
+    case ScrollStep::LineRight:
+        return lim - d < pos ? lim : pos + d;
+    case ScrollStep::PageLeft:
+        return pos < h ? 0 : pos - h;
+    case ScrollStep::PageRight:
+        return lim - pos <= h ? std::max(pos, lim) : pos + h;
+    default:
+        return pos;
+    }
 }
 
 std::vector<std::string> TimeDivEntries(int count, double periodMs, const std::string& wholeRecord) {

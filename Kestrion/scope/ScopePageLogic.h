@@ -3,10 +3,11 @@
 #include "ToolEntry.h"
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
-// The six-channel scope page's rules without widgets: its toolbar, the update rule of each
+// The scope pages' rules without widgets: its toolbar, the update rule of each
 // command and where its controls go.
 
 // Toolbar commands of the page.
@@ -39,18 +40,48 @@ struct ScopeCommandState {
 };
 bool ScopeCommandEnabled(int id, const ScopeCommandState& state);
 
-// The nine group boxes of the form, left to right, and where LayoutScopePage puts them.
+// The controls of one source slot of a scope page.
+struct ScopeSlotIds {
+    int box, colour, hide, autoScale, value, down, up, source, bits;
+    const char* title;
+    const char* bitsText;
+};
+
+// The six source slots of the scope form; the four-channel page has the first four.
+const std::array<ScopeSlotIds, 6>& ScopeSlotTable();
+
+// The group boxes of a page's form, left to right: layout, one per slot, time axis, run.
+std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds);
+
+// The nine group boxes of the six-channel form, left to right, and where LayoutScopePage puts them.
 constexpr std::array<int, 9> kScopeGroupBoxes = {1180, 1185, 1196, 1207, 1218, 1216, 1217, 1229, 1238};
 struct ScopePageGeometry {
     int plotLeft = 0, plotTop = 0, plotRight = 0, plotBottom = 0;
     int boxTop = 0;
-    std::array<int, 9> boxLeft{};
+    std::array<int, 9> boxLeft{}; // the first slots + 3 are used
 };
 // The plot fills the client but for 10 pixels each side and 150 below, cut to multiples of 10;
 // the boxes (widths: layout, one slot box, time axis, run) sit on one row under the scroll bar,
-// with the spare width shared out as eight equal gaps and the rest before the last box.
-ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
-                                  int timeWidth, int runWidth);
+// with the spare width shared out as slots + 2 equal gaps and the rest before the last box.
+ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHeight, int layoutWidth,
+                                  int slotWidth, int timeWidth, int runWidth);
+inline ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
+                                         int timeWidth, int runWidth) {
+    return LayoutScopePage(6, width, height, scrollHeight, layoutWidth, slotWidth, timeWidth, runWidth);
+}
+
+// Samples per division of the whole-record entry of the time list.
+constexpr int kWholeRecordDivision = 65535;
+// Samples per division of a time-list entry of ms milliseconds, samples periodMs apart: the
+// nearest whole number, at least 1 (0.7 ms at 0.1 ms is 7, not the 6 a cut would give).
+int SamplesPerDivision(double ms, double periodMs);
+// The time scroll bar's page: ten divisions.
+int ScrollPageOf(int samplesPerDiv);
+
+// Where a step of the time scroll bar goes from pos, lim being the last position and d a tenth
+// of the window shown: a line is d, a page 5 × d, never past 0 or lim.
+enum class ScrollStep { LineLeft, LineRight, PageLeft, PageRight, Other };
+int ScrollTarget(ScrollStep step, int pos, int lim, int d);
 
 // The time-per-division list of a record of count samples, periodMs apart: the whole record
 // first, then 100 (99 when count is a multiple of 100) down to 1 tenths of the record (of 100

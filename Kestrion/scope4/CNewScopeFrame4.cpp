@@ -1,12 +1,8 @@
 #include "CNewScopeFrame4.h"
 
 #include "CNewScopeView4.h"
-#include "WindowMessages.h"
+#include "CVeltraneApp.h"
 
-CNewScopeFrame4::CNewScopeFrame4() : MdiChildFrame(WM_SCOPEFRAME_CLOSED, kFrameResource) {
-    setWidget(new CNewScopeView4);
-}
+CNewScopeFrame4::CNewScopeFrame4() : CNewScopeFrame4(new CNewScopeView4(theApp().m_SysParam)) {}
 
-CNewScopeView4* CNewScopeFrame4::View() const {
-    return static_cast<CNewScopeView4*>(widget());
-}
+CNewScopeFrame4::CNewScopeFrame4(CNewScopeView4* view) : ScopeFrame(view), m_view(view) {}

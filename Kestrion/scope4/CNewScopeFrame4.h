@@ -1,17 +1,17 @@
 #pragma once
 
-#include "MdiChildFrame.h"
-#include "StandIn.h"
+#include "ScopeFrame.h"
 
 class CNewScopeView4;
 
-// The frame of the four-channel oscilloscope page: an MDI page around its view that tells the main frame when
-// it goes.
-class CNewScopeFrame4 : public MdiChildFrame, public CallRecord {
+// The four-channel oscilloscope page: an MDI page around its view with the "Scope Bar" toolbar
+// (the same commands, icons and rules as the six-channel page).
+class CNewScopeFrame4 : public ScopeFrame {
 public:
-    static constexpr int kFrameResource = 363;
-
     CNewScopeFrame4();
-    CNewScopeView4* View() const;
-    void UpdateToolTips() { record("UpdateToolTips"); }
+    CNewScopeView4* View() const { return m_view; }
+
+private:
+    explicit CNewScopeFrame4(CNewScopeView4* view);
+    CNewScopeView4* m_view;
 };

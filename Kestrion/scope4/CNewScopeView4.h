@@ -1,12 +1,43 @@
 #pragma once
 
-#include "StandIn.h"
+#include "CVScope4.h"
+#include "ScopePageView.h"
 
-// Stands in for the view of the four-channel oscilloscope page until it is built; records the main frame's
-// calls.
-class CNewScopeView4 : public StandInView {
+#include <span>
+
+// The four-channel scope page: the scope page with four source slots on form 328 and
+// config/scope4.ini. Channel 3 feeds the DI trace, channel 4 the DO trace; the run buttons
+// start nothing yet.
+class CNewScopeView4 : public ScopePageView {
 public:
-    CNewScopeView4() : StandInView("CNewScopeView4") {}
+    static constexpr int kTemplateId = 328;
 
-    void InitChannelControls() { record("InitChannelControls"); }
+    static std::span<const SlotIds, 4> Slots() { return std::span<const SlotIds, 4>(ScopeSlotTable().data(), 4); }
+    static ScopePageForm Form();
+
+    explicit CNewScopeView4(CSysParam& sys, QWidget* parent = nullptr);
+    ~CNewScopeView4() override;
+
+    CVScope4& Plot4() { return static_cast<CVScope4&>(Plot()); }
+
+    // The channel 3 / channel 4 rule again: the DI, DO or bit button, or the analogue controls.
+    void OnObjectChanged3() { EnableChannelGroup(2, SlotInLayout(m_layoutItem, 2)); }
+    void OnObjectChanged4() { EnableChannelGroup(3, SlotInLayout(m_layoutItem, 3)); }
+    // Leaves zoom mode.
+    void OnZoomOff() { OnZoomOut(); }
+    // The layout, period and object choices into the process-wide state.
+    void StoreSelections();
+    // The stream folder dialog; the page keeps the folder set there for its life.
+    void OnStreamFolder() override;
+
+protected:
+    bool streamRunning() const override;
+    void afterClose() override;
+    // The four-channel trigger dialog; OK gives g_TriggerWords4 its words.
+    void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) override;
+    std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() override;
+    int singleShotPoints() const override;
+    void layoutApplied() override;
+    void settingsLoaded(const ScopeSettings& settings) override;
+    void storeSelections(ScopeSettings& settings) override;
 };

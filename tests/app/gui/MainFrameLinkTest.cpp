@@ -562,8 +562,8 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     EXPECT_EQ(waves->text().toStdString(), "waves");
     EXPECT_EQ(frame->m_pScopeFrame->ToolAction(2000)->toolTip().toStdString(),
               LoadLangString("IDS_NewScopeFrame_1"));
-    EXPECT_EQ(frame->m_pScope4Frame->View()->callCount("InitChannelControls"), 1);
-    EXPECT_EQ(frame->m_pScope4Frame->callCount("UpdateToolTips"), 1);
+    EXPECT_EQ(frame->m_pScope4Frame->ToolAction(2000)->toolTip().toStdString(),
+              LoadLangString("IDS_NewScopeFrame_1"));
     EXPECT_EQ(frame->m_pWaveFrame->ToolAction(2000)->toolTip().toStdString(), LoadLangString("IDS_WaveFrame_1"));
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
