@@ -460,72 +460,41 @@ int CHtmlDrawer::ParseFillStyle(const std::string& text, int current) {
     return ParseLength(text, current, false);
 }
 
+namespace {
+
+// The value of a keyword, empty text included; current when the text is none of them.
+int keyword(const std::string& text, std::initializer_list<std::pair<const char*, int>> words, int current) {
+    for (const auto& [word, value] : words)
+        if (text == word)
+            return value;
+    return current;
+}
+
+} // namespace
+
 int CHtmlDrawer::ParseFontWeight(const std::string& text) {
-    if (text.empty() || text == "normal")
-        return 400;
-    if (text == "bold")
-        return 700;
-    if (text == "bolder")
-        return 900;
-    if (text == "lighter")
-        return 100;
-    return static_cast<int>(std::clamp<long long>(atoiSaturated(text), 0, 1000));
+    const int atoi = static_cast<int>(std::clamp<long long>(atoiSaturated(text), 0, 1000));
+    return keyword(text, {{"", 400}, {"normal", 400}, {"bold", 700}, {"bolder", 900}, {"lighter", 100}}, atoi);
 }
 
 int CHtmlDrawer::ParseFontStyle(const std::string& text, int current) {
-    if (text.empty() || text == "normal")
-        return 0;
-    if (text == "italic" || text == "oblique")
-        return 1;
-    return current;
+    return keyword(text, {{"", 0}, {"normal", 0}, {"italic", 1}, {"oblique", 1}}, current);
 }
 
 int CHtmlDrawer::ParseHAlign(const std::string& text, int current) {
-    if (text.empty() || text == "left")
-        return 0;
-    if (text == "center")
-        return 1;
-    if (text == "right")
-        return 2;
-    return current;
+    return keyword(text, {{"", 0}, {"left", 0}, {"center", 1}, {"right", 2}}, current);
 }
 
 int CHtmlDrawer::ParseVAlign(const std::string& text, int current) {
-    if (text.empty() || text == "baseline")
-        return 3;
-    if (text == "middle" || text == "vcenter")
-        return 1;
-    if (text == "top")
-        return 0;
-    if (text == "bottom")
-        return 2;
-    return current;
+    return keyword(text, {{"", 3}, {"baseline", 3}, {"middle", 1}, {"vcenter", 1}, {"top", 0}, {"bottom", 2}}, current);
 }
 
 int CHtmlDrawer::ParseTextTransform(const std::string& text, int current) {
-    if (text.empty() || text == "none")
-        return 0;
-    if (text == "uppercase")
-        return 1;
-    if (text == "lowercase")
-        return 2;
-    if (text == "capitalize")
-        return 3;
-    return current;
+    return keyword(text, {{"", 0}, {"none", 0}, {"uppercase", 1}, {"lowercase", 2}, {"capitalize", 3}}, current);
 }
 
 int CHtmlDrawer::ParseBorderStyle(const std::string& text, int current) {
-    if (text.empty() || text == "none")
-        return 0;
-    if (text == "solid")
-        return 1;
-    if (text == "dotted")
-        return 3;
-    if (text == "dashed")
-        return 2;
-    if (text == "double")
-        return 6;
-    return current;
+    return keyword(text, {{"", 0}, {"none", 0}, {"solid", 1}, {"dotted", 3}, {"dashed", 2}, {"double", 6}}, current);
 }
 
 int CHtmlDrawer::ParseBorderWidth(const std::string& text, int current) {

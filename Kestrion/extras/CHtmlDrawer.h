@@ -286,6 +286,13 @@ private:
     };
 
     // Run layout.
+    struct Level {
+        std::size_t depth = 0;        // the style stack's depth with the level open
+        std::size_t contentStart = 0; // after the level's tag
+        std::pair<int, int> spans;    // column and row span
+    };
+    Level openLevel(const char* group, const std::string& text);
+    void closeLevel(const char* group, const Level& level);
     void runPass(HtmlCanvas& canvas, bool measuring, const Box& box, QSize& size);
     QSize layoutDocument(const Box& box);
     QSize layoutRun(const std::string& run, const Box& box);

@@ -179,6 +179,33 @@ std::pair<int, int> CHtmlDrawer::ParseTableAttributes(const std::string& attribu
 
 // ---- Layout -----------------------------------------------------------------------------------
 
+// A table, row or cell opens a style level named by its group, applies its rule and then its
+// tag's attributes; a cell starts without a requested width or height of its own.
+CHtmlDrawer::Level CHtmlDrawer::openLevel(const char* group, const std::string& text) {
+    m_style.group = group;
+    PushPopStyle(false);
+    Level level;
+    level.depth = m_stack.size();
+    ApplyRule(group, m_style);
+    std::string name, attributes;
+    SplitTag(ReadTagText(text, level.contentStart), name, attributes);
+    const bool table = std::string_view(group) == "table";
+    if (std::string_view(group) == "td")
+        m_style.cellWidth = m_style.cellHeight = 0;
+    level.spans = ParseTableAttributes(attributes, m_style, table);
+    rebuildFont();
+    return level;
+}
+
+// The level closes only when nothing opened inside it is still open.
+void CHtmlDrawer::closeLevel(const char* group, const Level& level) {
+    m_style.group = group;
+    if (m_stack.size() == level.depth)
+        PushPopStyle(true);
+    m_style.group.clear();
+    rebuildFont();
+}
+
 QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
     const int index = ++m_tableIndex;
     if (m_measuring) {
@@ -196,15 +223,7 @@ QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
     TableLayout& layout = static_cast<std::size_t>(index) < m_tables.size() ? m_tables[static_cast<std::size_t>(index)]
                                                                              : emptyLayout();
 
-    m_style.group = "table";
-    PushPopStyle(false);
-    const std::size_t level = m_stack.size();
-    ApplyRule("table", m_style);
-    std::size_t pos = 0;
-    std::string name, attributes;
-    SplitTag(ReadTagText(table, pos), name, attributes);
-    ParseTableAttributes(attributes, m_style, true);
-    rebuildFont();
+    const Level level = openLevel("table", table);
 
     const int columns = static_cast<int>(layout.columnWidths.size());
     const int rows = static_cast<int>(layout.rowHeights.size());
@@ -263,7 +282,7 @@ QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
     }
 
     if (columns > 0 && rows > 0) {
-        pos = 0;
+        std::size_t pos = 0;
         for (int r = 0; r < rows; ++r) {
             if (!FindTag(table, pos, "tr"))
                 break;
@@ -328,30 +347,18 @@ QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
     const QSize size = m_measuring ? QSize(totalOf(layout.columnWidths), totalOf(layout.rowHeights))
                                    : QSize(tableBox.width(), tableBox.height());
 
-    m_style.group = "table";
-    if (m_stack.size() == level)
-        PushPopStyle(true);
-    m_style.group.clear();
-    rebuildFont();
+    closeLevel("table", level);
     return size;
 }
 
 void CHtmlDrawer::layoutRow(const std::string& row, const Box& inner, TableLayout& layout, int r) {
-    m_style.group = "tr";
-    PushPopStyle(false);
-    const std::size_t level = m_stack.size();
-    ApplyRule("tr", m_style);
-    std::size_t pos = 0;
-    std::string name, attributes;
-    SplitTag(ReadTagText(row, pos), name, attributes);
-    ParseTableAttributes(attributes, m_style, false);
-    rebuildFont();
+    const Level level = openLevel("tr", row);
 
     const int columns = static_cast<int>(layout.columnWidths.size());
     const int rows = static_cast<int>(layout.rowHeights.size());
     const long long spacing = m_style.cellSpacing;
     int n = 0;
-    pos = 0;
+    std::size_t pos = 0;
     while (FindTag(row, pos, "td")) {
         while (n < columns && layout.cells[r][n].colSpan == -1)
             ++n;
@@ -389,11 +396,7 @@ void CHtmlDrawer::layoutRow(const std::string& row, const Box& inner, TableLayou
         pos = std::max(end, pos + 1);
     }
 
-    m_style.group = "tr";
-    if (m_stack.size() == level)
-        PushPopStyle(true);
-    m_style.group.clear();
-    rebuildFont();
+    closeLevel("tr", level);
 }
 
 void CHtmlDrawer::layoutCell(const std::string& cellText, const Box& box, TableLayout& layout, int r, int c) {
@@ -402,16 +405,9 @@ void CHtmlDrawer::layoutCell(const std::string& cellText, const Box& box, TableL
     const int rows = static_cast<int>(layout.rowHeights.size());
     if (m_measuring)
         cell.contentWidth = cell.contentHeight = 0;
-    m_style.group = "td";
-    PushPopStyle(false);
-    const std::size_t level = m_stack.size();
-    ApplyRule("td", m_style);
-    std::size_t pos = 0;
-    std::string name, attributes;
-    SplitTag(ReadTagText(cellText, pos), name, attributes);
-    m_style.cellWidth = m_style.cellHeight = 0;
-    const auto [colSpan, rowSpan] = ParseTableAttributes(attributes, m_style, false);
-    rebuildFont();
+    const Level level = openLevel("td", cellText);
+    const auto [colSpan, rowSpan] = level.spans;
+    std::size_t pos = level.contentStart;
 
     const long long frame = static_cast<long long>(m_style.cellInset) + m_style.borderWidth;
     Box content;
@@ -468,9 +464,5 @@ void CHtmlDrawer::layoutCell(const std::string& cellText, const Box& box, TableL
         stored.outerHeight = clampCoord(std::max<long long>(contentHeight, m_style.cellHeight) + 2 * frame);
     }
 
-    m_style.group = "td";
-    if (m_stack.size() == level)
-        PushPopStyle(true);
-    m_style.group.clear();
-    rebuildFont();
+    closeLevel("td", level);
 }
