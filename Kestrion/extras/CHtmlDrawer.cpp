@@ -652,12 +652,12 @@ bool CHtmlDrawer::ReadAttribute(const std::string& text, std::size_t& pos, std::
     return true;
 }
 
-bool CHtmlDrawer::FindTag(const std::string& text, std::size_t& pos, const std::string& name) {
-    const std::string needle = "<" + name;
-    std::size_t at = pos;
-    while ((at = text.find(needle, at)) != std::string::npos) {
-        if (at == 0 || text[at - 1] != '<') {
-            pos = at;
+bool CHtmlDrawer::FindTag(std::string_view text, std::size_t& pos, std::string_view name) {
+    std::size_t at = pos + 1;
+    while (at <= text.size() && (at = text.find(name, at)) != std::string_view::npos) {
+        // name must follow a single "<": a doubled one is a literal.
+        if (at >= 1 && text[at - 1] == '<' && (at < 2 || text[at - 2] != '<')) {
+            pos = at - 1;
             return true;
         }
         ++at;

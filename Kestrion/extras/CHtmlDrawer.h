@@ -203,7 +203,8 @@ public:
     static void SplitTag(const std::string& tag, std::string& name, std::string& attributes);
     // False when no attribute is left.
     static bool ReadAttribute(const std::string& text, std::size_t& pos, std::string& name, std::string& value);
-    static bool FindTag(const std::string& text, std::size_t& pos, const std::string& name);
+    // The next "<" + name at or after pos (pos set to the "<"); false with pos at the end.
+    static bool FindTag(std::string_view text, std::size_t& pos, std::string_view name);
     static std::string ReadTagText(const std::string& text, std::size_t& pos);
 
     // ---- Tables.
@@ -301,7 +302,7 @@ private:
     void layoutCell(const std::string& cell, const Box& box, TableLayout& layout, int r, int c);
     void processTag(const std::string& tag);
     void applyOpeningTag(int kind, const std::string& name, const std::string& attributes);
-    void placeText(std::string text);
+    void placeText(const std::string& whole);
     void placeObject(int kind, const std::string& attributes);
     void placeImage(int kind, const std::string& attributes);
     void placeRule(const std::string& attributes);
@@ -310,7 +311,7 @@ private:
     void newLine(int count);
     int placeTextTop(int y, int h);
     int placeObjectTop(int y, int h);
-    std::string breakText(std::string& text, int available, bool lineEmpty, int& width);
+    std::string breakText(std::string_view& text, std::size_t fit, int fitWidth, bool lineEmpty, int& width);
     void advanceTab(int count);
     void addLinkArea(int left, int top, int right, int bottom);
     void rebuildFont();

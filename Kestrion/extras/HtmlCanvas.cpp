@@ -110,27 +110,26 @@ int HtmlDeviceCanvas::textWidth(std::string_view text) {
     return m_dc.GetTextExtent(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).width();
 }
 
-// Sums the characters' advances until the limit is passed (kerning is off in the drawer's fonts).
+// Sums the characters' advances until the limit is passed (kerning is off in the drawer's fonts),
+// decoding only as far as that.
 std::size_t HtmlDeviceCanvas::fitPrefix(std::string_view text, int limit, int& width) {
     width = 0;
     if (!m_font)
         return HtmlCanvas::fitPrefix(text, limit, width);
-    const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QFontMetrics fm(m_font->qfont());
-    std::size_t bytes = 0;
+    std::size_t pos = 0;
     long long sum = 0;
-    for (qsizetype i = 0; i < s.size();) {
-        const bool pair = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate();
-        const long long next = sum + (pair ? fm.horizontalAdvance(s.mid(i, 2)) : fm.horizontalAdvance(s[i]));
-        if (next > limit)
+    while (pos < text.size()) {
+        const std::size_t next = nextChar(text, pos);
+        const QString ch = QString::fromUtf8(text.data() + pos, static_cast<qsizetype>(next - pos));
+        const long long advance = sum + (ch.size() == 1 ? fm.horizontalAdvance(ch[0]) : fm.horizontalAdvance(ch));
+        if (advance > limit)
             break;
-        sum = next;
-        const char16_t u = s[i].unicode();
-        bytes += pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        i += pair ? 2 : 1;
+        sum = advance;
+        pos = next;
     }
     width = static_cast<int>(sum);
-    return std::min(bytes, text.size());
+    return pos;
 }
 
 void HtmlDeviceCanvas::setTextColor(COLORREF colour) {

@@ -330,7 +330,8 @@ void CHtmlDrawer::drawJustified(int x, int y, std::string_view text) {
     }
 }
 
-void CHtmlDrawer::placeText(std::string text) {
+void CHtmlDrawer::placeText(const std::string& whole) {
+    std::string_view text = whole; // what is left to place
     while (!text.empty()) {
         setJustification(0, 0);
         const int h = m_metrics.height;
@@ -338,17 +339,16 @@ void CHtmlDrawer::placeText(std::string text) {
         const int available = clampCoord(static_cast<long long>(m_box.right) - m_x);
         std::string piece;
         int w = 0;
-        bool whole = true;
-        if (m_maxWidth != 0 && m_box.width() != 0) {
-            const std::size_t fit = m_canvas->fitPrefix(text, available, w);
-            whole = fit >= text.size();
-        } else {
+        std::size_t fit = text.size();
+        if (m_maxWidth != 0 && m_box.width() != 0)
+            fit = m_canvas->fitPrefix(text, available, w);
+        else
             w = textWidth(text);
-        }
-        if (whole) {
-            piece.swap(text);
+        if (fit >= text.size()) {
+            piece = std::string(text);
+            text = {};
         } else {
-            piece = breakText(text, available, m_x == m_lineStart, w);
+            piece = breakText(text, fit, w, m_x == m_lineStart, w);
         }
         if (m_measuring) {
             m_line.align = m_style.hAlign;
@@ -380,32 +380,32 @@ void CHtmlDrawer::placeText(std::string text) {
     }
 }
 
-// Cuts the piece that fits the line from text (which keeps the rest). A line with nothing on it
-// yet always takes at least one character, so that every call makes progress.
-std::string CHtmlDrawer::breakText(std::string& text, int available, bool lineEmpty, int& width) {
-    int fitWidth = 0;
-    const std::size_t fit = m_canvas->fitPrefix(text, available, fitWidth);
+// Cuts the piece that fits the line from text (which keeps the rest), given the longest prefix
+// that fits (fit bytes, fitWidth pixels): after the last break character within it, else, on a
+// line with nothing on it yet, that prefix and at least one character, so that every call makes
+// progress; otherwise nothing.
+std::string CHtmlDrawer::breakText(std::string_view& text, std::size_t fit, int fitWidth, bool lineEmpty, int& width) {
+    const std::string_view fitting = text.substr(0, fit + 1); // a break character may end the prefix
     std::size_t best = 0;
-    for (std::size_t at = text.find_first_of(kBreakChars, 1); at != std::string::npos && at <= fit;
-         at = text.find_first_of(kBreakChars, at + 1))
+    for (std::size_t at = fitting.find_first_of(kBreakChars, 1); at != std::string_view::npos && at <= fit;
+         at = fitting.find_first_of(kBreakChars, at + 1))
         best = at;
-    std::string piece;
     if (best != 0) {
-        piece = rtrimSpaces(text.substr(0, best + 1));
+        std::string piece = rtrimSpaces(std::string(text.substr(0, best + 1)));
         const std::size_t restStart = text.find_first_not_of(' ', best + 1);
-        text = restStart == std::string::npos ? std::string() : text.substr(restStart);
+        text = restStart == std::string_view::npos ? std::string_view() : text.substr(restStart);
         width = textWidth(piece);
         return piece;
     }
     if (lineEmpty) {
         const std::size_t cut = std::max(fit, nextChar(text, 0));
-        piece = text.substr(0, cut);
-        text.erase(0, cut);
+        std::string piece(text.substr(0, cut));
+        text.remove_prefix(cut);
         width = cut == fit ? fitWidth : textWidth(piece);
         return piece;
     }
     width = 0;
-    return piece;
+    return {};
 }
 
 // ---- Tags -------------------------------------------------------------------------------------

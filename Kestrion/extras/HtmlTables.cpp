@@ -51,12 +51,25 @@ std::size_t CHtmlDrawer::SkipTable(const std::string& text, std::size_t pos) {
     }
 }
 
+namespace {
+
+// Searches for a tag only before limit, so that scanning a row or cell costs its own length.
+bool findBefore(std::string_view text, std::size_t& pos, std::string_view name, std::size_t limit) {
+    const bool found = CHtmlDrawer::FindTag(text.substr(0, std::min(limit + name.size() + 1, text.size())), pos, name);
+    if (found && pos < limit)
+        return true;
+    pos = text.size();
+    return false;
+}
+
+} // namespace
+
 std::size_t CHtmlDrawer::SkipCell(const std::string& text, std::size_t pos) {
     std::size_t from = after(text, pos, 4);
     for (;;) {
         std::size_t end = from, table = from;
         FindTag(text, end, "/td");
-        if (!FindTag(text, table, "table") || table > end)
+        if (!findBefore(text, table, "table", end))
             return end;
         from = after(text, SkipTable(text, table), 6);
     }
@@ -67,14 +80,14 @@ std::size_t CHtmlDrawer::SkipRow(const std::string& text, std::size_t pos) {
     std::size_t from = after(text, pos, 4);
     for (;;) {
         std::size_t open = from, close = from, table = from;
-        const bool o = FindTag(text, open, "tr");
         const bool c = FindTag(text, close, "/tr");
-        const bool t = FindTag(text, table, "table");
+        const bool o = findBefore(text, open, "tr", close);
+        const bool t = findBefore(text, table, "table", std::min(open, close));
         if (!o && !c && !t)
             return text.size();
-        if (t && table < open && table < close) {
+        if (t) {
             from = after(text, SkipTable(text, table), 6);
-        } else if (o && open < close) {
+        } else if (o) {
             ++depth;
             from = after(text, open, 4);
         } else {
@@ -95,7 +108,7 @@ std::pair<int, int> CHtmlDrawer::CountTableGrid(const std::string& table) {
         for (;;) {
             std::size_t rowEnd = from, cell = from;
             FindTag(table, rowEnd, "/tr");
-            if (!FindTag(table, cell, "td") || cell >= rowEnd) {
+            if (!findBefore(table, cell, "td", rowEnd)) {
                 pos = rowEnd;
                 break;
             }
