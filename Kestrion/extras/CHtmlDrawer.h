@@ -315,12 +315,11 @@ private:
     void advanceTab(int count);
     void addLinkArea(int left, int top, int right, int bottom);
     void rebuildFont();
-    void drawBackgroundImage(const Box& box, const std::string& spec);
+    void drawBackgroundImage(const Box& box, const std::string& source);
     int textWidth(std::string_view text) const;
     int justifiedWidth(std::string_view text) const;
     void drawJustified(int x, int y, std::string_view text);
     void setJustification(int extra, int count);
-    LineRecord& currentLine();
     int readCount(const std::string& attributes);
     const platform::ui::ResourceModule* moduleFor(const std::string& name,
                                                   std::unique_ptr<platform::ui::ResourceModule>& owner) const;

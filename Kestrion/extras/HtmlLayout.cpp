@@ -188,10 +188,6 @@ QSize CHtmlDrawer::layoutRun(const std::string& run, const Box& box) {
     return QSize(clampCoord(width), clampCoord(static_cast<long long>(m_lineTop) - box.top));
 }
 
-CHtmlDrawer::LineRecord& CHtmlDrawer::currentLine() {
-    return m_line;
-}
-
 int CHtmlDrawer::beginLine(int x) {
     if (m_measuring) {
         m_line = LineRecord{};
@@ -768,15 +764,15 @@ void CHtmlDrawer::placeImage(int kind, const std::string& attributes) {
     m_x = clampCoord(static_cast<long long>(m_x) + layoutWidth);
 }
 
-void CHtmlDrawer::drawBackgroundImage(const Box& box, const std::string& spec) {
-    if (!m_enabled || spec.size() <= 5)
+void CHtmlDrawer::drawBackgroundImage(const Box& box, const std::string& source) {
+    if (!m_enabled || source.size() <= 5)
         return;
     std::size_t pos = 0;
-    skipToWordStart(spec, pos);
-    const std::size_t nameEnd = std::min(spec.find_first_of(" :", pos), spec.size());
-    const std::string name = spec.substr(pos, nameEnd - pos);
+    skipToWordStart(source, pos);
+    const std::size_t nameEnd = std::min(source.find_first_of(" :", pos), source.size());
+    const std::string name = source.substr(pos, nameEnd - pos);
     pos = nameEnd;
-    const std::string value = readValue(spec, pos);
+    const std::string value = readValue(source, pos);
     Bitmap bitmap;
     if (name == "idres")
         bitmap = LoadBitmapResource(ParseLength(value, 0, false));

@@ -98,6 +98,17 @@ TEST(HtmlTable, BackgroundColourFillsSolidUnlessDisabled) {
     EXPECT_TRUE(draw(drawer, markup, QRect()).of("fill").empty());
 }
 
+TEST(HtmlTable, BackgroundImagesTileTheTableWhileEnabled) {
+    CHtmlDrawer drawer;
+    const std::string markup = "<table background=\"idres:5\"><tr><td>x</td></tr></table>"
+                               "<table background=\"idres:9\"><tr><td>x</td></tr></table>";
+    auto tiles = draw(drawer, markup, QRect(0, 0, 40, 60)).of("tile");
+    ASSERT_EQ(tiles.size(), 1u); // bitmap 9 does not exist
+    EXPECT_EQ(QRect(tiles[0].x, tiles[0].y, tiles[0].width, tiles[0].height), QRect(0, 0, 40, 17));
+    drawer.SetEnabled(false);
+    EXPECT_TRUE(draw(drawer, markup, QRect(0, 0, 40, 60)).of("tile").empty());
+}
+
 TEST(HtmlTable, TablesWithoutEndsAndHugeSpansFinish) {
     const char* cases[] = {
         "abc<table>",
