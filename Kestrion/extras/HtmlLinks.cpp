@@ -46,14 +46,14 @@ LRESULT CHtmlDrawer::FollowLink(int area) {
 int CHtmlDrawer::TrackHover(QPoint point) {
     const int area = HitTestLink(point);
     if (area >= 0) {
-        const LinkArea& link = m_links[static_cast<std::size_t>(area)];
-        if (link.number != m_hotLink) {
-            m_hotLink = link.number;
+        // The host may draw again while it is told, which rebuilds the areas: read them first.
+        const int number = m_links[static_cast<std::size_t>(area)].number;
+        const bool hasTarget = !m_links[static_cast<std::size_t>(area)].target.empty();
+        if (number != m_hotLink) {
+            m_hotLink = number;
             NotifyHover(static_cast<WPARAM>(static_cast<LPARAM>(m_hotLink)));
         }
-        if (!m_links[static_cast<std::size_t>(area)].target.empty() && m_handCursor)
-            return 1;
-        return 0;
+        return hasTarget && m_handCursor ? 1 : 0;
     }
     if (m_hotLink != -2) {
         m_hotLink = -2;
