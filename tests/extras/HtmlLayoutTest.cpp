@@ -62,6 +62,7 @@ TEST(HtmlLayout, LinesBreakAfterBreakCharactersAndDropTrailingSpaces) {
     } cases[] = {
         {"aaaa bbbb cccc", 80, "aaaa bbbb|cccc"},
         {"aaaa bbbb cccc", 0, "aaaa bbbb cccc"},
+        {"ab  <br>cd", 0, "ab|cd"},                 // the line's trailing spaces are not drawn
         {"one-two,three", 64, "one-two,|three"},
         {"abcdefghijkl", 40, "abcde|fghij|kl"},     // a word too long is cut between characters
         {"ab abcdefghijkl", 40, "ab|abcde|fghij|kl"}, // after a break point, the word starts a new line
