@@ -3,7 +3,7 @@
 # nothing happens when everything is there.
 set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libfmt-dev libusb-1.0-0-dev mbpoll fonts-wqy-microhei fonts-arphic-uming
+          libsqlite3-dev libfmt-dev libusb-1.0-0-dev mbpoll fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core
           qt6-translations-l10n qt6-svg-dev clang libclang-rt-dev dfu-util srecord
           libmodbus-dev) # libmodbus: only the client comparison benchmark uses it
 missing=()
