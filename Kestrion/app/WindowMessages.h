@@ -20,3 +20,5 @@ constexpr unsigned WM_SCOPEPLOT_RBUTTONDOWN = WM_USER + 4001;   // right click o
 constexpr unsigned WM_SCOPEPARDLG_CLOSED = WM_USER + 5020;  // the wave parameter dialog closes
 constexpr unsigned WM_SCOPECURSOR_REFRESH = WM_USER + 5120; // the cursors moved: fill the table again
 constexpr unsigned WM_SCOPECURSOR_CLOSED = WM_USER + 5121;  // the cursor dialog closes
+// The curve window.
+constexpr unsigned WM_CURVEWND_RBUTTONDOWN = WM_USER + 103; // right click on the curve window
