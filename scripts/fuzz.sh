@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of the firmware file layer with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (the firmware file layer, the motion numbers) with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from its committed corpus
 # in tests/fuzz/corpus. A finding fails the run and leaves its input in the build folder's
 # findings/: add it to the corpus with the fix, so that the ordinary tests replay it from then on.
@@ -10,6 +10,8 @@ build=${KESTRION_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRION_SANITIZE=ON \
     -DKESTRION_FUZZ=ON -DKESTRION_TESTS=OFF -DKESTRION_BENCH=OFF >/dev/null
 targets=(dfu_file hex_load s19_load mapping)
+# The motion formulas and the curve window's numbers.
+targets+=(motion_numbers)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 for t in "${targets[@]}"; do
     work="$build/fuzz-runs/$t"

@@ -29,6 +29,13 @@ Region infoTipBalloon(const QSize& textSize, const QSize& iconSize, QSize& size)
     return body.united(tail);
 }
 
+QRect infoTipTextRect(const QRect& client, int iconWidth, bool hasIcon) {
+    QRect text = client;
+    text.setTop(text.top() + kMarginY);
+    text.setLeft(text.left() + (hasIcon ? iconWidth + kMarginX + kIconGap : kMarginX));
+    return text;
+}
+
 CInfoTip::CInfoTip()
     : Window<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), m_font(QApplication::font()),
       m_pointer([] { return QCursor::pos(); }),
@@ -137,9 +144,7 @@ void CInfoTip::Paint(DeviceContext& dc) {
     FillRgn(dc, region, Brush::solid(GetSysColor(COLOR_WINDOW)));
     FrameRgn(dc, region, Brush::solid(GetSysColor(COLOR_SCROLLBAR)), 3, 3);
     FrameRgn(dc, region, Brush::solid(GetSysColor(COLOR_WINDOWTEXT)), 1, 1);
-    QRect text = rect();
-    text.setTop(text.top() + kMarginY);
-    text.setLeft(text.left() + (m_hIcon.isNull() ? kMarginX : m_nIconWidth + kMarginX + kIconGap));
+    QRect text = infoTipTextRect(rect(), m_nIconWidth, !m_hIcon.isNull());
     SaveDC saved(dc);
     dc.SelectObject(m_font);
     dc.SetBkMode(TRANSPARENT);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -17,6 +18,10 @@
 // empty size for none): a rounded rectangle around text and icon with a tail below it whose tip
 // lies 12 pixels left of the right edge. size receives the whole window's size.
 platform::ui::Region infoTipBalloon(const QSize& textSize, const QSize& iconSize, QSize& size);
+
+// Where the text goes in the tip's client rectangle: 10 pixels below the top, 12 pixels from the
+// left, or 5 pixels right of an icon of iconWidth (the icon sits at 12, 10).
+QRect infoTipTextRect(const QRect& client, int iconWidth, bool hasIcon);
 
 // A tooltip of its own making: a borderless balloon whose tail points at the mouse, with an
 // optional icon and a text of one or more lines. Windows are registered with a text and an icon;
