@@ -32,7 +32,12 @@ Region Region::roundRect(int left, int top, int right, int bottom, int ellipseWi
             const double t = std::min(1.0, dy / ry);
             inset = static_cast<int>(std::lround(rx - rx * std::sqrt(1.0 - t * t)));
         }
-        if (width - 2 * inset > 0)
+        if (width - 2 * inset <= 0)
+            continue;
+        // Rows of the same span make one band, as a region keeps them.
+        if (!rows.empty() && rows.back().left() == left + inset && rows.back().bottom() == top + row - 1)
+            rows.back().setHeight(rows.back().height() + 1);
+        else
             rows.emplace_back(left + inset, top + row, width - 2 * inset, 1);
     }
     QRegion region;
