@@ -7,6 +7,7 @@
 #include "CCurveWnd.h"
 #include "CFormula.h"
 #include "QtBenchMain.h"
+#include "QuinticProfile.h"
 
 #include "platform/ui/DeviceContext.h"
 
@@ -25,12 +26,7 @@ constexpr QSize kWindow(800, 500);
 
 // A move of 250 over 4 s from rest to rest.
 void profile(CurveSamples& position, CurveSamples& velocity) {
-    const CFormula f(0, 250, 0, 0, 0, 0);
-    for (int i = 0; i < kSamples; ++i) {
-        const double t = double(i) / (kSamples - 1);
-        position.emplace_back(4 * t, t * t * t * (f.GetCoef3() + t * (f.GetCoef4() + t * f.GetCoef5())));
-        velocity.emplace_back(4 * t, t * t * (3 * f.GetCoef3() + t * (4 * f.GetCoef4() + t * 5 * f.GetCoef5())) / 4);
-    }
+    sampleMove(CFormula(0, 250, 0, 0, 0, 0), 4, kSamples, position, velocity);
 }
 
 void BM_CurvePaint(benchmark::State& state) {

@@ -4,6 +4,8 @@
 #include "CInfoTip.h"
 #include "ControlsFixture.h"
 #include "LangText.h"
+#include "QuinticProfile.h"
+#include "SendMouse.h"
 #include "TextFit.h"
 
 #include "platform/ui/PlotPaint.h"
@@ -38,18 +40,6 @@ void PrintTo(const Texts& t, std::ostream* os) {
 
 class CurveGallery : public ::testing::TestWithParam<Texts> {};
 
-// A move of 250 in 4 s and back at rest, sampled every 20 ms.
-void profile(CurveSamples& position, CurveSamples& velocity) {
-    const CFormula f(0, 250, 0, 0, 0, 0);
-    for (int i = 0; i <= 200; ++i) {
-        const double t = i / 200.0;
-        const double s = t * t * t * (f.GetCoef3() + t * (f.GetCoef4() + t * f.GetCoef5()));
-        const double v = t * t * (3 * f.GetCoef3() + t * (4 * f.GetCoef4() + t * 5 * f.GetCoef5()));
-        position.emplace_back(4 * t, s);
-        velocity.emplace_back(4 * t, v / 4);
-    }
-}
-
 // The curve window with its readout, four links (normal, visited, under the mouse, always
 // underlined) and a balloon with an icon and two lines; saved for review.
 TEST_P(CurveGallery, ShowsTheCurveTheLinksAndTheBalloon) {
@@ -64,7 +54,7 @@ TEST_P(CurveGallery, ShowsTheCurveTheLinksAndTheBalloon) {
     auto* curve = new CCurveWnd(&page);
     curve->Create(QRect(0, 0, 620, 380), &page);
     CurveSamples position, velocity;
-    profile(position, velocity);
+    sampleMove(CFormula(0, 250, 0, 0, 0, 0), 4, 201, position, velocity);
     curve->SetData(position, velocity, 60);
     curve->m_bShowReadout = 1;
     std::vector<CHyperLink*> links;
@@ -81,12 +71,8 @@ TEST_P(CurveGallery, ShowsTheCurveTheLinksAndTheBalloon) {
     page.show();
     QApplication::processEvents();
     // The mouse near the right edge: the readout opens to its left.
-    QMouseEvent move(QEvent::MouseMove, QPointF(470, 140), curve->mapToGlobal(QPointF(470, 140)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(curve, &move);
-    QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), links[2]->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(links[2], &over);
+    sendMouse(curve, QEvent::MouseMove, QPoint(470, 140));
+    sendMouse(links[2], QEvent::MouseMove, QPoint(5, 5));
     expectTextsFit(&page, t.language);
     for (CHyperLink* link : links)
         EXPECT_LE(QFontMetrics(link->font()).horizontalAdvance(link->text()), link->width());

@@ -1,6 +1,8 @@
 #include "CCurveWnd.h"
 #include "CFormula.h"
 #include "ControlsFixture.h"
+#include "QuinticProfile.h"
+#include "SendMouse.h"
 #include "WindowMessages.h"
 
 #include <QApplication>
@@ -17,21 +19,7 @@ constexpr COLORREF kReadoutLine = 0x00FFFF;
 
 // A move of 100 from rest to rest in 2 s, sampled 201 times: position and velocity.
 void sCurve(CurveSamples& position, CurveSamples& velocity) {
-    const CFormula f(0, 100, 0, 0, 0, 0);
-    const double duration = 2;
-    for (int i = 0; i <= 200; ++i) {
-        const double t = i / 200.0;
-        const double s = f.GetCoef0() + t * (f.GetCoef1() + t * (f.GetCoef2() + t * (f.GetCoef3() + t * (f.GetCoef4() + t * f.GetCoef5()))));
-        const double v = f.GetCoef1() + t * (2 * f.GetCoef2() + t * (3 * f.GetCoef3() + t * (4 * f.GetCoef4() + t * 5 * f.GetCoef5())));
-        position.emplace_back(t * duration, s);
-        velocity.emplace_back(t * duration, v / duration);
-    }
-}
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton) {
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button,
-                      type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
+    sampleMove(CFormula(0, 100, 0, 0, 0, 0), 2, 201, position, velocity);
 }
 
 class CurveWnd : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "CHyperLink.h"
 #include "ControlsFixture.h"
+#include "SendMouse.h"
 #include "RecordingBrowser.h"
 #include "ScriptedUserInterface.h"
 
@@ -23,12 +24,6 @@ public:
     using CHyperLink::OnTimer;
     QPoint pointer{5, 5}; // in the link's coordinates
 };
-
-void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton) {
-    QMouseEvent event(type, QPointF(at), w->mapToGlobal(QPointF(at)), button,
-                      type == QEvent::MouseMove ? Qt::NoButton : button, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
 
 class HyperLink : public ::testing::Test {
 protected:

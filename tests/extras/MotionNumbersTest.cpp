@@ -1,6 +1,7 @@
 #include "CFormula.h"
 #include "CGetRoot.h"
 #include "CurveMath.h"
+#include "QuinticProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,23 +10,6 @@
 #include <random>
 
 namespace {
-
-// s, s' and s'' of the formula's polynomial at t.
-struct Motion {
-    double s, v, a;
-};
-Motion evaluate(const CFormula& f, double t) {
-    const double c[6] = {f.GetCoef0(), f.GetCoef1(), f.GetCoef2(), f.GetCoef3(), f.GetCoef4(), f.GetCoef5()};
-    Motion m{0, 0, 0};
-    for (int k = 0; k < 6; ++k) {
-        m.s += c[k] * std::pow(t, k);
-        if (k >= 1)
-            m.v += k * c[k] * std::pow(t, k - 1);
-        if (k >= 2)
-            m.a += k * (k - 1) * c[k] * std::pow(t, k - 2);
-    }
-    return m;
-}
 
 TEST(Formula, JoinsBothMotionStatesOnRandomInputs) {
     std::mt19937 random(7);
