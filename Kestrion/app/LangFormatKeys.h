@@ -119,6 +119,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step
     {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
+    // Hyperlink
+    {"IDS_HyperLink_15", "d"}, // the launch result
 };
 
 // The language texts that are strftime-style date formats, not printf formats.
