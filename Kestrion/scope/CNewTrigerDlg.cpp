@@ -44,9 +44,14 @@ void fillKeys(QComboBox* list, int first, int last) {
 
 CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, unsigned depth, int reset,
                              QWidget* parent)
-    : Window(parent), m_sys(sys), m_Channels(std::move(objects)), m_nDepth(depth) {
+    : CNewTrigerDlg(sys, std::move(objects), depth, reset,
+                    Face{IDD, kGroupA, kGroupB, "触发源A", "触发源B", &g_TriggerMemory, true}, parent) {}
+
+CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, unsigned depth, int reset,
+                             const Face& face, QWidget* parent)
+    : Window(parent), m_sys(sys), m_Channels(std::move(objects)), m_nDepth(depth), m_face(face) {
     if (reset)
-        g_TriggerMemory = TriggerMemory{};
+        *m_face.memory = TriggerMemory{};
     setWindowTitle(QString::fromUtf8("触发设置"));
     auto* layout = new QVBoxLayout(this);
     auto label = [this](int id, const char* text) {
@@ -70,10 +75,10 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
         grid->setColumnStretch(3, 1);
         layout->addWidget(box);
     };
-    source(kGroupA, "触发源A", kObjectLabelA, kObjectA, kConditionLabelA, kConditionA, kLevelLabelA, kLevelA,
-           kRangeA, kScaleA);
-    source(kGroupB, "触发源B", kObjectLabelB, kObjectB, kConditionLabelB, kConditionB, kLevelLabelB, kLevelB,
-           kRangeB, kScaleB);
+    source(m_face.groupA, m_face.titleA, kObjectLabelA, kObjectA, kConditionLabelA, kConditionA, kLevelLabelA,
+           kLevelA, kRangeA, kScaleA);
+    source(m_face.groupB, m_face.titleB, kObjectLabelB, kObjectB, kConditionLabelB, kConditionB, kLevelLabelB,
+           kLevelB, kRangeB, kScaleB);
     auto* common = new QGridLayout;
     common->addWidget(label(kCombinationLabel, "触发条件选择"), 0, 0);
     common->addWidget(AddControl(kCombination, new QComboBox), 0, 1);
@@ -82,22 +87,24 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
     common->setColumnStretch(1, 1);
     layout->addLayout(common);
 
-    auto* axes = AddControl(kGroupAxes, new QGroupBox(QString::fromUtf8("通道轴选择")));
-    auto* axisGrid = new QGridLayout(axes);
-    for (int k = 0; k < 6; ++k) {
-        const std::string text = "[通道" + std::to_string(k + 1) + "]:";
-        axisGrid->addWidget(label(kFirstAxisLabel + k, text.c_str()), k / 3, (k % 3) * 2);
-        auto* list = AddControl(kAxisLists[static_cast<std::size_t>(k)], new QComboBox);
-        axisGrid->addWidget(list, k / 3, (k % 3) * 2 + 1);
-        connect(list, &QComboBox::activated, this, [this, k] { OnAxisChanged(k + 1); });
-        const std::string all = "全选" + std::to_string(k + 1) + "轴";
-        auto* button =
-            AddControl(kAxisButtons[static_cast<std::size_t>(k)], new QPushButton(QString::fromUtf8(all)));
-        button->setAutoDefault(false);
-        axisGrid->addWidget(button, 2 + k / 3, (k % 3) * 2, 1, 2);
-        connect(button, &QPushButton::clicked, this, [this, k] { OnSelectAllAxes(k); });
+    if (m_face.axes) {
+        auto* axes = AddControl(kGroupAxes, new QGroupBox(QString::fromUtf8("通道轴选择")));
+        auto* axisGrid = new QGridLayout(axes);
+        for (int k = 0; k < 6; ++k) {
+            const std::string text = "[通道" + std::to_string(k + 1) + "]:";
+            axisGrid->addWidget(label(kFirstAxisLabel + k, text.c_str()), k / 3, (k % 3) * 2);
+            auto* list = AddControl(kAxisLists[static_cast<std::size_t>(k)], new QComboBox);
+            axisGrid->addWidget(list, k / 3, (k % 3) * 2 + 1);
+            connect(list, &QComboBox::activated, this, [this, k] { OnAxisChanged(k + 1); });
+            const std::string all = "全选" + std::to_string(k + 1) + "轴";
+            auto* button = AddControl(kAxisButtons[static_cast<std::size_t>(k)],
+                                      new QPushButton(QString::fromUtf8(all)));
+            button->setAutoDefault(false);
+            axisGrid->addWidget(button, 2 + k / 3, (k % 3) * 2, 1, 2);
+            connect(button, &QPushButton::clicked, this, [this, k] { OnSelectAllAxes(k); });
+        }
+        layout->addWidget(axes);
     }
-    layout->addWidget(axes);
 
     layout->addWidget(addDialogButtons(
         *this, "确定", "取消", [this] { OnOK(); }, [this] { reject(); }));
@@ -124,9 +131,9 @@ void CNewTrigerDlg::OnInitDialog() {
     for (int id : {kObjectA, kObjectB})
         for (const CTrigerObject& o : m_Objects)
             combo(id)->addItem(QString::fromStdString(o.text));
-    TranslateDialog(this, IDD);
+    TranslateDialog(this, m_face.templateId);
 
-    const TriggerMemory& m = g_TriggerMemory;
+    const TriggerMemory& m = *m_face.memory;
     // A remembered position past the end of a shorter list falls back to no trigger.
     auto pick = [this](int id, int index) {
         QComboBox* list = combo(id);
@@ -142,6 +149,8 @@ void CNewTrigerDlg::OnInitDialog() {
     SetDlgItemText(kPercent, std::to_string(m.percent));
     SetDlgItemText(kLevelA, std::to_string(m.levelA));
     SetDlgItemText(kLevelB, std::to_string(m.levelB));
+    if (!m_face.axes)
+        return;
     InitAxisCombos();
     if (m_sys.m_bOnline.load() && m_sys.m_bMultiAxis.load())
         LoadAxisSelection();
@@ -258,7 +267,7 @@ void CNewTrigerDlg::LoadAxisSelection() {
 }
 
 void CNewTrigerDlg::SaveAxisSelection(int channel) {
-    if (!m_sys.m_bMultiAxis.load())
+    if (!m_face.axes || !m_sys.m_bMultiAxis.load())
         return;
     const int index = combo(kAxisLists[static_cast<std::size_t>(channel - 1)])->currentIndex();
     if (!::SaveAxisSelection(axisFile(), channel, index))
@@ -271,6 +280,8 @@ void CNewTrigerDlg::OnAxisChanged(int channel) {
 }
 
 void CNewTrigerDlg::OnSelectAllAxes(int index) {
+    if (!m_face.axes)
+        return;
     for (int id : kAxisLists)
         if (index < combo(id)->count())
             combo(id)->setCurrentIndex(index);
@@ -293,9 +304,10 @@ void CNewTrigerDlg::OnOK() {
     choice.levelA = static_cast<int>(levelA);
     choice.levelB = static_cast<int>(levelB);
     choice.percent = static_cast<int>(percent);
-    for (std::size_t k = 0; k < 6; ++k)
-        choice.axes[k] = combo(kAxisLists[k])->currentIndex();
+    if (m_face.axes)
+        for (std::size_t k = 0; k < 6; ++k)
+            choice.axes[k] = combo(kAxisLists[k])->currentIndex();
     m_wTriggerWords = ComputeTriggerWords(m_Objects, choice, m_nDepth);
-    g_TriggerMemory = choice;
+    *m_face.memory = choice;
     accept();
 }

@@ -38,6 +38,21 @@ public:
     TriggerWords m_wTriggerWords{};
     std::vector<CTrigerObject> m_Objects;
 
+protected:
+    // What sets one scope's trigger dialog apart: its template (the language keys), the ids and
+    // titles of its two source groups, the choices it remembers and whether it offers the axis
+    // lists of a multi-axis drive.
+    struct Face {
+        int templateId;
+        int groupA, groupB;
+        const char* titleA;
+        const char* titleB;
+        TriggerMemory* memory;
+        bool axes;
+    };
+    CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, unsigned depth, int reset, const Face& face,
+                  QWidget* parent);
+
 private:
     void OnInitDialog();
     void InitAxisCombos();
@@ -50,4 +65,5 @@ private:
     CSysParam& m_sys;
     std::vector<TrigerObj> m_Channels;
     unsigned m_nDepth = 0;
+    Face m_face;
 };

@@ -131,6 +131,37 @@ std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& 
     return list;
 }
 
+std::vector<TrigerObj> TriggerCandidates(const ChannelCatalogue& catalogue,
+                                         const std::vector<std::string>& names) {
+    std::vector<TrigerObj> candidates;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (names[k].empty())
+            continue;
+        const int entry = FindCatalogueEntry(catalogue, names[k]);
+        if (entry < 0)
+            continue;
+        const CChannelInfo& info = catalogue[static_cast<std::size_t>(entry)];
+        if (info.m_nCode < kFirstAnalogueCode)
+            continue;
+        candidates.push_back(
+            {info.m_strName, info.m_nRangeLow, info.m_nRangeHigh, static_cast<int>(k) + 1, info.m_fScale});
+    }
+    return candidates;
+}
+
+unsigned TriggerDepth(int points, int slots, int layoutKind) {
+    if (points <= 0 || slots <= 0)
+        return 0;
+    unsigned depth = static_cast<unsigned>(points / slots / 1000 * 1000);
+    if (layoutKind == 3)
+        depth *= 4;
+    else if (layoutKind == 4)
+        depth *= 2;
+    else if (layoutKind == 10)
+        depth /= 2;
+    return depth;
+}
+
 const CTrigerObject* FindTriggerObject(const std::vector<CTrigerObject>& list, const std::string& text) {
     for (const CTrigerObject& o : list)
         if (o.text == text)

@@ -2,6 +2,7 @@
 
 #include "CDBPARAMETER.h"
 #include "SamplingProtocol.h"
+#include "ScopeCatalogue.h"
 
 #include <array>
 #include <string>
@@ -66,6 +67,17 @@ std::string ZeroOptionName(const std::vector<CDBPARAMETER>& params, const std::s
 std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& channels, bool online,
                                                   const std::vector<CDBPARAMETER>& params,
                                                   const std::vector<CTrigerObject>& fileRows);
+
+// The trigger objects of a page's channels, in slot order: each channel whose object box shows a
+// catalogue entry of an analogue object (code 128 and up) with that entry's level range and
+// scale. names: the selected texts of the slots' boxes, empty for a box that is switched off.
+std::vector<TrigerObj> TriggerCandidates(const ChannelCatalogue& catalogue,
+                                         const std::vector<std::string>& names);
+
+// The samples a capture of that layout kind holds, as the trigger dialog reckons the pre-trigger
+// share: the configured points shared by the slots, in whole thousands, four times that for
+// kind 3, twice for kind 4, half for kind 10.
+unsigned TriggerDepth(int points, int slots, int layoutKind);
 
 // The first entry of the list with that text, or null.
 const CTrigerObject* FindTriggerObject(const std::vector<CTrigerObject>& list, const std::string& text);

@@ -318,7 +318,8 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
         read.words[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(word);
     }
     f.SetStr(*periodLine);
-    shaped = need(numberWithUnit(f.GetSubStr(1), read.samplePeriodMs), 4) && shaped;
+    const bool periodShaped = numberWithUnit(f.GetSubStr(1), read.samplePeriodMs);
+    shaped = periodShaped && shaped;
     f.SetStr(*tickLine);
     const bool tickShaped = numberWithUnit(f.GetSubStr(1), read.tickMs);
     f.SetStr(*countLine);
@@ -326,8 +327,10 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     shaped = need(wholeInteger(f.GetSubStr(1), params, 0, kMaxRows), 7) && shaped;
     if (!labelled && !shaped)
         return refuse();
-    // A tick of 0, below 0 or no number gives no sample rate: not a file we can show.
-    if (!tickShaped || !(read.tickMs > 0.0))
+    // A sample period or tick of 0, below 0 or no number gives no period and no sample rate (the
+    // page divides by both): not a file we can show.
+    const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
+    if (!periodShaped || !positive(read.samplePeriodMs) || !tickShaped || !positive(read.tickMs))
         return refuse();
     if (badLine)
         return damaged(static_cast<std::size_t>(badLine));
@@ -361,7 +364,6 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     if (!compare) {
         if (!parseCaptureTime(timeField, date)) {
             result.status = WaveReadResult::Quiet;
-            doc = read; // what the header gave stays taken, as before
             return result;
         }
         if (!validDate(date, read.captureTime))
@@ -369,7 +371,6 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     }
     if (rows <= 0) {
         result.status = WaveReadResult::Quiet;
-        doc = read;
         return result;
     }
 
@@ -381,24 +382,35 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     for (int c = 0; c < n; ++c)
         read.names.push_back(f.GetSubStr(c + 1));
     read.channels.assign(static_cast<std::size_t>(n), {});
+    // The analogue columns are what the file has (six from the six-channel scope, four from the
+    // four-channel one), counted on the first row; DI and DO follow them. The caller gets its
+    // first n columns, and none past the file's.
+    std::size_t columns = 0;
     const long long wanted = std::min<long long>(rows, kMaxRows);
     for (long long r = 0; r < wanted; ++r) {
         const std::string* row = in.take();
         // A file that ends before its row count was cut short.
         if (!row)
             return damaged(in.next + 1);
-        f.SetStr(*row);
-        if (fieldCount(*row) != static_cast<std::size_t>(n) + 2)
-            return damaged(in.next);
-        for (int c = 0; c < n; ++c) {
-            double v = 0.0;
-            if (platform::parseNumber(f.GetSubStr(c), v) != platform::NumberError::None)
+        if (r == 0) {
+            if (fieldCount(*row) < 3)
                 return damaged(in.next);
-            read.channels[static_cast<std::size_t>(c)].push_back(v);
+            columns = fieldCount(*row) - 2;
         }
+        f.SetStr(*row);
+        if (fieldCount(*row) != columns + 2)
+            return damaged(in.next);
+        for (std::size_t c = 0; c < columns; ++c) {
+            double v = 0.0;
+            if (platform::parseNumber(f.GetSubStr(static_cast<int>(c)), v) != platform::NumberError::None)
+                return damaged(in.next);
+            if (c < read.channels.size())
+                read.channels[c].push_back(v);
+        }
+        const int at = static_cast<int>(columns);
         long long di = 0, dout = 0;
-        if (!wholeInteger(f.GetSubStr(n), di, INT32_MIN, UINT32_MAX) ||
-            !wholeInteger(f.GetSubStr(n + 1), dout, INT32_MIN, UINT32_MAX))
+        if (!wholeInteger(f.GetSubStr(at), di, INT32_MIN, UINT32_MAX) ||
+            !wholeInteger(f.GetSubStr(at + 1), dout, INT32_MIN, UINT32_MAX))
             return damaged(in.next);
         read.di.push_back(static_cast<std::uint32_t>(di));
         read.dout.push_back(static_cast<std::uint32_t>(dout));

@@ -59,9 +59,12 @@ struct WaveReadResult {
     bool ok() const { return status == Read; }
 };
 
-// Reads a wave file of `channels` analogue columns. Line 1 is accepted when its label is the
-// wave (Open) or compare (Compare) label of any of the three languages, or when the header has a
-// wave file's shape. Rows past the end of the file are not invented: `rows` is what was read.
+// Reads a wave file for a plot of `channels` analogue channels. Line 1 is accepted when its label
+// is the wave (Open) or compare (Compare) label of any of the three languages, or when the header
+// has a wave file's shape; a sample period or tick that is not above 0 refuses the file. The file's
+// analogue columns are counted on its first row: the document gets the first `channels` of them,
+// and empty channels past the file's. Rows past the end of the file are not invented: `rows` is
+// what was read. `doc` changes only when the result is Read.
 WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse use, WaveDocument& doc);
 
 // The compare checks: block words, sample period and tick (within 0.001) must match the plot's.

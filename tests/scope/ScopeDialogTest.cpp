@@ -2,6 +2,7 @@
 // parameters and object channels, offscreen and against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "ModalAnswer.h"
 #include "PageDriving.h"
 
 #include "BitTraceChoice.h"
@@ -37,7 +38,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -46,19 +46,6 @@ namespace {
 
 constexpr std::uint32_t rgb(unsigned r, unsigned g, unsigned b) {
     return r | (g << 8) | (b << 16);
-}
-
-// Answers the next modal dialog once its loop runs (the watchdog fails a test left hanging).
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start(5);
 }
 
 // The dialog at its own size: its texts fit their widgets in the language; the picture is saved

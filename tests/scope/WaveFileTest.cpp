@@ -2,6 +2,7 @@
 // checks, the parameter rows and the automatic file; the bitmap file.
 
 #include "AcquisitionFixture.h"
+#include "WaveTime.h"
 
 #include "BitmapFile.h"
 #include "LangText.h"
@@ -19,18 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
 
 WaveDocument sampleDocument(int rows) {
     WaveDocument doc;
@@ -246,7 +235,7 @@ TEST_F(WaveFileTest, ADamagedLineRefusesTheFileNamingTheLine) {
         {"bad number in a row", 13, "-99.500,\t-0.125,\t0.000,\t0.000,\t1.000,\t0.000,\t1,\t3O", 13},
         {"full-width digit", 12, "-100.000,\t-0.000,\t0.000,\t0.000,\t0.000,\t0.000,\t\xEF\xBC\x90,\t0", 12},
         {"old non-finite text", 14, "1.#QO,\t-0.250,\t0.000,\t0.000,\t2.000,\t0.000,\t2,\t0", 14},
-        {"too many fields", 12, good[11] + ",\t0", 12},
+        {"too many fields", 13, good[12] + ",\t0", 13},
         {"too few fields", 14, "-99.000,\t-0.250", 14},
         {"bad parameter value", 9, "F0200,\tInertia,\t-7OOOO", 9},
         {"bad configuration word", 3, "Configuration,0,1O,32897,258,32769,100,0,0,0,512", 3},
@@ -406,6 +395,7 @@ TEST_F(WaveParamsTest, AFailedSnapshotSaysSoAndTheFileIsWrittenWithTheValuesHeld
     WaveBrowseList browse;
     WaveDocument doc = WaveDocumentOf(*traces, 6);
     doc.tickMs = 0.125;
+    doc.samplePeriodMs = 1.25;
     const std::string written = AutoSaveWave(sys, lists, doc, browse, std::time(nullptr));
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(boxTexts().back(), LoadLangString("IDS_NewScopeView_96"));
