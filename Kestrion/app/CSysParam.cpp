@@ -4,6 +4,7 @@
 #include "LangText.h"
 
 #include "platform/AppLocale.h"
+#include "platform/Paths.h"
 #include "platform/ProgramDir.h"
 
 #include <cerrno>
@@ -29,15 +30,6 @@ const char* databaseSection() {
     default:
         return nullptr;
     }
-}
-
-// Recipes go to the user's home folder unless config.ini names another.
-std::string defaultRecipePath() {
-    const char* home = std::getenv("HOME");
-    std::string path = home && *home ? home : "/";
-    if (path.back() != '/')
-        path += '/';
-    return path;
 }
 
 std::mutex g_operationLogMutex;
@@ -112,7 +104,8 @@ int CSysParam::LoadConfig() {
     m_strProtocol = m_Config.GetString("SerialPort", "Protocol", "8-N-2");
     // The settings kept at the last exit are the last that worked, as far as is known.
     m_lastWorkingLink = {m_nComNum, m_nBaud, m_nStation};
-    m_strRecipePath = m_Config.GetString("Path", "RecipePath", defaultRecipePath().c_str());
+    // Recipes go to the user's home folder unless config.ini names another.
+    m_strRecipePath = m_Config.GetString("Path", "RecipePath", platform::homeFolder().c_str());
     m_bAdminLogin = 0;
     m_strLoginUser = m_Config.GetString("UserManage", "LoginUser", "tirvu");
     m_strLoginPsw = m_Config.GetString("UserManage", "LoginPsw", "tirvu");

@@ -119,6 +119,13 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step
     {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
+    // Wave viewer files
+    {"IDS_WaveView_42", "s"},         // recording time
+    {"IDS_WaveView_44", "d"},         // parameter lines
+    {"IDS_WaveView_45", "f"},         // base unit in ms
+    {"IDS_WaveView_46", "f"},         // time per point in ms
+    {"IDS_WaveView_47", "d"},         // points
+    {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
     // Hyperlink
     {"IDS_HyperLink_15", "d"}, // the launch result
 };
@@ -126,4 +133,5 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
 // The language texts that are strftime-style date formats, not printf formats.
 inline constexpr const char* kLangDateFormatKeys[] = {
     "IDS_NewScopeView_86", // capture time of a wave file
+    "IDS_WaveView_43",     // recording time of a wave viewer file
 };

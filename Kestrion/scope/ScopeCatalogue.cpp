@@ -131,7 +131,8 @@ std::string ScopeFilePath(const std::string& appDir, const std::string& relative
     return platform::resolveInFolder(folder, relative.substr(slash + 1));
 }
 
-bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue, int* badLine) {
+bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue, int* badLine,
+                          std::vector<int>* rowLines) {
     std::vector<Row> rows;
     if (!readRows(path, localeId, kCatalogueColumns, rows))
         return false;
@@ -156,6 +157,11 @@ bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogu
         read.push_back(std::move(info));
     }
     catalogue = std::move(read);
+    if (rowLines) {
+        rowLines->clear();
+        for (const Row& row : rows)
+            rowLines->push_back(row.line);
+    }
     return true;
 }
 

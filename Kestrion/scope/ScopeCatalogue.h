@@ -75,9 +75,10 @@ std::string ScopeFilePath(const std::string& appDir, const std::string& relative
 // skipped). Numbers are whole tokens; a text token longer than the reader's limit is cut. A line
 // with another number of tokens or a number that is not one, or a last line without its line
 // end (a cut file), is damaged: the catalogue is then refused whole (false, the list as it was,
-// the line in badLine); the bit words, a look-up table, skip and log that line.
+// the line in badLine); the bit words, a look-up table, skip and log that line. rowLines, when
+// given, gets the file line of each catalogue row.
 bool LoadChannelCatalogue(const std::string& path, int localeId, ChannelCatalogue& catalogue,
-                          int* badLine = nullptr);
+                          int* badLine = nullptr, std::vector<int>* rowLines = nullptr);
 bool LoadBitNames(const std::string& path, int localeId, BitWordList& bitWords);
 
 // Both lists for the language in force (platform::appLocale()) and the drive kind, catalogue

@@ -4,6 +4,7 @@
 #include "CSysParam.h"
 #include "LangText.h"
 #include "ScopeIntake.h"
+#include "WaveFileText.h"
 
 #include "platform/AppLocale.h"
 #include "platform/AtomicFile.h"
@@ -22,6 +23,13 @@
 
 namespace {
 
+using wavetext::decodeWaveText;
+using wavetext::headerLine;
+using wavetext::knownLabel;
+using wavetext::numberWithUnit;
+using wavetext::parseCaptureTime;
+using wavetext::validDate;
+
 // The built-in header texts: used for a line whose language text does not fit its values.
 constexpr const char* kBuiltinFirst = "Kestrion scope data,%d\r\n";
 constexpr const char* kBuiltinSnapshot = "Parameter snapshot,%d\r\n";
@@ -29,46 +37,11 @@ constexpr const char* kBuiltinWords = "Configuration,%d,%d,%d,%d,%d,%d,%d,%d,%d,
 constexpr const char* kBuiltinPeriod = "Sample period,%.6fms\r\n";
 constexpr const char* kBuiltinTick = "Tick,%.6fms\r\n";
 constexpr const char* kBuiltinTime = "Capture time,%s\r\n";
-constexpr const char* kBuiltinDate = "%Y -%m -%d  %H:%M:%S";
 constexpr const char* kBuiltinParams = "Parameters,%d\r\n";
 constexpr const char* kBuiltinRows = "Samples,%d\r\n";
 constexpr const char* kBuiltinNames = "Channels";
 
-// The language files whose labels a file of an earlier installation may carry.
-constexpr const char* kLanguageFiles[] = {"Language/chinese_S.ini", "Language/chinese_T.ini",
-                                          "Language/english_US.ini"};
-
-constexpr int kDateChars = 22;  // the capture time's width in the legacy code page
 constexpr int kMaxRows = 60000; // a plot's trace holds no more
-
-// A header line from the language text of key, or from the built-in text when the language
-// text does not take the values (FormatText then hands the text back as it stood).
-template <typename... Args>
-std::string headerLine(const char* key, const char* builtin, const Args&... args) {
-    const std::string format = LoadLangString(key);
-    std::string line = FormatText(format, args...);
-    if (line == format)
-        line = fmt::sprintf(builtin, args...);
-    return line;
-}
-
-std::string captureTimeText(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    char text[128];
-    std::string format = LoadLangString("IDS_NewScopeView_86");
-    if (format.find('%') == std::string::npos)
-        format = kBuiltinDate;
-    const std::size_t n = std::strftime(text, sizeof text, format.c_str(), &local);
-    return std::string(text, n); // empty when it did not fit
-}
-
-// The number at the start of a group of the capture time's digits; 0 for none.
-long long leadingInteger(const std::string& field) {
-    long long value = 0;
-    std::string_view rest;
-    return platform::parseLeadingNumber(field, value, rest) == platform::NumberError::None ? value : 0;
-}
 
 // The whole field as an integer; false when it is not one.
 bool wholeInteger(const std::string& field, long long& value) {
@@ -83,90 +56,8 @@ bool wholeInteger(const std::string& field, long long& value, long long min, lon
     return true;
 }
 
-// "0.125000ms": the number before a two-character unit, which the header deliberately carries;
-// false when the field has no such shape.
-bool numberWithUnit(const std::string& field, double& value) {
-    if (field.size() <= 2)
-        return false;
-    return platform::parseNumber(std::string_view(field).substr(0, field.size() - 2), value) ==
-           platform::NumberError::None;
-}
-
 std::size_t fieldCount(const std::string& line) {
     return static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
-}
-
-std::string labelOf(const std::string& dir, const char* file, const char* key) {
-    return platform::iniGetString(dir + file, "String", key, "", kLangTextMaxChars);
-}
-
-// Field 0 of line 1 against the label of key in the active and in each of our language files.
-bool knownLabel(const std::string& label, const char* key) {
-    if (label == LoadLangString(key))
-        return true;
-    const std::string dir = CSysParam::GetAppDir();
-    return std::any_of(std::begin(kLanguageFiles), std::end(kLanguageFiles),
-                       [&](const char* file) { return label == labelOf(dir, file, key); });
-}
-
-// The capture time of line 6: the layout of 22 characters counted as the legacy code page does
-// (two per character outside ASCII), else six groups of digits in order.
-bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts) {
-    std::string legacy;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        const auto c = static_cast<unsigned char>(field[i]);
-        if (c < 0x80)
-            legacy += static_cast<char>(c);
-        else if ((c & 0xC0) != 0x80) // the lead byte of a character outside ASCII
-            legacy += "??";
-    }
-    if (legacy.size() == kDateChars) {
-        static constexpr int kAt[6] = {0, 6, 10, 14, 17, 20};
-        static constexpr int kWidth[6] = {4, 2, 2, 2, 2, 2};
-        for (int k = 0; k < 6; ++k)
-            parts[static_cast<std::size_t>(k)] =
-                static_cast<int>(leadingInteger(legacy.substr(kAt[k], kWidth[k])));
-        return true;
-    }
-    int found = 0;
-    for (std::size_t i = 0; i < legacy.size() && found < 6;) {
-        if (!std::isdigit(static_cast<unsigned char>(legacy[i]))) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j < legacy.size() && std::isdigit(static_cast<unsigned char>(legacy[j])))
-            ++j;
-        parts[static_cast<std::size_t>(found++)] =
-            static_cast<int>(leadingInteger(legacy.substr(i, std::min<std::size_t>(j - i, 9))));
-        i = j;
-    }
-    return found == 6;
-}
-
-bool validDate(const std::array<int, 6>& p, std::time_t& when) {
-    if (p[0] < 1970 || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31 || p[3] < 0 || p[3] > 23 || p[4] < 0 ||
-        p[4] > 59 || p[5] < 0 || p[5] > 59)
-        return false;
-    std::tm local{};
-    local.tm_year = p[0] - 1900;
-    local.tm_mon = p[1] - 1;
-    local.tm_mday = p[2];
-    local.tm_hour = p[3];
-    local.tm_min = p[4];
-    local.tm_sec = p[5];
-    local.tm_isdst = -1;
-    when = std::mktime(&local);
-    return when != static_cast<std::time_t>(-1);
-}
-
-// The file's text as UTF-8: as it stands, or in the legacy code page of the language in force
-// (Big5 for Traditional Chinese, else GB18030, which reads ASCII files unchanged).
-std::string decodeWaveText(const std::string& bytes) {
-    const int locale = platform::appLocale() == platform::kLocaleChineseTraditional
-                           ? platform::kLocaleChineseTraditional
-                           : platform::kLocaleChineseSimplified;
-    return platform::decodeTextForLocale(bytes, locale);
 }
 
 struct Lines {
@@ -211,7 +102,8 @@ std::string FormatWaveFile(const WaveDocument& doc) {
                    int(w[4]), int(w[5]), int(w[6]), int(w[7]), int(w[8]), int(w[9])));
     put(headerLine("IDS_NewScopeView_83", kBuiltinPeriod, doc.samplePeriodMs));
     put(headerLine("IDS_NewScopeView_84", kBuiltinTick, doc.tickMs));
-    put(headerLine("IDS_NewScopeView_85", kBuiltinTime, captureTimeText(doc.captureTime)));
+    put(headerLine("IDS_NewScopeView_85", kBuiltinTime,
+                   wavetext::captureTimeText(doc.captureTime, "IDS_NewScopeView_86")));
     put(headerLine("IDS_NewScopeView_87", kBuiltinParams, static_cast<int>(doc.params.size())));
     for (const WaveParamRow& row : doc.params)
         fmt::format_to(std::back_inserter(out), "{},\t{},\t{}\r\n", row.code, row.name, row.value);

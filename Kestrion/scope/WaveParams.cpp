@@ -43,8 +43,14 @@ void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists) {
 }
 
 bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records) {
+    return TakeParamSnapshot(sys, records,
+                             {"IDS_NewScopeView_94", "IDS_NewScopeView_95", "IDS_NewScopeView_96",
+                              "IDS_NewScopeView_97"});
+}
+
+bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages) {
     if (!sys.m_bOnline.load()) {
-        platform::messageBox(LoadLangString("IDS_NewScopeView_94"), LoadLangString("IDS_NewScopeView_95"));
+        platform::messageBox(LoadLangString(messages.offlineText), LoadLangString(messages.offlineCaption));
         return false;
     }
     for (CDBPARAMETER& p : records) {
@@ -55,8 +61,7 @@ bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records) {
         else if (p.Width == 32)
             r = sys.readDoubleRegister(static_cast<unsigned>(p.Address), value, kAttempts);
         if (!r) {
-            platform::messageBox(LoadLangString("IDS_NewScopeView_96"),
-                                 LoadLangString("IDS_NewScopeView_97"));
+            platform::messageBox(LoadLangString(messages.failedText), LoadLangString(messages.failedCaption));
             return false;
         }
         p.CurValue = static_cast<int>(static_cast<std::uint32_t>(value));

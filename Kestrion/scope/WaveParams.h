@@ -34,6 +34,16 @@ void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists);
 // link is down ("IDS_NewScopeView_94"/"_95") or a read fails ("_96"/"_97"); the records read
 // before keep their new values.
 bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records);
+// The snapshot read itself with the page's own messages: the text and caption keys for a link
+// that is down and for a record that could not be read. Records of another width than 16 or 32
+// are never asked for and fail.
+struct SnapshotMessages {
+    const char* offlineText;
+    const char* offlineCaption;
+    const char* failedText;
+    const char* failedCaption;
+};
+bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages);
 // The first record with the code takes the value; false when none has it.
 bool SetFileParamValue(std::vector<CDBPARAMETER>& records, const std::string& code, long value);
 // The values a wave file records become the records' values: every record first takes the

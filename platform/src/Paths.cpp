@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -27,6 +28,19 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
 bool fileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    std::string path = home && *home ? home : "/";
+    if (path.back() != '/')
+        path += '/';
+    return path;
 }
 
 std::string resolveInFolder(const std::string& folder, const std::string& name) {

@@ -5,6 +5,7 @@
 #include "ScopeAcquisition.h"
 #include "ScopeIntake.h"
 
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -94,6 +95,19 @@ struct HandOffEvents : AcquisitionEvents {
         send([this, key, code] { record.onFailure(key, code); });
     }
 };
+
+// The time of that local date and time.
+inline std::time_t localTime(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
 
 inline drivesim::Config driveConfig(const char* model = "KX520B", int baud = 115200) {
     drivesim::Config c;

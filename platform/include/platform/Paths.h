@@ -16,5 +16,8 @@ std::string resolveInFolder(const std::string& folder, const std::string& name);
 bool equalsNoCase(const std::string& a, const std::string& b);
 
 bool fileExists(const std::string& path);
+bool isDirectory(const std::string& path);
+// The user's home folder with a trailing '/' ("/" when HOME is unset).
+std::string homeFolder();
 
 } // namespace platform

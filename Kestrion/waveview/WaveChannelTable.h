@@ -1,0 +1,22 @@
+#pragma once
+
+// The wave viewer's channel table (the drive quantities a recording can hold) and the folder its
+// open chooser starts in.
+
+#include "ScopeCatalogue.h"
+
+#include <string>
+
+// The table file of a language (2052, 1028, 1033) relative to the program folder
+// ("config/Channel.set"); empty for any other language.
+std::string WaveChannelTableFile(int localeId);
+
+// Reads the table of the language in force (platform::appLocale()) from the program folder: the
+// scopes' seven-column catalogue layout. A row whose code does not fit the one byte the drive's
+// set-up carries (0-255) is dropped and logged. False when the file cannot be read or is damaged;
+// the table then keeps its rows.
+bool LoadChannelTable(const std::string& appDir, ChannelCatalogue& table);
+
+// The folder the open chooser starts in: path.ini [Path] VirtualScopePath; the home folder when
+// it is unset, the old default "c:\" or a folder that does not exist here.
+std::string WaveOpenFolder(const std::string& appDir);

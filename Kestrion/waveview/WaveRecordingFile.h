@@ -1,0 +1,60 @@
+#pragma once
+
+// The wave viewer's files: the parameter records that travel with a recording, the recording file
+// (.csv) it writes and reads back, the text import (.txt) and a saved recording loaded as
+// compare traces. Every reader reads the whole file first and changes nothing when it refuses it.
+
+#include "WaveViewData.h"
+
+#include <string>
+#include <vector>
+
+class CSysParam;
+class ScopePlot;
+
+// The outcome of a file routine, as the page reports it: first the file's own error (errorText
+// under the caption of errorCaptionKey: a date that is no date, a damaged line, a file that
+// cannot be read or written), then the refusal (textKey under captionKey). Keys are language
+// keys; each part is empty when it does not apply.
+struct WaveFileResult {
+    bool ok = false;
+    std::string errorText;
+    std::string errorCaptionKey;
+    std::string textKey;
+    std::string captionKey;
+};
+// Shows the two boxes of a failed result in that order; nothing for a success.
+void ShowWaveFileResult(const WaveFileResult& result);
+
+// The parameter dialog's 15 and the saved recording's 22 records, copied from the parameter
+// table by code (the first record of each code; a code the table lacks is skipped).
+void BuildParameterLists(const CSysParam& sys, WaveViewData& data);
+// The parameter dialog's record of that code takes the value; false when there is none.
+bool SetSnapshotValue(WaveViewData& data, const std::string& num, long value);
+// Reads the saved recording's records from the drive, 10 attempts each. False after a message
+// when the link is down (IDS_WaveView_119/_120) or a record cannot be read (_121/_122); the
+// records read before keep their new values.
+bool ReadParameterSnapshot(CSysParam& sys, WaveViewData& data);
+
+// The recording file's text: capture time, parameter records, base unit, time per point, point
+// count, the names of plot channels 1-3 and one row per point.
+std::string FormatRecording(const WaveViewData& data, const ScopePlot& plot);
+// Takes the parameter snapshot (the file is written whatever its result), then writes the file
+// in one step: a file that cannot be written is left as it was (caption IDS_WaveView_48).
+WaveFileResult SaveWaveFile(const std::string& path, CSysParam& sys, WaveViewData& data,
+                            const ScopePlot& plot);
+
+// Opens a recording: on success the data's capture time, parameter dialog values, base unit,
+// period, source positions and trace names, the plot's time per point and channel kinds, and the
+// buffers take the file's; the page then shows the traces (ShowTraces). Refused with
+// IDS_WaveView_2/_3 (a damaged file or a date that is no date first shows its own error, caption
+// IDS_WaveView_49).
+WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlot& plot);
+// Imports a text recording: base unit, period 1, up to three named channels of 1000 points.
+// Refused with IDS_WaveView_4/_5 (a file that cannot be opened first shows IDS_WaveView_95).
+WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlot& plot);
+// Loads a recording of the same base unit, time per point and channel names as compare traces
+// 5-7 and sets the plot's compare flag; the plot is not repainted. Refused with IDS_WaveView_123/
+// _124, _50/_51 or _52/_53; a damaged file shows its error (caption IDS_WaveView_57); a file
+// without a capture time is refused without a message.
+WaveFileResult LoadCompareCsv(const std::string& path, const WaveViewData& data, ScopePlot& plot);
