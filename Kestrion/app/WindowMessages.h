@@ -20,5 +20,8 @@ constexpr unsigned WM_SCOPEPLOT_RBUTTONDOWN = WM_USER + 4001;   // right click o
 constexpr unsigned WM_SCOPEPARDLG_CLOSED = WM_USER + 5020;  // the wave parameter dialog closes
 constexpr unsigned WM_SCOPECURSOR_REFRESH = WM_USER + 5120; // the cursors moved: fill the table again
 constexpr unsigned WM_SCOPECURSOR_CLOSED = WM_USER + 5121;  // the cursor dialog closes
+// The small controls' reports to the window they sit in.
+constexpr unsigned WM_SPIN_KILLFOCUS = WM_USER + 102;     // a spin control lost the focus
+constexpr unsigned WM_DELAYBUTTON_READY = WM_USER + 3621; // a delay button takes clicks again (0x1225)
 // The curve window.
 constexpr unsigned WM_CURVEWND_RBUTTONDOWN = WM_USER + 103; // right click on the curve window

@@ -1,6 +1,7 @@
 #include "CDibImage.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BitmapFile.h"
 #include "platform/ui/DeviceContext.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@ static_assert(std::endian::native == std::endian::little, "the block is copied a
 namespace {
 
 constexpr int kInfoHeaderBytes = 40;
-constexpr int kFileHeaderBytes = 14;
 // Beyond this a block could not be described by the header's 32-bit image size.
 constexpr std::int64_t kMaxImageBytes = std::int64_t{1} << 30;
 
@@ -159,19 +159,11 @@ void CDibImage::SetGrayPalette() {
 int CDibImage::WriteBitmapFile(const QString& fileName) const {
     if (fileName.isEmpty() || !m_pBlock)
         return 0;
-    const auto offset = static_cast<std::uint32_t>(kInfoHeaderBytes + GetPaletteSize() + kFileHeaderBytes);
+    const auto offset = static_cast<std::uint32_t>(kInfoHeaderBytes + GetPaletteSize() + kBitmapFileHeaderBytes);
     const std::uint32_t fileSize = m_header.biSizeImage + offset;
     std::string bytes;
     bytes.reserve(fileSize);
-    const auto put = [&bytes](std::uint32_t v, int count) {
-        for (int i = 0; i < count; ++i)
-            bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    bytes += "BM";
-    put(fileSize, 4);
-    put(0, 2);
-    put(0, 2);
-    put(offset, 4);
+    bytes += BitmapFileHeader(fileSize, offset);
     bytes.append(reinterpret_cast<const char*>(m_pBlock.get()), static_cast<std::size_t>(GetTotalSize()));
     return platform::writeFileAtomic(QFile::encodeName(fileName).toStdString(), bytes) ? 1 : 0;
 }

@@ -1,9 +1,10 @@
 #include "CVScope.h"
 
-#include "BitmapFile.h"
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 #include "WindowMessages.h"
+
+#include "platform/BitmapFile.h"
 
 #include <QImage>
 #include <fstream>

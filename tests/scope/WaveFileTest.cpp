@@ -4,12 +4,12 @@
 #include "AcquisitionFixture.h"
 #include "WaveTime.h"
 
-#include "BitmapFile.h"
 #include "LangText.h"
 #include "WaveFile.h"
 #include "WaveParams.h"
 
 #include "platform/AppLocale.h"
+#include "platform/BitmapFile.h"
 #include "platform/IniProfile.h"
 #include "platform/TextCodec.h"
 

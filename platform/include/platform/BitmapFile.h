@@ -1,7 +1,7 @@
 #pragma once
 
-// The plot's picture as a .bmp file: 32 bits per pixel, no colour table. The window renders the
-// plot into a pixel buffer; this writes it.
+// A picture as a .bmp file: 32 bits per pixel, no colour table. A window renders its picture into
+// a pixel buffer; this writes it.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,11 @@ enum class BitmapError {
 
 // The message of a failed step, as the export has always shown it.
 const char* BitmapErrorText(BitmapError error);
+
+// The 14-byte file header that leads every .bmp file: "BM", the file size, two reserved zeros and
+// the offset of the pixels from the start of the file, all little-endian.
+inline constexpr std::uint32_t kBitmapFileHeaderBytes = 14;
+std::string BitmapFileHeader(std::uint32_t fileSize, std::uint32_t pixelOffset);
 
 // The file's bytes: the 14-byte header "BM" (file size, two reserved zeros, pixel offset 54), the
 // 40-byte info header (width, height, 1 plane, 32 bits, no compression, image size, resolution

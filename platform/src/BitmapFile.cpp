@@ -1,4 +1,4 @@
-#include "BitmapFile.h"
+#include "platform/BitmapFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/UserInterface.h"
@@ -7,9 +7,8 @@
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderBytes = 14;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
-constexpr std::uint32_t kPixelOffset = kFileHeaderBytes + kInfoHeaderBytes;
+constexpr std::uint32_t kPixelOffset = kBitmapFileHeaderBytes + kInfoHeaderBytes;
 constexpr std::uint16_t kBitsPerPixel = 32;
 // The largest picture taken: a plot is a few thousand pixels wide at most; this keeps the sizes
 // inside the header's 32-bit fields.
@@ -49,6 +48,15 @@ const char* BitmapErrorText(BitmapError error) {
     return "";
 }
 
+std::string BitmapFileHeader(std::uint32_t fileSize, std::uint32_t pixelOffset) {
+    std::string out = "BM";
+    put32(out, fileSize);
+    put16(out, 0);
+    put16(out, 0);
+    put32(out, pixelOffset);
+    return out;
+}
+
 std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, std::size_t count) {
     if (width <= 0 || height <= 0 || !pixels)
         return {};
@@ -58,11 +66,7 @@ std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, 
         return {};
     std::string out;
     out.reserve(kPixelOffset + static_cast<std::size_t>(imageBytes));
-    out += "BM";
-    put32(out, kPixelOffset + static_cast<std::uint32_t>(imageBytes));
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, kPixelOffset);
+    out += BitmapFileHeader(kPixelOffset + static_cast<std::uint32_t>(imageBytes), kPixelOffset);
     put32(out, kInfoHeaderBytes);
     put32(out, static_cast<std::uint32_t>(width));
     put32(out, static_cast<std::uint32_t>(height));
