@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the firmware file layer, the HTML text drawer) with clang (libFuzzer,
-# AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from its committed corpus
+# Builds the fuzz targets (the firmware file layer, the HTML text drawer, the motion numbers) with clang
+# (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs each for a bounded time, starting from its committed corpus
 # in tests/fuzz/corpus. A finding fails the run and leaves its input in the build folder's
 # findings/: add it to the corpus with the fix, so that the ordinary tests replay it from then on.
 set -euo pipefail
@@ -12,6 +12,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 targets=(dfu_file hex_load s19_load mapping)
 # The HTML text drawer: bytes as markup and style sheet, measured and drawn on the recording surface.
 targets+=(html_markup)
+# The motion formulas and the curve window's numbers.
+targets+=(motion_numbers)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 for t in "${targets[@]}"; do
     work="$build/fuzz-runs/$t"

@@ -130,6 +130,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveView_46", "f"},         // time per point in ms
     {"IDS_WaveView_47", "d"},         // points
     {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
+    // Hyperlink
+    {"IDS_HyperLink_15", "d"}, // the launch result
 };
 
 // The language texts that are strftime-style date formats, not printf formats.

@@ -1,3 +1,4 @@
+#include "RecordingBrowser.h"
 #include "ScriptedUserInterface.h"
 #include "ScopedEnv.h"
 #include "TempProgramDir.h"
@@ -55,64 +56,39 @@ TEST(TargetOpener, AMissingLocalFileGivesFileNotFound) {
     EXPECT_EQ(openTarget("https://example.com/"), kOpenNoApplication); // nothing registered
 }
 
-// A registered browser that writes its arguments, one per line in brackets, to a file.
+// The shell opens nothing; a recording browser is registered.
 class BrowserFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_ui->shellResult(false);
-        m_recorder = m_dir.path() + "/record browser.sh";
-        writeWholeFile(m_recorder, "#!/bin/sh\nout=\"$1\"; shift\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$out.part\"\nmv \"$out.part\" \"$out\"\n");
-        chmod(m_recorder.c_str(), 0755);
-        m_output = m_dir.path() + "/args.txt";
-        // Values in quotes lose one pair when read, as the store keeps them.
-        std::filesystem::create_directories(m_dir.path() + "/config/kestrion");
-        writeWholeFile(m_dir.path() + "/config/kestrion/registry.ini",
-                       "[HKEY_CLASSES_ROOT\\.htm]\n@=webpage\n"
-                       "[HKEY_CLASSES_ROOT\\webpage\\shell\\open\\command]\n@=\"\"" + m_recorder + "\" \"" +
-                           m_output + "\" \"%1\"\"\n");
-    }
-    // The recorder's output once it has written it (at most ten seconds).
-    std::string recorded() {
-        for (int i = 0; i < 200 && !std::filesystem::exists(m_output); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return std::filesystem::exists(m_output) ? readWholeFile(m_output) : std::string();
-    }
-    std::size_t lineLength(const std::string& target) const {
-        return std::string("\"" + m_recorder + "\" \"" + m_output + "\" ").size() + 1 + target.size();
-    }
+    void SetUp() override { m_ui->shellResult(false); }
 
-    TempDir m_dir;
-    ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.path() + "/config"};
     ScopedScriptedUi m_ui;
-    std::string m_recorder;
-    std::string m_output;
+    RecordingBrowser m_browser;
 };
 
 TEST_F(BrowserFixture, TheBrowserGetsTheWholeTargetAsOneArgument) {
     const std::string target = R"(https://example.com/a b?q="x y"&r='z' ; $(touch pwned) `id` %1 \)";
     EXPECT_EQ(openTarget(target, kBrowserCommandLimit), kOpenSucceeded);
-    EXPECT_EQ(recorded(), "1\n[" + target + "]\n");
+    EXPECT_EQ(m_browser.recorded(), "1\n[" + target + "]\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
 TEST_F(BrowserFixture, ALineOverTheLimitStartsNothing) {
     std::string target = "https://example.com/";
-    target += std::string(kBrowserCommandLimit - lineLength(target) + 1, 'x');
-    ASSERT_EQ(lineLength(target), kBrowserCommandLimit + 1);
+    target += std::string(kBrowserCommandLimit - m_browser.lineLength(target) + 1, 'x');
+    ASSERT_EQ(m_browser.lineLength(target), kBrowserCommandLimit + 1);
     EXPECT_EQ(openTarget(target, kBrowserCommandLimit), kOpenNoApplication); // the shell's code
     target.pop_back();
     EXPECT_EQ(openTarget(target, kBrowserCommandLimit), kOpenSucceeded);
-    EXPECT_EQ(recorded(), "1\n[" + target + "]\n");
+    EXPECT_EQ(m_browser.recorded(), "1\n[" + target + "]\n");
 }
 
 TEST_F(BrowserFixture, ACommandOfOnlyThePlaceholderNeverRunsTheTarget) {
-    writeWholeFile(m_dir.path() + "/config/kestrion/registry.ini",
-                   "[HKEY_CLASSES_ROOT\\.htm]\n@=webpage\n"
-                   "[HKEY_CLASSES_ROOT\\webpage\\shell\\open\\command]\n@=\"\"%1\"\"\n");
+    m_browser.registerCommand("\"%1\"");
     // The target is a program that would record its start.
-    EXPECT_EQ(openTarget(m_recorder), kOpenNoApplication);
-    EXPECT_EQ(openTarget(m_recorder + " " + m_output), kOpenFileNotFound); // no such local file
-    EXPECT_FALSE(std::filesystem::exists(m_output));
+    const std::string& recorder = m_browser.program();
+    EXPECT_EQ(openTarget(recorder), kOpenNoApplication);
+    EXPECT_EQ(openTarget(recorder + " " + m_browser.output()), kOpenFileNotFound); // no such local file
+    EXPECT_FALSE(m_browser.started());
 }
 
 TEST(TargetOpener, FailedStartsGiveTheShellsCodes) {

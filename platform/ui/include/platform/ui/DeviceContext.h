@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QTransform>
@@ -401,5 +402,37 @@ private:
 void draw3dRect(QPainter& p, const QRect& r, COLORREF topLeft, COLORREF bottomRight);
 void drawEdge(QPainter& p, const QRect& r, Edge edge);
 void fillSolid(QPainter& p, const QRect& r, COLORREF colour);
+
+// ---- Regions ----------------------------------------------------------------------------------
+
+// An area of whole pixels, as windows are shaped and areas filled: rectangles leave out their
+// right and bottom edge. Also shapes a window (QWidget::setMask(region.qregion())).
+class Region {
+public:
+    Region() = default;
+    explicit Region(const QRegion& region) : m_region(region) {}
+    // The rectangle with these edges.
+    static Region rect(int left, int top, int right, int bottom);
+    // The rectangle with its corners rounded by quarters of an ellipse ellipseWidth by
+    // ellipseHeight (each held to the rectangle's side).
+    static Region roundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
+    // The inside of a polygon by the odd-even rule.
+    static Region polygon(const std::vector<QPoint>& points);
+
+    Region united(const Region& other) const { return Region(m_region.united(other.m_region)); }
+    bool contains(const QPoint& p) const { return m_region.contains(p); }
+    bool isEmpty() const { return m_region.isEmpty(); }
+    QRect boundingRect() const { return m_region.boundingRect(); }
+    const QRegion& qregion() const { return m_region; }
+
+private:
+    QRegion m_region;
+};
+
+// Fills the region (logical coordinates) with the brush.
+bool FillRgn(DeviceContext& dc, const Region& region, const Brush& brush);
+// Paints a band inside the region's boundary with the brush: width pixels wide at its left and
+// right edges, height pixels high at its top and bottom edges.
+bool FrameRgn(DeviceContext& dc, const Region& region, const Brush& brush, int width, int height);
 
 } // namespace platform::ui
