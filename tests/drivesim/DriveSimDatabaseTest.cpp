@@ -181,6 +181,36 @@ TEST(DriveSimDatabase, TheDrivesOwnRegistersKeepTheirBehaviour) {
     }
 }
 
+// The sampling frequency at 0x010B: the database's F0111, 8000 without a database, or what the
+// configuration (kx-drivesim --frequency) or a test sets.
+TEST(DriveSimDatabase, SamplingFrequencyComesFromTheDatabaseOrTheSettings) {
+    const Config database = withDatabase("KX520B", 1);
+    const std::optional<Row> f0111 = rowOf(database.database, "F0111");
+    ASSERT_TRUE(f0111);
+    Config configured = database;
+    configured.frequency = 4000;
+    struct FrequencyCase {
+        const char* name;
+        Config config;
+        int set; // written with setReg first; -1 none
+        long long expected;
+    } const cases[] = {
+        {"NoDatabase", Config{}, -1, 8000},
+        {"Database", database, -1, f0111->def},
+        {"Configured", configured, -1, 4000},
+        {"SetByATest", Config{}, 16000, 16000},
+    };
+    for (const FrequencyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimLink link(c.config);
+        if (c.set >= 0)
+            link.drive.setReg(0x010B, static_cast<std::uint16_t>(c.set));
+        unsigned long v = 0;
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x010B, &v), 1);
+        EXPECT_EQ(static_cast<long long>(v), c.expected);
+    }
+}
+
 // A database the drive cannot take stops it before it serves, with the reason.
 TEST(DriveSimDatabase, AFileThatIsNotAParameterDatabaseIsRefused) {
     struct Case {

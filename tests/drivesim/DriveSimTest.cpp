@@ -1,7 +1,9 @@
 // The simulated drive: its identity per model, its registers and its rules of answering.
 
 #include "SimLink.h"
+#include "drivesim/Sampling.h"
 
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -30,6 +32,102 @@ long readReg(SimLink& l, unsigned reg) {
 // One register write; 0 on success, else the error code.
 unsigned long writeReg(SimLink& l, unsigned reg, unsigned long value) {
     return l.rtu.WriteSingleRegister(l.port, l.station(), reg, value) ? 0 : l.rtu.GetLastErrorCode();
+}
+
+// The recording set-up as the program writes it to 0x6000: period, 20 points a block, three
+// channel codes, the trigger block with the pre-trigger percent last.
+std::vector<std::uint8_t> recordSetup(int period, std::array<std::uint8_t, 3> codes, int preTrigger = 0) {
+    std::vector<std::uint8_t> setup(15, 0);
+    setup[0] = static_cast<std::uint8_t>(period);
+    setup[1] = 0x14;
+    std::copy(codes.begin(), codes.end(), setup.begin() + 2);
+    setup[14] = static_cast<std::uint8_t>(preTrigger);
+    return setup;
+}
+
+bool startRecording(SimLink& l, std::vector<std::uint8_t> setup) {
+    return l.rtu.DumpSpecialData(l.port, l.station(), 0x6000, setup.data(), 15) &&
+           l.rtu.WriteSingleRegister(l.port, l.station(), 0x6002, 1);
+}
+
+// One recorded block; its bytes, or empty with the error code in code.
+std::vector<std::uint8_t> fetchBlock(SimLink& l, int block, unsigned long& code) {
+    unsigned char out[120] = {};
+    int length = 0;
+    code = 0;
+    if (!l.rtu.AggrSpecialData(l.port, l.station(), 0x6001, block, out, length)) {
+        code = l.rtu.GetLastErrorCode();
+        return {};
+    }
+    return {out, out + std::clamp(length, 0, 120)};
+}
+
+TEST(DriveSimRecording, ReadyAfterTheTriggerDelayAndThePointsAfterTheTrigger) {
+    struct TimeCase {
+        const char* name;
+        int recordMs, triggerMs, period, preTrigger;
+        unsigned frequency;
+        double expected;
+    } const cases[] = {
+        {"AllAfterTheTrigger", drivesim::kRecordTimed, 0, 10, 0, 8000, 1250},
+        {"PreTriggerAndDelay", drivesim::kRecordTimed, 100, 4, 25, 16000, 100 + 750 * 4 / 16.0},
+        {"AllBeforeTheTrigger", drivesim::kRecordTimed, 50, 255, 100, 8000, 50},
+        {"UnknownFrequency", drivesim::kRecordTimed, 100, 10, 0, 0, 100},
+        {"SetForFastTests", 0, 100, 255, 0, 8000, 0},
+    };
+    for (const TimeCase& c : cases) {
+        Config config;
+        config.recordMs = c.recordMs;
+        config.recordTriggerMs = c.triggerMs;
+        EXPECT_DOUBLE_EQ(drivesim::recordingMs(config, recordSetup(c.period, {3, 0, 0}, c.preTrigger), c.frequency),
+                         c.expected)
+            << c.name;
+    }
+
+    // The drive keeps to it: 1000 ms delay + 500 points x 2 x 1/8 ms.
+    Config config;
+    config.recordTriggerMs = 1000;
+    SimLink link(config);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(startRecording(link, recordSetup(2, {3, 0, 0}, 50)));
+    unsigned long code = 0;
+    EXPECT_TRUE(fetchBlock(link, 0, code).empty());
+    EXPECT_EQ(code, 256u);
+    const auto deadline = started + 30s;
+    while (fetchBlock(link, 0, code).empty() && code == 256 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(code, 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1125ms);
+}
+
+// Without data set by the test, point p of a channel of code c is sampleValue(c, p, 16), high
+// byte first, the recorded channels (code not 0) side by side; 0x6003 ends the recording.
+TEST(DriveSimRecording, ServesEachCodesSamplesUntilItsEnd) {
+    Config config;
+    config.recordMs = 0;
+    SimLink link(config);
+    for (const std::array<std::uint8_t, 3> codes : {std::array<std::uint8_t, 3>{3, 0, 200}, {130, 7, 255}}) {
+        std::vector<int> recorded;
+        for (std::uint8_t c : codes)
+            if (c != 0)
+                recorded.push_back(c);
+        SCOPED_TRACE(recorded.size());
+        ASSERT_TRUE(startRecording(link, recordSetup(1, codes)));
+        unsigned long code = 0;
+        for (int block : {0, 49}) {
+            std::vector<std::uint8_t> expected;
+            for (long p = block * 20L; p < block * 20L + 20; ++p)
+                for (int c : recorded) {
+                    const std::uint32_t v = drivesim::sampleValue(c, p, 16);
+                    expected.push_back(static_cast<std::uint8_t>(v >> 8));
+                    expected.push_back(static_cast<std::uint8_t>(v & 0xFF));
+                }
+            EXPECT_EQ(fetchBlock(link, block, code), expected) << "block " << block << " code " << code;
+        }
+        ASSERT_TRUE(link.rtu.WriteSingleRegister(link.port, link.station(), 0x6003, 1));
+        EXPECT_TRUE(fetchBlock(link, 0, code).empty());
+        EXPECT_EQ(code, 256u);
+    }
 }
 
 struct ModelCase {

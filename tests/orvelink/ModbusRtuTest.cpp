@@ -46,6 +46,13 @@ Config at(int baud, const char* model = "KX520B") {
     return c;
 }
 
+// A drive whose recordings are ready as soon as they are started.
+Config recordingAtOnce() {
+    Config c;
+    c.recordMs = 0;
+    return c;
+}
+
 Config withoutWriteLock() {
     Config c;
     c.writeLockSupported = false;
@@ -380,7 +387,7 @@ const RtuCase kCases[] = {
          EXPECT_EQ(lastRequest(l), (Bytes{1, 0x06, 0x60, 0x00, 0xC9, 0xD9}));
      }},
     {"RecordedFetchOfFiftyBlocks",
-     {},
+     recordingAtOnce(),
      [](DriveSim& d) { d.setRecordingData(pattern(120 * 50)); },
      fetchRecording,
      {1, 0, 50}},

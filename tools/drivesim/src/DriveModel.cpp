@@ -67,11 +67,22 @@ int baudIndex(int baud) {
 
 } // namespace
 
+double recordingMs(const Config& config, const std::vector<std::uint8_t>& setup, unsigned frequency) {
+    if (config.recordMs != kRecordTimed)
+        return std::max(0, config.recordMs);
+    const int period = setup.empty() ? 0 : setup[0];
+    const int preTrigger = setup.size() > 14 ? std::min<int>(setup[14], 100) : 0;
+    const double points = 1000.0 * (100 - preTrigger) / 100.0;
+    const double after = frequency == 0 ? 0.0 : points * period * 1000.0 / frequency;
+    return std::max(0, config.recordTriggerMs) + after;
+}
+
 DriveModel::DriveModel(const Config& config, int typeCode)
     : m_typeCode(typeCode), m_multiAxis((typeCode >> 4) == 6 || (typeCode >> 4) == 7),
       m_axes(m_multiAxis ? 6 - (typeCode & 0xF) : 1), m_config(config) {
     m_history.resize(static_cast<std::size_t>(m_axes));
     m_regs[kRegDriveType] = static_cast<std::uint16_t>(typeCode);
+    m_regs[kRegSampleFrequency] = kDefaultSampleFrequency; // a database's F0111 replaces it
     const auto bIndex = static_cast<std::uint16_t>(baudIndex(config.baud));
     if (!m_multiAxis) {
         m_regs[kRegVersion] = kSingleAxisVersion;
@@ -179,23 +190,36 @@ DriveModel::Frame DriveModel::readRegisters(const Frame& request, Clock::time_po
     return finish(std::move(reply));
 }
 
-DriveModel::Frame DriveModel::readRecordedBlock(const Frame& request, Clock::time_point /*now*/) {
+DriveModel::Frame DriveModel::readRecordedBlock(const Frame& request, Clock::time_point now) {
     const unsigned block = word(request, 4); // the count field carries the block index
-    if (!m_recordingReady)
+    if (!m_recordingStarted || now < m_recordingReadyAt)
         return driveErrorReply(request, kErrNotReady);
     if (block >= kRecordBlocks)
         return exceptionReply(request, kExcIllegalAddress);
-    // 20 points a block, one 16-bit word per recorded channel and point.
-    int channels = 3;
-    if (m_recordSetup.size() >= 5)
-        channels = std::max<int>(
-            1, static_cast<int>(std::count_if(m_recordSetup.begin() + 2, m_recordSetup.begin() + 5,
-                                              [](std::uint8_t c) { return c != 0; })));
-    const std::size_t length = static_cast<std::size_t>(kRecordBlockBytesPerChannel * channels);
+    // 20 points a block, one 16-bit word per recorded channel and point: the channels whose code
+    // in set-up bytes 2-4 is not 0 (three without a set-up, one when no code is set).
+    std::vector<int> codes;
+    if (m_recordSetup.size() >= 5) {
+        for (std::size_t i = 2; i < 5; ++i)
+            if (m_recordSetup[i] != 0)
+                codes.push_back(m_recordSetup[i]);
+        if (codes.empty())
+            codes.push_back(0);
+    } else {
+        codes.assign(3, 0);
+    }
+    const std::size_t length = static_cast<std::size_t>(kRecordBlockBytesPerChannel) * codes.size();
     Frame reply = {request[0], kReadHolding, 0, static_cast<std::uint8_t>(length)};
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t at = block * length + i;
-        reply.push_back(at < m_recording.size() ? m_recording[at] : 0);
+    if (m_recordingGiven) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t at = block * length + i;
+            reply.push_back(at < m_recording.size() ? m_recording[at] : 0);
+        }
+    } else {
+        for (long p = static_cast<long>(block) * kRecordBlockPoints; p < (static_cast<long>(block) + 1) * kRecordBlockPoints;
+             ++p)
+            for (const int code : codes)
+                pushWord(reply, sampleValue(code, p, 16));
     }
     return finish(std::move(reply));
 }
@@ -205,7 +229,7 @@ DriveModel::Response DriveModel::writeSingle(const Frame& request, Clock::time_p
     if (request[1] == kWriteSingle && address == kRegRecordSetup) {
         // The raw write: the bytes between the register and the CRC are the recording set-up.
         m_recordSetup.assign(request.begin() + 4, request.end() - 2);
-        m_recordingReady = false;
+        m_recordingStarted = false;
         return {request};
     }
     const auto value = static_cast<std::uint16_t>(word(request, 4));
@@ -595,12 +619,19 @@ DriveModel::Result DriveModel::writeWord(unsigned address, std::uint16_t value, 
         return std::nullopt;
     }
     if (address == kRegRecordStart) {
-        if (value == 1)
-            m_recordingReady = true;
+        if (value == 1) {
+            m_recordingStarted = true;
+            const auto ms = recordingMs(m_config, m_recordSetup, m_regs[kRegSampleFrequency]);
+            m_recordingReadyAt = now + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double, std::milli>(ms));
+        }
         return std::nullopt;
     }
-    if (address == kRegRecordDone)
+    if (address == kRegRecordDone) {
+        // The fetch is over: no block is served until the next start.
+        m_recordingStarted = false;
         return std::nullopt;
+    }
     if (locked())
         return Failure{false, kErrPassword};
     m_regs[address & 0xFFFF] = value;
@@ -752,7 +783,9 @@ void DriveModel::setWriteLock(bool locked) {
 
 void DriveModel::setRecordingData(std::vector<std::uint8_t> bytes) {
     m_recording = std::move(bytes);
-    m_recordingReady = true;
+    m_recordingGiven = true;
+    m_recordingStarted = true;
+    m_recordingReadyAt = Clock::time_point::min();
 }
 
 void DriveModel::resetAfterSoftReset() {

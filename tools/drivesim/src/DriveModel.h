@@ -16,6 +16,7 @@ namespace drivesim {
 // Registers of a single-axis drive, and the per-axis bases of a multi-axis one (a per-axis
 // register is its base plus the axis number shifted left by 12).
 inline constexpr unsigned kRegLinearMotor = 0x0001;
+inline constexpr unsigned kRegSampleFrequency = 0x010B; // Hz
 inline constexpr unsigned kRegBaudIndex = 0x0901;
 inline constexpr unsigned kRegPassword = 0x0C07;
 inline constexpr unsigned kRegAccess = 0x1500;
@@ -72,6 +73,8 @@ inline constexpr std::uint16_t kSoftResetCommand = 8;
 inline constexpr std::uint16_t kEmergencyStopOn = 0x5001;
 inline constexpr int kRecordBlocks = 50;
 inline constexpr int kRecordBlockBytesPerChannel = 40;
+inline constexpr int kRecordBlockPoints = 20;
+inline constexpr std::uint16_t kDefaultSampleFrequency = 8000;
 inline constexpr int kSampleBlockBytes = 128;
 inline constexpr int kHistoryRecords = 10;
 
@@ -274,7 +277,9 @@ private:
 
     std::vector<std::uint8_t> m_recordSetup;
     std::vector<std::uint8_t> m_recording;
-    bool m_recordingReady = false;
+    bool m_recordingGiven = false;   // setRecordingData: serve those bytes, else the codes' samples
+    bool m_recordingStarted = false; // from the start (0x6002) to the end (0x6003) or a new set-up
+    Clock::time_point m_recordingReadyAt{};
 
     // Identification (DriveIdentify.cpp).
     struct IdentifyRun {

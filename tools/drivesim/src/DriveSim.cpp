@@ -125,6 +125,8 @@ DriveSim::DriveSim(Config config) : m_config(std::move(config)) {
         else
             m_databaseError = "parameter database " + m_config.database + ": " + why;
     }
+    if (m_config.frequency > 0)
+        m_model->setReg(kRegSampleFrequency, static_cast<std::uint16_t>(m_config.frequency));
 }
 
 DriveSim::~DriveSim() {

@@ -45,6 +45,8 @@ Options:
   --rate N            the sample-rate register: sampling ticks per second, 0 to 65535; a
                       stream sends one frame per (samples per frame x period / rate) seconds,
                       never faster than the line (rate 0: as fast as the line); default 16000
+  --frequency HZ      the sampling frequency the drive reports at 0x010B, 1 to 65535; default
+                      the database's F0111, or 8000 without a database
   --watchdog MS       stop a jog when no request arrived for MS milliseconds; default 0 (off)
   --password N        the drive password that unlocks parameter writes; default 0
   --write-lock        start with parameter writes locked (register 0x3D16 reads 1)
@@ -116,6 +118,8 @@ const NumberOption kNumberOptions[] = {
      [](drivesim::Config& c, long long v) { c.sampleRate = static_cast<int>(v); }},
     {"--password", 0, 0xFFFF, "0 to 65535",
      [](drivesim::Config& c, long long v) { c.password = static_cast<unsigned>(v); }},
+    {"--frequency", 1, 0xFFFF, "1 to 65535",
+     [](drivesim::Config& c, long long v) { c.frequency = static_cast<int>(v); }},
     {"--watchdog", 0, 600000, "milliseconds",
      [](drivesim::Config& c, long long v) { c.watchdogMs = static_cast<int>(v); }},
 };

@@ -21,6 +21,8 @@
 
 namespace drivesim {
 
+inline constexpr int kRecordTimed = -1;
+
 struct Config {
     std::string model = "KX520B"; // KX520A KX520B KX520D KX590A KX590B KX210A KX330B KX620B KX670B
     int axes = 6;                 // multi-axis models: 2 to 6
@@ -35,6 +37,12 @@ struct Config {
     int capturePoints = 6144;        // points of a single shot of layout kinds 0 to 4
     int capturePointsKind10 = 12288; // points of layout kind 10
     int sampleRate = 16000;          // the sample-rate register: sampling ticks per second
+    // A recording started at 0x6002 is ready this long (ms) after its start; kRecordTimed: after
+    // recordTriggerMs plus the time of the points after the trigger (recordingMs).
+    int recordMs = kRecordTimed;
+    int recordTriggerMs = 100;
+    // The sampling frequency at 0x010B (Hz); 0: the database's F0111, or 8000 without one.
+    int frequency = 0;
     unsigned password = 0;           // the value the password register accepts
     bool writeLockSupported = true;  // false: reading the write lock answers drive error 16
     std::string linkPath;            // when set, start() makes this symlink to the slave side
@@ -232,7 +240,9 @@ public:
     void setFaultHistory(int axis, std::vector<FaultRecord> records); // most recent first
     void setWriteLock(bool locked);
     void setCaptureData(std::vector<std::uint8_t> bytes);   // single-shot blocks and stream payloads
-    void setRecordingData(std::vector<std::uint8_t> bytes); // the recorded blocks, ready at once
+    // The recorded blocks, ready at once. Without them a recording holds, for point p of a
+    // channel of code c, sampleValue(c, p, 16) high byte first.
+    void setRecordingData(std::vector<std::uint8_t> bytes);
     std::vector<std::uint8_t> recordingSetup() const;       // the last raw write to 0x6000
     void startStream(int intervalMs = 0); // 137-byte frames, back to back when the interval is 0
     void stopStream();
@@ -321,6 +331,11 @@ private:
     std::string m_slavePath;
     std::thread m_thread;
 };
+
+// How long after its start a recording with this set-up (the bytes written to 0x6000) is ready,
+// in ms, at the sampling frequency f (Hz): the configured time, or the trigger delay plus
+// (1 - pre-trigger / 100) x 1000 points x period x 1000 / f.
+double recordingMs(const Config& config, const std::vector<std::uint8_t>& setup, unsigned frequency);
 
 // The type code a model reports at 0x3D06, or -1 for an unknown model or axis count.
 int typeCodeOf(const std::string& model, int axes);
