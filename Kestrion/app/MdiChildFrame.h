@@ -30,3 +30,12 @@ private:
     unsigned m_closingMessage;
     int m_frameResource;
 };
+
+// The nearest window of type T that holds view (a page's frame), or null when it sits in none.
+template <class T>
+T* EnclosingFrame(const QWidget* view) {
+    for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<T*>(w))
+            return frame;
+    return nullptr;
+}

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QToolBar>
 
 std::map<int, QAction*> AddToolButtons(QToolBar* bar, const std::vector<ToolEntry>& entries,
@@ -37,4 +40,24 @@ void SetToolTips(const std::map<int, QAction*>& actions, const std::vector<ToolE
             it->second->setToolTip(
                 QString::fromStdString(entry.literal ? std::string(entry.tip) : LoadLangString(entry.tip)));
     }
+}
+
+QToolBar* SetUpScopeBarPage(QMdiSubWindow* frame, QWidget* view, QMainWindow*& dock) {
+    dock = new QMainWindow;
+    dock->setWindowFlags(Qt::Widget);
+    // The form scrolls when the page is smaller than it, and fills the page otherwise.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(view);
+    dock->setCentralWidget(scroller);
+    frame->setWidget(dock);
+
+    auto* bar = new QToolBar(dock);
+    bar->setWindowTitle("Scope Bar");
+    bar->setObjectName("Scope Bar");
+    bar->setIconSize(QSize(16, 16));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    dock->addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
 }

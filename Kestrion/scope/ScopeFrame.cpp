@@ -6,8 +6,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMainWindow>
-#include <QScrollArea>
 #include <QToolBar>
 
 using platform::ui::LPARAM;
@@ -15,23 +13,8 @@ using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
 ScopeFrame::ScopeFrame(ScopePageView* view) : MdiChildFrame(WM_SCOPEFRAME_CLOSED, kFrameResource), m_page(view) {
-    m_dock = new QMainWindow;
-    m_dock->setWindowFlags(Qt::Widget);
-    // The form scrolls when the page is smaller than it, and fills the page otherwise.
-    auto* scroller = new QScrollArea;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(m_page);
-    m_dock->setCentralWidget(scroller);
-    setWidget(m_dock);
-
-    m_wndToolBar = new QToolBar(m_dock);
-    m_wndToolBar->setWindowTitle("Scope Bar");
-    m_wndToolBar->setObjectName("Scope Bar");
-    m_wndToolBar->setIconSize(QSize(16, 16));
-    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_wndToolBar = SetUpScopeBarPage(this, m_page, m_dock);
     m_actions = AddToolButtons(m_wndToolBar, ScopeToolEntries(), m_page);
-    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     UpdateToolTips();
     m_page->OnInitialUpdate();
     UpdateToolBarStates();

@@ -79,11 +79,8 @@ WaveDocument ScopePageView::currentDocument() const {
 }
 
 void ScopePageView::setCaption(const std::string& text) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* page = qobject_cast<QMdiSubWindow*>(w)) {
-            page->setWindowTitle(QString::fromStdString(text));
-            return;
-        }
+    if (auto* page = EnclosingFrame<QMdiSubWindow>(this))
+        page->setWindowTitle(QString::fromStdString(text));
 }
 
 void ScopePageView::showPlainCaption() {
@@ -331,20 +328,14 @@ void ScopePageView::OnPreviousWaveFile() {
 // ---- tool dialogs ----
 
 void ScopePageView::setToolChecked(int id, bool on) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = dynamic_cast<ScopeFrame*>(w)) {
-            if (QAction* action = frame->ToolAction(id))
-                action->setChecked(on);
-            return;
-        }
+    if (auto* frame = EnclosingFrame<ScopeFrame>(this))
+        if (QAction* action = frame->ToolAction(id))
+            action->setChecked(on);
 }
 
 void ScopePageView::UpdateCommandState() {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = dynamic_cast<ScopeFrame*>(w)) {
-            frame->UpdateToolBarStates();
-            return;
-        }
+    if (auto* frame = EnclosingFrame<ScopeFrame>(this))
+        frame->UpdateToolBarStates();
 }
 
 void ScopePageView::refreshCursorDialog() {

@@ -7,8 +7,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMainWindow>
-#include <QScrollArea>
 #include <QToolBar>
 
 using platform::ui::LPARAM;
@@ -36,29 +34,14 @@ const std::vector<ToolEntry>& CWaveFrame::ToolEntries() {
 }
 
 CWaveFrame::CWaveFrame() : MdiChildFrame(WM_WAVEFRAME_CLOSED, kFrameResource) {
-    m_dock = new QMainWindow;
-    m_dock->setWindowFlags(Qt::Widget);
     m_view = new CWaveView(theApp().m_SysParam);
-    // The form scrolls when the page is smaller than it, and fills the page otherwise.
-    auto* scroller = new QScrollArea;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(m_view);
-    m_dock->setCentralWidget(scroller);
-    setWidget(m_dock);
-
-    m_wndToolBar = new QToolBar(m_dock);
-    m_wndToolBar->setWindowTitle("Scope Bar");
-    m_wndToolBar->setObjectName("Scope Bar");
-    m_wndToolBar->setIconSize(QSize(16, 16));
-    m_wndToolBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    m_wndToolBar = SetUpScopeBarPage(this, m_view, m_dock);
     // A check button shows what the page pressed, not Qt's own toggle of it.
     m_actions = AddToolButtons(m_wndToolBar, ToolEntries(), [this](int id) {
         m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
         if (QAction* a = ToolAction(id); a && a->isCheckable())
             a->setChecked(m_view->IsToolPressed(id));
     });
-    m_dock->addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     m_view->setToolChecked = [this](int id, bool on) {
         if (QAction* a = ToolAction(id))
             a->setChecked(on);

@@ -574,11 +574,8 @@ void CWaveView::selectSources() {
 }
 
 void CWaveView::setFrameTitle(const std::string& title) {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = dynamic_cast<MdiChildFrame*>(w)) {
-            frame->setWindowTitle(QString::fromStdString(title));
-            return;
-        }
+    if (auto* frame = EnclosingFrame<MdiChildFrame>(this))
+        frame->setWindowTitle(QString::fromStdString(title));
 }
 
 void CWaveView::OnOpenWave() {
