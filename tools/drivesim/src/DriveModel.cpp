@@ -395,11 +395,12 @@ void DriveModel::startCapture(unsigned block, unsigned axisOffset, Clock::time_p
     m_captureReady = ready + std::chrono::milliseconds(m_config.captureMs);
     const int points = kind == 10 ? m_config.capturePointsKind10 : m_config.capturePoints;
     const long first = m_regs[block + 9];
-    const int c = captureSamplesPerChannel(kind, static_cast<std::size_t>(std::max(points, 0)) * 2);
+    const int c = captureSamplesPerChannel(kind, static_cast<std::size_t>(std::max(points, 0)) * 2,
+                                           m_config.captureRegions);
     const long second = m_secondRing != kRingAuto ? m_secondRing : (c > 0 ? (first + c / 4) % c : first);
     m_regs[(m_multiAxis ? kMultiScopePos2 : kRegScopePos2) + axisOffset] = static_cast<std::uint16_t>(second);
     if (!m_captureFixed)
-        m_capture = captureBuffer(kind, slotCodes(block), points, first, second);
+        m_capture = captureBuffer(kind, slotCodes(block), points, first, second, m_config.captureRegions);
 }
 
 void DriveModel::startSampledStream(unsigned block, unsigned axisOffset) {

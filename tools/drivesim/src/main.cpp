@@ -42,6 +42,9 @@ Options:
   --points N          points of a single shot of layouts 0 to 4 (the buffer is 2 x N bytes);
                       default 6144
   --points2 N         points of a single shot of the last layout (kind 10); default 12288
+  --slots N           the scope whose single shots the drive serves: 6 (six channel regions,
+                      the default) or 4 (four regions; that scope asks for --points 4096
+                      --points2 8192)
   --rate N            the sample-rate register: sampling ticks per second, 0 to 65535; a
                       stream sends one frame per (samples per frame x period / rate) seconds,
                       never faster than the line (rate 0: as fast as the line); default 16000
@@ -161,6 +164,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc || !number(argv[++i], option->min, option->max, v))
                 return usageError(arg + " takes " + option->takes);
             option->set(config, v);
+        } else if (arg == "--slots") {
+            long long slots = 0;
+            if (i + 1 >= argc || !number(argv[++i], 4, 6, slots) || slots == 5)
+                return usageError("--slots takes 4 or 6");
+            config.captureRegions =
+                slots == 4 ? drivesim::CaptureRegions::FourChannel : drivesim::CaptureRegions::SixChannel;
         } else if (arg == "--write-lock") {
             writeLock = true;
         } else if (arg == "--no-write-lock") {

@@ -8,6 +8,8 @@
 // at the pace of a real line: the request's and the reply's wire time (11 bits a byte) and a
 // turnaround, the reply's bytes released as they would arrive.
 
+#include "drivesim/Sampling.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +38,9 @@ struct Config {
     int triggerMs = 500;
     int capturePoints = 6144;        // points of a single shot of layout kinds 0 to 4
     int capturePointsKind10 = 12288; // points of layout kind 10
+    // How a single shot's buffer is cut into channel regions: six for the six-channel scope,
+    // four for the four-channel scope (which also asks for 4096 and 8192 points).
+    CaptureRegions captureRegions = CaptureRegions::SixChannel;
     int sampleRate = 16000;          // the sample-rate register: sampling ticks per second
     // A recording started at 0x6002 is ready this long (ms) after its start; kRecordTimed: after
     // recordTriggerMs plus the time of the points after the trigger (recordingMs).
