@@ -1,6 +1,7 @@
 #include "ScopePageLogic.h"
 
 #include "LangText.h"
+#include "platform/NumberField.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,6 +100,10 @@ ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHe
     g.boxLeft[static_cast<std::size_t>(slots + 2)] =
         x + layoutWidth + slots * slotWidth + timeWidth + gaps * gap + rest;
     return g;
+}
+
+bool ListEntryNumber(const std::string& text, double& value) {
+    return platform::parseNumber(text, value) == platform::NumberError::None;
 }
 
 int SamplesPerDivision(double ms, double periodMs) {

@@ -70,6 +70,10 @@ inline ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight
     return LayoutScopePage(6, width, height, scrollHeight, layoutWidth, slotWidth, timeWidth, runWidth);
 }
 
+// The number of a list entry the pages make ("0.7000", "200.000"): false, value untouched, when
+// the whole text is not one.
+bool ListEntryNumber(const std::string& text, double& value);
+
 // Samples per division of the whole-record entry of the time list.
 constexpr int kWholeRecordDivision = 65535;
 // Samples per division of a time-list entry of ms milliseconds, samples periodMs apart: the

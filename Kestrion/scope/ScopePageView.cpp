@@ -117,7 +117,10 @@ void ScopePageView::buildForm(const std::function<CVScope*(QWidget*)>& makePlot)
         // Wide enough for a value like "2000.000".
         value->setGeometry(6, 44, 84, 24);
         QObject::connect(value, &QComboBox::activated, this,
-                         [this, k, value] { m_Plot->SetChannelPerDiv(k, value->currentText().toDouble()); });
+                         [this, k, value] {
+                             if (double perDiv = 0; ListEntryNumber(value->currentText().toStdString(), perDiv))
+                                 m_Plot->SetChannelPerDiv(k, perDiv);
+                         });
         button(slot, ids.autoScale, "Auto", 94, 44, kSlotBoxWidth - 100);
         button(slot, ids.down, "▼", 6, 72, 30);
         button(slot, ids.up, "▲", 40, 72, 30);
@@ -581,7 +584,10 @@ void ScopePageView::OnTimeDivChanged() {
     } else if (item <= 0 || m_Plot->m_dSamplePeriod <= 0 || text == LoadLangString("IDS_NewScopeView_98")) {
         m_Plot->SetViewWindow(0, m_Plot->GetMaxSampleCount());
     } else {
-        m_nSamplesPerDiv = n = SamplesPerDivision(std::atof(text.c_str()), m_Plot->m_dSamplePeriod);
+        double ms = 0;
+        if (!ListEntryNumber(text, ms))
+            return;
+        m_nSamplesPerDiv = n = SamplesPerDivision(ms, m_Plot->m_dSamplePeriod);
         m_Plot->SetSamplesPerDivision(n, 1);
     }
     setScrollRange(n);

@@ -112,7 +112,8 @@ void ScopePageView::showChannel(int slot, const std::vector<double>& samples, in
     list->clear();
     for (const std::string& choice : choices) {
         list->addItem(QString::fromStdString(choice));
-        if (std::fabs(std::atof(choice.c_str()) - (c.m_dMax - c.m_dMin) / 10) < 1e-6)
+        double perDiv = 0;
+        if (ListEntryNumber(choice, perDiv) && std::fabs(perDiv - (c.m_dMax - c.m_dMin) / 10) < 1e-6)
             list->setCurrentIndex(list->count() - 1);
     }
 }
@@ -244,17 +245,10 @@ void ScopePageView::OnExportWave() {
     request.title = LoadLangString("IDS_NewScopeView_37");
     request.filter = kExportFilter;
     request.defaultExt = "csv";
-    std::string path;
-    for (;;) {
-        path = platform::userInterface().saveFile(request);
-        if (path.empty())
-            return;
-        if (!std::filesystem::exists(path))
-            break;
-        if (platform::messageBox(LoadLangString("IDS_NewScopeView_38"), LoadLangString("IDS_NewScopeView_39"),
-                                 platform::MsgButtons::YesNo) == platform::MsgAnswer::Yes)
-            break;
-    }
+    const std::string path = platform::saveFileAskingOverwrite(request, LoadLangString("IDS_NewScopeView_38"),
+                                                               LoadLangString("IDS_NewScopeView_39"));
+    if (path.empty())
+        return;
     const std::string ext = lowerExtension(path);
     if (ext == ".bmp") {
         m_Plot->SaveBitmap(path);

@@ -5,6 +5,7 @@
 
 #include "CColourPicker.h"
 #include "MdiChildFrame.h"
+#include "ScopePageLogic.h"
 #include "CScopeCursorDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
@@ -28,7 +29,6 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 
@@ -147,7 +147,8 @@ void CWaveView::buildForm() {
         auto* perDiv = AddControl(ids.perDiv, new CTipComboBox(g));
         perDiv->setGeometry(6, 44, 86, 24);
         QObject::connect(perDiv, &QComboBox::activated, this, [this, k, perDiv] {
-            m_Plot->SetChannelPerDiv(k, std::atof(perDiv->currentText().toUtf8().constData()));
+            if (double value = 0; ListEntryNumber(perDiv->currentText().toStdString(), value))
+                m_Plot->SetChannelPerDiv(k, value);
         });
         m_perDiv[static_cast<std::size_t>(k)] = perDiv;
         button(g, ids.autoScale, "Auto", 96, 44, w - 102);
@@ -480,7 +481,9 @@ void CWaveView::OnTraceDown(int channel) {
 }
 
 void CWaveView::OnTimePerDiv() {
-    const double ms = std::atof(m_TimeDivCombo->currentText().toUtf8().constData());
+    double ms = 0;
+    if (!ListEntryNumber(m_TimeDivCombo->currentText().toStdString(), ms))
+        return;
     const int n = WaveSamplesPerDiv(ms, m_Plot->m_dSampleTime);
     m_Plot->SetSamplesPerDiv(n, 1);
     UpdateScrollPage(n);
@@ -617,17 +620,10 @@ void CWaveView::OnSaveWave() {
     request.filter = kSaveFilter;
     request.defaultExt = "csv";
     request.owner = this;
-    std::string path;
-    for (;;) {
-        path = platform::userInterface().saveFile(request);
-        if (path.empty())
-            return;
-        if (!std::filesystem::exists(path))
-            break;
-        if (platform::messageBox(LoadLangString("IDS_WaveView_7"), LoadLangString("IDS_WaveView_8"),
-                                 platform::MsgButtons::YesNo, platform::MsgIcon::None, this) == platform::MsgAnswer::Yes)
-            break;
-    }
+    const std::string path =
+        platform::saveFileAskingOverwrite(request, LoadLangString("IDS_WaveView_7"), LoadLangString("IDS_WaveView_8"));
+    if (path.empty())
+        return;
     const std::string ext = extensionOf(path);
     if (ext == ".bmp") {
         m_Plot->SaveBitmap(path);

@@ -1,5 +1,6 @@
 #include "platform/UserInterface.h"
 
+#include <filesystem>
 #include <mutex>
 
 namespace platform {
@@ -49,6 +50,16 @@ std::shared_ptr<UserInterface> setUserInterface(std::shared_ptr<UserInterface> u
     auto previous = std::move(g_ui);
     g_ui = ui ? std::move(ui) : std::make_shared<QuietUserInterface>();
     return previous;
+}
+
+std::string saveFileAskingOverwrite(const FileDialogRequest& request, const std::string& question,
+                                    const std::string& caption) {
+    for (;;) {
+        std::string path = userInterface().saveFile(request);
+        if (path.empty() || !std::filesystem::exists(path) ||
+            messageBox(question, caption, MsgButtons::YesNo, MsgIcon::None, request.owner) == MsgAnswer::Yes)
+            return path;
+    }
 }
 
 MsgAnswer messageBox(const std::string& text, const std::string& caption, MsgButtons buttons, MsgIcon icon,

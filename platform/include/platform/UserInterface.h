@@ -70,4 +70,9 @@ MsgAnswer messageBox(const std::string& text, const std::string& caption = {},
                      MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                      void* owner = nullptr);
 
+// The save chooser again and again while the user answers No to question (Yes/No, caption, the
+// request's owner) about overwriting the chosen file that exists: the path, or empty on Cancel.
+std::string saveFileAskingOverwrite(const FileDialogRequest& request, const std::string& question,
+                                    const std::string& caption);
+
 } // namespace platform
