@@ -8,18 +8,33 @@
 // frames taken, those lost (lost counts and bad frames), the roll-overs and the worker thread's
 // CPU time (its intake and file writes included).
 //
+// Four-channel stream: the same line, frames back to back, taken by the four-channel page itself
+// (offscreen, shown): each frame handed to the page, which paints its plot and writes its full
+// windows and, at the stop, its last window to the stream folder. Reports the frames the page took
+// against the line's most and the frames it bridged (lost and bad).
+//
 // Single shot: start to "done" of a capture of 96 or 192 blocks, against the wire floor
 // (WireFloor.h) of its block reads (8-byte request, 137-byte reply) and its two ring-position
 // reads; wait_share is the part of the time that is the 2 ms pause the fetch takes before every
 // block.
 
+#include "CNewScopeView4.h"
 #include "CSysParam.h"
+#include "CVeltraneApp.h"
+#include "LangText.h"
 #include "MappedDrive.h"
+#include "QtBenchMain.h"
 #include "ScopeAcquisition.h"
+#include "ScopeCatalogue4.h"
 #include "ScopeIntake.h"
 #include "WaveFile.h"
+#include "WindowMessages.h"
 #include "WireFloor.h"
+#include "platform/ProgramDir.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -116,9 +131,13 @@ struct StreamPage : AcquisitionEvents {
     }
 };
 
-void BM_StreamBackToBack(benchmark::State& state) {
+int streamSeconds() {
     const char* env = std::getenv("KESTRION_STREAM_SECONDS");
-    const int seconds = env ? std::max(1, std::atoi(env)) : 180;
+    return env ? std::max(1, std::atoi(env)) : 180;
+}
+
+void BM_StreamBackToBack(benchmark::State& state) {
+    const int seconds = streamSeconds();
     AcqBench b(115200, 6144);
     StreamPage page;
     page.folder = b.mapped.folder;
@@ -156,6 +175,92 @@ void BM_StreamBackToBack(benchmark::State& state) {
     for (const auto& f : std::filesystem::directory_iterator(b.mapped.folder))
         if (f.path().extension() == ".csv")
             std::filesystem::remove(f.path());
+}
+
+// The four-channel page, counting the frames its worker hands over as they reach the page.
+class CountingPage4 : public CNewScopeView4 {
+public:
+    using CNewScopeView4::CNewScopeView4;
+    long frames = 0, bridged = 0;
+
+protected:
+    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
+                                    platform::ui::LPARAM lParam) override {
+        if (msg == WM_SCOPE_STREAM_FRAME) {
+            frames += wParam == 1 ? 1 : 0;
+            bridged += wParam == 1 ? static_cast<long>(lParam) : 1;
+        }
+        return CNewScopeView4::OnMessage(msg, wParam, lParam);
+    }
+};
+
+// A program folder of its own beside the drive's: the delivered configuration and languages.
+std::string programFolder(const std::string& base) {
+    namespace fs = std::filesystem;
+    const std::string dir = base + "/program/";
+    for (const char* sub : {"config", "Language"})
+        fs::copy(std::string(KESTRION_APPDIR) + "/" + sub, dir + sub, fs::copy_options::recursive);
+    fs::create_directories(dir + "streams");
+    return dir;
+}
+
+void BM_FourChannelStreamBackToBack(benchmark::State& state) {
+    const int seconds = streamSeconds();
+    AcqBench b(115200, 4096);
+    const std::string program = programFolder(b.mapped.folder);
+    platform::setProgramDirForTesting(program);
+    theApp().InitAppDir();
+    theApp().SelectLanguage("EnglishUS");
+    CSysParam& sys = theApp().m_SysParam;
+    if (!b.mapped.openPort(sys)) {
+        state.SkipWithError("the port did not open");
+        return;
+    }
+    sys.m_bOnline = 1;
+    b.drive.injectStreamFault({drivesim::StreamFault::Burst, 0, 1 << 30});
+    long files = 0;
+    double pageCpu = 0;
+    auto page = std::make_unique<CountingPage4>(sys);
+    {
+        page->resize(1366, 648);
+        page->show();
+        page->OnInitialUpdate();
+        page->m_strStreamFolder = program + "streams";
+        scope4::ScopeCatalogue4 objects;
+        objects.LoadChannelCatalogue(sys);
+        for (int k = 0; k < 4; ++k) {
+            auto* box = page->Control<QComboBox>(CNewScopeView4::Slots()[size_t(k)].source);
+            box->setCurrentIndex(box->findText(QString::fromStdString(objects.GetCatalogueName(128 + k))));
+        }
+        page->SetDlgItemText(CNewScopeView4::kPeriodEditId, "17");
+    }
+    for (auto _ : state) {
+        const double cpuBefore = threadCpuSeconds();
+        page->OnContinuousSampling();
+        if (page->GetDlgItemText(kCmdScopeStream) != LoadLangString("IDS_NewScopeView_63")) {
+            state.SkipWithError("the stream did not start");
+            return;
+        }
+        // The page's thread: frames, paints and files, as the event loop serves them.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        page->OnContinuousSampling();
+        pageCpu = threadCpuSeconds() - cpuBefore;
+    }
+    for (const auto& f : std::filesystem::directory_iterator(program + "streams"))
+        files += f.path().extension() == ".csv" ? 1 : 0;
+    const double lineFrames = seconds / (137 * 11.0 / 115200);
+    state.counters["frames"] = static_cast<double>(page->frames);
+    state.counters["taken_share"] = static_cast<double>(page->frames) / lineFrames;
+    state.counters["bridged"] = static_cast<double>(page->bridged);
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["page_cpu_pct"] = 100.0 * pageCpu / seconds;
+    page->ClosePage();
+    page.reset();
+    std::filesystem::remove_all(program);
 }
 
 struct CaptureEvents : AcquisitionEvents {
@@ -252,6 +357,7 @@ void BM_WaveFileRead(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StreamBackToBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FourChannelStreamBackToBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_SingleShotFetch)
     ->Args({96, 115200})
     ->Args({192, 115200})
@@ -263,4 +369,6 @@ BENCHMARK(BM_SingleShotFetch)
 BENCHMARK(BM_WaveFileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveFileRead)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runOffscreenBenchmarks(argc, argv);
+}

@@ -67,11 +67,6 @@ CNewScopeView::~CNewScopeView() {
     ClosePage();
 }
 
-void CNewScopeView::serveEvents() {
-    // A worker may be waiting in a blocking send while the page waits for it.
-    QCoreApplication::processEvents();
-}
-
 void CNewScopeView::OnSingleShot() {
     if (m_singleShot->running()) {
         m_singleShot->stop([this] { serveEvents(); });
@@ -135,102 +130,15 @@ CaptureSetup CNewScopeView::captureSetup() const {
 // ---- stream ----
 
 void CNewScopeView::OnContinuousSampling() {
-    if (m_stream->streaming())
-        stopStream();
-    else
-        startStream();
-}
-
-void CNewScopeView::startStream() {
-    ShowSampleRate();
-    const CaptureSetup setup = captureSetup();
-    const PreparedCapture prepared = PrepareStream(m_sys, setup, m_ChannelCatalogue, m_BitWordList);
-    if (prepared.check == StartCheck::FixPeriod) {
-        m_periodEdit->setText(QString::number(prepared.period));
-        m_periodEdit->setFocus();
-        m_periodEdit->selectAll();
-    }
-    if (prepared.check != StartCheck::Ready)
-        return;
-    // The stream's files record the parameters as they are now.
-    TakeWaveParamSnapshot(m_sys, m_waveParams.snapshotParams);
-    // The traces the frames go to, before the first frame can come.
-    const int kind = LayoutKindOfItem(m_layoutItem);
-    m_streamSlots = slotShows();
-    const auto texts = ApplyNullRule(setup.sources, kind, true);
-    for (size_t k = 0; k < texts.size(); ++k)
-        if (texts[k] != m_streamSlots[k].text) {
-            m_streamSlots[k].text = texts[k];
-            m_streamSlots[k].code = GetObjectCode(m_ChannelCatalogue, m_BitWordList, texts[k]);
-        }
-    for (size_t k = 0; k < m_recordSources.size(); ++k)
-        m_recordSources[k] = m_streamSlots[k].text;
-    m_fileRecord = false;
-    m_intake = std::make_unique<StreamIntake>(kind);
-    m_streamPeriod = prepared.period;
-    if (!m_stream->start(prepared, [this] { serveEvents(); })) {
-        m_intake.reset();
-        return;
-    }
-    m_periodEdit->setText(QString::number(prepared.period));
-    m_wConfigBlock = {};
-    std::copy_n(prepared.block.begin(), 4, m_wConfigBlock.begin());
-    OnZoomOut();
-    closeCaptureDialogs(false);
-    showPlainCaption();
-    m_Plot->m_bReadout = 0;
-    m_Plot->m_bCompare = 0;
-    m_Plot->m_Traces.resetAll();
-    m_Plot->m_dSamplePeriod = m_streamPeriod * m_dTickMs;
-    m_tCapture = std::time(nullptr);
-
-    const QSignalBlocker block(m_timeDiv);
-    m_timeDiv->clear();
-    for (const std::string& entry : StreamTimeDivEntries(m_Plot->m_dSamplePeriod))
-        m_timeDiv->addItem(QString::fromStdString(entry));
-    const auto& counts = StreamSamplesPerDivision();
-    const auto at = std::find(counts.begin(), counts.end(), m_nSamplesPerDiv);
-    m_timeDiv->setCurrentIndex(at == counts.end() ? -1 : static_cast<int>(at - counts.begin()));
-    m_streamTimeList = true;
-
-    m_StreamLockList = enabledOf({kLayoutListId, 1181, 1182, 1183, 1192, 1203, 1208, 1215, 1219, 1226, 1910,
-                                  1917, 1924, 1925, kPeriodEditId, kCmdScopeTrigger, kCmdScopeSingleShot});
-    enableControls(m_StreamLockList, false);
-    SetDlgItemText(kCmdScopeStream, LoadLangString("IDS_NewScopeView_63"));
-    // While streaming the grid stands still and carries no time labels.
-    m_Plot->m_bFixedGrid = 1;
-    m_Plot->update();
-}
-
-void CNewScopeView::stopStream() {
-    // The worker's last frames are taken while it ends, so the file holds them.
-    m_stream->stop([this] { serveEvents(); });
-    SetDlgItemText(kCmdScopeStream, LoadLangString("IDS_NewScopeView_58"));
-    enableControls(m_StreamLockList, true);
-    saveStreamWindow();
-    m_stream->sendStop();
-    m_intake.reset();
-    m_Plot->m_bFixedGrid = 0;
-    m_Plot->update();
-    UpdateCommandState();
-}
-
-bool CNewScopeView::saveStreamWindow() {
-    // Files of one second get a suffix rather than replace each other.
-    const std::string path = UniqueFileName(StreamFileName(m_strStreamFolder, std::time(nullptr)));
-    return WriteWaveFile(path, currentDocument());
+    toggleStream();
 }
 
 void CNewScopeView::OnStreamFrame(int good, int lost) {
-    if (!m_intake)
-        return;
-    const int c = m_Plot->GetMaxSampleCount();
-    m_intake->onFrame(m_Plot->m_Traces, g_ScopeSamples, m_streamSlots, good, lost,
-                      [this] { return saveStreamWindow(); });
-    m_Plot->m_dSamplePeriod = m_streamPeriod * m_dTickMs;
-    m_Plot->SetViewWindow(c - 10 * m_nSamplesPerDiv, c);
-    m_bWaveShown = 1;
-    setScrollRange(m_nSamplesPerDiv);
+    takeStreamFrame(good, lost);
+}
+
+const SampleSet& CNewScopeView::streamSamples() const {
+    return g_ScopeSamples;
 }
 
 void CNewScopeView::OnSingleShotDone() {
@@ -309,9 +217,6 @@ bool CNewScopeView::streamRunning() const {
 
 void CNewScopeView::stopAcquisition() {
     // A capture still running ends here: its worker is stopped and joined before the view goes.
-    // A stream ends as its stop button ends it, so its window is saved too.
-    if (m_stream->streaming())
-        stopStream();
     if (m_singleShot->running())
         m_singleShot->stop([this] { serveEvents(); });
     else

@@ -36,6 +36,7 @@ protected:
                                     platform::ui::LPARAM lParam) override;
     bool streamRunning() const override;
     void stopAcquisition() override;
+    const SampleSet& streamSamples() const override;
     void afterClose() override;
     void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) override;
     std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() override;
@@ -45,19 +46,10 @@ private:
     void OnSingleShotDone();
     void OnBlockProgress(int blocks);
     void OnCaptureFailed();
-    void serveEvents();
     CaptureSetup captureSetup() const;
-    void startStream();
-    void stopStream();
-    bool saveStreamWindow();
 
     std::unique_ptr<Events> m_events;
     std::unique_ptr<SingleShotEngine> m_singleShot;
-    std::unique_ptr<StreamEngine> m_stream;
-    std::unique_ptr<StreamIntake> m_intake;
-    std::vector<int> m_StreamLockList;
-    SlotShows m_streamSlots;
-    unsigned m_streamPeriod = 1;
     SlotShows m_captureSlots;
     int m_capturePoints = 0;
     int m_captureKind = 0;

@@ -183,7 +183,7 @@ PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
 }
 
 PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
-                              const BitWordList& bitWords) {
+                              const BitWordList& bitWords, ZeroStreamPeriod zeroPeriod) {
     PreparedCapture out;
     const int kind = startKind(sys, setup, "IDS_NewScopeView_59", "IDS_NewScopeView_60");
     if (kind < 0)
@@ -192,7 +192,7 @@ PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const C
         box(LoadLangString("IDS_NewScopeView_132"), "IDS_NewScopeView_62");
         return out;
     }
-    if (setup.period <= 0) {
+    if (setup.period <= 0 && zeroPeriod == ZeroStreamPeriod::RaiseToOne) {
         box(LoadLangString("IDS_NewScopeView_110"));
         out.period = 1;
     } else {

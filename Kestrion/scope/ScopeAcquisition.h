@@ -102,11 +102,17 @@ int CapturePoints(int configured, int defaultCount);
 PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
                                   const ChannelCatalogue& catalogue, const BitWordList& bitWords,
                                   int defaultPoints);
+// What a stream start does with a period of 0 or less: the six-channel page raises it to 1 with
+// a message and goes on; the four-channel page lets the bandwidth check refuse it, with the
+// line's minimum for its edit.
+enum class ZeroStreamPeriod { RaiseToOne, BelowMinimum };
+
 // The same for a stream: online, another capture or stream, layout 5 refused, the period rule,
 // the bandwidth check against the drive's rate and baud index (an index outside 0-6 refused with
 // a message naming it), the slot records.
 PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const ChannelCatalogue& catalogue,
-                              const BitWordList& bitWords);
+                              const BitWordList& bitWords,
+                              ZeroStreamPeriod zeroPeriod = ZeroStreamPeriod::RaiseToOne);
 
 // A worker thread and the wait for it that keeps serving its events.
 class WorkerThread {

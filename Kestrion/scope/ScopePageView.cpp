@@ -415,7 +415,7 @@ void ScopePageView::enableControls(const std::vector<int>& ids, bool on) {
             w->setEnabled(on);
 }
 
-std::vector<int> ScopePageView::enabledOf(std::initializer_list<int> ids) const {
+std::vector<int> ScopePageView::enabledOf(const std::vector<int>& ids) const {
     std::vector<int> enabled;
     for (int id : ids)
         if (QWidget* w = GetDlgItem(id); w && w->isEnabled())
@@ -706,6 +706,8 @@ void ScopePageView::ClosePage() {
     if (m_closed)
         return;
     m_closed = true;
+    // A stream ends as its stop button ends it, so its window is saved too.
+    stopStream();
     stopAcquisition();
     saveSettings();
     ::SaveBitSelection(CSysParam::GetAppDir() + kBitSelectionFile, *m_form.bitStore, m_bitSelectionRead);

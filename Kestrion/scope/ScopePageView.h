@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CVScope.h"
+#include "ScopeAcquisition.h"
 #include "ScopeCatalogue.h"
+#include "ScopeIntake.h"
 #include "ScopePageLogic.h"
 #include "ScopeSettings.h"
 #include "SamplingProtocol.h"
@@ -157,7 +159,7 @@ protected:
 
     void setCaptureLock(bool locked);
     void enableControls(const std::vector<int>& ids, bool on);
-    std::vector<int> enabledOf(std::initializer_list<int> ids) const;
+    std::vector<int> enabledOf(const std::vector<int>& ids) const;
     SlotShow slotShow(int slot) const;
     SlotShows slotShows() const;
     void ShowSampleRate();
@@ -173,6 +175,32 @@ protected:
     WaveDocument currentDocument() const;
     void OnLayoutChanged();
     void EnableChannelGroup(int slot, bool on);
+
+    // The page's stream, for both faces: toggleStream starts it or stops the one running, decided
+    // by whether this page streams (the button's caption only shows it); takeStreamFrame adds a
+    // frame to the traces and writes a full window to the stream folder; streamWorkerEnded stops
+    // after the worker ended on an error, then tells it. The face creates m_stream over its own
+    // sample set, decoder state and run flag, and may change the start checks.
+    // Serves the events a worker waits on in a blocking send while the page waits for it.
+    void serveEvents();
+    bool streaming() const;
+    void toggleStream();
+    void startStream();
+    void stopStream();
+    bool saveStreamWindow();
+    void takeStreamFrame(int good, int lost);
+    void streamWorkerEnded(const std::string& textKey, unsigned long code);
+    std::vector<int> streamLockIds() const;
+    virtual PreparedCapture prepareStream(const CaptureSetup& setup);
+    virtual const SampleSet& streamSamples() const = 0;
+    // Before the stream words are written, and once the stream runs (the zoom left).
+    virtual void streamStarting(const PreparedCapture&) {}
+    virtual void streamStarted() {}
+    std::unique_ptr<StreamEngine> m_stream;
+    std::unique_ptr<StreamIntake> m_intake;
+    std::vector<int> m_StreamLockList;
+    SlotShows m_streamSlots;
+    unsigned m_streamPeriod = 1;
 
     CSysParam& m_sys;
     ScopePageForm m_form;

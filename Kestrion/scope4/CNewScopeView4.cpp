@@ -15,12 +15,6 @@
 #include <QLineEdit>
 #include <algorithm>
 
-namespace {
-
-constexpr int kStopAttempts = 10;
-
-} // namespace
-
 ScopePageForm CNewScopeView4::Form() {
     return {kTemplateId,
             Slots(),
@@ -32,7 +26,9 @@ ScopePageForm CNewScopeView4::Form() {
 }
 
 CNewScopeView4::CNewScopeView4(CSysParam& sys, QWidget* parent)
-    : ScopePageView(sys, Form(), [](QWidget* p) { return new CVScope4(p); }, parent) {}
+    : ScopePageView(sys, Form(), [](QWidget* p) { return new CVScope4(p); }, parent) {
+    createStream();
+}
 
 CNewScopeView4::~CNewScopeView4() {
     ClosePage();
@@ -67,12 +63,12 @@ bool CNewScopeView4::streamRunning() const {
 }
 
 void CNewScopeView4::afterClose() {
-    // The drive stops sampling whatever this page started; a failure is not reported.
-    m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegScopeControl.load()), kScopeStop, kStopAttempts);
+    // What this page ran has ended and its engine cleared the shared flags it set; another
+    // scope's capture or stream, and the drive's sampling for it, are left alone.
+    m_stream.reset();
+    m_streamEvents.reset();
     scope4::g_bStreamRun = 0;
     scope4::g_bSingleShotRun = 0;
-    m_sys.m_bPollSuspended = 0;
-    m_sys.m_nStreamState = 0;
 }
 
 void CNewScopeView4::OnStreamFolder() {
