@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 
+class AcquisitionEvents;
 class CSysParam;
 class CNewScopeCursorDlg;
 class CNewScopeParDlg;
@@ -144,6 +145,24 @@ protected:
     // Ends a running acquisition before the settings are saved, and what is left after.
     virtual void stopAcquisition() {}
     virtual void afterClose() {}
+    // The sink the page's acquisition workers report to: each event reaches the page's thread
+    // by a blocking send, so the worker goes on only after the page handled it.
+    AcquisitionEvents& pageEvents();
+    // Serves the events a worker may be blocked on while the page waits for it.
+    void serveEvents();
+    // The workers' events on the page's thread.
+    void OnBlockProgress(int blocks);
+    virtual void OnSingleShotDone() {}
+    virtual void OnStreamFrame(int /*good*/, int /*lost*/) {}
+    // A worker ended on an error: m_failureKey and m_failureCode say which. The worker still
+    // waits in this event; a face that ends its capture here calls postCaptureEnded.
+    virtual void OnCaptureFailed() {}
+    // Queues the join of the single-shot worker for after the event it waits in.
+    void postCaptureEnded();
+    // Joins the single-shot worker once its last event returned.
+    virtual void captureEnded() {}
+    // The failure's message, formatted with its code.
+    void showCaptureFailure();
     // Runs the trigger dialog on the candidates with the depth and reset flag.
     virtual void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) = 0;
     virtual std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() = 0;
@@ -205,8 +224,11 @@ protected:
     std::unique_ptr<CNewScopeCursorDlg> m_pCursorDlg;
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
+    std::string m_failureKey;
+    unsigned long m_failureCode = 0;
 
 private:
+    class Events;
     void buildForm(const std::function<CVScope*(QWidget*)>& makePlot);
     void loadSettings();
     void saveSettings();
@@ -225,5 +247,6 @@ private:
 
     std::vector<int> m_ScaleLockList;
     BitSelection m_bitSelectionRead; // the bit selection file as this page read it
+    std::unique_ptr<Events> m_events;
     bool m_closed = false;
 };
