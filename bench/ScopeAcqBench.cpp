@@ -103,7 +103,7 @@ struct StreamPage : AcquisitionEvents {
     SampleSet samples;
     std::unique_ptr<ScopeTraces> traces = std::make_unique<ScopeTraces>();
     StreamIntake intake{0};
-    SlotShows slots;
+    SlotShows shows; // not "slots": Qt keeps that word as a macro
     std::string folder;
     long frames = 0, lost = 0, bad = 0, rollovers = 0, files = 0;
     std::atomic<double> workerCpu{0.0};
@@ -117,7 +117,7 @@ struct StreamPage : AcquisitionEvents {
             ++bad;
         else if (lostFrames > 0)
             lost += lostFrames;
-        const bool rolled = intake.onFrame(*traces, samples, slots, good, lostFrames, [&] {
+        const bool rolled = intake.onFrame(*traces, samples, shows, good, lostFrames, [&] {
             WaveDocument doc = WaveDocumentOf(*traces, 6);
             doc.tickMs = 1000.0 / 16000;
             doc.samplePeriodMs = 20 * doc.tickMs;
@@ -141,10 +141,10 @@ void BM_StreamBackToBack(benchmark::State& state) {
     AcqBench b(115200, 6144);
     StreamPage page;
     page.folder = b.mapped.folder;
-    page.slots[0].text = "Speed";
-    page.slots[0].code = 128;
-    page.slots[1].text = "Torque";
-    page.slots[1].code = 129;
+    page.shows[0].text = "Speed";
+    page.shows[0].code = 128;
+    page.shows[1].text = "Torque";
+    page.shows[1].code = 129;
     for (auto _ : state) {
         const PreparedCapture p = PrepareStream(b.sys, b.setup(0, 6144), catalogue(), {});
         if (p.check != StartCheck::Ready) {

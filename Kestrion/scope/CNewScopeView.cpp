@@ -10,47 +10,9 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
-
-using platform::ui::LPARAM;
-using platform::ui::LRESULT;
-using platform::ui::WPARAM;
-
-namespace {
-
-// A worker's failure, handed to the page like its other events.
-constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
-// The step after a capture's last event: the worker is let go, then waited for.
-constexpr unsigned kMsgCaptureEnded = WM_SCOPE_SINGLESHOT_DONE + 101;
-// The step after a stream lost its link: stopped as the stop button does, then said.
-constexpr unsigned kMsgStreamLost = WM_SCOPE_SINGLESHOT_DONE + 102;
-// The worker's failure that means the stream's data overflowed, not that the link is gone.
-constexpr const char* kStreamOverflowKey = "IDS_NewScopeView_79";
-
-} // namespace
-
-// Hands each worker event to the page with a blocking send, so the sample set is read only
-// while the worker waits.
-class CNewScopeView::Events : public AcquisitionEvents {
-public:
-    explicit Events(CNewScopeView& view) : m_view(view) {}
-    void onBlockProgress(int blocks) override { m_view.SendMessage(WM_SCOPE_BLOCK_PROGRESS, WPARAM(blocks)); }
-    void onCaptureDone() override { m_view.SendMessage(WM_SCOPE_SINGLESHOT_DONE); }
-    void onStreamFrame(int good, int lost) override {
-        m_view.SendMessage(WM_SCOPE_STREAM_FRAME, WPARAM(good), LPARAM(lost));
-    }
-    void onFailure(const std::string& key, unsigned long code) override {
-        m_view.m_failureKey = key;
-        m_view.m_failureCode = code;
-        m_view.SendMessage(kMsgCaptureFailed);
-    }
-
-private:
-    CNewScopeView& m_view;
-};
 
 ScopePageForm CNewScopeView::Form() {
     return {kTemplateId, Slots(), kSixChannelSettings, false, &g_ScopeBitSelection, g_SlotTraceSel, g_wTriggerWords};
@@ -58,9 +20,8 @@ ScopePageForm CNewScopeView::Form() {
 
 CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent)
     : ScopePageView(sys, Form(), [](QWidget* p) { return new CVScope(p); }, parent) {
-    m_events = std::make_unique<Events>(*this);
-    m_singleShot = std::make_unique<SingleShotEngine>(m_sys, *m_events);
-    m_stream = std::make_unique<StreamEngine>(m_sys, *m_events);
+    m_singleShot = std::make_unique<SingleShotEngine>(m_sys, pageEvents());
+    m_stream = std::make_unique<StreamEngine>(m_sys, pageEvents());
 }
 
 CNewScopeView::~CNewScopeView() {
@@ -133,10 +94,6 @@ void CNewScopeView::OnContinuousSampling() {
     toggleStream();
 }
 
-void CNewScopeView::OnStreamFrame(int good, int lost) {
-    takeStreamFrame(good, lost);
-}
-
 const SampleSet& CNewScopeView::streamSamples() const {
     return g_ScopeSamples;
 }
@@ -154,61 +111,20 @@ void CNewScopeView::OnSingleShotDone() {
     WaveDocument doc = currentDocument();
     AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
     // The worker still waits in this event: it is joined once the event returned.
-    PostMessage(kMsgCaptureEnded);
+    postCaptureEnded();
     UpdateCommandState();
 }
 
-void CNewScopeView::OnBlockProgress(int blocks) {
-    m_Progress->setFormat(QString::fromStdString(LoadLangString("IDS_NewScopeView_66")) + " %p%");
-    m_Progress->setValue(blocks);
-}
-
 void CNewScopeView::OnCaptureFailed() {
-    if (m_stream && m_stream->streaming() && m_failureKey != kStreamOverflowKey) {
-        // The worker still waits in this event: the stream is stopped once it returned.
-        PostMessage(kMsgStreamLost);
-        return;
-    }
-    if (m_stream && m_stream->streaming()) {
-        // The stream's worker has ended; the page streams on until the user stops it.
-        platform::messageBox(LoadLangString(m_failureKey), {}, platform::MsgButtons::Ok,
-                             platform::MsgIcon::Error, this);
-        return;
-    }
-    platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
-                         platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
+    showCaptureFailure();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
-    PostMessage(kMsgCaptureEnded);
+    postCaptureEnded();
 }
 
-LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_SCOPE_SINGLESHOT_DONE:
-        OnSingleShotDone();
-        return 0;
-    case WM_SCOPE_BLOCK_PROGRESS:
-        OnBlockProgress(static_cast<int>(wParam));
-        return 0;
-    case WM_SCOPE_STREAM_FRAME:
-        OnStreamFrame(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case kMsgCaptureFailed:
-        OnCaptureFailed();
-        return 0;
-    case kMsgCaptureEnded:
-        m_singleShot->wait([this] { serveEvents(); });
-        return 0;
-    case kMsgStreamLost:
-        if (m_stream->streaming())
-            stopStream();
-        platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
-                             platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
-        return 0;
-    default:
-        return ScopePageView::OnMessage(msg, wParam, lParam);
-    }
+void CNewScopeView::captureEnded() {
+    m_singleShot->wait([this] { serveEvents(); });
 }
 
 bool CNewScopeView::streamRunning() const {

@@ -24,16 +24,11 @@ public:
     void OnSingleShot() override;
     // Starts the stream, or stops the one running; a stop writes the window to the stream folder.
     void OnContinuousSampling() override;
-    // One frame of the stream: s held values per lost frame, then the frame's samples; a full
-    // window goes to a file in the stream folder and the traces start again.
-    void OnStreamFrame(int good, int lost);
     // Reads the stream folder from the settings file again, as after it was chosen anew.
     void ReloadStreamFolder();
     void OnStreamFolder() override;
 
 protected:
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                    platform::ui::LPARAM lParam) override;
     bool streamRunning() const override;
     void stopAcquisition() override;
     const SampleSet& streamSamples() const override;
@@ -41,18 +36,15 @@ protected:
     void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) override;
     std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() override;
 
+    void OnSingleShotDone() override;
+    void OnCaptureFailed() override;
+    void captureEnded() override;
+
 private:
-    class Events;
-    void OnSingleShotDone();
-    void OnBlockProgress(int blocks);
-    void OnCaptureFailed();
     CaptureSetup captureSetup() const;
 
-    std::unique_ptr<Events> m_events;
     std::unique_ptr<SingleShotEngine> m_singleShot;
     SlotShows m_captureSlots;
     int m_capturePoints = 0;
     int m_captureKind = 0;
-    std::string m_failureKey;
-    unsigned long m_failureCode = 0;
 };

@@ -12,13 +12,8 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <algorithm>
-
-void ScopePageView::serveEvents() {
-    QCoreApplication::processEvents();
-}
 
 bool ScopePageView::streaming() const {
     return m_stream && m_stream->streaming();
@@ -137,7 +132,7 @@ bool ScopePageView::saveStreamWindow() {
     return WriteWaveFile(path, currentDocument());
 }
 
-void ScopePageView::takeStreamFrame(int good, int lost) {
+void ScopePageView::OnStreamFrame(int good, int lost) {
     if (!m_intake)
         return;
     const int c = m_Plot->GetMaxSampleCount();

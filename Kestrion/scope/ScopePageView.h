@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 
+class AcquisitionEvents;
 class CSysParam;
 class CNewScopeCursorDlg;
 class CNewScopeParDlg;
@@ -146,6 +147,26 @@ protected:
     // Ends a running acquisition before the settings are saved, and what is left after.
     virtual void stopAcquisition() {}
     virtual void afterClose() {}
+    // The sink the page's acquisition workers report to: each event reaches the page's thread
+    // by a blocking send, so the worker goes on only after the page handled it.
+    AcquisitionEvents& pageEvents();
+    // Serves the events a worker may be blocked on while the page waits for it.
+    void serveEvents();
+    // The workers' events on the page's thread.
+    void OnBlockProgress(int blocks);
+    virtual void OnSingleShotDone() {}
+    // One frame of the stream: s held values per lost frame, then the frame's samples; a full
+    // window goes to a file in the stream folder and the traces start again.
+    virtual void OnStreamFrame(int good, int lost);
+    // A worker ended on an error: m_failureKey and m_failureCode say which. The worker still
+    // waits in this event; a face that ends its capture here calls postCaptureEnded.
+    virtual void OnCaptureFailed() {}
+    // Queues the join of the single-shot worker for after the event it waits in.
+    void postCaptureEnded();
+    // Joins the single-shot worker once its last event returned.
+    virtual void captureEnded() {}
+    // The failure's message, formatted with its code.
+    void showCaptureFailure();
     // Runs the trigger dialog on the candidates with the depth and reset flag.
     virtual void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) = 0;
     virtual std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() = 0;
@@ -177,18 +198,15 @@ protected:
     void EnableChannelGroup(int slot, bool on);
 
     // The page's stream, for both faces: toggleStream starts it or stops the one running, decided
-    // by whether this page streams (the button's caption only shows it); takeStreamFrame adds a
+    // by whether this page streams (the button's caption only shows it); OnStreamFrame adds a
     // frame to the traces and writes a full window to the stream folder; streamWorkerEnded stops
     // after the worker ended on an error, then tells it. The face creates m_stream over its own
     // sample set, decoder state and run flag, and may change the start checks.
-    // Serves the events a worker waits on in a blocking send while the page waits for it.
-    void serveEvents();
     bool streaming() const;
     void toggleStream();
     void startStream();
     void stopStream();
     bool saveStreamWindow();
-    void takeStreamFrame(int good, int lost);
     void streamWorkerEnded(const std::string& textKey, unsigned long code);
     std::vector<int> streamLockIds() const;
     virtual PreparedCapture prepareStream(const CaptureSetup& setup);
@@ -233,8 +251,11 @@ protected:
     std::unique_ptr<CNewScopeCursorDlg> m_pCursorDlg;
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
+    std::string m_failureKey;
+    unsigned long m_failureCode = 0;
 
 private:
+    class Events;
     void buildForm(const std::function<CVScope*(QWidget*)>& makePlot);
     void loadSettings();
     void saveSettings();
@@ -253,5 +274,6 @@ private:
 
     std::vector<int> m_ScaleLockList;
     BitSelection m_bitSelectionRead; // the bit selection file as this page read it
+    std::unique_ptr<Events> m_events;
     bool m_closed = false;
 };

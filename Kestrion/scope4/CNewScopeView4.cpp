@@ -7,6 +7,7 @@
 #include "CTipComboBox.h"
 #include "DriveFamily.h"
 #include "SampleDecoding4.h"
+#include "StreamAcquisition4.h"
 #include "ScopeCatalogue4.h"
 #include "ScopePageState4.h"
 #include "TriggerSetup4.h"
@@ -27,7 +28,7 @@ ScopePageForm CNewScopeView4::Form() {
 
 CNewScopeView4::CNewScopeView4(CSysParam& sys, QWidget* parent)
     : ScopePageView(sys, Form(), [](QWidget* p) { return new CVScope4(p); }, parent) {
-    createStream();
+    m_stream = std::make_unique<scope4::ContinuousSamplingThread4>(m_sys, pageEvents());
 }
 
 CNewScopeView4::~CNewScopeView4() {
@@ -66,7 +67,6 @@ void CNewScopeView4::afterClose() {
     // What this page ran has ended and its engine cleared the shared flags it set; another
     // scope's capture or stream, and the drive's sampling for it, are left alone.
     m_stream.reset();
-    m_streamEvents.reset();
     scope4::g_bStreamRun = 0;
     scope4::g_bSingleShotRun = 0;
 }

@@ -30,26 +30,14 @@ public:
     // The stream folder dialog; the page keeps the folder set there for its life.
     void OnStreamFolder() override;
 
-    // The stream (command 1241): starts it, or stops the one this page runs; each frame of it.
+    // The stream (command 1241): starts it, or stops the one this page runs.
     void OnContinuousSampling() override;
-    void OnStreamFrame(int good, int lost);
 
 protected:
     // The stream's start checks in this page's order, its samples, its channel rules.
     PreparedCapture prepareStream(const CaptureSetup& setup) override;
     const SampleSet& streamSamples() const override;
     void streamStarted() override;
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                    platform::ui::LPARAM lParam) override;
-
-private:
-    class StreamEvents;
-    void createStream();
-    std::unique_ptr<AcquisitionEvents> m_streamEvents;
-    std::string m_streamFailureKey;
-    unsigned long m_streamFailureCode = 0;
-
-protected:
     bool streamRunning() const override;
     void afterClose() override;
     // The four-channel trigger dialog; OK gives g_TriggerWords4 its words.
