@@ -199,7 +199,7 @@ std::string programFolder(const std::string& base) {
     namespace fs = std::filesystem;
     const std::string dir = base + "/program/";
     for (const char* sub : {"config", "Language"})
-        fs::copy(std::string(KESTRION_APPDIR) + "/" + sub, dir + sub, fs::copy_options::recursive);
+        fs::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/" + sub, dir + sub, fs::copy_options::recursive);
     fs::create_directories(dir + "streams");
     return dir;
 }

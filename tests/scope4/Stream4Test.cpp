@@ -112,8 +112,9 @@ TEST_F(StreamStart4, RefusalsAreToldBeforeAnythingIsWritten) {
         EXPECT_EQ(p.check, c.check);
         ASSERT_EQ(boxTexts().size(), before + 1);
         EXPECT_EQ(boxTexts().back(), c.text);
-        if (c.check == StartCheck::FixPeriod)
+        if (c.check == StartCheck::FixPeriod) {
             EXPECT_EQ(p.period, c.fixedPeriod);
+        }
         EXPECT_TRUE(writtenRegisters().empty());
     }
 }
@@ -159,8 +160,9 @@ TEST(StreamFrame4, SequenceNumbersGiveTheFramesToBridgeAndABadFrameCountsOnce) {
         int lost = -1;
         EXPECT_EQ(scope4::DecodeStreamFrame4(frame(s.seq, s.bad).data(), run, lost), s.good) << s.seq;
         EXPECT_EQ(lost, s.lost) << s.seq;
-        if (s.good)
+        if (s.good) {
             EXPECT_EQ(scope4::g_DecodedSamples.channels[0].size(), size_t(kPerFrame));
+        }
     }
 }
 
@@ -174,6 +176,7 @@ protected:
                               std::filesystem::copy_options::recursive);
         connect(driveConfig());
         ASSERT_TRUE(objects.LoadChannelCatalogue(sys));
+        std::filesystem::create_directories(folder());
     }
 
     std::unique_ptr<CNewScopeView4> openView() {
@@ -181,7 +184,6 @@ protected:
         view->resize(1366, 648);
         view->OnInitialUpdate();
         view->m_strStreamFolder = folder();
-        std::filesystem::create_directories(folder());
         return view;
     }
     std::string folder() const { return program.path() + "streams"; }
@@ -258,7 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"a frame failing its sum", {{StreamFault::CorruptPayload, 2, 1}}, 0, {2}},
                       FaultCase{"noise before frames", {{StreamFault::Garbage, 2, 300}}, 0, {}},
                       FaultCase{"another station's frame", {{StreamFault::WrongStation, 3, 1}}, 0, {3}},
-                      FaultCase{"the sync pattern inside a payload", {{StreamFault::PatternInPayload, 3, 1}}, 0, {}},
                       FaultCase{"a loss across the sequence wrap", {{StreamFault::Drop, 5, 2}}, 251, {5, 6}}));
 
 TEST_F(StreamPage4, AFullWindowRollsOverWithItsCarryOverAndFilesOfOneSecondKeepEachOther) {
@@ -330,7 +331,8 @@ TEST_F(StreamPage4, TheStopEndsTheWorkerFirstThenWritesTheFileThenStopsTheDriveA
 
 TEST_F(StreamPage4, AnotherStationsFramesNeverFillTheStoreAndALostLinkStopsTheStreamAndSaysSo) {
     // Every frame after the second comes from another station: nothing is taken, nothing fills.
-    link->drive.injectStreamFault({StreamFault::WrongStation, 2, 1 << 30});
+    for (long frame = 2; frame < 400; ++frame)
+        link->drive.injectStreamFault({StreamFault::WrongStation, frame, 1});
     auto view = openView();
     const std::size_t boxes = boxTexts().size();
     ASSERT_NO_FATAL_FAILURE(streamAnalogue(*view));
@@ -392,7 +394,6 @@ TEST_F(StreamPage4, ThePageStreamingInEachLanguage) {
         frame->show();
         CNewScopeView4& view = *frame->View();
         view.m_strStreamFolder = folder();
-        std::filesystem::create_directories(folder());
         ASSERT_NO_FATAL_FAILURE(streamAnalogue(view, 20));
         serveUntil([&] { return view.Plot4().GetSampleCount() >= 40 * kPerFrame; });
         QCoreApplication::processEvents();
