@@ -198,26 +198,26 @@ protected:
 std::string programFolder(const std::string& base) {
     namespace fs = std::filesystem;
     const std::string dir = base + "/program/";
+    fs::create_directories(dir + "streams");
     for (const char* sub : {"config", "Language"})
         fs::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/" + sub, dir + sub, fs::copy_options::recursive);
-    fs::create_directories(dir + "streams");
     return dir;
 }
 
 void BM_FourChannelStreamBackToBack(benchmark::State& state) {
     const int seconds = streamSeconds();
-    AcqBench b(115200, 4096);
-    const std::string program = programFolder(b.mapped.folder);
+    MappedDrive mapped(kCom, AcqBench::config(115200, 4096));
+    const std::string program = programFolder(mapped.folder);
     platform::setProgramDirForTesting(program);
     theApp().InitAppDir();
     theApp().SelectLanguage("EnglishUS");
     CSysParam& sys = theApp().m_SysParam;
-    if (!b.mapped.openPort(sys)) {
+    if (!mapped.openPort(sys)) {
         state.SkipWithError("the port did not open");
         return;
     }
     sys.m_bOnline = 1;
-    b.drive.injectStreamFault({drivesim::StreamFault::Burst, 0, 1 << 30});
+    mapped.drive.injectStreamFault({drivesim::StreamFault::Burst, 0, 1 << 30});
     long files = 0;
     double pageCpu = 0;
     auto page = std::make_unique<CountingPage4>(sys);
@@ -260,6 +260,7 @@ void BM_FourChannelStreamBackToBack(benchmark::State& state) {
     state.counters["page_cpu_pct"] = 100.0 * pageCpu / seconds;
     page->ClosePage();
     page.reset();
+    sys.m_Port.Close();
     std::filesystem::remove_all(program);
 }
 

@@ -4,6 +4,7 @@
 
 #include "AcquisitionFixture.h"
 
+#include "CColourPicker.h"
 #include "CNewScopeFrame4.h"
 #include "CNewScopeView4.h"
 #include "LangText.h"
@@ -394,6 +395,10 @@ TEST_F(StreamPage4, ThePageStreamingInEachLanguage) {
         frame->show();
         CNewScopeView4& view = *frame->View();
         view.m_strStreamFolder = folder();
+        for (int k = 0; k < 4; ++k)
+            dynamic_cast<CColourPicker*>(view.GetDlgItem(CNewScopeView4::Slots()[size_t(k)].colour))
+                ->SetColour(std::array<std::uint32_t, 4>{0x00FFFF, 0x00FF00, 0xFF00FF, 0xFFFF00}[size_t(k)]);
+        view.SendMessage(platform::ui::WM_COLOURPICKED);
         ASSERT_NO_FATAL_FAILURE(streamAnalogue(view, 20));
         serveUntil([&] { return view.Plot4().GetSampleCount() >= 40 * kPerFrame; });
         QCoreApplication::processEvents();
