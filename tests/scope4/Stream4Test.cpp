@@ -8,6 +8,7 @@
 #include "CNewScopeFrame4.h"
 #include "CNewScopeView4.h"
 #include "LangText.h"
+#include "PageDriving.h"
 #include "ScopeCatalogue4.h"
 #include "ScopePageLogic.h"
 #include "StreamAcquisition4.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -34,14 +36,6 @@ constexpr unsigned kRegSampleRate = 0x1613;
 constexpr unsigned kRegBaudIndex = 0x0901;
 constexpr unsigned kRegControl = 0x161E;
 constexpr int kPerFrame = 16; // samples a frame of layout 0
-
-// Runs the page's events until the condition holds (ctest's timeout ends a hang).
-void serveUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(2ms);
-    }
-}
 
 std::size_t filesIn(const std::string& folder) {
     std::error_code ec;
@@ -300,10 +294,17 @@ TEST_F(StreamPage4, AFullWindowRollsOverWithItsCarryOverAndFilesOfOneSecondKeepE
 
 TEST_F(StreamPage4, TheStopEndsTheWorkerFirstThenWritesTheFileThenStopsTheDriveAndThePollResumes) {
     auto view = openView();
+    // The controls a stream locks; those enabled before it are enabled again after it.
+    const int locked[] = {1184, 1181, 1182, 1183, 1192, 1203, 1208, 1215, 1219, 1226, 1235, 1239, 1240};
+    std::map<int, bool> before;
+    for (int id : locked)
+        before[id] = view->GetDlgItem(id)->isEnabled();
     ASSERT_NO_FATAL_FAILURE(streamAnalogue(*view));
     EXPECT_EQ(sys.m_bPollSuspended, 1);
     EXPECT_EQ(view->Plot4().m_bFixedGrid, 1);
-    EXPECT_FALSE(view->GetDlgItem(CNewScopeView4::kLayoutListId)->isEnabled());
+    EXPECT_EQ(view->Control<QComboBox>(CNewScopeView4::kTimeDivListId)->count(), 19);
+    for (int id : locked)
+        EXPECT_FALSE(view->GetDlgItem(id)->isEnabled()) << id;
     serveUntil([&] { return view->Plot4().GetSampleCount() >= 5 * kPerFrame; });
     // The button stops what runs whatever its caption reads.
     view->SetDlgItemText(kCmdScopeStream, LoadLangString("IDS_NewScopeView_58"));
@@ -314,7 +315,8 @@ TEST_F(StreamPage4, TheStopEndsTheWorkerFirstThenWritesTheFileThenStopsTheDriveA
     EXPECT_EQ(sys.m_bPollSuspended, 0);
     EXPECT_EQ(sys.m_nStreamState, 0);
     EXPECT_EQ(view->Plot4().m_bFixedGrid, 0);
-    EXPECT_TRUE(view->GetDlgItem(CNewScopeView4::kLayoutListId)->isEnabled());
+    for (int id : locked)
+        EXPECT_EQ(view->GetDlgItem(id)->isEnabled(), before[id]) << id;
     EXPECT_EQ(view->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
     EXPECT_FALSE(link->drive.streaming());
     EXPECT_EQ(link->drive.reg(kRegControl), 2);
