@@ -126,7 +126,7 @@ void CNewScopeView::startStream() {
     // The traces the frames go to, before the first frame can come.
     const int kind = LayoutKindOfItem(m_layoutItem);
     m_streamSlots = slotShows();
-    const auto texts = ApplyNullRule(setup.sources, kind, true);
+    const auto texts = ApplyNullRule(setup.sources, kind, 4);
     for (size_t k = 0; k < texts.size(); ++k)
         if (texts[k] != m_streamSlots[k].text) {
             m_streamSlots[k].text = texts[k];
@@ -203,17 +203,11 @@ void CNewScopeView::OnStreamFrame(int good, int lost) {
 }
 
 void CNewScopeView::OnSingleShotDone() {
-    OnZoomOut();
-    OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
-    m_bWaveShown = 1;
-    FillTimeDivCombo();
-    for (int k = 0; k < 6; ++k)
-        SelectScaleEntry(k, 1);
+    showCapture(g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
-    WaveDocument doc = currentDocument();
-    AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
+    autoSaveCapture();
     // The worker still waits in this event: it is joined once the event returned.
     postCaptureEnded();
     UpdateCommandState();

@@ -718,6 +718,19 @@ void ScopePageView::postCaptureEnded() {
     PostMessage(kMsgCaptureEnded);
 }
 
+void ScopePageView::showCapture(const SampleSet& samples, const SlotShows& shows, int points, int layoutKind) {
+    OnZoomOut();
+    OnSingleShotData(m_Plot->m_Traces, samples, shows, points, layoutKind, SlotCount());
+    m_bWaveShown = 1;
+    FillTimeDivCombo();
+    for (int k = 0; k < SlotCount(); ++k)
+        SelectScaleEntry(k, 1);
+}
+
+void ScopePageView::autoSaveCapture() {
+    AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
+}
+
 void ScopePageView::showCaptureFailure() {
     platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
                          platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
