@@ -442,7 +442,10 @@ TEST_F(SingleShot4, ThePageDuringAndAfterACaptureInEachLanguage) {
         frame->resize(1366, 768);
         frame->show();
         CNewScopeView4& view = *frame->View();
-        choose(view, 0, {128, 129, 130, 131});
+        // Two analogue objects and the DI and DO words, four bits of each traced.
+        choose(view, 0, {128, 131, kCodeDI, kCodeDO});
+        view.SetSlotBitSelection(3, 0x000F);
+        view.SetSlotBitSelection(4, 0x00F0);
         auto* progress = view.findChild<QProgressBar*>();
         view.OnSingleSampling();
         EXPECT_TRUE(frame->ToolAction(kCmdScopeSingleShot)->isChecked());
