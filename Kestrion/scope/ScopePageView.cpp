@@ -209,11 +209,13 @@ void ScopePageView::OnInitialUpdate() {
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
     // Object-dictionary objects cannot be sampled on a multi-axis drive: the choice is told so.
-    for (CTipComboBox* list : m_sources)
+    for (int k = 0; k < SlotCount(); ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
         QObject::connect(list, &QComboBox::activated, this, [this, list] {
             if (list->currentText().startsWith(QString::fromUtf8("对象")) && m_sys.m_bMultiAxis.load() != 0)
                 platform::messageBox(LoadLangString("IDS_NewScopeView_303"));
         });
+    }
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);

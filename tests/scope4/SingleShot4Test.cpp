@@ -2,8 +2,8 @@
 // offscreen: the set-up words each drive takes, the waveform of each layout and its automatic
 // file, failures, stops and restarts, the drive's rate, and the page during a capture.
 
-#include "AcquisitionFixture.h"
 #include "PageDriving.h"
+#include "ScopePage4Fixture.h"
 
 #include "CNewScopeFrame4.h"
 #include "CNewScopeView4.h"
@@ -39,23 +39,23 @@ drivesim::Config fourChannelDrive(const char* model = "KX520B", int baud = 11520
     return config;
 }
 
-class SingleShot4 : public AcquisitionFixture {
+class SingleShot4 : public ScopePage4Fixture {
 protected:
-    void SetUp() override {
-        AcquisitionFixture::SetUp();
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
-                              std::filesystem::copy_options::recursive);
-        scope4::g_TriggerWords4 = {};
-        scope4::g_ScopeBitSelection4.clear();
-    }
-
     // The page with the analogue objects of codes 128 to 131 on channels 1 to 4 (or what is
     // given), in layout item `layout`, period 10.
     std::unique_ptr<CNewScopeView4> openView(int layout = 0, std::array<int, 4> codes = {128, 129, 130, 131}) {
-        auto view = std::make_unique<CNewScopeView4>(sys);
-        view->resize(1366, 648);
-        view->OnInitialUpdate();
+        auto view = openPage();
         choose(*view, layout, codes);
+        return view;
+    }
+    // The page started on a drive whose capture waits for trigger A until the test fires it.
+    std::unique_ptr<CNewScopeView4> startWaitingCapture() {
+        drivesim::Config config = fourChannelDrive();
+        config.triggerMs = kForever;
+        connect(config);
+        scope4::g_TriggerWords4 = {0x8001, 0, 0, 0, 0, 0, 0, 0};
+        auto view = openView();
+        view->OnSingleSampling();
         return view;
     }
     void choose(CNewScopeView4& view, int layout, std::array<int, 4> codes) {
@@ -318,12 +318,7 @@ TEST_F(SingleShot4, AStopDuringTheUploadEndsWithoutDataAndAStartRightAfterCaptur
 // A capture waiting for its trigger is stopped and started again at once: one worker, which
 // takes the trigger of the new capture.
 TEST_F(SingleShot4, AStartRightAfterAStopWaitsForTheOldWorker) {
-    drivesim::Config config = fourChannelDrive();
-    config.triggerMs = kForever;
-    connect(config);
-    scope4::g_TriggerWords4 = {0x8001, 0, 0, 0, 0, 0, 0, 0};
-    auto view = openView();
-    view->OnSingleSampling();
+    auto view = startWaitingCapture();
     view->OnSingleSampling();
     view->OnSingleSampling();
     EXPECT_TRUE(view->Capturing());
@@ -416,12 +411,7 @@ TEST_F(SingleShot4, AnotherScopesCaptureOrStreamRefusesTheStart) {
 // Closing the page while a capture waits for its trigger stops and joins its worker and clears
 // what the capture set.
 TEST_F(SingleShot4, ClosingThePageDuringACaptureStopsItAndClearsItsFlags) {
-    drivesim::Config config = fourChannelDrive();
-    config.triggerMs = kForever;
-    connect(config);
-    scope4::g_TriggerWords4 = {0x8001, 0, 0, 0, 0, 0, 0, 0};
-    auto view = openView();
-    view->OnSingleSampling();
+    auto view = startWaitingCapture();
     EXPECT_EQ(sys.m_bScopeSampling, 1);
     EXPECT_EQ(sys.m_bRefreshStopped, 1);
     view->ClosePage();
@@ -437,10 +427,7 @@ TEST_F(SingleShot4, ThePageDuringAndAfterACaptureInEachLanguage) {
     connect(fourChannelDrive("KX520B", 19200));
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
-        app.SelectLanguage(language);
-        auto frame = std::make_unique<CNewScopeFrame4>();
-        frame->resize(1366, 768);
-        frame->show();
+        auto frame = openFrame(language);
         CNewScopeView4& view = *frame->View();
         // Two analogue objects and the DI and DO words, four bits of each traced.
         choose(view, 0, {128, 131, kCodeDI, kCodeDO});
