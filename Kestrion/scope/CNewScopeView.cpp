@@ -99,17 +99,11 @@ const SampleSet& CNewScopeView::streamSamples() const {
 }
 
 void CNewScopeView::OnSingleShotDone() {
-    OnZoomOut();
-    OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
-    m_bWaveShown = 1;
-    FillTimeDivCombo();
-    for (int k = 0; k < 6; ++k)
-        SelectScaleEntry(k, 1);
+    showCapture(g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
-    WaveDocument doc = currentDocument();
-    AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
+    autoSaveCapture();
     // The worker still waits in this event: it is joined once the event returned.
     postCaptureEnded();
     UpdateCommandState();

@@ -65,7 +65,7 @@ void ScopePageView::startStream() {
     // The traces the frames go to, before the first frame can come.
     const int kind = LayoutKindOfItem(m_layoutItem);
     m_streamSlots = slotShows();
-    const auto texts = ApplyNullRule(setup.sources, kind, true);
+    const auto texts = ApplyNullRule(setup.sources, kind, 4); // a stream carries slots 1-4
     for (size_t k = 0; k < texts.size(); ++k)
         if (texts[k] != m_streamSlots[k].text) {
             m_streamSlots[k].text = texts[k];

@@ -211,11 +211,13 @@ void ScopePageView::OnInitialUpdate() {
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
     // Object-dictionary objects cannot be sampled on a multi-axis drive: the choice is told so.
-    for (CTipComboBox* list : m_sources)
+    for (int k = 0; k < SlotCount(); ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
         QObject::connect(list, &QComboBox::activated, this, [this, list] {
             if (list->currentText().startsWith(QString::fromUtf8("对象")) && m_sys.m_bMultiAxis.load() != 0)
                 platform::messageBox(LoadLangString("IDS_NewScopeView_303"));
         });
+    }
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);
@@ -718,6 +720,19 @@ void ScopePageView::OnBlockProgress(int blocks) {
 
 void ScopePageView::postCaptureEnded() {
     PostMessage(kMsgCaptureEnded);
+}
+
+void ScopePageView::showCapture(const SampleSet& samples, const SlotShows& shows, int points, int layoutKind) {
+    OnZoomOut();
+    OnSingleShotData(m_Plot->m_Traces, samples, shows, points, layoutKind, SlotCount());
+    m_bWaveShown = 1;
+    FillTimeDivCombo();
+    for (int k = 0; k < SlotCount(); ++k)
+        SelectScaleEntry(k, 1);
+}
+
+void ScopePageView::autoSaveCapture() {
+    AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
 }
 
 void ScopePageView::showCaptureFailure() {

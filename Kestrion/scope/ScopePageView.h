@@ -167,6 +167,12 @@ protected:
     virtual void captureEnded() {}
     // The failure's message, formatted with its code.
     void showCaptureFailure();
+    // Shows a decoded single shot of `points` points: zoom off, the traces filled from the sample
+    // set as the slots say, the time list of the record and each slot's value entry.
+    void showCapture(const SampleSet& samples, const SlotShows& shows, int points, int layoutKind);
+    // Writes the record shown into the automatic file and adds it to the browse list.
+    void autoSaveCapture();
+    void setToolChecked(int id, bool on);
     // Runs the trigger dialog on the candidates with the depth and reset flag.
     virtual void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) = 0;
     virtual std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() = 0;
@@ -270,7 +276,6 @@ private:
     int sourceEntry(int slot, const std::string& name) const;
     // Channel slot shows samples of its source: named, coloured, auto-scaled, its value list.
     void showChannel(int slot, const std::vector<double>& samples, int code);
-    void setToolChecked(int id, bool on);
 
     std::vector<int> m_ScaleLockList;
     BitSelection m_bitSelectionRead; // the bit selection file as this page read it
