@@ -209,7 +209,7 @@ std::string programFolder(const std::string& base) {
 
 void BM_FourChannelStreamBackToBack(benchmark::State& state) {
     const int seconds = streamSeconds();
-    MappedDrive mapped(kCom, AcqBench::config(115200, 4096));
+    MappedDrive mapped(kCom, AcqBench::config(115200, 4096, 4));
     const std::string program = programFolder(mapped.folder);
     platform::setProgramDirForTesting(program);
     theApp().InitAppDir();
