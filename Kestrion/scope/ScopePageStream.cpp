@@ -76,7 +76,6 @@ void ScopePageView::startStream() {
     m_fileRecord = false;
     m_intake = std::make_unique<StreamIntake>(kind);
     m_streamPeriod = prepared.period;
-    streamStarting(prepared);
     if (!m_stream->start(prepared, [this] { serveEvents(); })) {
         m_intake.reset();
         return;

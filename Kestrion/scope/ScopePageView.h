@@ -15,7 +15,6 @@
 #include <array>
 #include <bitset>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -217,8 +216,7 @@ protected:
     std::vector<int> streamLockIds() const;
     virtual PreparedCapture prepareStream(const CaptureSetup& setup);
     virtual const SampleSet& streamSamples() const = 0;
-    // Before the stream words are written, and once the stream runs (the zoom left).
-    virtual void streamStarting(const PreparedCapture&) {}
+    // Once the stream runs and the zoom was left, before the controls are locked.
     virtual void streamStarted() {}
     std::unique_ptr<StreamEngine> m_stream;
     std::unique_ptr<StreamIntake> m_intake;
