@@ -343,8 +343,8 @@ TEST_F(ScopePage4, ClosingWritesTheSettingsAndBitsAndTheNextPageRestoresThem) {
         picker(*view, CNewScopeView4::Slots()[1].colour)->SetColour(0x123456);
         link->drive.clearRequests();
         view->ClosePage();
-        EXPECT_EQ(writtenRegisters().back(), static_cast<unsigned>(sys.m_nRegScopeControl.load()))
-            << "the drive is told to stop";
+        EXPECT_TRUE(writtenRegisters().empty())
+            << "a page that runs nothing leaves the drive's sampling (maybe the other scope's) alone";
     }
     const ScopeSettings stored = LoadScopeSettings(program.path(), kFourChannelSettings);
     EXPECT_EQ(stored.mode, 2);
