@@ -123,6 +123,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveView_35", "f"},   // drive period unit in microseconds
     {"IDS_VirtualScope_1", ""}, // readout time, a format without arguments
     {"IDS_VirtualScope_2", ""}, // zoomed readout time, a format without arguments
+    // Wave viewer recording
+    {"IDS_WaveView_25", "d"}, // link error code
+    {"IDS_WaveView_27", "d"}, // link error code
     // Wave viewer files
     {"IDS_WaveView_42", "s"},         // recording time
     {"IDS_WaveView_44", "d"},         // parameter lines

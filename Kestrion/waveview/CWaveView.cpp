@@ -221,6 +221,8 @@ void CWaveView::readSampleFrequency() {
         frequency = 8000;
     m_frequency = static_cast<long>(frequency);
     WaveUnitLabel(frequency, m_dBaseUnit);
+    m_driveFrequency = m_frequency;
+    m_driveBaseUnit = m_dBaseUnit;
     showUnitLabel();
 }
 
@@ -268,6 +270,7 @@ void CWaveView::ClosePage() {
     if (m_closed)
         return;
     m_closed = true;
+    endCaptureOnClose();
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->OnCancel();
     for (int k = 0; k < 3; ++k)
@@ -346,6 +349,8 @@ void CWaveView::OnCommand(int id) {
             return OnHide(k);
     }
     switch (id) {
+    case wave::kCmdRun:
+        return OnRun();
     case wave::kPresetPosition:
     case wave::kPresetSpeed:
     case wave::kPresetTorque:
@@ -519,6 +524,12 @@ void CWaveView::OnHScroll(WaveScrollCode code, int thumb) {
 
 LRESULT CWaveView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
+    case WM_WAVE_CAPTURE_PROGRESS:
+        OnCaptureProgress(static_cast<int>(wParam));
+        return 1;
+    case WM_WAVE_CAPTURE_END:
+        OnCaptureEnd(static_cast<unsigned long>(wParam));
+        return 1;
     case platform::ui::WM_COMMAND:
         if (IsCommandEnabled(static_cast<int>(wParam)))
             OnCommand(static_cast<int>(wParam));

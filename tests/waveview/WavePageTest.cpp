@@ -296,7 +296,7 @@ TEST_F(WavePage, TheToolbarCarriesElevenButtonsInTheirGroupsWithTheirTips) {
         }
         EXPECT_EQ(actions[qsizetype(i)], frame.ToolAction(ids[i])) << ids[i];
         EXPECT_EQ(actions[qsizetype(i)]->toolTip().toStdString(), LoadLangString("IDS_WaveFrame_" + std::to_string(++tip)));
-        EXPECT_EQ(actions[qsizetype(i)]->isCheckable(), ids[i] >= 2003 && ids[i] <= 2005) << ids[i];
+        EXPECT_EQ(actions[qsizetype(i)]->isCheckable(), (ids[i] >= 2003 && ids[i] <= 2005) || ids[i] == 1032) << ids[i];
     }
 }
 
