@@ -40,7 +40,7 @@ constexpr const char* kTable = "Code\tName\tSigned\tScale\tKind\tMin\tMax\n"
                                "2\tRaw\t0\t1\t0\t0\t0\n"
                                "3\tCurrent\t1\t0.1\t0\t0\t0\n"
                                "130\tSpeed\t1\t0.25\t0\t0\t0\n"
-                               "131\tTorque\t0\t2\t0\t0\t0\n"
+                               "131\tTorque\t1\t0.1\t0\t0\t0\n"
                                "0\tUnused\t0\t1\t0\t0\t0\n";
 
 // The requests for the recording registers: function and register, and the block index of a
@@ -518,7 +518,7 @@ TEST_F(WaveRecording, PicturesOfThePageDuringAndAfterARecording) {
         for (int code : {130, 131}) {
             const long q = std::max(0L, p - 40);
             const auto w = static_cast<std::uint16_t>(drivesim::sampleValue(code, q, 16));
-            const auto scaled = static_cast<std::uint16_t>(code == 130 ? static_cast<std::int16_t>(w) * 4 / 5 : w * 4 / 5);
+            const auto scaled = static_cast<std::uint16_t>(static_cast<std::int16_t>(w) * 4 / 5);
             data.push_back(static_cast<std::uint8_t>(scaled >> 8));
             data.push_back(static_cast<std::uint8_t>(scaled & 0xFF));
         }
