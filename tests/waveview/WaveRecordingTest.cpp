@@ -2,6 +2,7 @@
 // the decoded values on the plot, the drive's waits and failures, stop, close and the refusals.
 
 #include "AcquisitionFixture.h"
+#include "WaveProgram.h"
 
 // The tip combo box's header needs the item view complete.
 #include <QAbstractItemView>
@@ -76,13 +77,7 @@ class WaveRecording : public AcquisitionFixture {
 protected:
     void SetUp() override {
         AcquisitionFixture::SetUp();
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
-                              std::filesystem::copy_options::recursive);
-        for (const char* name : {"config/Channel.set", "config/Channel_T.set", "config/Channel_E.set"})
-            program.write(name, kTable);
-        g_WavePeriod = 1;
-        g_WaveChannelSel = {0, 0, 0};
-        g_WaveTrigger = {};
+        SetUpWaveProgram(program, kTable);
         ASSERT_TRUE(LoadChannelTable(CSysParam::GetAppDir(), table));
     }
 
@@ -474,20 +469,22 @@ TEST_F(WaveRecording, PicturesOfThePageDuringAndAfterARecording) {
     connectDrive();
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     const std::string dir = KESTRION_SCREENSHOT_DIR "/";
-    auto colour = [](CWaveView& view) {
-        const std::array<std::uint32_t, 3> colours = {0x0000FF, 0x00AA00, 0xFF8000};
-        for (int k = 0; k < 3; ++k)
-            dynamic_cast<CColourPicker*>(view.GetDlgItem(wave::Channel(k).colour))->SetColour(colours[std::size_t(k)]);
-        view.SendMessage(platform::ui::WM_COLOURPICKED);
-    };
-    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
-        app.SelectLanguage(language);
-        CWaveFrame frame;
+    // The page in the language in force, shown, with its channels in three colours.
+    auto showPage = [](CWaveFrame& frame) -> CWaveView& {
         frame.resize(1300, 760);
         frame.setWindowTitle(QString::fromStdString(LoadLangString("IDS_MainFrm_9")));
         frame.show();
         CWaveView& view = *frame.View();
-        colour(view);
+        const std::array<std::uint32_t, 3> colours = {0x0000FF, 0x00AA00, 0xFF8000};
+        for (int k = 0; k < 3; ++k)
+            dynamic_cast<CColourPicker*>(view.GetDlgItem(wave::Channel(k).colour))->SetColour(colours[std::size_t(k)]);
+        view.SendMessage(platform::ui::WM_COLOURPICKED);
+        return view;
+    };
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        CWaveFrame frame;
+        CWaveView& view = showPage(frame);
         choose(view, {kSpeed, kRaw, kTorque}, "2");
         view.OnRun();
         ASSERT_TRUE(serveUntil([&] { return view.Progress()->value() >= 25; }));
@@ -502,11 +499,7 @@ TEST_F(WaveRecording, PicturesOfThePageDuringAndAfterARecording) {
 
     app.SelectLanguage("EnglishUS");
     CWaveFrame frame;
-    frame.resize(1300, 760);
-    frame.setWindowTitle(QString::fromStdString(LoadLangString("IDS_MainFrm_9")));
-    frame.show();
-    CWaveView& view = *frame.View();
-    colour(view);
+    CWaveView& view = showPage(frame);
     choose(view, {kSpeed, kNone, kTorque}, "2");
     record(view);
     const std::string earlier = program.path() + "earlier.csv";
