@@ -184,7 +184,9 @@ TEST_F(WaveRecording, ThreeChannelsShowTheDrivesWordsScaledAfterTheRegisterSeque
     CWaveView view(sys);
     view.OnInitialUpdate();
     choose(view, {kPosCmd, kRaw, kCurrent}, "7");
+    view.m_dBaseUnit = 0.5; // as an opened file of another drive leaves it
     record(view);
+    EXPECT_DOUBLE_EQ(view.Plot().m_dSampleTime, 7 * 0.125) << "the points are the drive's 8 kHz apart";
 
     EXPECT_EQ(link->drive.recordingSetup(), (std::vector<std::uint8_t>{7, 0x14, 1, 2, 3, 0x01, 0x83, 0xFF, 0xFE, 0x00,
                                                                          0x00, 0x00, 0x00, 0x00, 0x19}));
