@@ -92,6 +92,17 @@ void WaveTriggerModel::showSide(const CTrigerObject* object, List& condition, Ed
     scale.clear();
 }
 
+void WaveTriggerModel::openSide(const List& object, List& condition, Edit& level, std::string& range,
+                                std::string& scale, const SideKeys& keys, int rememberedCondition,
+                                int rememberedLevel) {
+    const CTrigerObject* o = FindTriggerObject(object.text());
+    showSide(o, condition, level, range, scale, keys, false);
+    condition.sel = clampPosition(rememberedCondition, condition.items.size());
+    if (rowOf(o))
+        level.text = std::to_string(rememberedLevel);
+    condition.enabled = object.sel != 0;
+}
+
 void WaveTriggerModel::Open(const TriggerMemory& memory) {
     std::vector<std::string> texts;
     for (const CTrigerObject& o : m_objects)
@@ -100,20 +111,10 @@ void WaveTriggerModel::Open(const TriggerMemory& memory) {
     objectA.sel = clampPosition(memory.objectA, texts.size());
     objectB.sel = clampPosition(memory.objectB, texts.size());
 
-    const CTrigerObject* a = FindTriggerObject(objectA.text());
-    showSide(a, conditionA, levelA, rangeA, scaleA, {1, 5, 6, 8, 9, 10}, false);
-    conditionA.sel = clampPosition(memory.conditionA, conditionA.items.size());
-    if (rowOf(a))
-        levelA.text = std::to_string(memory.levelA);
-    conditionA.enabled = objectA.sel != 0;
-
-    const CTrigerObject* b = FindTriggerObject(objectB.text());
-    showSide(b, conditionB, levelB, rangeB, scaleB, {11, 15, 16, 18, 19, 20}, false);
-    conditionB.sel = clampPosition(memory.conditionB, conditionB.items.size());
-    if (rowOf(b))
-        levelB.text = std::to_string(memory.levelB);
-    conditionB.enabled = objectB.sel != 0;
-
+    openSide(objectA, conditionA, levelA, rangeA, scaleA, {1, 5, 6, 8, 9, 10}, memory.conditionA,
+             memory.levelA);
+    openSide(objectB, conditionB, levelB, rangeB, scaleB, {11, 15, 16, 18, 19, 20}, memory.conditionB,
+             memory.levelB);
     if (objectB.sel != 0) {
         combination.items = keyTexts(22, 24);
     } else {

@@ -74,6 +74,10 @@ private:
     void showSide(const CTrigerObject* object, List& condition, Edit& level, std::string& range,
                   std::string& scale, const SideKeys& keys, bool keepLevel);
 
+    // A side at the opening: its conditions, the remembered condition and, for a channel, level.
+    void openSide(const List& object, List& condition, Edit& level, std::string& range, std::string& scale,
+                  const SideKeys& keys, int rememberedCondition, int rememberedLevel);
+
     std::vector<CChannelInfo> m_rows;
     std::vector<CTrigerObject> m_objects;
 };

@@ -480,6 +480,8 @@ TEST_F(WaveDialogs, PicturesOfTheDialogsInTheThreeLanguages) {
     sys.m_ParamList = gainParams();
     const std::string dir = KESTRION_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
+    // The tree opened down to a folder of the program.
+    ASSERT_TRUE(SaveWaveFolder(program.path(), program.path() + "config"));
     for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
         SCOPED_TRACE(language);
         app.SelectLanguage(language);
