@@ -424,7 +424,7 @@ void CMainFrame::translatePages() {
         [](CParaFrame* frame) { updateFrameTips(frame); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
-        [](CWaveFrame* frame) { frame->SetToolTips(); });
+        [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
         "IDS_MainFrm_10", [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });

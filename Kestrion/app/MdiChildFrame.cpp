@@ -23,6 +23,8 @@ MdiChildFrame::~MdiChildFrame() {
 }
 
 LRESULT MdiChildFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
+    if (m_pageView)
+        return m_pageView->SendMessage(msg, wParam, lParam);
     if (auto* view = dynamic_cast<platform::ui::WindowBase*>(widget()))
         return view->SendMessage(msg, wParam, lParam);
     return 0;

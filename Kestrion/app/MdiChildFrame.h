@@ -21,12 +21,15 @@ public:
     QWidget* GetActiveView() const { return widget(); }
 
 protected:
+    // The window the page's messages go to when the frame shows it inside another widget.
+    void SetPageView(platform::ui::WindowBase* view) { m_pageView = view; }
     // Commands for the page go to its view.
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
                                     platform::ui::LPARAM lParam) override;
 
 private:
     static inline QMdiSubWindow* s_closing = nullptr;
+    platform::ui::WindowBase* m_pageView = nullptr;
     unsigned m_closingMessage;
     int m_frameResource;
 };

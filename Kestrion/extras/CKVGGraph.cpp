@@ -3,7 +3,7 @@
 #include "CMyMemDC.h"
 #include "ChildWindow.h"
 
-#include "platform/BitmapFile.h"
+#include "BitmapSave.h"
 #include "platform/Numeric.h"
 #include "platform/UserInterface.h"
 #include "platform/ui/DeviceContext.h"

@@ -14,14 +14,13 @@
 #include <QMainWindow>
 #include <QToolBar>
 
-using platform::ui::LPARAM;
-using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
-CParaFrame::CParaFrame() : MdiChildFrame(WM_PARAFRAME_CLOSED, kFrameResource) {
+CParaFrame::CParaFrame() : ToolBarPageFrame(WM_PARAFRAME_CLOSED, kFrameResource, paraToolEntries()) {
     m_dock = new QMainWindow;
     m_dock->setWindowFlags(Qt::Widget);
     m_view = new CParaView;
+    SetPageView(m_view);
     m_dock->setCentralWidget(m_view);
     setWidget(m_dock);
     OnCreate();
@@ -34,14 +33,8 @@ int CParaFrame::OnCreate() {
     m_wndToolBar = buildPageToolBar(
         m_dock, paraToolEntries(), kToolBarIconSize,
         [this](int id) { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); }, m_actions);
-    UpdateToolTips();
-    UpdateToolBarStates();
-    SetTimer(kUpdateTimer, kUpdatePeriodMs);
+    StartToolBarUpdates();
     return 0;
-}
-
-void CParaFrame::UpdateToolTips() {
-    SetToolTips(m_actions, paraToolEntries());
 }
 
 void CParaFrame::UpdateToolBarStates() {
@@ -50,16 +43,6 @@ void CParaFrame::UpdateToolBarStates() {
         action->setEnabled(m_view->OnUpdateReadWrite(id));
 }
 
-QAction* CParaFrame::ToolAction(int id) const {
-    const auto it = m_actions.find(id);
-    return it == m_actions.end() ? nullptr : it->second;
-}
-
-void CParaFrame::OnTimer(int id) {
-    if (id == kUpdateTimer && theApp().m_SysParam.m_bOnline != m_appliedOnline)
-        UpdateToolBarStates();
-}
-
-LRESULT CParaFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    return m_view->SendMessage(msg, wParam, lParam);
+bool CParaFrame::ToolBarStale() const {
+    return theApp().m_SysParam.m_bOnline != m_appliedOnline;
 }

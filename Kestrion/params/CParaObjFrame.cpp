@@ -12,14 +12,13 @@
 #include <QMainWindow>
 #include <QToolBar>
 
-using platform::ui::LPARAM;
-using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
-CParaObjFrame::CParaObjFrame() : MdiChildFrame(WM_OBJFRAME_CLOSED, kFrameResource) {
+CParaObjFrame::CParaObjFrame() : ToolBarPageFrame(WM_OBJFRAME_CLOSED, kFrameResource, objToolEntries()) {
     m_dock = new QMainWindow;
     m_dock->setWindowFlags(Qt::Widget);
     m_view = new CParaObjView;
+    SetPageView(m_view);
     m_dock->setCentralWidget(m_view);
     setWidget(m_dock);
     OnCreate();
@@ -32,11 +31,7 @@ int CParaObjFrame::OnCreate() {
     m_wndToolBar = buildPageToolBar(
         m_dock, objToolEntries(), kToolBarIconSize,
         [this](int id) { m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id)); }, m_actions);
-    for (const ToolEntry& entry : objToolEntries())
-        if (QAction* action = ToolAction(entry.id))
-            action->setToolTip(QString::fromStdString(LoadLangString(entry.tip)));
-    UpdateToolBarStates();
-    SetTimer(kUpdateTimer, kUpdatePeriodMs);
+    StartToolBarUpdates();
     return 0;
 }
 
@@ -46,16 +41,6 @@ void CParaObjFrame::UpdateToolBarStates() {
         action->setEnabled(m_view->OnUpdateReadWrite(id));
 }
 
-QAction* CParaObjFrame::ToolAction(int id) const {
-    const auto it = m_actions.find(id);
-    return it == m_actions.end() ? nullptr : it->second;
-}
-
-void CParaObjFrame::OnTimer(int id) {
-    if (id == kUpdateTimer && theApp().m_SysParam.m_bOnline != m_appliedOnline)
-        UpdateToolBarStates();
-}
-
-LRESULT CParaObjFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    return m_view->SendMessage(msg, wParam, lParam);
+bool CParaObjFrame::ToolBarStale() const {
+    return theApp().m_SysParam.m_bOnline != m_appliedOnline;
 }

@@ -1,7 +1,7 @@
 #include "CVScope.h"
 
 #include "WindowMessages.h"
-#include "platform/BitmapFile.h"
+#include "BitmapSave.h"
 #include "platform/UserInterface.h"
 
 #include <QKeyEvent>

@@ -14,6 +14,7 @@
 #include "OBJSET.h"
 #include "ScopeFrame.h"
 #include "WindowMessages.h"
+#include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
@@ -34,18 +35,6 @@ constexpr char kCompareFilter[] = "Veltrane Scope Files(*.csv)|*.csv|All Files(*
 constexpr char kExportFilter[] =
     "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
 constexpr std::uint32_t kCompareGrey = 0x808080;
-
-// The extension from the last '.', lower case; empty when there is none.
-std::string lowerExtension(const std::string& path) {
-    const std::size_t dot = path.find_last_of('.');
-    const std::size_t slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot))
-        return {};
-    std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
 
 void box(const std::string& textKey, const std::string& captionKey,
          platform::MsgIcon icon = platform::MsgIcon::None) {
@@ -233,7 +222,7 @@ void ScopePageView::OnOpenWave() {
     if (path.empty())
         return;
     // Only .csv files are wave files, whatever the case of the extension.
-    if (lowerExtension(path) != ".csv" || !ParseWaveFile(path)) {
+    if (platform::lowerExtension(path) != ".csv" || !ParseWaveFile(path)) {
         box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
         return;
     }
@@ -249,7 +238,7 @@ void ScopePageView::OnExportWave() {
                                                                LoadLangString("IDS_NewScopeView_39"));
     if (path.empty())
         return;
-    const std::string ext = lowerExtension(path);
+    const std::string ext = platform::lowerExtension(path);
     if (ext == ".bmp") {
         m_Plot->SaveBitmap(path);
     } else if (ext == ".csv") {
@@ -276,7 +265,7 @@ void ScopePageView::OnCompareWave() {
     request.title = LoadLangString("IDS_NewScopeView_42");
     request.filter = kCompareFilter;
     const std::string path = platform::userInterface().openFile(request);
-    if (!path.empty() && lowerExtension(path) == ".csv")
+    if (!path.empty() && platform::lowerExtension(path) == ".csv")
         LoadCompareFile(path);
 }
 

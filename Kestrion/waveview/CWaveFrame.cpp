@@ -9,8 +9,6 @@
 #include <QCloseEvent>
 #include <QToolBar>
 
-using platform::ui::LPARAM;
-using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
 const std::vector<ToolEntry>& CWaveFrame::ToolEntries() {
@@ -33,9 +31,10 @@ const std::vector<ToolEntry>& CWaveFrame::ToolEntries() {
     return entries;
 }
 
-CWaveFrame::CWaveFrame() : MdiChildFrame(WM_WAVEFRAME_CLOSED, kFrameResource) {
+CWaveFrame::CWaveFrame() : ToolBarPageFrame(WM_WAVEFRAME_CLOSED, kFrameResource, ToolEntries()) {
     m_view = new CWaveView(theApp().m_SysParam);
     m_wndToolBar = SetUpScopeBarPage(this, m_view, m_dock);
+    SetPageView(m_view);
     // A check button shows what the page pressed, not Qt's own toggle of it.
     m_actions = AddToolButtons(m_wndToolBar, ToolEntries(), [this](int id) {
         m_view->SendMessage(platform::ui::WM_COMMAND, WPARAM(id));
@@ -46,38 +45,18 @@ CWaveFrame::CWaveFrame() : MdiChildFrame(WM_WAVEFRAME_CLOSED, kFrameResource) {
         if (QAction* a = ToolAction(id))
             a->setChecked(on);
     };
-    SetToolTips();
     m_view->OnInitialUpdate();
-    UpdateToolBarStates();
-    SetTimer(kUpdateTimer, kUpdatePeriodMs);
+    StartToolBarUpdates();
 }
 
 CWaveFrame::~CWaveFrame() = default;
-
-void CWaveFrame::SetToolTips() {
-    ::SetToolTips(m_actions, ToolEntries());
-}
 
 void CWaveFrame::UpdateToolBarStates() {
     for (const auto& [id, action] : m_actions)
         action->setEnabled(m_view->IsCommandEnabled(id));
 }
 
-QAction* CWaveFrame::ToolAction(int id) const {
-    const auto it = m_actions.find(id);
-    return it == m_actions.end() ? nullptr : it->second;
-}
-
-void CWaveFrame::OnTimer(int id) {
-    if (id == kUpdateTimer)
-        UpdateToolBarStates();
-}
-
 void CWaveFrame::closeEvent(QCloseEvent* event) {
     m_view->ClosePage();
     MdiChildFrame::closeEvent(event);
-}
-
-LRESULT CWaveFrame::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
-    return m_view->SendMessage(msg, wParam, lParam);
 }

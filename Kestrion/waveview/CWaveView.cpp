@@ -18,6 +18,7 @@
 #include "WaveTraces.h"
 #include "WindowMessages.h"
 #include "platform/AppLocale.h"
+#include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
 #include <QGroupBox>
@@ -56,17 +57,6 @@ constexpr const char* kOpenTxtFirst =
 constexpr const char* kCompareFilter = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
 constexpr const char* kSaveFilter =
     "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*";
-
-// The extension from the last '.', the whole path when there is none.
-std::string extensionOf(const std::string& path) {
-    const auto dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(dot);
-}
-
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 } // namespace
 
@@ -635,7 +625,7 @@ void CWaveView::OnOpenWave() {
     // Cancelled: the page shows what it showed, under its title.
     if (path.empty())
         return;
-    const std::string ext = lowerCase(extensionOf(path));
+    const std::string ext = platform::lowerExtension(path);
     const bool csv = ext == ".csv";
     if (!csv && ext != ".txt")
         return;
@@ -664,7 +654,7 @@ void CWaveView::OnSaveWave() {
         platform::saveFileAskingOverwrite(request, LoadLangString("IDS_WaveView_7"), LoadLangString("IDS_WaveView_8"));
     if (path.empty())
         return;
-    const std::string ext = extensionOf(path);
+    const std::string ext = platform::lowerExtension(path);
     if (ext == ".bmp") {
         m_Plot->SaveBitmap(path);
     } else if (ext == ".csv") {
@@ -673,6 +663,10 @@ void CWaveView::OnSaveWave() {
         if (number && period >= 1 && period <= kWaveMaxPeriod)
             m_Data.period = static_cast<int>(period);
         ShowWaveFileResult(SaveWaveFile(path, m_sys, m_Data, *m_Plot));
+    } else {
+        // Another extension: say so instead of writing nothing in silence.
+        platform::messageBox(LoadLangString("IDS_NewScopeView_138"), LoadLangString("IDS_WaveView_8"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::Warning, this);
     }
 }
 
@@ -687,7 +681,7 @@ void CWaveView::OnCompareWave() {
     request.filter = kCompareFilter;
     request.owner = this;
     const std::string path = platform::userInterface().openFile(request);
-    if (path.empty() || extensionOf(path) != ".csv")
+    if (path.empty() || platform::lowerExtension(path) != ".csv")
         return;
     const WaveFileResult result = LoadCompareCsv(path, m_Data, *m_Plot);
     ShowWaveFileResult(result);

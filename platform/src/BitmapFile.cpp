@@ -1,7 +1,6 @@
 #include "platform/BitmapFile.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/UserInterface.h"
 
 #include <new>
 
@@ -26,24 +25,24 @@ void put32(std::string& out, std::uint32_t v) {
 
 } // namespace
 
-const char* BitmapErrorText(BitmapError error) {
+const char* BitmapErrorKey(BitmapError error) {
     switch (error) {
     case BitmapError::None:
         return "";
     case BitmapError::Allocate:
-        return "Unable to allocate memory for saving bitmap";
+        return "IDS_SaveBitmap_1";
     case BitmapError::ReadPixels:
-        return "Unable to retrieve colour table when saving bitmap";
+        return "IDS_SaveBitmap_2";
     case BitmapError::CreateFile:
-        return "Unable to open the file when saving bitmap";
+        return "IDS_SaveBitmap_3";
     case BitmapError::WriteHeader:
-        return "Unable to write file header when saving bitmap";
+        return "IDS_SaveBitmap_4";
     case BitmapError::WriteInfo:
-        return "Unable to write bitmap info";
+        return "IDS_SaveBitmap_5";
     case BitmapError::WritePixels:
-        return "Unable to write colour indices when saving bitmap";
+        return "IDS_SaveBitmap_6";
     case BitmapError::CloseFile:
-        return "Unable to close file handle when saving bitmap";
+        return "IDS_SaveBitmap_7";
     }
     return "";
 }
@@ -104,11 +103,3 @@ BitmapError WriteBitmapFile(const std::string& path, int width, int height, cons
     return platform::writeFileAtomic(path, bytes) ? BitmapError::None : BitmapError::CreateFile;
 }
 
-bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels,
-                std::size_t count) {
-    const BitmapError error = WriteBitmapFile(path, width, height, pixels, count);
-    if (error == BitmapError::None)
-        return true;
-    platform::messageBox(BitmapErrorText(error), {}, platform::MsgButtons::Ok, platform::MsgIcon::Error);
-    return false;
-}

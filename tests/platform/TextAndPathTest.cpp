@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 #include <climits>
 #include <cmath>
@@ -74,6 +75,14 @@ TEST(Paths, ResolvesNamesCaseInsensitivelyPreferringExactMatch) {
     EXPECT_EQ(platform::resolveInFolder(dir.path(), "none.txt"), dir.path() + "none.txt");
     EXPECT_EQ(platform::joinPath("/a/", "/b"), "/a/b");
     EXPECT_EQ(platform::joinPath("/a", "b"), "/a/b");
+}
+
+TEST(Paths, LowerExtensionIsTheLastNamesOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/wave.CSV", ".csv"}, {"/a/wave.tar.Bmp", ".bmp"}, {"/a.d/wave", ""}, {"wave", ""}, {"/a/.csv", ".csv"},
+    };
+    for (const auto& [path, ext] : cases)
+        EXPECT_EQ(platform::lowerExtension(path), ext) << path;
 }
 
 TEST(AtomicFile, ReplacesWholeFileAndKeepsOldOneOnFailure) {

@@ -2,6 +2,7 @@
 // checks, the parameter rows and the automatic file; the bitmap file.
 
 #include "AcquisitionFixture.h"
+#include "BitmapSave.h"
 #include "WaveTime.h"
 
 #include "LangText.h"
@@ -320,6 +321,13 @@ TEST_F(WaveFileTest, AFileThatCannotBeWrittenIsNamedAndLeavesNoHalfFile) {
     EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_NewScopeView_90"));
 }
 
+TEST_F(WaveFileTest, APictureThatCannotBeWrittenSaysWhichStepFailed) {
+    const std::uint32_t pixels[4] = {};
+    EXPECT_FALSE(SaveBitmap(path("locked/plot.bmp"), 2, 2, pixels, 4));
+    EXPECT_EQ(boxTexts().back(), "Unable to open the file when saving bitmap");
+    EXPECT_FALSE(fs::exists(path("locked/plot.bmp")));
+}
+
 // --- Parameter rows and the automatic file against the simulated drive ----------------------------
 
 class WaveParamsTest : public WaveFileTest {
@@ -445,8 +453,6 @@ TEST(BitmapFile, FailuresKeepTheirTextsAndLeaveNoFile) {
     EXPECT_EQ(WriteBitmapFile(dir.path() + "a.bmp", 2, 2, pixels, 3), BitmapError::ReadPixels);
     EXPECT_EQ(WriteBitmapFile(dir.path() + "no/such/a.bmp", 2, 2, pixels, 4), BitmapError::CreateFile);
     EXPECT_FALSE(fs::exists(dir.path() + "a.bmp"));
-    EXPECT_STREQ(BitmapErrorText(BitmapError::CreateFile), "Unable to open the file when saving bitmap");
-    EXPECT_STREQ(BitmapErrorText(BitmapError::CloseFile), "Unable to close file handle when saving bitmap");
     EXPECT_EQ(WriteBitmapFile(dir.path() + "b.bmp", 2, 2, pixels, 4), BitmapError::None);
     EXPECT_EQ(fs::file_size(dir.path() + "b.bmp"), 54u + 16u);
 }

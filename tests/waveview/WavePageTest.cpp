@@ -408,6 +408,17 @@ TEST_F(WavePage, TheFileCommandsSaveOpenAndCompareAndACancelledOpenKeepsTheTitle
     EXPECT_EQ(view.Plot().m_bCompare, 1);
     EXPECT_EQ(view.Plot().Trace(5).m_nCount, 1000);
     EXPECT_TRUE(boxTexts().empty());
+
+    // Extensions count in any case; a name the page cannot write is said, not dropped.
+    const std::string upper = program.path() + "RECORDING.CSV";
+    ui->answerFiles({upper});
+    view.OnSaveWave();
+    EXPECT_TRUE(std::filesystem::exists(upper));
+    EXPECT_TRUE(boxTexts().empty());
+    ui->answerFiles({program.path() + "recording.dat"});
+    view.OnSaveWave();
+    EXPECT_FALSE(std::filesystem::exists(program.path() + "recording.dat"));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_138")}));
     frame.close();
 }
 

@@ -18,8 +18,8 @@ enum class BitmapError {
     CloseFile
 };
 
-// The message of a failed step, as the export has always shown it.
-const char* BitmapErrorText(BitmapError error);
+// The language key of a failed step's message; empty for None.
+const char* BitmapErrorKey(BitmapError error);
 
 // The 14-byte file header that leads every .bmp file: "BM", the file size, two reserved zeros and
 // the offset of the pixels from the start of the file, all little-endian.
@@ -36,6 +36,3 @@ std::string BitmapFileBytes(int width, int height, const std::uint32_t* pixels, 
 // Writes the file in one step (temporary file, then rename): a failure leaves no half file.
 BitmapError WriteBitmapFile(const std::string& path, int width, int height, const std::uint32_t* pixels,
                             std::size_t count);
-// The same, with the step's message box (no caption, error icon) on failure.
-bool SaveBitmap(const std::string& path, int width, int height, const std::uint32_t* pixels,
-                std::size_t count);
