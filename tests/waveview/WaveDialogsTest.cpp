@@ -3,6 +3,7 @@
 
 #include "AcquisitionFixture.h"
 #include "ModalAnswer.h"
+#include "WaveProgram.h"
 
 // The tip combo box's header needs the item view complete.
 #include <QAbstractItemView>
@@ -233,12 +234,7 @@ class WaveDialogs : public AcquisitionFixture {
 protected:
     void SetUp() override {
         AcquisitionFixture::SetUp();
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
-                              std::filesystem::copy_options::recursive);
-        for (const char* name : {"config/Channel.set", "config/Channel_T.set", "config/Channel_E.set"})
-            program.write(name, kTable);
-        g_WaveChannelSel = {0, 0, 0};
-        g_WaveTrigger = {};
+        SetUpWaveProgram(program, kTable);
         g_WaveTriggerMemory = {};
     }
     static QComboBox* combo(platform::ui::ControlHost& host, int id) { return host.Control<QComboBox>(id); }
