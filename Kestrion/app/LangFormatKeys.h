@@ -106,6 +106,16 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DOSelecDlg_6", "d"},     // output number
     {"IDS_OBJSET_1", "d"},         // link error code
     {"IDS_OBJSET_2", "d"},         // link error code
+    // Wave viewer trigger dialog: a channel's level range and unit factor, for A and B at the
+    // opening and after a change of object
+    {"IDS_ScopeTrigerDlg_9", "dd"},
+    {"IDS_ScopeTrigerDlg_10", "f"},
+    {"IDS_ScopeTrigerDlg_19", "dd"},
+    {"IDS_ScopeTrigerDlg_20", "f"},
+    {"IDS_ScopeTrigerDlg_34", "dd"},
+    {"IDS_ScopeTrigerDlg_35", "f"},
+    {"IDS_ScopeTrigerDlg_48", "dd"},
+    {"IDS_ScopeTrigerDlg_49", "f"},
     // Wizard identification pages
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio

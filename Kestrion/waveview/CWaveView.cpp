@@ -7,6 +7,8 @@
 #include "MdiChildFrame.h"
 #include "ScopePageLogic.h"
 #include "CScopeCursorDlg.h"
+#include "CScopeParDlg.h"
+#include "CScopeTrigerDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
@@ -260,6 +262,8 @@ void CWaveView::ClosePage() {
     m_closed = true;
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->OnCancel();
+    if (m_pParDlg && m_pParDlg->HasWindow())
+        m_pParDlg->OnCancel();
     for (int k = 0; k < 3; ++k)
         g_WaveChannelSel[static_cast<std::size_t>(k)] = m_sources[static_cast<std::size_t>(k)]->currentIndex();
     bool number = false;
@@ -340,6 +344,10 @@ void CWaveView::OnCommand(int id) {
     case wave::kPresetSpeed:
     case wave::kPresetTorque:
         return OnPreset(id);
+    case wave::kCmdTrigger:
+        return OnTrigger();
+    case wave::kCmdParameters:
+        return OnParameters();
     case wave::kCmdCursor:
         return OnCursor();
     case wave::kCmdReadout:
@@ -470,6 +478,34 @@ void CWaveView::OnTraceDown(int channel) {
     m_Plot->ShiftChannelUp(channel);
 }
 
+void CWaveView::OnTrigger() {
+    std::vector<CChannelInfo> rows;
+    for (CTipComboBox* source : m_sources) {
+        // Position 0 stands for no quantity; a list without a selection names none either.
+        if (source->currentIndex() <= 0)
+            continue;
+        const int row = FindCatalogueEntry(m_ChannelTable, source->currentText().toStdString());
+        if (row >= 0)
+            rows.push_back(m_ChannelTable[static_cast<std::size_t>(row)]);
+    }
+    if (rows.empty()) {
+        platform::messageBox(LoadLangString("IDS_WaveView_14"), LoadLangString("IDS_WaveView_15"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+        return;
+    }
+    CScopeTrigerDlg::Run(rows, this);
+}
+
+void CWaveView::OnParameters() {
+    if (m_pParDlg && m_pParDlg->HasWindow())
+        return;
+    if (!m_pParDlg)
+        m_pParDlg = std::make_unique<CScopeParDlg>(m_sys, m_Data.parDlgParams, this);
+    // The page's records as they are now: a recording opened since the last closing set them.
+    m_pParDlg->m_OwnerParams = m_Data.parDlgParams;
+    m_pParDlg->Create();
+}
+
 void CWaveView::OnTimePerDiv() {
     double ms = 0;
     if (!ListEntryNumber(m_TimeDivCombo->currentText().toStdString(), ms))
@@ -525,6 +561,10 @@ LRESULT CWaveView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
     case WM_WAVE_CURSOR_DLG_CLOSED:
         setChecked(wave::kCmdCursor, false);
         return 0;
+    case WM_WAVE_PARAM_DLG_CLOSED:
+        if (m_pParDlg)
+            m_Data.parDlgParams = m_pParDlg->m_OwnerParams;
+        return 1;
     case platform::ui::WM_COLOURPICKED:
         applyColours();
         return 0;

@@ -15,6 +15,7 @@
 
 class CSysParam;
 class CScopeCursorDlg;
+class CScopeParDlg;
 class CColourPicker;
 class CTipComboBox;
 class QAction;
@@ -63,6 +64,11 @@ public:
     void OnTraceUp(int channel);
     void OnTraceDown(int channel);
     void OnTimePerDiv();
+    // The trigger dialog over the rows of the channels chosen; OK sets g_WaveTrigger.
+    void OnTrigger();
+    // Opens the parameter dialog over the page's records; nothing while it is open.
+    void OnParameters();
+    CScopeParDlg* ParDialog() const { return m_pParDlg.get(); }
     void OnHScroll(WaveScrollCode code, int thumb = 0);
     // The scroll bar for the window's samples per division: range 0 .. M - 1, page 10 n.
     void UpdateScrollPage(int samplesPerDiv);
@@ -119,6 +125,7 @@ private:
     CTipComboBox* m_TimeDivCombo = nullptr;
     QLineEdit* m_periodEdit = nullptr;
     std::unique_ptr<CScopeCursorDlg> m_pCursorDlg;
+    std::unique_ptr<CScopeParDlg> m_pParDlg;
     std::map<int, bool> m_pressed;
     long m_frequency = -1; // the drive's sampling frequency as read at the start, -1 offline
     bool m_closed = false;
