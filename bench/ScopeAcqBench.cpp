@@ -8,14 +8,15 @@
 // frames taken, those lost (lost counts and bad frames), the roll-overs and the worker thread's
 // CPU time (its intake and file writes included).
 //
-// Single shot: start to "done" of a capture of 96 or 192 blocks, against the wire floor
-// (WireFloor.h) of its block reads (8-byte request, 137-byte reply) and its two ring-position
-// reads; wait_share is the part of the time that is the 2 ms pause the fetch takes before every
-// block.
+// Single shot: start to "done" of a six-channel capture of 96 or 192 blocks and a four-channel
+// one of 64 or 128 blocks, against the wire floor (WireFloor.h) of its block reads (8-byte
+// request, 137-byte reply) and its two ring-position reads; wait_share is the part of the time
+// that is the 2 ms pause the fetch takes before every block.
 
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "ScopeAcquisition.h"
+#include "SampleDecoding4.h"
 #include "ScopeIntake.h"
 #include "WaveFile.h"
 #include "WireFloor.h"
@@ -50,17 +51,19 @@ ChannelCatalogue catalogue() {
 }
 
 struct AcqBench {
-    AcqBench(int baud, int points) : mapped(kCom, config(baud, points)), drive(mapped.drive) {
+    AcqBench(int baud, int points, int channels = 6)
+        : mapped(kCom, config(baud, points, channels)), drive(mapped.drive) {
         if (!mapped.openPort(sys))
             throw std::runtime_error("the port did not open");
         sys.m_bOnline = 1;
     }
     ~AcqBench() { sys.m_Port.Close(); }
-    static drivesim::Config config(int baud, int points) {
+    static drivesim::Config config(int baud, int points, int channels) {
         drivesim::Config c;
         c.baud = baud;
         c.capturePoints = points;
         c.capturePointsKind10 = points;
+        c.captureRegions = channels == 4 ? drivesim::CaptureRegions::FourChannel : drivesim::CaptureRegions::SixChannel;
         return c;
     }
     CaptureSetup setup(int layoutItem, int points) const {
@@ -167,18 +170,22 @@ struct CaptureEvents : AcquisitionEvents {
     void onFailure(const std::string&, unsigned long) override { failed = 1; }
 };
 
-// args: blocks, baud.
+// args: blocks, baud, channels (6: the six-channel scope, 4: the four-channel scope). The
+// largest capture of each scope is its last layout.
 void BM_SingleShotFetch(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     const int baud = static_cast<int>(state.range(1));
+    const bool four = state.range(2) == 4;
     const int points = blocks * 64;
-    AcqBench b(baud, points);
-    const PreparedCapture p =
-        PrepareSingleShot(b.sys, b.setup(blocks == 192 ? 5 : 0, points), catalogue(), {}, 6144);
+    const AcquisitionFace& face = four ? scope4::FourChannelAcquisition() : SixChannelAcquisition();
+    AcqBench b(baud, points, face.slotCount);
+    const int lastLayout = points == face.settings.defaultCount2 ? kLayoutCount - 1 : 0;
+    const PreparedCapture p = PrepareSingleShot(b.sys, b.setup(lastLayout, points), catalogue(), {},
+                                                face.settings.defaultCount, face);
     SampleSet samples;
     CaptureEvents events;
     std::atomic<int> run{0};
-    SingleShotEngine engine(b.sys, events, samples, run);
+    SingleShotEngine engine(b.sys, events, samples, run, face);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         events.done = 0;
@@ -253,10 +260,15 @@ void BM_WaveFileRead(benchmark::State& state) {
 
 BENCHMARK(BM_StreamBackToBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_SingleShotFetch)
-    ->Args({96, 115200})
-    ->Args({192, 115200})
-    ->Args({96, 57600})
-    ->Args({192, 57600})
+    ->ArgNames({"blocks", "baud", "channels"})
+    ->Args({96, 115200, 6})
+    ->Args({192, 115200, 6})
+    ->Args({96, 57600, 6})
+    ->Args({192, 57600, 6})
+    ->Args({64, 115200, 4})
+    ->Args({128, 115200, 4})
+    ->Args({64, 57600, 4})
+    ->Args({128, 57600, 4})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -10,7 +10,6 @@
 #include "platform/UserInterface.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <algorithm>
@@ -21,10 +20,6 @@ using platform::ui::WPARAM;
 
 namespace {
 
-// A worker's failure, handed to the page like its other events.
-constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
-// The step after a capture's last event: the worker is let go, then waited for.
-constexpr unsigned kMsgCaptureEnded = WM_SCOPE_SINGLESHOT_DONE + 101;
 // The step after a stream lost its link: stopped as the stop button does, then said.
 constexpr unsigned kMsgStreamLost = WM_SCOPE_SINGLESHOT_DONE + 102;
 // The worker's failure that means the stream's data overflowed, not that the link is gone.
@@ -32,44 +27,18 @@ constexpr const char* kStreamOverflowKey = "IDS_NewScopeView_79";
 
 } // namespace
 
-// Hands each worker event to the page with a blocking send, so the sample set is read only
-// while the worker waits.
-class CNewScopeView::Events : public AcquisitionEvents {
-public:
-    explicit Events(CNewScopeView& view) : m_view(view) {}
-    void onBlockProgress(int blocks) override { m_view.SendMessage(WM_SCOPE_BLOCK_PROGRESS, WPARAM(blocks)); }
-    void onCaptureDone() override { m_view.SendMessage(WM_SCOPE_SINGLESHOT_DONE); }
-    void onStreamFrame(int good, int lost) override {
-        m_view.SendMessage(WM_SCOPE_STREAM_FRAME, WPARAM(good), LPARAM(lost));
-    }
-    void onFailure(const std::string& key, unsigned long code) override {
-        m_view.m_failureKey = key;
-        m_view.m_failureCode = code;
-        m_view.SendMessage(kMsgCaptureFailed);
-    }
-
-private:
-    CNewScopeView& m_view;
-};
-
 ScopePageForm CNewScopeView::Form() {
     return {kTemplateId, Slots(), kSixChannelSettings, false, &g_ScopeBitSelection, g_SlotTraceSel, g_wTriggerWords};
 }
 
 CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent)
     : ScopePageView(sys, Form(), [](QWidget* p) { return new CVScope(p); }, parent) {
-    m_events = std::make_unique<Events>(*this);
-    m_singleShot = std::make_unique<SingleShotEngine>(m_sys, *m_events);
-    m_stream = std::make_unique<StreamEngine>(m_sys, *m_events);
+    m_singleShot = std::make_unique<SingleShotEngine>(m_sys, pageEvents());
+    m_stream = std::make_unique<StreamEngine>(m_sys, pageEvents());
 }
 
 CNewScopeView::~CNewScopeView() {
     ClosePage();
-}
-
-void CNewScopeView::serveEvents() {
-    // A worker may be waiting in a blocking send while the page waits for it.
-    QCoreApplication::processEvents();
 }
 
 void CNewScopeView::OnSingleShot() {
@@ -157,7 +126,7 @@ void CNewScopeView::startStream() {
     // The traces the frames go to, before the first frame can come.
     const int kind = LayoutKindOfItem(m_layoutItem);
     m_streamSlots = slotShows();
-    const auto texts = ApplyNullRule(setup.sources, kind, true);
+    const auto texts = ApplyNullRule(setup.sources, kind, 4);
     for (size_t k = 0; k < texts.size(); ++k)
         if (texts[k] != m_streamSlots[k].text) {
             m_streamSlots[k].text = texts[k];
@@ -234,25 +203,14 @@ void CNewScopeView::OnStreamFrame(int good, int lost) {
 }
 
 void CNewScopeView::OnSingleShotDone() {
-    OnZoomOut();
-    OnSingleShotData(m_Plot->m_Traces, g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
-    m_bWaveShown = 1;
-    FillTimeDivCombo();
-    for (int k = 0; k < 6; ++k)
-        SelectScaleEntry(k, 1);
+    showCapture(g_ScopeSamples, m_captureSlots, m_capturePoints, m_captureKind);
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
-    WaveDocument doc = currentDocument();
-    AutoSaveWave(m_sys, m_waveParams, doc, m_Browse, std::time(nullptr));
+    autoSaveCapture();
     // The worker still waits in this event: it is joined once the event returned.
-    PostMessage(kMsgCaptureEnded);
+    postCaptureEnded();
     UpdateCommandState();
-}
-
-void CNewScopeView::OnBlockProgress(int blocks) {
-    m_Progress->setFormat(QString::fromStdString(LoadLangString("IDS_NewScopeView_66")) + " %p%");
-    m_Progress->setValue(blocks);
 }
 
 void CNewScopeView::OnCaptureFailed() {
@@ -267,36 +225,23 @@ void CNewScopeView::OnCaptureFailed() {
                              platform::MsgIcon::Error, this);
         return;
     }
-    platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
-                         platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
+    showCaptureFailure();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
     setCaptureLock(false);
     m_Progress->hide();
-    PostMessage(kMsgCaptureEnded);
+    postCaptureEnded();
+}
+
+void CNewScopeView::captureEnded() {
+    m_singleShot->wait([this] { serveEvents(); });
 }
 
 LRESULT CNewScopeView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_SCOPE_SINGLESHOT_DONE:
-        OnSingleShotDone();
-        return 0;
-    case WM_SCOPE_BLOCK_PROGRESS:
-        OnBlockProgress(static_cast<int>(wParam));
-        return 0;
-    case WM_SCOPE_STREAM_FRAME:
-        OnStreamFrame(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    case kMsgCaptureFailed:
-        OnCaptureFailed();
-        return 0;
-    case kMsgCaptureEnded:
-        m_singleShot->wait([this] { serveEvents(); });
-        return 0;
     case kMsgStreamLost:
         if (m_stream->streaming())
             stopStream();
-        platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
-                             platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
+        showCaptureFailure();
         return 0;
     default:
         return ScopePageView::OnMessage(msg, wParam, lParam);

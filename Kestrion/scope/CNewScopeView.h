@@ -26,7 +26,7 @@ public:
     void OnContinuousSampling() override;
     // One frame of the stream: s held values per lost frame, then the frame's samples; a full
     // window goes to a file in the stream folder and the traces start again.
-    void OnStreamFrame(int good, int lost);
+    void OnStreamFrame(int good, int lost) override;
     // Reads the stream folder from the settings file again, as after it was chosen anew.
     void ReloadStreamFolder();
     void OnStreamFolder() override;
@@ -40,18 +40,16 @@ protected:
     void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) override;
     std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() override;
 
+    void OnSingleShotDone() override;
+    void OnCaptureFailed() override;
+    void captureEnded() override;
+
 private:
-    class Events;
-    void OnSingleShotDone();
-    void OnBlockProgress(int blocks);
-    void OnCaptureFailed();
-    void serveEvents();
     CaptureSetup captureSetup() const;
     void startStream();
     void stopStream();
     bool saveStreamWindow();
 
-    std::unique_ptr<Events> m_events;
     std::unique_ptr<SingleShotEngine> m_singleShot;
     std::unique_ptr<StreamEngine> m_stream;
     std::unique_ptr<StreamIntake> m_intake;
@@ -61,6 +59,4 @@ private:
     SlotShows m_captureSlots;
     int m_capturePoints = 0;
     int m_captureKind = 0;
-    std::string m_failureKey;
-    unsigned long m_failureCode = 0;
 };

@@ -324,15 +324,22 @@ SlotCodes SlotCodesOf(const SamplingThreadParam& param) {
     return codes;
 }
 
+bool TakesExtensionWords(const ConfigExtension& extension, int statusWord, int driveType) {
+    return static_cast<unsigned>(statusWord) > static_cast<unsigned>(kExtensionStatusWord) ||
+           (extension.typeToo && driveType == kExtensionDriveType);
+}
+
 std::vector<RegisterWrite> SamplingConfigWrites(const ConfigBlock& block, bool multiAxis, int axisOffset,
-                                                int statusWord) {
+                                                int statusWord, const ConfigExtension& extension, int driveType) {
     const unsigned base = perAxis(kScopeBlockBase, kMultiScopeBlockBase, multiAxis, axisOffset);
-    const unsigned extension = perAxis(kScopeExtensionBase, kMultiScopeExtensionBase, multiAxis, axisOffset);
+    const unsigned extensionBase =
+        perAxis(kScopeExtensionBase, kMultiScopeExtensionBase, multiAxis, axisOffset);
+    const int extensionWords = std::clamp(extension.words, 0, kConfigWords - kConfigBlockWords);
     std::vector<RegisterWrite> writes;
-    if (statusWord > kExtensionStatusWord)
-        for (int i = kConfigBlockWords; i < kConfigWords; ++i)
-            writes.push_back(
-                {extension + static_cast<unsigned>(i - kConfigBlockWords), block[static_cast<size_t>(i)]});
+    if (TakesExtensionWords(extension, statusWord, driveType))
+        for (int i = 0; i < extensionWords; ++i)
+            writes.push_back({extensionBase + static_cast<unsigned>(i),
+                              block[static_cast<size_t>(kConfigBlockWords + i)]});
     for (int i = 0; i < kConfigBlockWords; ++i)
         writes.push_back({base + static_cast<unsigned>(i), block[static_cast<size_t>(i)]});
     return writes;

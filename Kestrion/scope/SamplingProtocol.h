@@ -173,10 +173,24 @@ ConfigBlock BuildSamplingConfigBlock(int layoutKind, unsigned period, const Slot
 StreamWords BuildStreamWords(int streamKind, unsigned period, const SlotCodes& codes);
 SlotCodes SlotCodesOf(const SamplingThreadParam& param);
 
-// The block's writes in their order: the extension words first when the status word is above
-// kExtensionStatusWord, then words 0-10 (the last starts the capture).
+// The extension words a scope's block carries (words 11 onwards, at the extension base) and
+// the drives that take them: a status word above kExtensionStatusWord (compared unsigned) or,
+// where typeToo is set, a drive of type kExtensionDriveType whatever its status word.
+struct ConfigExtension {
+    int words;
+    bool typeToo;
+};
+constexpr int kExtensionDriveType = 32;
+inline constexpr ConfigExtension kSixChannelExtension{6, false}; // words 11-16
+inline constexpr ConfigExtension kFourChannelExtension{2, true}; // words 11 and 12
+bool TakesExtensionWords(const ConfigExtension& extension, int statusWord, int driveType);
+
+// The block's writes in their order: the extension words first when the drive takes them, then
+// words 0-10 (the last starts the capture).
 std::vector<RegisterWrite> SamplingConfigWrites(const ConfigBlock& block, bool multiAxis, int axisOffset,
-                                                int statusWord);
+                                                int statusWord,
+                                                const ConfigExtension& extension = kSixChannelExtension,
+                                                int driveType = 0);
 // The four stream words, then the start at the control register.
 std::vector<RegisterWrite> StreamConfigWrites(const StreamWords& words, bool multiAxis, int axisOffset,
                                               unsigned controlRegister);

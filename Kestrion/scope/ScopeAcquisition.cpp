@@ -18,10 +18,9 @@ namespace {
 constexpr unsigned long kControlStop = 2;
 constexpr int kAttempts = 10;
 constexpr long long kLargestPeriod = 9999;
+// A larger count than the page offers (the default of the last layout) from a hand-edited
+// settings file would overflow the byte count or start a capture that never ends.
 constexpr int kLeastPoints = 64;
-// The largest count the page offers: the default of the 4 x 32-bit layout. A larger one from a
-// hand-edited settings file would overflow the byte count or start a capture that never ends.
-constexpr int kMostPoints = kSixChannelSettings.defaultCount2;
 // What the bandwidth check assumes when the drive does not tell.
 constexpr unsigned long kAssumedRate = 8000;
 constexpr unsigned long kAssumedBaudIndex = 5;
@@ -89,8 +88,14 @@ void PauseWhileRunning(std::chrono::milliseconds total, const std::atomic<int>& 
     }
 }
 
-bool WriteSamplingConfig(CSysParam& sys, const ConfigBlock& block) {
-    const WriteListResult r = WriteRegisterList(sys, SamplingConfigWritesFor(sys, block), kAttempts);
+const AcquisitionFace& SixChannelAcquisition() {
+    static const AcquisitionFace face{kScopeSlots, kSixChannelExtension, kSixChannelSettings,
+                                      &SixChannelCaptureTable, false};
+    return face;
+}
+
+bool WriteSamplingConfig(CSysParam& sys, const ConfigBlock& block, const ConfigExtension& extension) {
+    const WriteListResult r = WriteRegisterList(sys, SamplingConfigWritesFor(sys, block, extension), kAttempts);
     if (!r.ok) {
         box(FormatLangString("IDS_NewScopeView_56", static_cast<int>(r.error)), "IDS_NewScopeView_57");
         return false;
@@ -115,8 +120,8 @@ unsigned ScopeStatusRegisterFor(const CSysParam& sys) {
 }
 
 std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources,
-                                                   int layoutKind, bool stream) {
-    const int last = stream ? 4 : kScopeSlots; // slots past it carry nothing
+                                                   int layoutKind, int slotCount) {
+    const int last = std::clamp(slotCount, 0, kScopeSlots); // slots past it carry nothing
     auto empty = [&](int slot) {
         if (slot <= last)
             sources[slot - 1] = "NULL";
@@ -141,8 +146,8 @@ std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScop
 
 bool BuildSingleShotSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
                           const std::array<std::string, kScopeSlots>& names, SamplingThreadParam& param,
-                          std::string& missing) {
-    return fillSlots(catalogue, bitWords, names, kScopeSlots, param, missing);
+                          std::string& missing, int slotCount) {
+    return fillSlots(catalogue, bitWords, names, slotCount, param, missing);
 }
 
 bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
@@ -151,13 +156,13 @@ bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitW
     return fillSlots(catalogue, bitWords, names, 4, param, missing);
 }
 
-int CapturePoints(int configured, int defaultCount) {
-    return configured < kLeastPoints ? defaultCount : std::min(configured, kMostPoints);
+int CapturePoints(int configured, int defaultCount, int largest) {
+    return configured < kLeastPoints ? defaultCount : std::min(configured, largest);
 }
 
 PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
                                   const ChannelCatalogue& catalogue, const BitWordList& bitWords,
-                                  int defaultPoints) {
+                                  int defaultPoints, const AcquisitionFace& face) {
     PreparedCapture out;
     const int kind = startKind(sys, setup, "IDS_NewScopeView_46", "IDS_NewScopeView_47");
     if (kind < 0)
@@ -168,10 +173,10 @@ PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
         return out;
     }
     out.period = limitPeriod(setup.period);
-    out.points = CapturePoints(setup.points, defaultPoints);
+    out.points = CapturePoints(setup.points, defaultPoints, face.settings.defaultCount2);
     std::string missing;
-    if (!BuildSingleShotSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, false), out.param,
-                              missing)) {
+    if (!BuildSingleShotSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, face.slotCount), out.param,
+                              missing, face.slotCount)) {
         box(FormatLangString("IDS_NewScopeView_130", missing));
         return out;
     }
@@ -219,7 +224,7 @@ PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const C
     }
 
     std::string missing;
-    if (!BuildStreamSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, true), out.param,
+    if (!BuildStreamSlots(catalogue, bitWords, ApplyNullRule(setup.sources, kind, 4), out.param,
                           missing)) {
         box(FormatLangString("IDS_NewScopeView_130", missing));
         return out;
@@ -268,8 +273,8 @@ void WorkerThread::wait(const ServeEvents& serve) {
 // --- SingleShotEngine ----------------------------------------------------------------------
 
 SingleShotEngine::SingleShotEngine(CSysParam& sys, AcquisitionEvents& events, SampleSet& samples,
-                                   std::atomic<int>& run)
-    : m_sys(sys), m_events(events), m_samples(samples), m_run(run) {}
+                                   std::atomic<int>& run, const AcquisitionFace& face)
+    : m_sys(sys), m_events(events), m_samples(samples), m_run(run), m_face(face) {}
 
 SingleShotEngine::~SingleShotEngine() {
     if (m_worker.running())
@@ -283,16 +288,27 @@ bool SingleShotEngine::start(const PreparedCapture& capture, const ServeEvents& 
     m_sys.m_bScopeSampling = 1;
     m_owned = true;
     const unsigned statusRegister = ScopeStatusRegisterFor(m_sys);
-    if (!WriteSamplingConfig(m_sys, capture.block)) {
+    if (!WriteSamplingConfig(m_sys, capture.block, m_face.extension)) {
         wait(serve);
         return false;
+    }
+    if (m_face.holdsRefresh) {
+        m_sys.m_bRefreshStopped = 1;
+        m_refreshHeld = true;
     }
     m_run = 1;
     m_worker.start([this, param = capture.param, points = capture.points, statusRegister] {
         run(param, points, statusRegister);
-        m_sys.m_bScopeSampling = 0; // every way out of the capture
+        release(); // every way out of the capture
     });
     return true;
+}
+
+void SingleShotEngine::release() {
+    m_sys.m_bScopeSampling = 0;
+    // Only the stop this capture set: one the parameter page set itself afterwards stays.
+    if (m_refreshHeld.exchange(false))
+        m_sys.m_bRefreshStopped = 0;
 }
 
 void SingleShotEngine::stop(const ServeEvents& serve) {
@@ -306,7 +322,7 @@ void SingleShotEngine::stop(const ServeEvents& serve) {
 void SingleShotEngine::wait(const ServeEvents& serve) {
     m_worker.wait(serve);
     if (m_owned)
-        m_sys.m_bScopeSampling = 0;
+        release();
     m_owned = false;
 }
 
@@ -357,8 +373,8 @@ void SingleShotEngine::run(SamplingThreadParam param, int points, unsigned statu
         m_events.onFailure("IDS_NewScopeView_55", r.error);
         return;
     }
-    DecodeSingleShot(param, buffer.data(), buffer.size(), static_cast<long>(second), static_cast<long>(first),
-                     m_samples);
+    DecodeSingleShot(m_face.captureTable(), param.kind, param, buffer.data(), buffer.size(),
+                     static_cast<long>(second), static_cast<long>(first), m_samples);
     m_events.onCaptureDone();
 }
 

@@ -8,6 +8,7 @@
 
 #include "SamplingProtocol.h"
 #include "ScopeCatalogue.h"
+#include "ScopeSettings.h"
 
 #include <array>
 #include <atomic>
@@ -46,10 +47,23 @@ void PauseWhileRunning(std::chrono::milliseconds total, const std::atomic<int>& 
 // blocked on (the page runs its event loop for one round). Empty when nothing needs serving.
 using ServeEvents = std::function<void()>;
 
-// Writes the 17-word block (extension words first on drives past 3105, then words 0-10, the
-// last being the start) through the link routine. False after the message box of
-// "IDS_NewScopeView_56"/"_57"; the words not yet written stay unwritten.
-bool WriteSamplingConfig(CSysParam& sys, const ConfigBlock& block);
+// What tells the scopes' acquisitions apart: the source slots, the extension words of the
+// set-up block, the settings' point counts (the second is also the largest offered), the
+// region table of a single shot, and whether a capture holds the parameter page's refresh.
+struct AcquisitionFace {
+    int slotCount; // not "slots": Qt keeps that word as a macro
+    ConfigExtension extension;
+    ScopeSettingsLayout settings;
+    const CaptureTable& (*captureTable)();
+    bool holdsRefresh;
+};
+const AcquisitionFace& SixChannelAcquisition();
+
+// Writes the set-up block (the extension words first when the drive takes them by the scope's
+// rule, then words 0-10, the last being the start) through the link routine. False after the
+// message box of "IDS_NewScopeView_56"/"_57"; the words not yet written stay unwritten.
+bool WriteSamplingConfig(CSysParam& sys, const ConfigBlock& block,
+                         const ConfigExtension& extension = kSixChannelExtension);
 // Writes the four stream words and the start. False after "IDS_NewScopeView_112"/"_113" (a
 // word) or "_114"/"_115" (the start).
 bool WriteStreamConfig(CSysParam& sys, const StreamWords& words);
@@ -81,30 +95,31 @@ struct PreparedCapture {
     int points = 0;      // the point count in force
 };
 
-// The slot texts with the slots a layout leaves empty replaced by "NULL". A stream carries
-// slots 1-4 only.
+// The slot texts with the slots a layout leaves empty replaced by "NULL", among the first
+// `slotCount` (a stream and the four-channel scope carry slots 1-4 only; the others stay as given).
 std::array<std::string, kScopeSlots> ApplyNullRule(std::array<std::string, kScopeSlots> sources,
-                                                   int layoutKind, bool stream);
-// Slot records of the six texts: slots 1 and 2 from the catalogue, 3-6 from the catalogue or
-// the bit-word list. False when a name is in neither; missing then names it.
+                                                   int layoutKind, int slotCount);
+// Slot records of the first `slotCount` texts: slots 1 and 2 from the catalogue, 3-6 from the
+// catalogue or the bit-word list; the slots past them empty. False when a name is in neither;
+// missing then names it.
 bool BuildSingleShotSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
                           const std::array<std::string, kScopeSlots>& names, SamplingThreadParam& param,
-                          std::string& missing);
+                          std::string& missing, int slotCount = kScopeSlots);
 // The stream's slot records: slots 1-4 as above, 5 and 6 empty.
 bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
                       const std::array<std::string, kScopeSlots>& names, SamplingThreadParam& param,
                       std::string& missing);
 
 // The point count of a capture: a count below 64 from the settings takes the default, one above
-// 12288 (the largest the page offers) is held to 12288.
-int CapturePoints(int configured, int defaultCount);
+// the largest the page offers (12288 on the six-channel page) is held to it.
+int CapturePoints(int configured, int defaultCount, int largest = kSixChannelSettings.defaultCount2);
 
 // The checks and words of a single-shot start: online, another capture or stream of any scope,
 // the layout, the period (0 refused, 10000 and more become 9999), the slot records. Messages
 // are shown here; nothing is written to the drive.
 PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
                                   const ChannelCatalogue& catalogue, const BitWordList& bitWords,
-                                  int defaultPoints);
+                                  int defaultPoints, const AcquisitionFace& face = SixChannelAcquisition());
 // The same for a stream: online, another capture or stream, layout 5 refused, the period rule,
 // the bandwidth check against the drive's rate and baud index (an index outside 0-6 refused with
 // a message naming it), the slot records.
@@ -128,15 +143,18 @@ private:
 };
 
 // The single-shot capture: waits for the drive's buffer, uploads it block by block, reads the
-// two ring positions and decodes into the sample set.
+// two ring positions and decodes into the sample set by the face's region table. The capture
+// flag (and, where the face says so, the stopped parameter refresh) is held from the start
+// until every way out of the capture.
 class SingleShotEngine {
 public:
     SingleShotEngine(CSysParam& sys, AcquisitionEvents& events, SampleSet& samples = g_ScopeSamples,
-                     std::atomic<int>& run = g_bSingleShotRun);
+                     std::atomic<int>& run = g_bSingleShotRun,
+                     const AcquisitionFace& face = SixChannelAcquisition());
     ~SingleShotEngine();
 
     // Sets the capture flag, writes the block and starts the worker; waits first for a worker
-    // still ending. False (flag cleared) when the write failed.
+    // still ending. False (flags cleared) when the write failed.
     bool start(const PreparedCapture& capture, const ServeEvents& serve = {});
     // Clears the run flag, writes the stop, waits for the worker and clears the capture flag.
     // Nothing when this engine runs no capture.
@@ -148,13 +166,16 @@ public:
 
 private:
     void run(SamplingThreadParam param, int points, unsigned statusRegister);
+    void release();
 
     CSysParam& m_sys;
     AcquisitionEvents& m_events;
     SampleSet& m_samples;
     std::atomic<int>& m_run;
+    const AcquisitionFace& m_face;
     WorkerThread m_worker;
     bool m_owned = false; // this engine set the capture flag and has not cleared it yet
+    std::atomic<bool> m_refreshHeld{false}; // this capture stopped the parameter refresh
 };
 
 // The continuous stream: drains the port, cuts frames, decodes and reports each.

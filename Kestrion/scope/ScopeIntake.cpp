@@ -64,8 +64,8 @@ TraceTarget RouteSlot(int slot, int code) {
     return slot % 2 == 0 ? TraceTarget::DI : TraceTarget::DO;
 }
 
-int SingleShotSamplesPerTrace(int points, int layoutKind) {
-    int n = std::max(points, 0) / 6 / 1000 * 1000;
+int SingleShotSamplesPerTrace(int points, int layoutKind, int channels) {
+    int n = std::max(points, 0) / std::max(channels, 1) / 1000 * 1000;
     if (layoutKind == 3)
         n *= 4;
     else if (layoutKind == 4)
@@ -74,8 +74,8 @@ int SingleShotSamplesPerTrace(int points, int layoutKind) {
 }
 
 void OnSingleShotData(ScopeTraces& traces, const SampleSet& samples, const SlotShows& slots, int points,
-                      int layoutKind) {
-    const int n = SingleShotSamplesPerTrace(points, layoutKind);
+                      int layoutKind, int channels) {
+    const int n = SingleShotSamplesPerTrace(points, layoutKind, channels);
     for (int s = 0; s < kScopeSlots; ++s) {
         const SlotShow& slot = slots[static_cast<std::size_t>(s)];
         const TraceTarget target = RouteSlot(s, slot.code);

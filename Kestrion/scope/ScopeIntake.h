@@ -48,14 +48,14 @@ enum class TraceTarget { None, Live, DI, DO };
 // a live trace from code 128 up, else DI (3 and 5) or DO (4 and 6).
 TraceTarget RouteSlot(int slot, int code);
 
-// Samples per trace of a capture of P points: (P / 6 / 1000) × 1000, × 4 for kind 3, × 2 for kind
-// 4; never more than a trace holds.
-int SingleShotSamplesPerTrace(int points, int layoutKind);
+// Samples per trace of a capture of P points shared by c channels: (P / c / 1000) × 1000, × 4
+// for kind 3, × 2 for kind 4; never more than a trace holds.
+int SingleShotSamplesPerTrace(int points, int layoutKind, int channels = kScopeSlots);
 
-// Moves a decoded capture into the emptied traces; analogue traces are named, coloured and
-// scaled.
+// Moves a decoded capture of that many channels into the emptied traces; analogue traces are
+// named, coloured and scaled.
 void OnSingleShotData(ScopeTraces& traces, const SampleSet& samples, const SlotShows& slots, int points,
-                      int layoutKind);
+                      int layoutKind, int channels = kScopeSlots);
 
 // The stream's side of the plot: takes each frame the worker reports.
 class StreamIntake {

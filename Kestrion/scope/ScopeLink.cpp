@@ -16,9 +16,11 @@ WriteListResult WriteRegisterList(CSysParam& sys, const std::vector<RegisterWrit
     return result;
 }
 
-std::vector<RegisterWrite> SamplingConfigWritesFor(const CSysParam& sys, const ConfigBlock& block) {
+std::vector<RegisterWrite> SamplingConfigWritesFor(const CSysParam& sys, const ConfigBlock& block,
+                                                   const ConfigExtension& extension) {
     // The status poll keeps the family's status word (0x1826, 0x8C26) as the function-code version.
-    return SamplingConfigWrites(block, sys.m_bMultiAxis != 0, sys.m_nAxisOffset, sys.m_nFuncCodeVersion);
+    return SamplingConfigWrites(block, sys.m_bMultiAxis != 0, sys.m_nAxisOffset, sys.m_nFuncCodeVersion, extension,
+                                sys.m_nDriveType);
 }
 
 std::vector<RegisterWrite> StreamConfigWritesFor(const CSysParam& sys, const StreamWords& words) {

@@ -19,8 +19,9 @@ struct WriteListResult {
 WriteListResult WriteRegisterList(CSysParam& sys, const std::vector<RegisterWrite>& writes,
                                   int attempts = 10);
 
-// The configuration block's writes for the drive and axis in force (the status word decides on
-// the extension words).
-std::vector<RegisterWrite> SamplingConfigWritesFor(const CSysParam& sys, const ConfigBlock& block);
+// The configuration block's writes for the drive and axis in force (its status word and type
+// decide on the extension words by the scope's rule).
+std::vector<RegisterWrite> SamplingConfigWritesFor(const CSysParam& sys, const ConfigBlock& block,
+                                                   const ConfigExtension& extension = kSixChannelExtension);
 // The stream words and the start for the drive and axis in force.
 std::vector<RegisterWrite> StreamConfigWritesFor(const CSysParam& sys, const StreamWords& words);

@@ -1,6 +1,7 @@
 #include "ScopePageView.h"
 
 #include "BitTraceChoice.h"
+#include "ScopeAcquisition.h"
 #include "CColourPicker.h"
 #include "CNewScopeCursorDlg.h"
 #include "CNewScopeParDlg.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,11 @@ using platform::ui::LRESULT;
 using platform::ui::WPARAM;
 
 namespace {
+
+// A worker's failure, handed to the page like its other events.
+constexpr unsigned kMsgCaptureFailed = WM_SCOPE_SINGLESHOT_DONE + 100;
+// The step after a capture's last event: the worker is let go, then waited for.
+constexpr unsigned kMsgCaptureEnded = WM_SCOPE_SINGLESHOT_DONE + 101;
 
 constexpr int kBoxHeight = 132;
 constexpr int kLayoutBoxWidth = 120;
@@ -55,9 +62,29 @@ protected:
 
 } // namespace
 
+// Hands each worker event to the page with a blocking send, so the sample set is read only
+// while the worker waits.
+class ScopePageView::Events : public AcquisitionEvents {
+public:
+    explicit Events(ScopePageView& view) : m_view(view) {}
+    void onBlockProgress(int blocks) override { m_view.SendMessage(WM_SCOPE_BLOCK_PROGRESS, WPARAM(blocks)); }
+    void onCaptureDone() override { m_view.SendMessage(WM_SCOPE_SINGLESHOT_DONE); }
+    void onStreamFrame(int good, int lost) override {
+        m_view.SendMessage(WM_SCOPE_STREAM_FRAME, WPARAM(good), LPARAM(lost));
+    }
+    void onFailure(const std::string& key, unsigned long code) override {
+        m_view.m_failureKey = key;
+        m_view.m_failureCode = code;
+        m_view.SendMessage(kMsgCaptureFailed);
+    }
+
+private:
+    ScopePageView& m_view;
+};
+
 ScopePageView::ScopePageView(CSysParam& sys, const ScopePageForm& form, const std::function<CVScope*(QWidget*)>& makePlot,
                      QWidget* parent)
-    : Window(parent), m_sys(sys), m_form(form) {
+    : Window(parent), m_sys(sys), m_form(form), m_events(std::make_unique<Events>(*this)) {
     buildForm(makePlot);
     // Below the form's own size the page scrolls instead of piling its group boxes on each other.
     const int n = SlotCount();
@@ -182,11 +209,13 @@ void ScopePageView::OnInitialUpdate() {
         QObject::connect(m_sources[static_cast<size_t>(k)], &QComboBox::currentIndexChanged, this,
                          [this, k] { EnableChannelGroup(k, SlotInLayout(m_layoutItem, k)); });
     // Object-dictionary objects cannot be sampled on a multi-axis drive: the choice is told so.
-    for (CTipComboBox* list : m_sources)
+    for (int k = 0; k < SlotCount(); ++k) {
+        CTipComboBox* list = m_sources[static_cast<size_t>(k)];
         QObject::connect(list, &QComboBox::activated, this, [this, list] {
             if (list->currentText().startsWith(QString::fromUtf8("对象")) && m_sys.m_bMultiAxis.load() != 0)
                 platform::messageBox(LoadLangString("IDS_NewScopeView_303"));
         });
+    }
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);
@@ -673,8 +702,59 @@ void ScopePageView::OnCommand(int id) {
     UpdateCommandState();
 }
 
-LRESULT ScopePageView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
+AcquisitionEvents& ScopePageView::pageEvents() {
+    return *m_events;
+}
+
+void ScopePageView::serveEvents() {
+    // A worker may be waiting in a blocking send while the page waits for it.
+    QCoreApplication::processEvents();
+}
+
+void ScopePageView::OnBlockProgress(int blocks) {
+    m_Progress->setFormat(QString::fromStdString(LoadLangString("IDS_NewScopeView_66")) + " %p%");
+    m_Progress->setValue(blocks);
+}
+
+void ScopePageView::postCaptureEnded() {
+    PostMessage(kMsgCaptureEnded);
+}
+
+void ScopePageView::showCapture(const SampleSet& samples, const SlotShows& shows, int points, int layoutKind) {
+    OnZoomOut();
+    OnSingleShotData(m_Plot->m_Traces, samples, shows, points, layoutKind, SlotCount());
+    m_bWaveShown = 1;
+    FillTimeDivCombo();
+    for (int k = 0; k < SlotCount(); ++k)
+        SelectScaleEntry(k, 1);
+}
+
+void ScopePageView::autoSaveCapture() {
+    AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
+}
+
+void ScopePageView::showCaptureFailure() {
+    platform::messageBox(FormatText(LoadLangString(m_failureKey), static_cast<int>(m_failureCode)), {},
+                         platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
+}
+
+LRESULT ScopePageView::OnMessage(unsigned msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_SCOPE_SINGLESHOT_DONE:
+        OnSingleShotDone();
+        return 0;
+    case WM_SCOPE_BLOCK_PROGRESS:
+        OnBlockProgress(static_cast<int>(wParam));
+        return 0;
+    case WM_SCOPE_STREAM_FRAME:
+        OnStreamFrame(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    case kMsgCaptureFailed:
+        OnCaptureFailed();
+        return 0;
+    case kMsgCaptureEnded:
+        captureEnded();
+        return 0;
     case platform::ui::WM_COMMAND:
         if (IsCommandEnabled(static_cast<int>(wParam)))
             OnCommand(static_cast<int>(wParam));

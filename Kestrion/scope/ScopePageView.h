@@ -2,6 +2,7 @@
 
 #include "CVScope.h"
 #include "ScopeCatalogue.h"
+#include "ScopeIntake.h"
 #include "ScopePageLogic.h"
 #include "ScopeSettings.h"
 #include "SamplingProtocol.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <span>
 
+class AcquisitionEvents;
 class CSysParam;
 class CNewScopeCursorDlg;
 class CNewScopeParDlg;
@@ -144,6 +146,30 @@ protected:
     // Ends a running acquisition before the settings are saved, and what is left after.
     virtual void stopAcquisition() {}
     virtual void afterClose() {}
+    // The sink the page's acquisition workers report to: each event reaches the page's thread
+    // by a blocking send, so the worker goes on only after the page handled it.
+    AcquisitionEvents& pageEvents();
+    // Serves the events a worker may be blocked on while the page waits for it.
+    void serveEvents();
+    // The workers' events on the page's thread.
+    void OnBlockProgress(int blocks);
+    virtual void OnSingleShotDone() {}
+    virtual void OnStreamFrame(int /*good*/, int /*lost*/) {}
+    // A worker ended on an error: m_failureKey and m_failureCode say which. The worker still
+    // waits in this event; a face that ends its capture here calls postCaptureEnded.
+    virtual void OnCaptureFailed() {}
+    // Queues the join of the single-shot worker for after the event it waits in.
+    void postCaptureEnded();
+    // Joins the single-shot worker once its last event returned.
+    virtual void captureEnded() {}
+    // The failure's message, formatted with its code.
+    void showCaptureFailure();
+    // Shows a decoded single shot of `points` points: zoom off, the traces filled from the sample
+    // set as the slots say, the time list of the record and each slot's value entry.
+    void showCapture(const SampleSet& samples, const SlotShows& shows, int points, int layoutKind);
+    // Writes the record shown into the automatic file and adds it to the browse list.
+    void autoSaveCapture();
+    void setToolChecked(int id, bool on);
     // Runs the trigger dialog on the candidates with the depth and reset flag.
     virtual void runTriggerDialog(std::vector<TrigerObj> objects, unsigned depth, int reset) = 0;
     virtual std::unique_ptr<CNewScopeCursorDlg> makeCursorDialog() = 0;
@@ -205,8 +231,11 @@ protected:
     std::unique_ptr<CNewScopeCursorDlg> m_pCursorDlg;
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
+    std::string m_failureKey;
+    unsigned long m_failureCode = 0;
 
 private:
+    class Events;
     void buildForm(const std::function<CVScope*(QWidget*)>& makePlot);
     void loadSettings();
     void saveSettings();
@@ -221,9 +250,9 @@ private:
     int sourceEntry(int slot, const std::string& name) const;
     // Channel slot shows samples of its source: named, coloured, auto-scaled, its value list.
     void showChannel(int slot, const std::vector<double>& samples, int code);
-    void setToolChecked(int id, bool on);
 
     std::vector<int> m_ScaleLockList;
     BitSelection m_bitSelectionRead; // the bit selection file as this page read it
+    std::unique_ptr<Events> m_events;
     bool m_closed = false;
 };

@@ -30,6 +30,12 @@ void decodeKind(int kind, const SamplingRun& run, const std::uint8_t* capture, s
 
 } // namespace
 
+const AcquisitionFace& FourChannelAcquisition() {
+    static const AcquisitionFace face{kChannels, kFourChannelExtension, kFourChannelSettings,
+                                      &FourChannelCaptureTable, true};
+    return face;
+}
+
 void DecodeLayout16x4(const SamplingRun& run, const std::uint8_t* capture, std::size_t bytes, long pos2,
                       long pos1, SampleSet& out) {
     decodeKind(0, run, capture, bytes, pos2, pos1, out);

@@ -14,6 +14,11 @@ namespace scope4 {
 // for kind 10 (slot 3 before slot 2).
 const CaptureTable& FourChannelCaptureTable();
 
+// The four-channel acquisition: four slots, extension words w11 and w12 (also on a type-32
+// drive), 4096 and 8192 points, the four-region table; a capture keeps the parameter page's
+// refresh stopped.
+const AcquisitionFace& FourChannelAcquisition();
+
 // The decoded samples: analogue channels 1-4 and the DI (channel 3) and DO (channel 4) words.
 // Emptied before each capture and each good stream frame; the decoders only append.
 extern SampleSet g_DecodedSamples;

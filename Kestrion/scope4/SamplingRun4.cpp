@@ -19,7 +19,7 @@ bool FillSamplingRun(SamplingRun& run, const ChannelCatalogue& catalogue, const 
     // Slots 5 and 6 are never named: both builders are given four slots only.
     std::array<std::string, kScopeSlots> sources;
     std::copy(names.begin(), names.end(), sources.begin());
-    sources = ApplyNullRule(sources, layoutKind, true);
+    sources = ApplyNullRule(sources, layoutKind, scope4::kChannels);
     if (!BuildStreamSlots(catalogue, bitWords, sources, run, missing))
         return false;
     run.kind = stream ? layoutKind + 5 : layoutKind;

@@ -490,19 +490,19 @@ TEST(ScopeAcquisition, TheNullRuleEmptiesTheSlotsALayoutLeavesOut) {
     const std::array<std::string, kScopeSlots> all = {"a", "b", "c", "d", "e", "f"};
     struct Case {
         int kind;
-        bool stream;
+        int slots; // 6 a six-channel single shot, 4 a stream or the four-channel scope
         std::array<std::string, kScopeSlots> want;
     };
     const Case cases[] = {
-        {0, false, all},
-        {1, false, {"a", "NULL", "c", "d", "e", "f"}},
-        {2, false, {"a", "NULL", "c", "NULL", "e", "NULL"}},
-        {2, true, {"a", "NULL", "c", "NULL", "e", "f"}},
-        {3, false, {"a", "NULL", "NULL", "NULL", "NULL", "NULL"}},
-        {4, true, {"a", "NULL", "NULL", "NULL", "e", "f"}},
+        {0, 6, all},
+        {1, 6, {"a", "NULL", "c", "d", "e", "f"}},
+        {2, 6, {"a", "NULL", "c", "NULL", "e", "NULL"}},
+        {2, 4, {"a", "NULL", "c", "NULL", "e", "f"}},
+        {3, 6, {"a", "NULL", "NULL", "NULL", "NULL", "NULL"}},
+        {4, 4, {"a", "NULL", "NULL", "NULL", "e", "f"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ApplyNullRule(all, c.kind, c.stream), c.want) << c.kind << " " << c.stream;
+        EXPECT_EQ(ApplyNullRule(all, c.kind, c.slots), c.want) << c.kind << " " << c.slots;
 }
 
 TEST_F(AcquisitionFixture, ClosingAScopeThatRunsNothingLeavesTheOtherScopesCaptureAlone) {

@@ -1,7 +1,7 @@
 // The four-channel scope page: the rules it shares with the six-channel page as tables, and the
 // page itself against the simulated drive, offscreen.
 
-#include "AcquisitionFixture.h"
+#include "ScopePage4Fixture.h"
 
 #include "CColourPicker.h"
 #include "CNewScopeContiPathDlg.h"
@@ -83,22 +83,9 @@ TEST(ScopePageRules4, FourSlotsShareTheSpareWidthAsSixGaps) {
 }
 
 // The page on a program folder with the delivered catalogues, against the simulated drive.
-class ScopePage4 : public AcquisitionFixture {
+class ScopePage4 : public ScopePage4Fixture {
 protected:
-    void SetUp() override {
-        AcquisitionFixture::SetUp();
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
-                              std::filesystem::copy_options::recursive);
-        scope4::g_TriggerWords4 = {};
-        scope4::g_ScopeBitSelection4.clear();
-    }
-
-    std::unique_ptr<CNewScopeView4> openView() {
-        auto view = std::make_unique<CNewScopeView4>(sys);
-        view->resize(1366, 648);
-        view->OnInitialUpdate();
-        return view;
-    }
+    std::unique_ptr<CNewScopeView4> openView() { return openPage(); }
     static QComboBox* combo(CNewScopeView4& view, int id) { return view.Control<QComboBox>(id); }
     static QComboBox* source(CNewScopeView4& view, int k) {
         return combo(view, CNewScopeView4::Slots()[size_t(k)].source);
@@ -425,10 +412,7 @@ TEST_F(ScopePage4, TheTriggerCommandOpensTheFourChannelDialogAndCancelKeepsTheWo
 TEST_F(ScopePage4, ThePageWithAWaveFileInEachLanguage) {
     const std::string wave = writeWave("shown.csv");
     for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
-        app.SelectLanguage(language);
-        auto frame = std::make_unique<CNewScopeFrame4>();
-        frame->resize(1366, 768);
-        frame->show();
+        auto frame = openFrame(language);
         CNewScopeView4& view = *frame->View();
         for (int k = 0; k < 4; ++k)
             picker(view, CNewScopeView4::Slots()[size_t(k)].colour)
