@@ -370,7 +370,6 @@ void CWaveView::OnCommand(int id) {
     case wave::kCmdCompare:
         return OnCompareWave();
     default:
-        // Parameters, trigger and run come with the recording protocol.
         return;
     }
 }
