@@ -106,6 +106,16 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DOSelecDlg_6", "d"},     // output number
     {"IDS_OBJSET_1", "d"},         // link error code
     {"IDS_OBJSET_2", "d"},         // link error code
+    // Wave viewer trigger dialog: a channel's level range and unit factor, for A and B at the
+    // opening and after a change of object
+    {"IDS_ScopeTrigerDlg_9", "dd"},
+    {"IDS_ScopeTrigerDlg_10", "f"},
+    {"IDS_ScopeTrigerDlg_19", "dd"},
+    {"IDS_ScopeTrigerDlg_20", "f"},
+    {"IDS_ScopeTrigerDlg_34", "dd"},
+    {"IDS_ScopeTrigerDlg_35", "f"},
+    {"IDS_ScopeTrigerDlg_48", "dd"},
+    {"IDS_ScopeTrigerDlg_49", "f"},
     // Wizard identification pages
     {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
     {"IDS_AjustSecond_8", "f"},         // largest ratio
@@ -123,6 +133,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveView_35", "f"},   // drive period unit in microseconds
     {"IDS_VirtualScope_1", ""}, // readout time, a format without arguments
     {"IDS_VirtualScope_2", ""}, // zoomed readout time, a format without arguments
+    // Wave viewer recording
+    {"IDS_WaveView_25", "d"}, // link error code
+    {"IDS_WaveView_27", "d"}, // link error code
     // Wave viewer files
     {"IDS_WaveView_42", "s"},         // recording time
     {"IDS_WaveView_44", "d"},         // parameter lines

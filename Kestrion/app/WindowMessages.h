@@ -27,6 +27,9 @@ constexpr unsigned WM_DELAYBUTTON_READY = WM_USER + 3621; // a delay button take
 constexpr unsigned WM_WAVE_CURSOR_MOVED = WM_SCOPEPLOT_CURSORCHANGED; // a plot cursor was dragged
 constexpr unsigned WM_WAVE_PLOT_RCLICK = WM_SCOPEPLOT_RBUTTONDOWN;    // right click on the plot
 constexpr unsigned WM_WAVE_CURSOR_REFRESH = WM_USER + 5001;           // fill the cursor table again
+constexpr unsigned WM_WAVE_CAPTURE_PROGRESS = WM_USER + 5002;         // blocks of a recording fetched
+constexpr unsigned WM_WAVE_CAPTURE_END = WM_USER + 5003;              // a recording's fetch ended, its code
+constexpr unsigned WM_WAVE_PARAM_DLG_CLOSED = WM_USER + 1000;         // the parameter dialog closes
 constexpr unsigned WM_WAVE_CURSOR_DLG_CLOSED = WM_USER + 5004;        // the cursor dialog is gone
 // The curve window.
 constexpr unsigned WM_CURVEWND_RBUTTONDOWN = WM_USER + 103; // right click on the curve window

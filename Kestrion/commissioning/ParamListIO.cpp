@@ -157,22 +157,33 @@ bool writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value
 
 PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
                  void* owner, bool holdLock) {
+    return readPass(sys, list, records, boxes, owner, ReadOptions{holdLock, false}).end;
+}
+
+ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                    void* owner, const ReadOptions& options) {
+    ReadResult result;
     if (!sys.m_bOnline) {
         show(boxes.offline, owner);
-        return PassEnd::Offline;
+        result.end = PassEnd::Offline;
+        return result;
     }
     const int rows = std::min<int>(list.GetItemCount(), static_cast<int>(records.size()));
     for (int row = 0; row < rows; ++row) {
+        if (options.tickedOnly && !list.GetCheck(row))
+            continue;
         CDBPARAMETER& record = records[static_cast<size_t>(row)];
         unsigned long value = 0;
-        if (!readRecord(sys, record, value, holdLock)) {
+        if (!readRecord(sys, record, value, options.holdLock)) {
             show(boxes.failed, owner);
-            return PassEnd::Failed;
+            result.end = PassEnd::Failed;
+            return result;
         }
         record.CurValue = static_cast<int>(static_cast<std::uint32_t>(value));
         list.SetItemText(row, kValueColumn, valueText(record, value));
+        result.rows.push_back(row);
     }
-    return PassEnd::Done;
+    return result;
 }
 
 WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
@@ -203,6 +214,7 @@ WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER
         }
         record.CurValue = static_cast<int>(value);
         ++result.written;
+        result.rows.push_back(row);
     }
     return result;
 }

@@ -74,6 +74,18 @@ struct ReadBoxes {
 // read: its box, and the pass ends.
 PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
                  void* owner, bool holdLock = false);
+// The same with a choice of rows: tickedOnly reads the ticked rows only. rows: the rows read, in
+// order (up to the one that failed).
+struct ReadOptions {
+    bool holdLock = false;
+    bool tickedOnly = false;
+};
+struct ReadResult {
+    PassEnd end = PassEnd::Done;
+    std::vector<int> rows;
+};
+ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                    void* owner, const ReadOptions& options);
 
 struct WriteBoxes {
     Box offline;
@@ -83,6 +95,7 @@ struct WriteBoxes {
 struct WriteResult {
     PassEnd end = PassEnd::Done;
     int written = 0;
+    std::vector<int> rows; // the rows written, in order
 };
 // Writes the ticked rows' column-2 values. Offline or at the first row that cannot be written:
 // its box, and the pass ends. checkLimits also refuses a value outside the record's Min..Max

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cerrno>
 
 namespace {
 constexpr char kSection[] = "NewScopeFilePath";
@@ -19,8 +20,21 @@ constexpr char kDefaultPath[] = "c:\\";
 } // namespace
 
 CNewScopeContiPathDlg::CNewScopeContiPathDlg(const ScopeSettingsLayout& layout, QWidget* parent)
-    : Window(parent), m_layout(layout) {
-    setWindowTitle(QString::fromUtf8("连续采样文件路径设置"));
+    : CNewScopeContiPathDlg(
+          Face{IDD, "连续采样文件路径设置",
+               [layout] {
+                   const CIniFile ini(ScopeSettingsPath(CSysParam::GetAppDir(), layout).c_str());
+                   return ini.GetString(kSection, "path", kDefaultPath);
+               },
+               [layout](const std::string& folder) {
+                   return SaveStreamFolder(CSysParam::GetAppDir(), layout, folder);
+               },
+               ScopeSettingsPath(CSysParam::GetAppDir(), layout), "IDS_NewScopeContiPathDlg_1",
+               "IDS_NewScopeContiPathDlg_2"},
+          parent) {}
+
+CNewScopeContiPathDlg::CNewScopeContiPathDlg(Face face, QWidget* parent) : Window(parent), m_face(std::move(face)) {
+    setWindowTitle(QString::fromUtf8(m_face.caption));
     auto* box = new QVBoxLayout(this);
     box->addWidget(AddControl(kPathEdit, new QLineEdit));
     m_Tree = AddControl(kTree, new CDirTreeCtrl);
@@ -32,9 +46,8 @@ CNewScopeContiPathDlg::CNewScopeContiPathDlg(const ScopeSettingsLayout& layout, 
 }
 
 void CNewScopeContiPathDlg::OnInitDialog() {
-    TranslateDialog(this, IDD);
-    const CIniFile ini(ScopeSettingsPath(CSysParam::GetAppDir(), m_layout).c_str());
-    m_strPath = ini.GetString(kSection, "path", kDefaultPath);
+    TranslateDialog(this, m_face.templateId);
+    m_strPath = m_face.load();
     SetDlgItemText(kPathEdit, m_strPath);
     m_Tree->ShowFolderTree("", false);
     m_Tree->SelectPath(m_strPath);
@@ -50,9 +63,12 @@ void CNewScopeContiPathDlg::OnTreeSelChanged() {
 
 void CNewScopeContiPathDlg::OnOK() {
     m_strPath = GetDlgItemText(kPathEdit);
-    SaveStreamFolder(CSysParam::GetAppDir(), m_layout, m_strPath);
     m_bStored = true;
-    platform::messageBox(LoadLangString("IDS_NewScopeContiPathDlg_1"),
-                         LoadLangString("IDS_NewScopeContiPathDlg_2"), platform::MsgButtons::Ok,
-                         platform::MsgIcon::None, this);
+    if (!m_face.save(m_strPath)) {
+        platform::messageBox(FileWriteErrorText(m_face.file, errno), LoadLangString(m_face.doneCaption),
+                             platform::MsgButtons::Ok, platform::MsgIcon::Warning, this);
+        return;
+    }
+    platform::messageBox(LoadLangString(m_face.doneText), LoadLangString(m_face.doneCaption),
+                         platform::MsgButtons::Ok, platform::MsgIcon::None, this);
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class CDirTreeCtrl;
@@ -30,8 +31,22 @@ public:
     CDirTreeCtrl* m_Tree = nullptr;
 
 protected:
+    // What sets one folder dialog apart: its template (the language keys), caption, where its
+    // folder is kept (read with the default "c:\\"; save false when the file cannot be
+    // written, file then named in the message) and the message after setting.
+    struct Face {
+        int templateId;
+        const char* caption;
+        std::function<std::string()> load;
+        std::function<bool(const std::string&)> save;
+        std::string file;
+        const char* doneText;
+        const char* doneCaption;
+    };
+    CNewScopeContiPathDlg(Face face, QWidget* parent);
+
     void accept() override { OnOK(); }
 
 private:
-    ScopeSettingsLayout m_layout;
+    Face m_face;
 };

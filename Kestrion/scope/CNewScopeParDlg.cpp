@@ -39,17 +39,16 @@ const std::vector<param_list::Column> kColumns = {
 
 } // namespace
 
-CNewScopeParDlg::CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& fileParams, QWidget* owner)
-    : Window(owner), m_WaveParams(fileParams), m_sys(sys), m_owner(owner) {
-    setWindowTitle(QString::fromUtf8("参数设置"));
-    auto* layout = new QVBoxLayout(this);
-    m_List = AddControl(kList, new CMyListCtrl);
-    m_List->setMinimumSize(560, 330);
-    layout->addWidget(m_List);
+CMyListCtrl* buildParameterFace(QDialog& dialog, platform::ui::ControlHost& host,
+                                const ParameterFaceActions& actions) {
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = host.AddControl(CNewScopeParDlg::kList, new CMyListCtrl);
+    list->setMinimumSize(560, 330);
+    layout->addWidget(list);
     auto* row = new QHBoxLayout;
-    auto* all = AddControl(kSelectAll, new QCheckBox(QString::fromUtf8("全选")));
-    auto* read = AddControl(kRead, new QPushButton(QString::fromUtf8("读取参数")));
-    auto* write = AddControl(kWrite, new QPushButton(QString::fromUtf8("写入参数")));
+    auto* all = host.AddControl(CNewScopeParDlg::kSelectAll, new QCheckBox(QString::fromUtf8("全选")));
+    auto* read = host.AddControl(CNewScopeParDlg::kRead, new QPushButton(QString::fromUtf8("读取参数")));
+    auto* write = host.AddControl(CNewScopeParDlg::kWrite, new QPushButton(QString::fromUtf8("写入参数")));
     read->setAutoDefault(false);
     write->setAutoDefault(false);
     row->addWidget(all);
@@ -57,9 +56,18 @@ CNewScopeParDlg::CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>
     row->addWidget(read);
     row->addWidget(write);
     layout->addLayout(row);
-    connect(all, &QCheckBox::clicked, this, [this] { OnSelectAll(); });
-    connect(read, &QPushButton::clicked, this, [this] { OnReadParameters(); });
-    connect(write, &QPushButton::clicked, this, [this] { OnWriteParameters(); });
+    QObject::connect(all, &QCheckBox::clicked, &dialog, actions.selectAll);
+    QObject::connect(read, &QPushButton::clicked, &dialog, actions.read);
+    QObject::connect(write, &QPushButton::clicked, &dialog, actions.write);
+    return list;
+}
+
+CNewScopeParDlg::CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& fileParams, QWidget* owner)
+    : Window(owner), m_WaveParams(fileParams), m_sys(sys), m_owner(owner) {
+    setWindowTitle(QString::fromUtf8("参数设置"));
+    m_List = buildParameterFace(*this, *this,
+                                {[this] { OnSelectAll(); }, [this] { OnReadParameters(); },
+                                 [this] { OnWriteParameters(); }});
 }
 
 void CNewScopeParDlg::Create() {

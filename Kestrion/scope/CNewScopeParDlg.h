@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class CMyListCtrl;
@@ -54,3 +55,10 @@ private:
     QWidget* m_owner;
     bool m_bRecorded = false;
 };
+
+// The face the parameter dialogs share: the list (1052) over a row of "全选" (1149), "读取参数"
+// (1057) and "写入参数" (1058), laid out in dialog and registered with host. Returns the list.
+struct ParameterFaceActions {
+    std::function<void()> selectAll, read, write;
+};
+CMyListCtrl* buildParameterFace(QDialog& dialog, platform::ui::ControlHost& host, const ParameterFaceActions& actions);

@@ -5,31 +5,28 @@
 #include "LangText.h"
 #include "ScopeCatalogue.h"
 #include "ToolWindow.h"
+#include "TriggerFace.h"
 #include "TranslateWindow.h"
 
 #include "platform/AppLocale.h"
 #include "platform/UserInterface.h"
 
-#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <climits>
 
-// After QAbstractItemView: the tip list keeps a pointer to one.
-#include "CTipComboBox.h"
-
 namespace {
 
-// Labels and group boxes of the template, registered so that the language can name them.
+// Group boxes and labels of the template, registered so that the language can name them.
 constexpr int kGroupA = 30001, kGroupB = 30002, kGroupAxes = 30003;
-constexpr int kObjectLabelA = 30004, kConditionLabelA = 30005, kLevelLabelA = 30006;
-constexpr int kObjectLabelB = 30007, kConditionLabelB = 30008, kLevelLabelB = 30009;
-constexpr int kCombinationLabel = 30010, kPercentLabel = 30011;
 constexpr int kFirstAxisLabel = 30012; // six labels "[通道n]:"
+using trigger_face::kLevelLabelA;
+using trigger_face::kLevelLabelB;
+using trigger_face::kPercentLabel;
 
 constexpr char kAxisFile[] = "config/Servo_AxisSel.txt";
 
@@ -57,35 +54,7 @@ CNewTrigerDlg::CNewTrigerDlg(CSysParam& sys, std::vector<TrigerObj> objects, uns
     auto label = [this](int id, const char* text) {
         return AddControl(id, new QLabel(QString::fromUtf8(text)));
     };
-    auto source = [&](int groupId, const char* title, int objectLabel, int object, int conditionLabel,
-                      int condition, int levelLabel, int level, int range, int scale) {
-        auto* box = AddControl(groupId, new QGroupBox(QString::fromUtf8(title)));
-        auto* grid = new QGridLayout(box);
-        grid->addWidget(label(objectLabel, "触发对象:"), 0, 0);
-        auto* objects = AddControl(object, new CTipComboBox);
-        objects->setMinimumWidth(220);
-        objects->SetItemHeight(kListItemHeight);
-        grid->addWidget(objects, 0, 1);
-        grid->addWidget(label(conditionLabel, "触发条件:"), 0, 2);
-        grid->addWidget(AddControl(condition, new QComboBox), 0, 3);
-        grid->addWidget(label(levelLabel, "触发电平:"), 1, 0);
-        grid->addWidget(AddControl(level, new QLineEdit(QStringLiteral("0"))), 1, 1);
-        grid->addWidget(AddControl(range, new QLabel), 1, 2, 1, 2);
-        grid->addWidget(AddControl(scale, new QLabel), 2, 2, 1, 2);
-        grid->setColumnStretch(3, 1);
-        layout->addWidget(box);
-    };
-    source(m_face.groupA, m_face.titleA, kObjectLabelA, kObjectA, kConditionLabelA, kConditionA, kLevelLabelA,
-           kLevelA, kRangeA, kScaleA);
-    source(m_face.groupB, m_face.titleB, kObjectLabelB, kObjectB, kConditionLabelB, kConditionB, kLevelLabelB,
-           kLevelB, kRangeB, kScaleB);
-    auto* common = new QGridLayout;
-    common->addWidget(label(kCombinationLabel, "触发条件选择"), 0, 0);
-    common->addWidget(AddControl(kCombination, new QComboBox), 0, 1);
-    common->addWidget(label(kPercentLabel, "预触发设定(%)"), 0, 2);
-    common->addWidget(AddControl(kPercent, new QLineEdit(QStringLiteral("0"))), 0, 3);
-    common->setColumnStretch(1, 1);
-    layout->addLayout(common);
+    trigger_face::build(*this, layout, {m_face.groupA, m_face.groupB, m_face.titleA, m_face.titleB});
 
     if (m_face.axes) {
         auto* axes = AddControl(kGroupAxes, new QGroupBox(QString::fromUtf8("通道轴选择")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TriggerFace.h"
 #include "TriggerSetup.h"
 #include "platform/ui/Window.h"
 
@@ -16,9 +17,13 @@ class QComboBox;
 class CNewTrigerDlg : public platform::ui::Window<QDialog> {
 public:
     static constexpr int IDD = 179;
-    static constexpr int kObjectA = 1036, kConditionA = 1037, kLevelA = 1038, kRangeA = 1039, kScaleA = 1283;
-    static constexpr int kObjectB = 1040, kConditionB = 1041, kLevelB = 1042, kRangeB = 1043, kScaleB = 1284;
-    static constexpr int kCombination = 1045, kPercent = 1044;
+    static constexpr int kObjectA = trigger_face::kObjectA, kConditionA = trigger_face::kConditionA,
+                         kLevelA = trigger_face::kLevelA, kRangeA = trigger_face::kRangeA,
+                         kScaleA = trigger_face::kScaleA;
+    static constexpr int kObjectB = trigger_face::kObjectB, kConditionB = trigger_face::kConditionB,
+                         kLevelB = trigger_face::kLevelB, kRangeB = trigger_face::kRangeB,
+                         kScaleB = trigger_face::kScaleB;
+    static constexpr int kCombination = trigger_face::kCombination, kPercent = trigger_face::kPercent;
     static constexpr std::array<int, 6> kAxisLists = {1874, 1757, 1758, 1875, 1759, 1760};
     static constexpr std::array<int, 6> kAxisButtons = {1880, 1876, 1877, 1878, 1879, 1881};
     static constexpr int kAxisRegister = 0x1700;

@@ -29,18 +29,6 @@ void box(const std::string& text, const std::string& captionKey = {}) {
     platform::messageBox(text, captionKey.empty() ? std::string() : LoadLangString(captionKey));
 }
 
-// Sleeps in short slices so that a cleared run flag ends the pause at once.
-void pause(std::chrono::milliseconds total, const std::atomic<int>& run) {
-    constexpr auto kSlice = std::chrono::milliseconds(5);
-    const auto until = std::chrono::steady_clock::now() + total;
-    while (run.load()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until)
-            return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, until - now));
-    }
-}
-
 // The checks both starts make first: the drive online, no capture or stream of any scope, a
 // known layout. The layout kind, or -1 after a message.
 int startKind(const CSysParam& sys, const CaptureSetup& setup, const char* offlineKey,
@@ -88,6 +76,17 @@ bool fillSlots(const ChannelCatalogue& catalogue, const BitWordList& bitWords,
 }
 
 } // namespace
+
+void PauseWhileRunning(std::chrono::milliseconds total, const std::atomic<int>& run) {
+    constexpr auto kSlice = std::chrono::milliseconds(5);
+    const auto until = std::chrono::steady_clock::now() + total;
+    while (run.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kSlice, until - now));
+    }
+}
 
 const AcquisitionFace& SixChannelAcquisition() {
     static const AcquisitionFace face{kScopeSlots, kSixChannelExtension, kSixChannelSettings,
@@ -336,7 +335,7 @@ void SingleShotEngine::run(SamplingThreadParam param, int points, unsigned statu
         if (status == kCaptureReady)
             break;
         if (status == kCaptureRunning)
-            pause(kStatusPause, m_run);
+            PauseWhileRunning(kStatusPause, m_run);
     }
     m_samples.clear();
     if (!m_run.load())
@@ -346,7 +345,7 @@ void SingleShotEngine::run(SamplingThreadParam param, int points, unsigned statu
     std::vector<std::uint8_t> buffer;
     buffer.reserve(static_cast<std::size_t>(blocks) * kSampleBlockBytes);
     for (int k = 0; k < blocks; ++k) {
-        pause(kBlockPause, m_run);
+        PauseWhileRunning(kBlockPause, m_run);
         unsigned char block[kSampleBlockBytes] = {};
         const LinkResult r =
             m_sys.RetryLinkCall(kAttempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char station, int) {
@@ -439,7 +438,7 @@ void StreamEngine::run(SamplingThreadParam param) {
                 m_events.onFailure("IDS_NewScopeView_53", ERR_NO_REPLY);
                 return;
             }
-            pause(kPauseWhenEmpty, m_run);
+            PauseWhileRunning(kPauseWhenEmpty, m_run);
             continue;
         }
         if (!extractor.push(read.data(), n)) {
@@ -451,6 +450,6 @@ void StreamEngine::run(SamplingThreadParam param) {
             const int good = DecodeStreamFrame(frame, param, lost, m_samples, m_state);
             m_events.onStreamFrame(good, lost);
         }
-        pause(kPauseAfterData, m_run);
+        PauseWhileRunning(kPauseAfterData, m_run);
     }
 }

@@ -40,6 +40,9 @@ public:
     virtual void onFailure(const std::string& textKey, unsigned long code) = 0;
 };
 
+// Sleeps in short slices while the run flag is set: clearing it ends the pause at once.
+void PauseWhileRunning(std::chrono::milliseconds total, const std::atomic<int>& run);
+
 // Called while a stop or a close waits for a worker: serves the events the worker may be
 // blocked on (the page runs its event loop for one round). Empty when nothing needs serving.
 using ServeEvents = std::function<void()>;

@@ -26,7 +26,7 @@ const std::vector<ToolEntry>& CWaveFrame::ToolEntries() {
         {0, nullptr, nullptr, false, false},
         {wave::kCmdParameters, "scope_params", "IDS_WaveFrame_9", false, false},
         {wave::kCmdTrigger, "scope_trigger", "IDS_WaveFrame_10", false, false},
-        {wave::kCmdRun, "scope_single", "IDS_WaveFrame_11", false, false},
+        {wave::kCmdRun, "scope_single", "IDS_WaveFrame_11", false, true},
     };
     return entries;
 }

@@ -7,6 +7,8 @@
 #include "MdiChildFrame.h"
 #include "ScopePageLogic.h"
 #include "CScopeCursorDlg.h"
+#include "CScopeParDlg.h"
+#include "CScopeTrigerDlg.h"
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
@@ -211,6 +213,8 @@ void CWaveView::readSampleFrequency() {
         frequency = 8000;
     m_frequency = static_cast<long>(frequency);
     WaveUnitLabel(frequency, m_dBaseUnit);
+    m_driveFrequency = m_frequency;
+    m_driveBaseUnit = m_dBaseUnit;
     showUnitLabel();
 }
 
@@ -258,8 +262,11 @@ void CWaveView::ClosePage() {
     if (m_closed)
         return;
     m_closed = true;
+    endCaptureOnClose();
     if (m_pCursorDlg && m_pCursorDlg->HasWindow())
         m_pCursorDlg->OnCancel();
+    if (m_pParDlg && m_pParDlg->HasWindow())
+        m_pParDlg->OnCancel();
     for (int k = 0; k < 3; ++k)
         g_WaveChannelSel[static_cast<std::size_t>(k)] = m_sources[static_cast<std::size_t>(k)]->currentIndex();
     bool number = false;
@@ -336,10 +343,16 @@ void CWaveView::OnCommand(int id) {
             return OnHide(k);
     }
     switch (id) {
+    case wave::kCmdRun:
+        return OnRun();
     case wave::kPresetPosition:
     case wave::kPresetSpeed:
     case wave::kPresetTorque:
         return OnPreset(id);
+    case wave::kCmdTrigger:
+        return OnTrigger();
+    case wave::kCmdParameters:
+        return OnParameters();
     case wave::kCmdCursor:
         return OnCursor();
     case wave::kCmdReadout:
@@ -357,7 +370,6 @@ void CWaveView::OnCommand(int id) {
     case wave::kCmdCompare:
         return OnCompareWave();
     default:
-        // Parameters, trigger and run come with the recording protocol.
         return;
     }
 }
@@ -470,6 +482,34 @@ void CWaveView::OnTraceDown(int channel) {
     m_Plot->ShiftChannelUp(channel);
 }
 
+void CWaveView::OnTrigger() {
+    std::vector<CChannelInfo> rows;
+    for (CTipComboBox* source : m_sources) {
+        // Position 0 stands for no quantity; a list without a selection names none either.
+        if (source->currentIndex() <= 0)
+            continue;
+        const int row = FindCatalogueEntry(m_ChannelTable, source->currentText().toStdString());
+        if (row >= 0)
+            rows.push_back(m_ChannelTable[static_cast<std::size_t>(row)]);
+    }
+    if (rows.empty()) {
+        platform::messageBox(LoadLangString("IDS_WaveView_14"), LoadLangString("IDS_WaveView_15"),
+                             platform::MsgButtons::Ok, platform::MsgIcon::None, this);
+        return;
+    }
+    CScopeTrigerDlg::Run(rows, this);
+}
+
+void CWaveView::OnParameters() {
+    if (m_pParDlg && m_pParDlg->HasWindow())
+        return;
+    if (!m_pParDlg)
+        m_pParDlg = std::make_unique<CScopeParDlg>(m_sys, m_Data.parDlgParams, this);
+    // The page's records as they are now: a recording opened since the last closing set them.
+    m_pParDlg->m_OwnerParams = m_Data.parDlgParams;
+    m_pParDlg->Create();
+}
+
 void CWaveView::OnTimePerDiv() {
     double ms = 0;
     if (!ListEntryNumber(m_TimeDivCombo->currentText().toStdString(), ms))
@@ -509,6 +549,12 @@ void CWaveView::OnHScroll(WaveScrollCode code, int thumb) {
 
 LRESULT CWaveView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
     switch (msg) {
+    case WM_WAVE_CAPTURE_PROGRESS:
+        OnCaptureProgress(static_cast<int>(wParam));
+        return 1;
+    case WM_WAVE_CAPTURE_END:
+        OnCaptureEnd(static_cast<unsigned long>(wParam));
+        return 1;
     case platform::ui::WM_COMMAND:
         if (IsCommandEnabled(static_cast<int>(wParam)))
             OnCommand(static_cast<int>(wParam));
@@ -525,6 +571,10 @@ LRESULT CWaveView::OnMessage(unsigned msg, WPARAM wParam, LPARAM) {
     case WM_WAVE_CURSOR_DLG_CLOSED:
         setChecked(wave::kCmdCursor, false);
         return 0;
+    case WM_WAVE_PARAM_DLG_CLOSED:
+        if (m_pParDlg)
+            m_Data.parDlgParams = m_pParDlg->m_OwnerParams;
+        return 1;
     case platform::ui::WM_COLOURPICKED:
         applyColours();
         return 0;

@@ -2,6 +2,7 @@
 
 #include "CVirtualScope.h"
 #include "ScopeCatalogue.h"
+#include "WaveCapture.h"
 #include "WavePageLogic.h"
 #include "WaveViewData.h"
 #include "platform/ui/Window.h"
@@ -15,6 +16,7 @@
 
 class CSysParam;
 class CScopeCursorDlg;
+class CScopeParDlg;
 class CColourPicker;
 class CTipComboBox;
 class QAction;
@@ -63,15 +65,33 @@ public:
     void OnTraceUp(int channel);
     void OnTraceDown(int channel);
     void OnTimePerDiv();
+    // The trigger dialog over the rows of the channels chosen; OK sets g_WaveTrigger.
+    void OnTrigger();
+    // Opens the parameter dialog over the page's records; nothing while it is open.
+    void OnParameters();
+    CScopeParDlg* ParDialog() const { return m_pParDlg.get(); }
     void OnHScroll(WaveScrollCode code, int thumb = 0);
     // The scroll bar for the window's samples per division: range 0 .. M - 1, page 10 n.
     void UpdateScrollPage(int samplesPerDiv);
     // The toolbar's update rule.
-    bool IsCommandEnabled(int id) const { return WaveCommandEnabled(id, m_bHasData != 0, m_bCursorAllowed != 0); }
+    bool IsCommandEnabled(int id) const {
+        return WaveCommandEnabled(id, m_bHasData != 0, m_bCursorAllowed != 0, m_captureState);
+    }
     // The pressed state of the toolbar's check buttons (2003, 2004, 2005), which the page sets;
     // setToolChecked shows it on the frame's toolbar.
     bool IsToolPressed(int id) const;
     std::function<void(int, bool)> setToolChecked;
+
+    // The drive's recording (CWaveViewCapture.cpp): the run command starts one or stops the
+    // running one; the fetch reports its progress and its end to the page's thread.
+    void OnRun();
+    // The period edit: 0 valid, 1 not a number, 2 outside 1-255; on 1 or 2 the edit gets the
+    // focus with its whole text selected.
+    int CheckPeriod();
+    void OnCaptureProgress(int blocks);
+    void OnCaptureEnd(unsigned long code);
+    void ShowCaptureError(unsigned long code);
+    WaveCaptureState CaptureState() const { return m_captureState; }
 
     CVirtualScope& Plot() { return *m_Plot; }
     CScopeCursorDlg* CursorDialog() const { return m_pCursorDlg.get(); }
@@ -119,7 +139,35 @@ private:
     CTipComboBox* m_TimeDivCombo = nullptr;
     QLineEdit* m_periodEdit = nullptr;
     std::unique_ptr<CScopeCursorDlg> m_pCursorDlg;
+    std::unique_ptr<CScopeParDlg> m_pParDlg;
     std::map<int, bool> m_pressed;
     long m_frequency = -1; // the drive's sampling frequency as read at the start, -1 offline
     bool m_closed = false;
+
+    // The recording.
+    class CaptureEvents;
+    void startRecording();
+    void stopRecording();
+    void showIdleRecording();
+    void serveCaptureEvents();
+    void endCaptureOnClose();
+    std::unique_ptr<CaptureEvents> m_captureEvents;
+    std::unique_ptr<WaveCapture> m_capture;
+    WaveCaptureState m_captureState = WaveCaptureState::Idle;
+    // The drive's frequency and base unit as read at the start: a loaded file's replace them
+    // on the page, a recording takes them back.
+    long m_driveFrequency = -1;
+    double m_driveBaseUnit = kWaveDefaultBaseUnit;
+};
+
+// Hands the fetch's events to the page with a blocking send: the worker waits until the page
+// has handled them, so the buffers are read only while it waits.
+class CWaveView::CaptureEvents : public WaveCaptureEvents {
+public:
+    explicit CaptureEvents(CWaveView& view) : m_view(view) {}
+    void onCaptureProgress(int blocks) override;
+    void onCaptureEnd(unsigned long code) override;
+
+private:
+    CWaveView& m_view;
 };

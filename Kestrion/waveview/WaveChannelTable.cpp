@@ -48,9 +48,20 @@ bool LoadChannelTable(const std::string& appDir, ChannelCatalogue& table) {
     return true;
 }
 
+std::string WavePathFile(const std::string& appDir) {
+    return appDir + "path.ini";
+}
+
+std::string WaveFolderSetting(const std::string& appDir) {
+    return CIniFile(WavePathFile(appDir).c_str()).GetString("Path", "VirtualScopePath", "c:\\");
+}
+
+bool SaveWaveFolder(const std::string& appDir, const std::string& folder) {
+    return CIniFile(WavePathFile(appDir).c_str()).WriteString("Path", "VirtualScopePath", folder.c_str()) != 0;
+}
+
 std::string WaveOpenFolder(const std::string& appDir) {
-    const CIniFile ini((appDir + "path.ini").c_str());
-    const std::string folder = ini.GetString("Path", "VirtualScopePath", "c:\\");
+    const std::string folder = WaveFolderSetting(appDir);
     // The old default and a Windows folder of an earlier installation are no folders here.
     if (folder.empty() || platform::equalsNoCase(folder, "c:\\") || !platform::isDirectory(folder))
         return platform::homeFolder();

@@ -17,6 +17,12 @@ std::string WaveChannelTableFile(int localeId);
 // the table then keeps its rows.
 bool LoadChannelTable(const std::string& appDir, ChannelCatalogue& table);
 
-// The folder the open chooser starts in: path.ini [Path] VirtualScopePath; the home folder when
-// it is unset, the old default "c:\" or a folder that does not exist here.
+// The folder of the wave files as set: path.ini [Path] VirtualScopePath in the program folder,
+// the old default "c:\" when unset. Saving is false when path.ini cannot be written.
+std::string WavePathFile(const std::string& appDir);
+std::string WaveFolderSetting(const std::string& appDir);
+bool SaveWaveFolder(const std::string& appDir, const std::string& folder);
+
+// The folder the open chooser starts in: the folder set; the home folder when it is unset, the
+// old default "c:\" or a folder that does not exist here.
 std::string WaveOpenFolder(const std::string& appDir);

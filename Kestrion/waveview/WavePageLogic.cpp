@@ -69,8 +69,13 @@ const std::vector<int>& WaveScaleControls() {
     return ids;
 }
 
-bool WaveCommandEnabled(int id, bool hasData, bool cursorAllowed) {
+bool WaveCommandEnabled(int id, bool hasData, bool cursorAllowed, WaveCaptureState capture) {
     switch (id) {
+    case wave::kCmdOpen:
+    case wave::kCmdCompare:
+        return capture == WaveCaptureState::Idle;
+    case wave::kCmdRun:
+        return capture != WaveCaptureState::Stopping;
     case wave::kCmdCursor:
         return hasData && cursorAllowed;
     case wave::kCmdReadout:

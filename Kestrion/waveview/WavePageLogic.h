@@ -71,8 +71,11 @@ WavePageGeometry LayoutWavePage(int width, int height, int scrollHeight, const s
 const std::vector<int>& WaveDisplayControls(); // scales, shifts, colours, hide, time, background
 const std::vector<int>& WaveSetupControls();   // sources, period, trigger
 const std::vector<int>& WaveScaleControls();   // Auto, scales, shifts, time
-// The toolbar's update rule; commands without one are always enabled.
-bool WaveCommandEnabled(int id, bool hasData, bool cursorAllowed);
+// Where the page's recording is: none, fetching, or stopped with the fetch's end not handled yet.
+enum class WaveCaptureState { Idle, Running, Stopping };
+// The toolbar's update rule; commands without one are always enabled. While a recording's fetch
+// fills the buffers, nothing may load others into them; a new start waits for the end of the last.
+bool WaveCommandEnabled(int id, bool hasData, bool cursorAllowed, WaveCaptureState capture = WaveCaptureState::Idle);
 
 // Scroll bar codes, and where a code moves the bar (0 .. limit) and the plot's window.
 enum class WaveScrollCode { LineLeft, LineRight, PageLeft, PageRight, ThumbPosition, ThumbTrack, EndScroll };

@@ -1,6 +1,7 @@
 // The wave viewer page: its rules as tables, and the page against the simulated drive.
 
 #include "AcquisitionFixture.h"
+#include "WaveProgram.h"
 
 // The tip combo box's header needs the item view complete.
 #include <QAbstractItemView>
@@ -125,12 +126,7 @@ class WavePage : public AcquisitionFixture {
 protected:
     void SetUp() override {
         AcquisitionFixture::SetUp();
-        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
-                              std::filesystem::copy_options::recursive);
-        for (const char* name : {"config/Channel.set", "config/Channel_T.set", "config/Channel_E.set"})
-            program.write(name, kTable);
-        g_WavePeriod = 1;
-        g_WaveChannelSel = {0, 0, 0};
+        SetUpWaveProgram(program, kTable);
     }
     static CTipComboBox* source(CWaveView& view, int k) { return view.SourceCombo(k); }
     // The recording of three channels with compare traces, as the page shows one.
@@ -296,7 +292,7 @@ TEST_F(WavePage, TheToolbarCarriesElevenButtonsInTheirGroupsWithTheirTips) {
         }
         EXPECT_EQ(actions[qsizetype(i)], frame.ToolAction(ids[i])) << ids[i];
         EXPECT_EQ(actions[qsizetype(i)]->toolTip().toStdString(), LoadLangString("IDS_WaveFrame_" + std::to_string(++tip)));
-        EXPECT_EQ(actions[qsizetype(i)]->isCheckable(), ids[i] >= 2003 && ids[i] <= 2005) << ids[i];
+        EXPECT_EQ(actions[qsizetype(i)]->isCheckable(), (ids[i] >= 2003 && ids[i] <= 2005) || ids[i] == 1032) << ids[i];
     }
 }
 
