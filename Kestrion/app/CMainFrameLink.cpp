@@ -89,16 +89,6 @@ template <class View> void setListStyle(View* view, char letter) {
     }
 }
 
-template <class View> void updateColumnTitles(View* view) {
-    if constexpr (requires { view->UpdateColumnTitles(); })
-        view->UpdateColumnTitles();
-}
-
-template <class Frame> void updateFrameTips(Frame* frame) {
-    if constexpr (requires { frame->UpdateToolTips(); })
-        frame->UpdateToolTips();
-}
-
 static_assert(requires(CParaView* view, CParaFrame* frame, const std::vector<CDBPARAMETER>& table) {
     view->m_List->SetParams(table);
     view->SetStyleA();
@@ -420,8 +410,8 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
 
 void CMainFrame::translatePages() {
     translatePage(
-        m_pParaFrame, kParaViewTemplate, [](CParaView* view) { updateColumnTitles(view); }, "IDS_MainFrm_8",
-        [](CParaFrame* frame) { updateFrameTips(frame); });
+        m_pParaFrame, kParaViewTemplate, [](CParaView* view) { view->UpdateColumnTitles(); }, "IDS_MainFrm_8",
+        [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
         [](CWaveFrame* frame) { frame->UpdateToolTips(); });
@@ -431,6 +421,9 @@ void CMainFrame::translatePages() {
     translatePage(
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
         "IDS_MainFrm_10", [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
+    translatePage(
+        m_pObjFrame, CParaObjView::kTemplateId, [](CParaObjView* view) { view->UpdateColumnTitles(); },
+        "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
 }
 
 // ---- style ----

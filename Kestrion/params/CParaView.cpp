@@ -142,13 +142,6 @@ ParaLayout CParaView::pageLayout(const QRect& client, float widthRatio) {
 
 // ---- language ----
 
-void CParaView::UpdateColumnTitles() {
-    if (!m_List)
-        return;
-    for (int col = 0; col < int(std::size(kColumns)); ++col)
-        m_List->SetColumnHeading(col, LoadLangString(kColumns[col].heading));
-}
-
 CellLook CParaView::CellLookAt(int row, int column) const {
     return cellLook(column, m_List->GetItemText(row, kColSet), m_List->GetItemText(row, kColDefault),
                     recordOf(m_List->GetItemText(row, kColCode)), m_strStyle);

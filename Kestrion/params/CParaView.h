@@ -75,9 +75,6 @@ public:
     // One write of 1 to a register, no retry: 1 on success.
     int WriteRegisterOne(unsigned reg);
 
-    // ---- language ----
-    void UpdateColumnTitles();
-
     // ---- commands ----
     // Runs a command of the page; false for an id the page does not handle.
     bool OnCommand(int id);

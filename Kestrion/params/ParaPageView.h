@@ -52,6 +52,13 @@ public:
     void SetStyleB() { applyStyle("B"); }
     void SetStyleC() { applyStyle("C"); }
     void SetStyleD() { applyStyle("D"); }
+    // The list's column headings in the language in force.
+    void UpdateColumnTitles() {
+        if (!m_List)
+            return;
+        for (std::size_t col = 0; col < m_columns.size(); ++col)
+            m_List->SetColumnHeading(static_cast<int>(col), LoadLangString(m_columns[col].heading));
+    }
 
     QTreeWidget* m_Tree = nullptr;
     List* m_List = nullptr;
@@ -105,6 +112,7 @@ protected:
     // list's menu.
     void createList(std::span<const PageColumn> columns) {
         m_List = AddControl(View::IDC_LIST, new List(this));
+        m_columns = columns;
         for (const PageColumn& column : columns)
             m_List->InsertColumn(m_List->GetColumnCount(), LoadLangString(column.heading), LVCFMT_CENTER,
                                  column.width);
@@ -174,6 +182,7 @@ protected:
 
     bool m_settingChecks = false; // the page itself sets ticks: not a click
     std::vector<CStateButton*> m_buttons;
+    std::span<const PageColumn> m_columns; // the page's static column table
 
 private:
     View& self() { return static_cast<View&>(*this); }

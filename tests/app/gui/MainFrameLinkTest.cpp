@@ -10,6 +10,9 @@
 #include "CNewScopeView.h"
 #include "CNewScopeView4.h"
 #include "CParaFrame.h"
+#include "CParaObjFrame.h"
+#include "CParaObjView.h"
+#include "ParaObjLogic.h"
 #include "CParaView.h"
 #include "CQirErrDlg.h"
 #include "CWaveFrame.h"
@@ -546,8 +549,9 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     frame->OnCommand(kCmdScope4);
     frame->OnCommand(kCmdWaveView);
     frame->OnCommand(kCmdRealData);
+    frame->OnCommand(kCmdObjectPage);
     ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame && frame->m_pWaveFrame &&
-                frame->m_pRealDataDlg);
+                frame->m_pRealDataDlg && frame->m_pObjFrame);
     sys.m_bOnline = 0; // a KX590B file is not refused offline
     auto* six = frame->m_pScopeFrame->View()->AddControl(7001, new QLabel("-", frame->m_pScopeFrame->View()));
     auto* four =
@@ -565,6 +569,12 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
     EXPECT_EQ(frame->m_pScope4Frame->ToolAction(2000)->toolTip().toStdString(),
               LoadLangString("IDS_NewScopeFrame_1"));
     EXPECT_EQ(frame->m_pWaveFrame->ToolAction(2000)->toolTip().toStdString(), LoadLangString("IDS_WaveFrame_1"));
+    // The object page follows too: its tips, column headings and title.
+    EXPECT_EQ(frame->m_pObjFrame->ToolAction(objcmd::kCheckAll)->toolTip().toStdString(),
+              LoadLangString("IDS_ParaFrame_1"));
+    EXPECT_EQ(frame->m_pObjFrame->View()->m_List->model()->headerData(1, Qt::Horizontal).toString().toStdString(),
+              LoadLangString("IDS_ParaView_2"));
+    EXPECT_EQ(frame->m_pObjFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_79"));
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_8"));
     EXPECT_EQ(frame->m_pRealDataDlg->windowTitle().toStdString(), "Real-time data");
