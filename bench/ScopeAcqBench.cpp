@@ -31,6 +31,7 @@
 #include "WaveFile.h"
 #include "WindowMessages.h"
 #include "WireFloor.h"
+#include "platform/NumberField.h"
 #include "platform/ProgramDir.h"
 
 #include <QComboBox>
@@ -135,8 +136,12 @@ struct StreamPage : AcquisitionEvents {
 };
 
 int streamSeconds() {
+    // A run length that is not a whole number of seconds is not taken: the full run is.
     const char* env = std::getenv("KESTRION_STREAM_SECONDS");
-    return env ? std::max(1, std::atoi(env)) : 180;
+    int seconds = 0;
+    if (env && platform::parseNumber(env, seconds) == platform::NumberError::None && seconds >= 1)
+        return seconds;
+    return 180;
 }
 
 void BM_StreamBackToBack(benchmark::State& state) {

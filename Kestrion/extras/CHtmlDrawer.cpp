@@ -7,6 +7,7 @@
 #include <QColor>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -436,9 +437,12 @@ COLORREF CHtmlDrawer::ParseColor(const std::string& text, COLORREF def) const {
     if (text.empty())
         return def;
     if (text[0] == '#') {
-        if (text.size() != 7 || !std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        // Exactly six hex digits after '#'.
+        unsigned long rgb = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data() + 1, end, rgb, 16);
+        if (text.size() != 7 || ec != std::errc() || ptr != end)
             return def;
-        const unsigned long rgb = std::strtoul(text.c_str() + 1, nullptr, 16);
         return makeColorRef(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8), static_cast<int>(rgb));
     }
     if (std::isdigit(static_cast<unsigned char>(text[0])))

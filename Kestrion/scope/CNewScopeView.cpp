@@ -78,12 +78,7 @@ void CNewScopeView::OnSingleShot() {
 }
 
 CaptureSetup CNewScopeView::captureSetup() const {
-    CaptureSetup setup;
-    setup.period = m_periodEdit->text().toLongLong();
-    setup.layoutItem = m_layoutItem;
-    for (int k = 0; k < 6; ++k)
-        setup.sources[static_cast<size_t>(k)] =
-            m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    CaptureSetup setup = controlSetup();
     setup.points = ReadScopePoints(CSysParam::GetAppDir(), kSixChannelSettings, m_layoutItem);
     return setup;
 }

@@ -30,6 +30,15 @@ PreparedCapture ScopePageView::prepareStream(const CaptureSetup& setup) {
     return PrepareStream(m_sys, setup, m_ChannelCatalogue, m_BitWordList);
 }
 
+CaptureSetup ScopePageView::controlSetup() const {
+    CaptureSetup setup;
+    setup.period = m_periodEdit->text().toLongLong();
+    setup.layoutItem = m_layoutItem;
+    for (int k = 0; k < SlotCount(); ++k)
+        setup.sources[static_cast<size_t>(k)] = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    return setup;
+}
+
 std::vector<int> ScopePageView::streamLockIds() const {
     // The layout and its presets, each slot's object box and, from slot 3 on, its bit button, the
     // period and the trigger and single-shot commands.
@@ -47,11 +56,7 @@ void ScopePageView::startStream() {
     if (!m_stream)
         return;
     ShowSampleRate();
-    CaptureSetup setup;
-    setup.period = m_periodEdit->text().toLongLong();
-    setup.layoutItem = m_layoutItem;
-    for (int k = 0; k < SlotCount(); ++k)
-        setup.sources[static_cast<size_t>(k)] = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    const CaptureSetup setup = controlSetup();
     const PreparedCapture prepared = prepareStream(setup);
     if (prepared.check == StartCheck::FixPeriod) {
         m_periodEdit->setText(QString::number(prepared.period));

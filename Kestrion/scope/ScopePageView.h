@@ -215,6 +215,8 @@ protected:
     void streamWorkerEnded(const std::string& textKey, unsigned long code);
     std::vector<int> streamLockIds() const;
     virtual PreparedCapture prepareStream(const CaptureSetup& setup);
+    // What the controls hold for a start: the period as typed, the layout and each slot's object.
+    CaptureSetup controlSetup() const;
     virtual const SampleSet& streamSamples() const = 0;
     // Once the stream runs and the zoom was left, before the controls are locked.
     virtual void streamStarted() {}

@@ -78,11 +78,7 @@ void CNewScopeView4::OnSingleSampling() {
 }
 
 CaptureSetup CNewScopeView4::captureSetup() const {
-    CaptureSetup setup;
-    setup.period = m_periodEdit->text().toLongLong();
-    setup.layoutItem = m_layoutItem;
-    for (int k = 0; k < SlotCount(); ++k)
-        setup.sources[static_cast<size_t>(k)] = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
+    CaptureSetup setup = controlSetup();
     // The four-channel trigger words are w4..w9, then w11 and w12: the shared block's places.
     std::copy(scope4::g_TriggerWords4.begin(), scope4::g_TriggerWords4.end(), setup.trigger.begin());
     setup.points = scope4::g_nSingleShotPoints;

@@ -1,6 +1,7 @@
 #include "WaveCapture.h"
 
 #include "CSysParam.h"
+#include "platform/NumberField.h"
 
 #include <algorithm>
 
@@ -13,11 +14,10 @@ int WaveCaptureJob::recordedChannels() const {
 int CheckWavePeriodText(const std::string& text, unsigned* value) {
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 1;
-    // Digits only: leading zeros aside, more than three of them is out of range anyway.
-    const auto first = text.find_first_not_of('0');
-    const std::string digits = first == std::string::npos ? std::string() : text.substr(first);
-    const unsigned period = digits.empty() || digits.size() > 3 ? 0u : static_cast<unsigned>(std::stoul(digits));
-    if (period < 1 || period > static_cast<unsigned>(kWaveMaxPeriod))
+    // Digits only: the whole text is the number (empty or too large for any type is out of range).
+    unsigned period = 0;
+    if (platform::parseNumber(text, period) != platform::NumberError::None || period < 1 ||
+        period > static_cast<unsigned>(kWaveMaxPeriod))
         return 2;
     if (value)
         *value = period;
