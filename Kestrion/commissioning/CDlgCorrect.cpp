@@ -592,13 +592,12 @@ namespace {
 
 // The values of a table file for a list of rows: lines before the first "1   1" are a header,
 // the table ends at a blank line, a line not starting with '1' (a footer) or the last row. A row
-// is "1", its position counted from 1 and its value, blank-separated. Nothing is returned and
-// badLine names the line when a row is not that, a line is longer than the old reader's buffer,
-// or the file ends inside a row without its line end (a cut file).
+// is "1", its position counted from 1 and its value, blank-separated; the last row may lack its
+// line end. Nothing is returned and badLine names the line when a row is not that (a file cut
+// inside a row lacks fields) or a line is longer than the old reader's buffer.
 std::vector<std::string> tableValues(const std::string& text, int rows, int& badLine) {
     std::vector<std::string> values;
     const std::vector<std::string> lines = platform::splitLines(text);
-    const bool cut = !text.empty() && text.back() != '\n';
     bool inTable = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = lines[i];
@@ -617,8 +616,6 @@ std::vector<std::string> tableValues(const std::string& text, int rows, int& bad
             break;
         std::istringstream fields(line);
         std::string one, position, value, extra;
-        if (cut && i + 1 == lines.size())
-            return {};
         if (!(fields >> one >> position >> value) || (fields >> extra) || one != "1" ||
             position != std::to_string(values.size() + 1) || !parseInteger(value, kCellMin, kCellMax))
             return {};

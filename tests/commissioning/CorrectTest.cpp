@@ -262,10 +262,13 @@ TEST_F(CorrectTest, ATableFileIsWrittenByteForByteAndLoadsBack) {
 
     edit(C::IDC_OFFSET)->setText("0");
     list().SetItemText(2, 2, "55");
-    // A header before the table; a blank line and a footer after it.
-    for (const std::string& tail :
-         {std::string(), std::string("\r\n"), std::string("\r\nend of table\r\n")}) {
-        std::ofstream(file("in.txt"), std::ios::binary) << "Compensation table\r\n" << saved << tail;
+    // A header before the table; a blank line and a footer after it; or a last row whole but
+    // without its line end (as older installations wrote it).
+    const std::string header = platform::encodeGb18030("补偿表\r\n");
+    for (const std::string& content :
+         {header + saved, header + saved + "\r\n", header + saved + "\r\nend of table\r\n",
+          header + saved.substr(0, saved.size() - 2)}) {
+        std::ofstream(file("in.txt"), std::ios::binary) << content;
         list().SetItemText(0, 2, "0");
         list().SetItemText(1, 2, "0");
         list().SetCheck(0, false);
@@ -302,7 +305,8 @@ TEST_F(CorrectTest, ADamagedTableFileLoadsNothing) {
         {"too few fields", "1   1       12\r\n1   2\r\n", 2},
         {"too many fields", "1   1       12 5\r\n", 1},
         {"row out of order", "1   1       12\r\n1   3       5\r\n", 2},
-        {"cut last line", "1   1       12\r\n1   2       12", 2},
+        {"cut last row", "1   1       12\r\n1   2", 2},
+        {"cut last row after its position", "1   1       12\r\n1   2       ", 2},
     };
     for (const Case& c : cases) {
         for (int row = 0; row < 3; ++row) {
