@@ -18,6 +18,7 @@
 #include "WaveTraces.h"
 #include "WindowMessages.h"
 #include "platform/AppLocale.h"
+#include "platform/Numeric.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
@@ -228,7 +229,7 @@ void CWaveView::FillChannelCombos() {
     // After a change of language the form's texts are new: the unit label shows the drive's
     // frequency again in the new language.
     showUnitLabel();
-    LoadChannelTable(CSysParam::GetAppDir(), m_Data.table);
+    ReportChannelTable(LoadChannelTable(CSysParam::GetAppDir(), m_Data.table), this);
     for (int k = 0; k < 3; ++k) {
         CTipComboBox* list = m_sources[static_cast<std::size_t>(k)];
         const QSignalBlocker block(list);
@@ -644,8 +645,8 @@ void CWaveView::OnOpenWave() {
         ShowWaveFileResult(result);
         return;
     }
-    // The unit label of the file's base unit.
-    m_frequency = m_Data.baseUnit > 0 ? static_cast<long>(1000.0 / m_Data.baseUnit) : 0;
+    // The unit label of the file's base unit (the readers refuse one too small for an integer).
+    m_frequency = m_Data.baseUnit > 0 ? platform::saturatingInt(1000.0 / m_Data.baseUnit, 0) : 0;
     showUnitLabel();
     selectSources();
     EnableDisplayControls(true);

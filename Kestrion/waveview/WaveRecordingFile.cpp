@@ -41,6 +41,9 @@ constexpr const char* kBuiltinPoints = "Points,%d\r\n";
 constexpr int kMaxParams = 10000;
 constexpr std::size_t kMaxFileMegabytes = 4; // a recording of 1000 points is some 40 kB
 constexpr double kTolerance = 0.001;         // ms: compare files of the same time base
+// The least base unit a recording holds (its six decimals of a millisecond): the page shows the
+// unit as the frequency 1000 / base unit, which a smaller one would take beyond any integer.
+constexpr double kMinBaseUnit = 1e-6;
 constexpr std::uint32_t kCompareGrey = 0x808080;
 
 // --- Writing ---------------------------------------------------------------------------------------
@@ -188,7 +191,7 @@ std::optional<ReadError> readHeader(const std::vector<std::string>& lines, Recor
     }
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.baseUnit) || !(rec.baseUnit > 0))
+    if (!wavetext::numberWithUnit(field1(*line), rec.baseUnit) || !(rec.baseUnit >= kMinBaseUnit))
         return ReadError(ReadError::BadBaseUnit, static_cast<int>(at));
     if (!(line = next()))
         return damaged();
@@ -291,10 +294,14 @@ std::string afterMarker(const std::string& line, std::size_t pos) {
     return line.substr(i);
 }
 
-// The text after the marker of key (of any of our languages); for a marker line of an earlier
-// installation with another text, what follows its first separator, else the whole line.
-std::string markedText(const std::string& line, const char* key) {
-    for (const std::string& marker : wavetext::labelsOf(key)) {
+// The text after the marker of key (of any of our languages) or after oldMarker (the marker the
+// old files carry); for a marker line with another text, what follows its first separator, else
+// the whole line.
+std::string markedText(const std::string& line, const char* key, const char* oldMarker = nullptr) {
+    std::vector<std::string> markers = wavetext::labelsOf(key);
+    if (oldMarker)
+        markers.emplace_back(oldMarker);
+    for (const std::string& marker : markers) {
         const std::size_t pos = line.find(marker);
         if (!marker.empty() && pos != std::string::npos)
             return afterMarker(line, pos);
@@ -308,20 +315,24 @@ std::string markedText(const std::string& line, const char* key) {
 }
 
 // The base unit of the .txt marker line: the number the marked text starts with; for another
-// label, the first number of the line.
+// label, the first number of the line. A marked text or first number that is no usable number
+// ("nan", "inf", beyond a double) refuses the line rather than letting a later number stand in.
 bool txtBaseUnit(const std::string& line, double& value) {
     std::string_view rest;
-    if (platform::parseLeadingNumber(markedText(line, "IDS_WaveView_96"), value, rest) ==
-        platform::NumberError::None)
-        return value > 0;
+    const platform::NumberError marked = platform::parseLeadingNumber(markedText(line, "IDS_WaveView_96"), value, rest);
+    if (marked == platform::NumberError::None)
+        return value >= kMinBaseUnit;
+    if (marked == platform::NumberError::NotFinite || marked == platform::NumberError::OutOfRange)
+        return false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         const bool digit = c >= '0' && c <= '9';
         const bool lead = (c == '-' || c == '+' || c == '.') && i + 1 < line.size() && line[i + 1] >= '0' &&
                           line[i + 1] <= '9';
-        if ((digit || lead) && platform::parseLeadingNumber(std::string_view(line).substr(i), value, rest) ==
-                                   platform::NumberError::None)
-            return value > 0;
+        if (digit || lead)
+            return platform::parseLeadingNumber(std::string_view(line).substr(i), value, rest) ==
+                       platform::NumberError::None &&
+                   value >= kMinBaseUnit;
     }
     return false;
 }
@@ -456,6 +467,8 @@ WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlo
         return refusal("IDS_WaveView_4", "IDS_WaveView_5");
 
     static constexpr const char* kNameKeys[] = {"IDS_WaveView_97", "IDS_WaveView_98", "IDS_WaveView_99"};
+    static constexpr const char* kOldNameMarkers[] = {"\xE2\x91\xA0", "\xE2\x91\xA1",
+                                                      "\xE2\x91\xA2"}; // circled 1, 2, 3
     std::array<std::string, kWaveChannels> names;
     std::array<WaveBuffer, kWaveChannels> points{};
     std::size_t at = kBaseUnitLine + 1;
@@ -463,7 +476,7 @@ WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlo
         at += 2; // two lines not used
         if (at >= lines.size())
             return damaged(lines.size());
-        names[c] = platform::trimBlanks(markedText(lines[at], kNameKeys[c]));
+        names[c] = platform::trimBlanks(markedText(lines[at], kNameKeys[c], kOldNameMarkers[c]));
         ++at;
         for (std::size_t k = 0; k < kWavePoints; ++k, ++at) {
             if (at >= lines.size())

@@ -207,6 +207,8 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         {"a base unit of 0", replaced("Base unit,0.125000ms", "Base unit,0.000000ms"), ""},
         {"a negative base unit", replaced("Base unit,0.125000ms", "Base unit,-0.125000ms"), ""},
         {"a base unit that is no number", replaced("Base unit,0.125000ms", "Base unit,fastms"), ""},
+        {"a base unit too small to show", replaced("Base unit,0.125000ms", "Base unit,1e-308ms"), ""},
+        {"a base unit of nan", replaced("Base unit,0.125000ms", "Base unit,nanms"), ""},
         {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), ""},
         {"no points", replaced("Points,1000", "Points,0"), ""},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
@@ -370,6 +372,12 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
          0.25,
          {"速度指令(rpm)", "转矩指令(%)", "U相电流(A)"},
          {0, 0, 0}},
+        {"circled-number markers of the old files",
+         platform::encodeGb18030(textRecording(
+             "采样周期0.25ms", {"通道①SpeedCommand(rpm)", "通道②转矩指令(%)", "通道③TorqueFeedback(%)"})),
+         0.25,
+         {"SpeedCommand(rpm)", "转矩指令(%)", "TorqueFeedback(%)"},
+         {4, 0, 8}},
         {"other marker texts",
          textRecording("Sample time = 0.5 ms", {"CH1 = TorqueFeedback(%)"}),
          0.5,
@@ -406,6 +414,8 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
          FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 8)},
         {"no base unit", textRecording("T:none", {"A:x"}), ""},
         {"a base unit of 0", textRecording("T:0ms", {"A:x"}), ""},
+        {"a base unit of nan before another number", textRecording("T:nan ms (16 kHz)", {"A:x"}), ""},
+        {"a base unit too small to show", textRecording("T:1e-308ms", {"A:x"}), ""},
     };
     const Snapshot before = state();
     for (const Refusal& c : refusals) {
