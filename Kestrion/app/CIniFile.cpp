@@ -9,16 +9,30 @@ CIniFile::CIniFile(const char* path) : m_strPath(path ? path : "") {}
 
 void CIniFile::SetPath(const char* path) {
     m_strPath = path ? path : "";
+    m_profile.reset();
+}
+
+void CIniFile::Load() const {
+    m_profile.emplace(m_strPath);
+    if (m_profile->tooLarge())
+        theSysLog.Write("%s is larger than any settings file (over %zu bytes): not read, the defaults are used",
+                        m_strPath.c_str(), platform::kMaxIniFileBytes);
+}
+
+const platform::IniProfile& CIniFile::profile() const {
+    if (!m_profile)
+        Load();
+    return *m_profile;
 }
 
 std::string CIniFile::GetString(const char* section, const char* key, const char* def) const {
-    return platform::iniGetString(m_strPath, section, key, def ? def : "", kMaxValueChars);
+    return profile().getString(section, key, def ? def : "", kMaxValueChars);
 }
 
 int CIniFile::GetInt(const char* section, const char* key, int def) const {
     // A value that is not a whole number keeps the key's default and is logged with its key.
     constexpr const char* kMissing = "\x01";
-    const std::string text = platform::iniGetString(m_strPath, section, key, kMissing, kMaxValueChars);
+    const std::string text = profile().getString(section, key, kMissing, kMaxValueChars);
     if (text == kMissing)
         return def;
     int value = 0;
@@ -31,7 +45,7 @@ int CIniFile::GetInt(const char* section, const char* key, int def) const {
 }
 
 int CIniFile::WriteString(const char* section, const char* key, const char* value) const {
-    return platform::iniWriteString(m_strPath, section, key, value ? value : "") ? 1 : 0;
+    return WriteEntries({{section, key, value ? value : ""}});
 }
 
 void CIniFile::WriteInt(const char* section, const char* key, int value) const {
@@ -39,5 +53,7 @@ void CIniFile::WriteInt(const char* section, const char* key, int value) const {
 }
 
 int CIniFile::WriteEntries(const std::vector<platform::IniEntry>& entries) const {
+    // The next read sees what was written.
+    m_profile.reset();
     return platform::iniWriteStrings(m_strPath, entries) ? 1 : 0;
 }

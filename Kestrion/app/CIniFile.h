@@ -2,11 +2,14 @@
 
 #include "platform/IniProfile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
-// Typed access to one INI settings file. Holds only the path: every call reads or writes the
-// file afresh through the profile functions.
+// Typed access to one INI settings file. The first read loads the file once and every later read
+// answers from that load, until Load(), SetPath() or a write through this object; writes replace
+// the file in one step. A file far larger than any settings file is not read (every key gives its
+// default) nor rewritten, and is logged once per load.
 class CIniFile {
 public:
     CIniFile() = default;
@@ -14,6 +17,9 @@ public:
 
     void SetPath(const char* path);
     const std::string& GetPath() const { return m_strPath; }
+
+    // Reads the file again now: later reads see it as it is.
+    void Load() const;
 
     // The value, or the default when the key is missing; at most 259 characters.
     std::string GetString(const char* section, const char* key, const char* def) const;
@@ -29,5 +35,8 @@ public:
     static constexpr size_t kMaxValueChars = 259;
 
 private:
+    const platform::IniProfile& profile() const;
+
     std::string m_strPath;
+    mutable std::optional<platform::IniProfile> m_profile;
 };

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ctime>
@@ -49,11 +51,17 @@ struct Section {
     std::vector<std::pair<std::string, std::string>> entries;
 };
 
-struct ParsedFile {
+} // namespace
+
+struct IniParsedFile {
     std::string bytes; // what the file held when it was parsed
     struct stat identity {};
     std::vector<Section> sections;
 };
+
+namespace {
+
+using ParsedFile = IniParsedFile;
 
 std::mutex g_cacheMutex;
 std::mutex g_writeMutex;
@@ -83,11 +91,17 @@ std::map<std::string, CachedParse> g_parseTimes;
 // The file as it is now. A parse is reused while the file's identity (inode, size, modification
 // time) is unchanged and that time lies well before the parse; otherwise the bytes are read and
 // the parse is reused only when they are unchanged, so two quick same-size rewrites are told
-// apart on file systems with coarse timestamps too.
-std::shared_ptr<const ParsedFile> load(const std::string& path) {
+// apart on file systems with coarse timestamps too. A file over kMaxIniFileBytes is not read:
+// nothing is returned and tooLarge is set.
+std::shared_ptr<const ParsedFile> load(const std::string& path, bool& tooLarge) {
+    tooLarge = false;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxIniFileBytes) {
+        tooLarge = true;
+        return nullptr;
+    }
     std::shared_ptr<const ParsedFile> cached;
     {
         std::lock_guard lock(g_cacheMutex);
@@ -102,6 +116,10 @@ std::shared_ptr<const ParsedFile> load(const std::string& path) {
     std::string bytes;
     if (!readFileBytes(path, bytes))
         return nullptr;
+    if (bytes.size() > kMaxIniFileBytes) { // grew since the size was looked at
+        tooLarge = true;
+        return nullptr;
+    }
     struct stat after {};
     if (stat(path.c_str(), &after) != 0 || static_cast<off_t>(bytes.size()) != after.st_size)
         after = {}; // changed while read: never trusted by its identity
@@ -186,21 +204,35 @@ void setEntry(std::vector<std::string>& lines, const IniEntry& entry) {
 
 } // namespace
 
+IniProfile::IniProfile(const std::string& file) : m_file(load(file, m_tooLarge)) {}
+
+std::string IniProfile::getString(const std::string& section, const std::string& key, const std::string& def,
+                                  size_t maxChars) const {
+    const std::string* value = m_file ? lookup(*m_file, trimBlanks(section), trimBlanks(key)) : nullptr;
+    return utf8Left(value ? unquote(*value) : def, maxChars);
+}
+
+int IniProfile::getInt(const std::string& section, const std::string& key, int def) const {
+    const std::string* value = m_file ? lookup(*m_file, trimBlanks(section), trimBlanks(key)) : nullptr;
+    return value ? parseProfileInt(unquote(*value)) : def;
+}
+
+std::vector<std::pair<std::string, std::string>> IniProfile::getSection(const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (const Section* s = m_file ? findSection(*m_file, trimBlanks(section)) : nullptr)
+        for (const auto& [k, v] : s->entries)
+            entries.emplace_back(k, unquote(v));
+    return entries;
+}
+
 std::string iniGetString(const std::string& file, const std::string& section, const std::string& key,
                          const std::string& def, size_t maxChars) {
-    const auto parsed = load(file);
-    const std::string* value = parsed ? lookup(*parsed, trimBlanks(section), trimBlanks(key)) : nullptr;
-    return utf8Left(value ? unquote(*value) : def, maxChars);
+    return IniProfile(file).getString(section, key, def, maxChars);
 }
 
 std::vector<std::pair<std::string, std::string>> iniGetSection(const std::string& file,
                                                                const std::string& section) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    const auto parsed = load(file);
-    if (const Section* s = parsed ? findSection(*parsed, trimBlanks(section)) : nullptr)
-        for (const auto& [k, v] : s->entries)
-            entries.emplace_back(k, unquote(v));
-    return entries;
+    return IniProfile(file).getSection(section);
 }
 
 int parseProfileInt(const std::string& text) {
@@ -222,15 +254,23 @@ int parseProfileInt(const std::string& text) {
 }
 
 int iniGetInt(const std::string& file, const std::string& section, const std::string& key, int def) {
-    const auto parsed = load(file);
-    const std::string* value = parsed ? lookup(*parsed, trimBlanks(section), trimBlanks(key)) : nullptr;
-    return value ? parseProfileInt(unquote(*value)) : def;
+    return IniProfile(file).getInt(section, key, def);
 }
 
 bool iniWriteStrings(const std::string& file, const std::vector<IniEntry>& entries) {
     std::lock_guard lock(g_writeMutex);
+    struct stat st {};
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) > kMaxIniFileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     std::string bytes;
     const bool existed = readFileBytes(file, bytes);
+    if (bytes.size() > kMaxIniFileBytes) {
+        errno = EFBIG;
+        return false;
+    }
     const std::string text = existed ? decodeLegacyText(bytes) : std::string();
     const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     std::vector<std::string> lines = splitLines(text);

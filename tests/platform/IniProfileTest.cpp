@@ -2,6 +2,7 @@
 
 #include "platform/IniProfile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,49 @@ TEST(IniProfile, ADirectoryInPlaceOfTheFileReadsAsMissingAndCannotBeWritten) {
     EXPECT_EQ(iniGetInt(dir.path(), "A", "k", 5), 5);
     EXPECT_TRUE(platform::iniGetSection(dir.path(), "A").empty());
     EXPECT_FALSE(iniWriteString(dir.path(), "A", "k", "v"));
+}
+
+// A file far larger than any settings file reads as missing and is not rewritten; one at the
+// limit is read as usual.
+TEST(IniProfile, AFileLargerThanAnySettingsFileReadsAsMissingAndIsNotRewritten) {
+    TempDir dir;
+    const std::string file = dir.path() + "big.ini";
+    const std::string head = "[A]\r\nk=1\r\n";
+    const std::string big = head + std::string(platform::kMaxIniFileBytes - head.size() + 1, '\n');
+    writeWholeFile(file, big);
+    EXPECT_EQ(iniGetInt(file, "A", "k", 5), 5);
+    EXPECT_EQ(iniGetString(file, "A", "k", "default", 259), "default");
+    EXPECT_TRUE(platform::iniGetSection(file, "A").empty());
+    EXPECT_TRUE(platform::IniProfile(file).tooLarge());
+    errno = 0;
+    EXPECT_FALSE(iniWriteString(file, "A", "k", "2"));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(readWholeFile(file), big);
+
+    writeWholeFile(file, big.substr(0, platform::kMaxIniFileBytes));
+    EXPECT_FALSE(platform::IniProfile(file).tooLarge());
+    EXPECT_EQ(iniGetInt(file, "A", "k", 5), 1);
+    EXPECT_TRUE(iniWriteString(file, "A", "j", "2"));
+}
+
+// A loaded profile answers every key from its one read: the file rewritten or removed after it
+// is not seen by it, while a fresh read sees the file as it is.
+TEST(IniProfile, ALoadedProfileAnswersManyKeysFromItsOneRead) {
+    TempDir dir;
+    const std::string file = dir.path() + "a.ini";
+    writeWholeFile(file, "[A]\r\nk=1\r\nname=\"x y\"\r\n[B]\r\nj=3\r\n");
+    const platform::IniProfile profile(file);
+    writeWholeFile(file, "[A]\r\nk=2\r\n");
+    EXPECT_EQ(iniGetInt(file, "A", "k", 0), 2);
+    std::filesystem::remove(file);
+    EXPECT_EQ(profile.getInt("a", "K", 0), 1);
+    EXPECT_EQ(profile.getString("A", "name", "", 259), "x y");
+    EXPECT_EQ(profile.getString("A", "name", "", 1), "x");
+    EXPECT_EQ(profile.getSection("B"), (std::vector<std::pair<std::string, std::string>>{{"j", "3"}}));
+    EXPECT_EQ(profile.getInt("B", "missing", 7), 7);
+    EXPECT_FALSE(profile.tooLarge());
+    EXPECT_EQ(platform::IniProfile().getInt("A", "k", 7), 7);
+    EXPECT_EQ(platform::IniProfile(file).getString("A", "k", "gone", 259), "gone");
 }
 
 TEST(IniProfile, SeveralKeysAreWrittenInOneRewriteAsSingleWritesWould) {
