@@ -66,8 +66,10 @@ std::string CSysParam::GetAppDir() {
 }
 
 int CSysParam::LoadLinkDatabase() {
+    m_Config.Load(); // the file as it is now, read once for all its keys
     for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i)
         m_strLinkDb[i] = m_Config.GetString("LinkDatabase", kLinkDatabaseKeys[i], "");
+    checkDatabaseLinks();
     if (const char* section = databaseSection()) {
         m_strDbFile = m_Config.GetString(section, "DSN", "");
         m_strDbUser = m_Config.GetString(section, "User", "");

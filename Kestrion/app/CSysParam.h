@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     // Settings (config.ini). A port number below 1 reads as 1, a baud not offered as 57600, a
     // station outside 1..247 as 1 (written back at once); each replacement is logged.
     int LoadConfig();
+    // The model links and the language's database section. A link naming no file in the data
+    // folder is logged, once per link, and the model's delivered link stands in for it when that
+    // file is there.
     int LoadLinkDatabase();
     int SaveConfig();
 
@@ -296,6 +300,9 @@ public:
     int m_bChoiceChanged = 0;
 
 private:
+    void checkDatabaseLinks();
+    // The links already logged as naming no file ("KX520B=KX52").
+    std::set<std::string> m_missingLinksSaid;
     // Family, axis count and map A for the type just read.
     void applyFamilyMap();
     int ensureParamWriteAccess(bool quiet);

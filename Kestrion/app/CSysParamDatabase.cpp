@@ -2,6 +2,7 @@
 // record lists, statements, look-ups, range checks, the choice of the file and its restore.
 
 #include "CSysParam.h"
+#include "CLogFile.h"
 #include "ParamValueText.h"
 
 #include "LangText.h"
@@ -435,6 +436,27 @@ int CSysParam::SelectDatabaseForDrive() {
         return 0;
     m_strDbFile = m_strDriveDbFile;
     return 1;
+}
+
+void CSysParam::checkDatabaseLinks() {
+    if (m_strDataDir.empty())
+        return;
+    for (size_t i = 0; i < kLinkDatabaseKeys.size(); ++i) {
+        std::string& link = m_strLinkDb[i];
+        if (link.empty() || isRegularFile(platform::resolveInFolder(m_strDataDir, link)))
+            continue;
+        // A cut or hand-edited file ("KX52"): the name the installation delivers for the model.
+        const std::string key = kLinkDatabaseKeys[i];
+        const std::string delivered = key + "_Params.mdb";
+        const bool offered = isRegularFile(platform::resolveInFolder(m_strDataDir, delivered));
+        if (m_missingLinksSaid.insert(key + "=" + link).second) {
+            const std::string said = offered ? FormatLangString("IDS_SysParam_33", key, link, delivered)
+                                             : FormatLangString("IDS_SysParam_34", key, link);
+            theSysLog.Write("%s", said.c_str());
+        }
+        if (offered)
+            link = delivered;
+    }
 }
 
 int CSysParam::RestoreDefaultDatabase(bool* restored) {

@@ -15,6 +15,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_SysParam_30", "s"},           // database file
     {"IDS_SysParam_31", "s"},           // database file name
     {"IDS_SysParam_32", "ss"},          // database file name, twice
+    {"IDS_SysParam_33", "sss"},         // model, linked file, delivered file
+    {"IDS_SysParam_34", "ss"},          // model, linked file
     {"IDS_BaudAutoDetectDlg_4", "d"},   // port
     {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port

@@ -1,11 +1,13 @@
 #include "TempProgramDir.h"
 
+#include "CIniFile.h"
 #include "CLogFile.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
 
 #include "platform/AppLocale.h"
+#include "platform/IniProfile.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -242,6 +244,85 @@ TEST(Config, AStationOutsideTheBusOrAValueThatIsNoNumberIsReplacedAndLogged) {
                       std::string::npos);
         }
     }
+}
+
+// A settings file far larger than any real one is not read: every key keeps its default, one
+// log line per load says why, and the file is not rewritten at exit.
+TEST(Config, ASettingsFileFarLargerThanAnyRealOneGivesDefaultsAndALogLine) {
+    TempProgramDir program;
+    theSysLog.Init("Kestrion_Sys.log");
+    const std::string big = "[SerialPort]\r\nComNum=4\r\nComBaud=9600\r\nModAddr=5\r\n" +
+                            std::string(platform::kMaxIniFileBytes, '\n');
+    program.write("config.ini", big);
+    {
+        CSysParam sys;
+        pointAtProgramFolder(sys);
+        sys.LoadConfig();
+        EXPECT_EQ(sys.m_nComNum, 1);
+        EXPECT_EQ(sys.m_nBaud, 57600);
+        EXPECT_EQ(sys.m_nStation, 1);
+    }
+    const std::string log = program.read("Kestrion_Sys.log");
+    const std::string said = CSysParam::GetAppDir() + "config.ini is larger than any settings file";
+    const size_t first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << "one line per load\n" << log;
+    EXPECT_EQ(program.read("config.ini"), big);
+}
+
+// A settings object answers all its keys from one read of the file, until it writes or loads
+// again.
+TEST(Config, ASettingsObjectAnswersFromOneReadUntilItWritesOrLoadsAgain) {
+    TempProgramDir program;
+    const std::string path = program.write("config/scope.ini", "[color]\r\nch1=1\r\nch2=2\r\n");
+    const CIniFile ini(path.c_str());
+    EXPECT_EQ(ini.GetInt("color", "ch1", 0), 1);
+    program.write("config/scope.ini", "[color]\r\nch1=5\r\nch2=6\r\n"); // changed by another program
+    EXPECT_EQ(ini.GetInt("color", "ch2", 0), 2);
+    ini.Load();
+    EXPECT_EQ(ini.GetInt("color", "ch2", 0), 6);
+    EXPECT_EQ(ini.WriteString("color", "ch1", "9"), 1);
+    EXPECT_EQ(ini.GetInt("color", "ch1", 0), 9);
+    EXPECT_EQ(program.read("config/scope.ini"), "[color]\r\nch1=9\r\nch2=6\r\n");
+}
+
+// A cut config.ini links a model to a database name cut short: that is logged once, naming the
+// key and the file, and the model's delivered link stands in for it (and is what is saved back)
+// when the data folder has it. Links to files that are there pass without a word.
+TEST(Config, ALinkToADatabaseNotInTheDataFolderIsSaidOnceAndTheDeliveredLinkOffered) {
+    TempProgramDir program;
+    LocaleGuard locale(platform::kLocaleEnglishUS);
+    theSysLog.Init("Kestrion_Sys.log");
+    program.write("data/KX520A_Params.mdb", "db");
+    program.write("data/KX520B_Params.mdb", "db");
+    program.write("config.ini", "[LinkDatabase]\r\nKX520A=KX520A_Params.mdb\r\nKX520B=KX52\r\n"
+                                "KX590B=KX590B_Para\r\n");
+    std::string cutSaid, missingSaid;
+    {
+        CVeltraneApp app;
+        app.InitAppDir();
+        program.write("Language/english_US.ini",
+                      readWholeFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/english_US.ini"));
+        app.SelectLanguage("EnglishUS");
+        cutSaid = FormatLangString("IDS_SysParam_33", "KX520B", "KX52", "KX520B_Params.mdb");
+        missingSaid = FormatLangString("IDS_SysParam_34", "KX590B", "KX590B_Para");
+        CSysParam& sys = app.m_SysParam;
+        pointAtProgramFolder(sys);
+        sys.LoadConfig();
+        EXPECT_EQ(sys.m_strLinkDb[0], "KX520A_Params.mdb");
+        EXPECT_EQ(sys.m_strLinkDb[1], "KX520B_Params.mdb");
+        EXPECT_EQ(sys.m_strLinkDb[4], "KX590B_Para"); // nothing delivered to offer
+        sys.LoadLinkDatabase(); // read again, as a language switch does
+        EXPECT_EQ(sys.m_strLinkDb[1], "KX520B_Params.mdb");
+    }
+    const std::string log = program.read("Kestrion_Sys.log");
+    for (const std::string& said : {cutSaid, missingSaid}) {
+        const size_t first = log.find(said);
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("KX520A"), std::string::npos) << log;
+    EXPECT_NE(program.read("config.ini").find("KX520B=KX520B_Params.mdb\r\n"), std::string::npos);
 }
 
 } // namespace
