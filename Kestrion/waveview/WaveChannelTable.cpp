@@ -1,10 +1,13 @@
 #include "WaveChannelTable.h"
 
 #include "CIniFile.h"
+#include "CLogFile.h"
 #include "DamagedFile.h"
+#include "LangText.h"
 
 #include "platform/AppLocale.h"
 #include "platform/Paths.h"
+#include "platform/UserInterface.h"
 
 namespace {
 
@@ -25,27 +28,42 @@ std::string WaveChannelTableFile(int localeId) {
     }
 }
 
-bool LoadChannelTable(const std::string& appDir, ChannelCatalogue& table) {
+ChannelTableLoad LoadChannelTable(const std::string& appDir, ChannelCatalogue& table) {
     const int locale = platform::appLocale();
-    const std::string path = ScopeFilePath(appDir, WaveChannelTableFile(locale));
+    ChannelTableLoad result;
+    result.path = ScopeFilePath(appDir, WaveChannelTableFile(locale));
     ChannelCatalogue read;
     std::vector<int> lines;
-    int badLine = 0;
-    if (!LoadChannelCatalogue(path, locale, read, &badLine, &lines)) {
-        if (badLine)
-            LogSkippedLine(path, badLine, "damaged channel table: not read");
-        return false;
+    if (!LoadChannelCatalogue(result.path, locale, read, &result.badLine, &lines)) {
+        if (result.badLine)
+            LogSkippedLine(result.path, result.badLine, "damaged channel table: not read");
+        return result;
     }
     ChannelCatalogue kept;
     for (std::size_t i = 0; i < read.size(); ++i) {
         if (read[i].m_nCode < 0 || read[i].m_nCode > kLargestCode) {
-            LogSkippedLine(path, lines[i], "code " + std::to_string(read[i].m_nCode) + " is not one byte");
+            LogSkippedLine(result.path, lines[i], "code " + std::to_string(read[i].m_nCode) + " is not one byte");
             continue;
         }
         kept.push_back(std::move(read[i]));
     }
+    if (kept.empty())
+        return result; // an empty file, or no row the page can record
     table = std::move(kept);
-    return true;
+    result.ok = true;
+    return result;
+}
+
+void ReportChannelTable(const ChannelTableLoad& loaded, void* owner) {
+    if (loaded.ok)
+        return;
+    if (loaded.badLine) {
+        ReportDamagedFile(loaded.path, loaded.badLine, owner);
+        return;
+    }
+    const std::string text = FormatLangString("IDS_NewScopeView_134", loaded.path);
+    theSysLog.Write("%s", text.c_str());
+    platform::messageBox(text, "", platform::MsgButtons::Ok, platform::MsgIcon::Error, owner);
 }
 
 std::string WavePathFile(const std::string& appDir) {

@@ -11,11 +11,23 @@
 // ("config/Channel.set"); empty for any other language.
 std::string WaveChannelTableFile(int localeId);
 
+// How the channel table was read: the file, and the damaged line of a refused table (else 0).
+struct ChannelTableLoad {
+    bool ok = false;
+    std::string path;
+    int badLine = 0;
+    explicit operator bool() const { return ok; }
+};
+
 // Reads the table of the language in force (platform::appLocale()) from the program folder: the
 // scopes' seven-column catalogue layout. A row whose code does not fit the one byte the drive's
-// set-up carries (0-255) is dropped and logged. False when the file cannot be read or is damaged;
-// the table then keeps its rows.
-bool LoadChannelTable(const std::string& appDir, ChannelCatalogue& table);
+// set-up carries (0-255) is dropped and logged. Not ok when the file cannot be read, is damaged
+// or holds no row; the table then keeps its rows.
+ChannelTableLoad LoadChannelTable(const std::string& appDir, ChannelCatalogue& table);
+
+// Says why a table was not read, as the scope pages say it of theirs: a damaged line, else that
+// the file cannot be read.
+void ReportChannelTable(const ChannelTableLoad& loaded, void* owner);
 
 // The folder of the wave files as set: path.ini [Path] VirtualScopePath in the program folder,
 // the old default "c:\" when unset. Saving is false when path.ini cannot be written.

@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -221,6 +222,53 @@ TEST_F(WavePage, PeriodSourcesAndColoursOutliveThePageAndTheScopesSectionsStay) 
     shorter.OnInitialUpdate();
     EXPECT_EQ(source(shorter, 2)->currentIndex(), 0);
     shorter.ClosePage();
+}
+
+// The delivered settings draw the three traces (and their scales, in the trace's colour) in
+// distinct colours that stand out on the black plot.
+TEST_F(WavePage, TheDeliveredColoursAreDistinctAndNotBlackOnTheBlackPlot) {
+    const WaveColours delivered = LoadWaveColours(program.path());
+    EXPECT_EQ(delivered.back, 0x000000u);
+    const std::set<std::uint32_t> distinct(delivered.channel.begin(), delivered.channel.end());
+    EXPECT_EQ(distinct.size(), 3u);
+    EXPECT_FALSE(distinct.count(delivered.back));
+    CWaveView view(sys);
+    view.OnInitialUpdate();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(view.Plot().Trace(k).m_crColor, delivered.channel[std::size_t(k)]) << k;
+    EXPECT_EQ(view.Plot().m_crBack, 0x000000u);
+    view.ClosePage();
+}
+
+// A channel table that is missing, empty or damaged leaves the source lists empty: the page says
+// why, once, as the scope pages do.
+TEST_F(WavePage, AChannelTableThatCannotBeReadIsSaid) {
+    const std::string path = program.path() + "config/Channel_E.set";
+    struct Case {
+        const char* what;
+        const char* content; // null: no file
+        std::string box;
+    } cases[] = {
+        {"missing", nullptr, FormatLangString("IDS_NewScopeView_134", path)},
+        {"empty", "", FormatLangString("IDS_NewScopeView_134", path)},
+        {"only its header", "Code\tName\tSigned\tScale\tKind\tMin\tMax\r\n",
+         FormatLangString("IDS_NewScopeView_134", path)},
+        {"damaged", "Code\tName\tSigned\tScale\tKind\tMin\tMax\r\n0\tNULL\t0\t1\t0\t0\t0\r\n1\tPosCmd\tx\r\n",
+         FormatLangString("IDS_FileDamaged_1", path, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        if (c.content)
+            program.write("config/Channel_E.set", c.content);
+        const std::size_t before = boxTexts().size();
+        CWaveView view(sys);
+        view.OnInitialUpdate();
+        EXPECT_EQ(source(view, 0)->count(), 0);
+        ASSERT_EQ(boxTexts().size(), before + 1);
+        EXPECT_EQ(boxTexts().back(), c.box);
+        view.ClosePage();
+    }
 }
 
 TEST_F(WavePage, AQuantityChosenTwiceIsRefusedAndPresetsChooseTheirRowsWithoutAsking) {
