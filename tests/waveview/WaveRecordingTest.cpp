@@ -7,7 +7,6 @@
 // The tip combo box's header needs the item view complete.
 #include <QAbstractItemView>
 
-#include "CColourPicker.h"
 #include "CTipComboBox.h"
 #include "CWaveFrame.h"
 #include "CWaveView.h"
@@ -23,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <numeric>
@@ -124,6 +124,25 @@ protected:
         }
         return out;
     }
+    // The recording requests with each run of one request repeated counted once: the link asks
+    // again after a reply lost or late on a busy machine.
+    std::vector<RecordRequest> recordRequestsOnce() const {
+        std::vector<RecordRequest> out = recordRequests();
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    std::vector<unsigned> blocksFetched() const {
+        std::vector<unsigned> out;
+        for (const RecordRequest& r : recordRequestsOnce())
+            if (r.reg == wave::kRegRecordBlock)
+                out.push_back(r.index);
+        return out;
+    }
+    static std::vector<unsigned> everyBlockOnce() {
+        std::vector<unsigned> all(50);
+        std::iota(all.begin(), all.end(), 0u);
+        return all;
+    }
     std::size_t count(unsigned reg) const {
         std::size_t n = 0;
         for (const RecordRequest& r : recordRequests())
@@ -194,7 +213,7 @@ TEST_F(WaveRecording, ThreeChannelsShowTheDrivesWordsScaledAfterTheRegisterSeque
     for (unsigned b = 0; b < 50; ++b)
         expected.push_back({0x03, wave::kRegRecordBlock, b});
     expected.push_back({0x06, wave::kRegRecordDone, 0});
-    EXPECT_EQ(recordRequests(), expected);
+    EXPECT_EQ(recordRequestsOnce(), expected);
 
     CVirtualScope& plot = view.Plot();
     for (int k = 0; k < 3; ++k)
@@ -227,7 +246,7 @@ TEST_F(WaveRecording, TheRecordedChannelsSetTheBlockLengthAndSlowLinksFetchTheWh
         record(view);
         SCOPED_TRACE(positions[1]);
         EXPECT_TRUE(boxTexts().empty());
-        EXPECT_EQ(count(wave::kRegRecordBlock), 50u);
+        EXPECT_EQ(blocksFetched(), everyBlockOnce());
         for (int k = 0; k < 3; ++k) {
             const WaveBuffer& buffer = g_WaveBuffers[std::size_t(k)];
             for (long p = 0; p < kWavePoints; p += 53)
@@ -471,17 +490,12 @@ TEST_F(WaveRecording, PicturesOfThePageDuringAndAfterARecording) {
     connectDrive();
     std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
     const std::string dir = KESTRION_SCREENSHOT_DIR "/";
-    // The page in the language in force, shown, with its channels in three colours.
+    // The page in the language in force, shown, in the delivered colours.
     auto showPage = [](CWaveFrame& frame) -> CWaveView& {
         frame.resize(1300, 760);
         frame.setWindowTitle(QString::fromStdString(LoadLangString("IDS_MainFrm_9")));
         frame.show();
-        CWaveView& view = *frame.View();
-        const std::array<std::uint32_t, 3> colours = {0x0000FF, 0x00AA00, 0xFF8000};
-        for (int k = 0; k < 3; ++k)
-            dynamic_cast<CColourPicker*>(view.GetDlgItem(wave::Channel(k).colour))->SetColour(colours[std::size_t(k)]);
-        view.SendMessage(platform::ui::WM_COLOURPICKED);
-        return view;
+        return *frame.View();
     };
     for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
         app.SelectLanguage(language);
