@@ -15,8 +15,9 @@ void CIniFile::SetPath(const char* path) {
 void CIniFile::Load() const {
     m_profile.emplace(m_strPath);
     if (m_profile->tooLarge())
-        theSysLog.Write("%s is larger than any settings file (over %zu bytes): not read, the defaults are used",
-                        m_strPath.c_str(), platform::kMaxIniFileBytes);
+        theSysLog.Write(
+            "%s is larger than any settings file (over %zu bytes): not read, the defaults are used",
+            m_strPath.c_str(), platform::kMaxIniFileBytes);
 }
 
 const platform::IniProfile& CIniFile::profile() const {

@@ -2,9 +2,9 @@
 // record lists, statements, look-ups, range checks, the choice of the file and its restore.
 
 #include "CSysParam.h"
-#include "CLogFile.h"
 #include "ParamValueText.h"
 
+#include "CLogFile.h"
 #include "LangText.h"
 
 #include "platform/AtomicFile.h"

@@ -42,7 +42,8 @@ ChannelTableLoad LoadChannelTable(const std::string& appDir, ChannelCatalogue& t
     ChannelCatalogue kept;
     for (std::size_t i = 0; i < read.size(); ++i) {
         if (read[i].m_nCode < 0 || read[i].m_nCode > kLargestCode) {
-            LogSkippedLine(result.path, lines[i], "code " + std::to_string(read[i].m_nCode) + " is not one byte");
+            LogSkippedLine(result.path, lines[i],
+                           "code " + std::to_string(read[i].m_nCode) + " is not one byte");
             continue;
         }
         kept.push_back(std::move(read[i]));

@@ -319,7 +319,8 @@ std::string markedText(const std::string& line, const char* key, const char* old
 // ("nan", "inf", beyond a double) refuses the line rather than letting a later number stand in.
 bool txtBaseUnit(const std::string& line, double& value) {
     std::string_view rest;
-    const platform::NumberError marked = platform::parseLeadingNumber(markedText(line, "IDS_WaveView_96"), value, rest);
+    const platform::NumberError marked =
+        platform::parseLeadingNumber(markedText(line, "IDS_WaveView_96"), value, rest);
     if (marked == platform::NumberError::None)
         return value >= kMinBaseUnit;
     if (marked == platform::NumberError::NotFinite || marked == platform::NumberError::OutOfRange)

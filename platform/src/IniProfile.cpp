@@ -204,7 +204,9 @@ void setEntry(std::vector<std::string>& lines, const IniEntry& entry) {
 
 } // namespace
 
-IniProfile::IniProfile(const std::string& file) : m_file(load(file, m_tooLarge)) {}
+IniProfile::IniProfile(const std::string& file) {
+    m_file = load(file, m_tooLarge);
+}
 
 std::string IniProfile::getString(const std::string& section, const std::string& key, const std::string& def,
                                   size_t maxChars) const {

@@ -251,8 +251,8 @@ TEST(Config, AStationOutsideTheBusOrAValueThatIsNoNumberIsReplacedAndLogged) {
 TEST(Config, ASettingsFileFarLargerThanAnyRealOneGivesDefaultsAndALogLine) {
     TempProgramDir program;
     theSysLog.Init("Kestrion_Sys.log");
-    const std::string big = "[SerialPort]\r\nComNum=4\r\nComBaud=9600\r\nModAddr=5\r\n" +
-                            std::string(platform::kMaxIniFileBytes, '\n');
+    const std::string big = "[SerialPort]\r\nComNum=4\r\nComBaud=9600\r\nModAddr=5\r\n;" +
+                            std::string(platform::kMaxIniFileBytes, 'x');
     program.write("config.ini", big);
     {
         CSysParam sys;
@@ -312,7 +312,8 @@ TEST(Config, ALinkToADatabaseNotInTheDataFolderIsSaidOnceAndTheDeliveredLinkOffe
         EXPECT_EQ(sys.m_strLinkDb[0], "KX520A_Params.mdb");
         EXPECT_EQ(sys.m_strLinkDb[1], "KX520B_Params.mdb");
         EXPECT_EQ(sys.m_strLinkDb[4], "KX590B_Para"); // nothing delivered to offer
-        sys.LoadLinkDatabase(); // read again, as a language switch does
+        // Read again, as a language switch does.
+        sys.LoadLinkDatabase();
         EXPECT_EQ(sys.m_strLinkDb[1], "KX520B_Params.mdb");
     }
     const std::string log = program.read("Kestrion_Sys.log");

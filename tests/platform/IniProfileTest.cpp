@@ -163,8 +163,8 @@ TEST(IniProfile, ADirectoryInPlaceOfTheFileReadsAsMissingAndCannotBeWritten) {
 TEST(IniProfile, AFileLargerThanAnySettingsFileReadsAsMissingAndIsNotRewritten) {
     TempDir dir;
     const std::string file = dir.path() + "big.ini";
-    const std::string head = "[A]\r\nk=1\r\n";
-    const std::string big = head + std::string(platform::kMaxIniFileBytes - head.size() + 1, '\n');
+    const std::string head = "[A]\r\nk=1\r\n;";
+    const std::string big = head + std::string(platform::kMaxIniFileBytes - head.size() + 1, 'x');
     writeWholeFile(file, big);
     EXPECT_EQ(iniGetInt(file, "A", "k", 5), 5);
     EXPECT_EQ(iniGetString(file, "A", "k", "default", 259), "default");
