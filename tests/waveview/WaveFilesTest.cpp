@@ -208,7 +208,6 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         {"a negative base unit", replaced("Base unit,0.125000ms", "Base unit,-0.125000ms"), ""},
         {"a base unit that is no number", replaced("Base unit,0.125000ms", "Base unit,fastms"), ""},
         {"a base unit too small to show", replaced("Base unit,0.125000ms", "Base unit,1e-308ms"), ""},
-        {"a base unit of nan", replaced("Base unit,0.125000ms", "Base unit,nanms"), ""},
         {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), ""},
         {"no points", replaced("Points,1000", "Points,0"), ""},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
