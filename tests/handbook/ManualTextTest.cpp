@@ -1,6 +1,7 @@
-// The manuals that Help opens, read back from the PDFs the build lays out (pdftotext): each one
-// holds every heading of its source, so that nothing in a source cuts a manual short, and each
-// product manual holds every fault code and name of the fault descriptions.
+// The manuals that Help opens, read back from the PDFs the build lays out (pdftotext, in the
+// order the text was drawn, so that a table cell stays whole): each one holds every heading of
+// its source, so that nothing in a source cuts a manual short, and each product manual holds
+// every fault code and name of the fault descriptions.
 
 #include "FaultFile.h"
 #include "TempProgramDir.h"
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,7 +33,7 @@ std::string squeezeSpaces(const std::string& text) {
 // The text of a PDF; empty with a failure when it cannot be read.
 std::string pdfText(const std::string& pdf) {
     std::string text;
-    const std::string command = std::string("'") + PDFTOTEXT_PATH + "' -q -enc UTF-8 '" + pdf + "' -";
+    const std::string command = std::string("'") + PDFTOTEXT_PATH + "' -raw -q -enc UTF-8 '" + pdf + "' -";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
         ADD_FAILURE() << "cannot run " << command;
@@ -43,6 +45,13 @@ std::string pdfText(const std::string& pdf) {
         text.append(buffer, n);
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    // The layout sets "ff", "fi" and "fl" as ligatures, which come back as one character each.
+    for (const auto& [ligature, letters] : {std::pair{"ﬀ", "ff"}, std::pair{"ﬁ", "fi"}, std::pair{"ﬂ", "fl"},
+                                            std::pair{"ﬃ", "ffi"}, std::pair{"ﬄ", "ffl"}}) {
+        const std::string from = ligature;
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, from.size(), letters);
+    }
     return squeezeSpaces(text);
 }
 
