@@ -1,8 +1,9 @@
 // The HTML text drawer: one measuring pass and one drawing pass of (a) a 2 KB tip with about 50
 // tags, (b) 20 KB with a tag on every word, (c) CJK text under a 300-pixel maximum width, 5 KB and
-// 10 KB, (d) a 20 × 20 table with spans, nested three deep. Layout alone runs on the fixed-advance
-// surface of the tests; rendering runs on a device context over a picture. The floor is the same
-// text without markup drawn with one TextOut per line, as the drawer broke it.
+// 10 KB, (d) a 20 × 20 table with spans, nested three deep, and (e) tables nested 1000 to 8000
+// deep. Layout alone runs on the fixed-advance surface of the tests; rendering runs on a device
+// context over a picture. The floor is the same text without markup drawn with one TextOut per
+// line, as the drawer broke it.
 //
 //   build-release/bench/htmldrawer_bench --benchmark_counters_tabular=true
 
@@ -140,6 +141,26 @@ void BM_Floor(benchmark::State& state) {
     state.SetLabel(c.name);
 }
 BENCHMARK(BM_Floor)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// Tables nested depth levels deep without closing tags ("<table><tr><td>" a level, 15 bytes),
+// one measuring and one drawing pass on the fixed-advance surface: the time should follow the
+// markup's length.
+void BM_NestedTables(benchmark::State& state) {
+    std::string markup;
+    for (int i = 0; i < state.range(0); ++i)
+        markup += "<table><tr><td>";
+    markup += "x";
+    CHtmlDrawer drawer;
+    HtmlRecordingCanvas canvas;
+    canvas.record = false;
+    for (auto _ : state) {
+        QSize size;
+        drawer.MeasureMarkup(canvas, markup, size);
+        drawer.DrawPrepared(canvas, QRect(QPoint(0, 0), size));
+    }
+    state.counters["bytes"] = static_cast<double>(markup.size());
+}
+BENCHMARK(BM_NestedTables)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ ccache pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libfmt-dev libusb-1.0-0-dev mbpoll fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core
           qt6-translations-l10n qt6-svg-dev clang libclang-rt-dev dfu-util srecord
+          poppler-utils # pdftotext: the manual test reads the laid-out PDFs
           libmodbus-dev) # libmodbus: only the client comparison benchmark uses it
 missing=()
 for p in "${packages[@]}"; do

@@ -207,7 +207,8 @@ public:
     static bool FindTag(std::string_view text, std::size_t& pos, std::string_view name);
     static std::string ReadTagText(const std::string& text, std::size_t& pos);
 
-    // ---- Tables.
+    // ---- Tables. A table nested deeper than kMaxTableDepth is laid out and drawn as text.
+    static constexpr int kMaxTableDepth = 32;
     std::pair<int, int> CountTableGrid(const std::string& table);
     static std::size_t SkipTable(const std::string& text, std::size_t pos);
     static std::size_t SkipCell(const std::string& text, std::size_t pos);
@@ -350,6 +351,7 @@ private:
     int m_widthLeft = 0;       // width still to draw on the line (drawing)
     int m_wrapped = 0;
     int m_tableIndex = -1;
+    int m_tableDepth = 0; // tables open around the current one
     int m_linkCounter = -1;
     int m_animationIndex = -1;
     int m_hotLink = -2;

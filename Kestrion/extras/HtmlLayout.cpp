@@ -118,6 +118,7 @@ QSize CHtmlDrawer::layoutDocument(const Box& box) {
     }
     m_lineIndex = 0;
     m_tableIndex = -1;
+    m_tableDepth = 0;
     m_linkCounter = -1;
     m_animationIndex = -1;
     m_stack.clear();

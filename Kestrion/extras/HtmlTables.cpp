@@ -30,23 +30,25 @@ std::size_t after(const std::string& text, std::size_t pos, std::size_t n) {
 
 // ---- Finding the parts ------------------------------------------------------------------------
 
-// A table without its closing tag runs to the end of the text it stands in.
+// A table without its closing tag runs to the end of the text it stands in. Each search goes on
+// from its last find only, so that the scan costs the table's length however deep it nests.
 std::size_t CHtmlDrawer::SkipTable(const std::string& text, std::size_t pos) {
     int depth = 1;
-    std::size_t openFrom = after(text, pos, 7), closeFrom = after(text, pos, 7);
+    std::size_t open = after(text, pos, 7), close = open;
+    bool opened = FindTag(text, open, "table");
+    bool closed = FindTag(text, close, "/table");
     for (;;) {
-        std::size_t open = openFrom, close = closeFrom;
-        const bool opened = FindTag(text, open, "table");
-        const bool closed = FindTag(text, close, "/table");
         if (!opened && !closed)
             return text.size();
         if (opened && open < close) {
             ++depth;
-            openFrom = after(text, open, 7);
+            open = after(text, open, 7);
+            opened = FindTag(text, open, "table");
         } else {
             if (--depth == 0)
                 return close;
-            closeFrom = after(text, close, 8);
+            close = after(text, close, 8);
+            closed = FindTag(text, close, "/table");
         }
     }
 }
@@ -220,6 +222,11 @@ void CHtmlDrawer::closeLevel(const char* group, const Level& level) {
 }
 
 QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
+    // Every level of a table scans the whole text inside it and recurses through its rows and
+    // cells: past the bound, a table is laid out as text (its tags are none of a run's).
+    if (m_tableDepth >= kMaxTableDepth)
+        return layoutRun(table, box);
+    ++m_tableDepth;
     const int index = ++m_tableIndex;
     if (m_measuring) {
         const auto [columns, rows] = CountTableGrid(table);
@@ -361,6 +368,7 @@ QSize CHtmlDrawer::layoutTable(const std::string& table, const Box& box) {
                                    : QSize(tableBox.width(), tableBox.height());
 
     closeLevel("table", level);
+    --m_tableDepth;
     return size;
 }
 

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform::ui;
 
@@ -131,6 +132,45 @@ TEST(HtmlTable, TablesWithoutEndsAndHugeSpansFinish) {
     const auto texts = draw(drawer, "abc<table>", QRect()).of("text");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "abc");
+}
+
+// Tables nested far deeper than the bound, with and without their closing tags: the levels
+// within it are tables (a frame each and one for its cell, every level's text below the one
+// before), the deeper ones are laid out as text on one line, and no level's text is lost.
+TEST(HtmlTable, TablesNestedPastTheBoundAreDrawnAsText) {
+    constexpr int kDepth = 3000;
+    constexpr int kBound = CHtmlDrawer::kMaxTableDepth;
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "unclosed");
+        std::string markup;
+        for (int i = 0; i < kDepth; ++i)
+            markup += "<table border=1><tr><td>L" + std::to_string(i) + " ";
+        for (int i = 0; closed && i < kDepth; ++i)
+            markup += "</td></tr></table>";
+        CHtmlDrawer drawer;
+        QSize measured;
+        const HtmlRecordingCanvas canvas = draw(drawer, markup, QRect(), &measured);
+        EXPECT_EQ(drawer.TableLayouts().size(), static_cast<std::size_t>(kBound));
+        EXPECT_EQ(canvas.of("frame").size(), static_cast<std::size_t>(2 * kBound));
+
+        std::map<std::string, int> yOf;
+        for (const Call& t : canvas.of("text")) {
+            std::string text = t.text;
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            yOf[text] = t.y;
+        }
+        ASSERT_EQ(yOf.size(), static_cast<std::size_t>(kDepth));
+        for (int i = 1; i < kDepth; ++i) {
+            const std::string level = "L" + std::to_string(i), above = "L" + std::to_string(i - 1);
+            ASSERT_TRUE(yOf.count(level)) << level;
+            if (i <= kBound)
+                EXPECT_GT(yOf[level], yOf[above]) << level;
+            else
+                EXPECT_EQ(yOf[level], yOf[above]) << level;
+        }
+        EXPECT_GT(measured.height(), kBound * HtmlRecordingCanvas::kAscent);
+    }
 }
 
 TEST(HtmlTable, AnUnclosedTagInACellStaysInForceAfterTheTable) {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -94,18 +95,24 @@ bool loadModel(const std::string& path, Model& model) {
     return ok;
 }
 
-// A table cell: no line breaks, and the column bar escaped.
-std::string cell(std::string text) {
+// Text from the databases and the fault file as it reads: every ASCII punctuation character
+// escaped, so that none of it is taken as Markdown or HTML ("Er.<code>" is no tag, "|" ends no
+// cell, "*" starts no emphasis).
+std::string markdownText(const std::string& raw) {
     std::string out;
-    for (char ch : text) {
-        if (ch == '|')
-            out += "\\|";
-        else if (ch == '\n' || ch == '\r')
-            out += ' ';
-        else
-            out += ch;
+    for (char ch : raw) {
+        if (std::ispunct(static_cast<unsigned char>(ch)) && static_cast<unsigned char>(ch) < 0x80)
+            out += '\\';
+        out += ch;
     }
     return out;
+}
+
+// A table cell: text without line breaks.
+std::string cell(std::string raw) {
+    std::replace(raw.begin(), raw.end(), '\n', ' ');
+    std::replace(raw.begin(), raw.end(), '\r', ' ');
+    return markdownText(raw);
 }
 
 // The table of the model's codes by group; only the codes in `only` when it is given.
@@ -125,7 +132,7 @@ void describe(std::ostream& md, const Model& model, const std::set<std::string>*
             std::string options;
             for (const auto& [value, text] : c.options)
                 options += (options.empty() ? "" : "; ") + value + ": " + text;
-            md << "| " << cell(c.num) << " | " << cell(c.name) << " | " << c.address << " | " << cell(c.min)
+            md << "| " << cell(c.num) << " | " << cell(c.name) << " | " << cell(c.address) << " | " << cell(c.min)
                << " ~ " << cell(c.max) << " | " << cell(c.def) << " | " << cell(c.unit) << " | " << c.width
                << (c.sign ? " signed" : "") << " | " << cell(options) << " |\n";
         }
@@ -148,7 +155,7 @@ void faultTable(std::ostream& md, const std::string& path) {
         const size_t question = slash == std::string::npos ? std::string::npos : line.find('?', slash);
         if (question == std::string::npos)
             continue;
-        md << "| Er." << line.substr(0, eq) << " | " << cell(line.substr(eq + 1, slash - eq - 1)) << " | "
+        md << "| Er\\." << cell(line.substr(0, eq)) << " | " << cell(line.substr(eq + 1, slash - eq - 1)) << " | "
            << cell(line.substr(slash + 2, question - slash - 2)) << " | " << cell(line.substr(question + 1))
            << " |\n";
     }
@@ -182,7 +189,7 @@ int main(int argc, char** argv) {
                      [](const Model* a, const Model* b) { return a->codes.size() > b->codes.size(); });
 
     std::ostringstream md;
-    md << "# " << argv[2] << "\n\n";
+    md << "# " << markdownText(argv[2]) << "\n\n";
     md << "This manual is generated from the parameter databases of the models. For each model it "
           "lists the function-code groups and, in each group, the codes with their names (as the "
           "parameter page shows them), Modbus register addresses, ranges, defaults, units, widths "
@@ -243,21 +250,21 @@ int main(int argc, char** argv) {
             differences[m] = std::move(differing);
     }
     for (const Model& m : models)
-        md << "- **" << m.name << "** (" << m.codes.size() << " codes in " << m.groups.size()
-           << " groups): " << notes[&m] << "\n";
+        md << "- **" << markdownText(m.name) << "** (" << m.codes.size() << " codes in " << m.groups.size()
+           << " groups): " << markdownText(notes[&m]) << "\n";
     md << "\n";
     for (const Model* m : described) {
-        md << "## Function codes of " << m->name << "\n\n";
+        md << "## Function codes of " << markdownText(m->name) << "\n\n";
         describe(md, *m);
     }
     for (const Model& m : models) {
         if (!differences.count(&m))
             continue;
-        md << "## Differences of " << m.name << "\n\n";
+        md << "## Differences of " << markdownText(m.name) << "\n\n";
         describe(md, m, &differences[&m]);
     }
     md << "## Faults\n\nThe fault information window shows the same name, cause and remedy of a fault "
-          "code that the drive reports (Er.<code>).\n\n";
+          "code that the drive reports (Er.\\<code\\>).\n\n";
     faultTable(md, argv[4]);
 
     // Written beside the target and renamed over it, so that a failed run leaves no half file.
