@@ -123,7 +123,8 @@ void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
 // Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
 // bytes arrive. False when the port failed. firstSeen, when given and not yet set, receives the
 // time bytes were first seen queued.
-bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline, Clock::time_point* firstSeen = nullptr) {
+bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline,
+                  Clock::time_point* firstSeen = nullptr) {
     for (;;) {
         const int queued = port.QueryBuffer();
         if (queued < 0)
@@ -173,15 +174,16 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // come: the line is waited quiet again, for as long as that reply may have been late, before
 // anything else is sent. A wait in which nothing came after an answered request ends the doubt.
 //
-// A reply names no request, but each station answers in about the same time. So the link learns every station's usual reply time from its replies, and a frame that
-// comes clearly before it may be stray (a late or repeated reply to an earlier request): the line
-// is listened to until the usual time and a margin. A second frame then is the answer, the first
-// was stray; an early frame that stays alone is taken, and the line is waited quiet before the
-// next request, for the request's own reply may still come. While stray frames are about (stale
-// bytes dropped, a second frame, a station that answered before falling silent),
-// every reply is listened past in the same way, and two answers at about the usual time fail the
-// request: a stray frame that cannot be told from a reply never leaves its request's own reply to
-// be taken by the next one.
+// Nor does a reply's time name its request, but each station answers in about the same time. So
+// the link learns every station's usual reply time from its replies, and a frame that comes
+// clearly before it may be stray (a late or repeated reply to an earlier request): the line is
+// listened to until the usual time and a margin. A second frame then is the answer, the first was
+// stray; an early frame that stays alone is taken, and the line is waited quiet before the next
+// request, for the request's own reply may still come. While stray frames are about (stale bytes
+// dropped, a second frame, a station that answered before falling silent), every read's reply is
+// listened past in the same way, and two answers at about the usual time fail the request: a
+// stray frame that cannot be told from a reply never leaves its request's own reply to be taken
+// by the next one.
 
 using Line = CSeriesPort::LineState;
 
@@ -189,10 +191,10 @@ constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different
 constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
 constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 3000;         // how long a sign of stray frames keeps every reply listened past
-constexpr int kListenMarginMs = 20;   // past a station's usual reply time, a second frame is still waited for
-constexpr int kEarlyFloorUs = 2000;   // a frame is early when this much (or a quarter of the usual time) sooner
-constexpr int kMinReplySamples = 3;   // replies seen before a station's usual time is trusted
+constexpr int kWaryMs = 3000;        // a sign of stray frames keeps read replies listened past this long
+constexpr int kListenMarginMs = 20;  // past the usual reply time, a second frame is still waited for
+constexpr int kEarlyFloorUs = 2000;  // early: this much (or a quarter of the usual time) too soon
+constexpr int kMinReplySamples = 3;  // replies seen before a station's usual time is trusted
 
 int msBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(to - from).count());
@@ -351,8 +353,8 @@ int replyWindowMs(CSeriesPort& port, const Exchange& x) {
 
 // Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
 // goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
-int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, Clock::time_point deadline,
-            Clock::time_point* firstSeen) {
+int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
+            Clock::time_point deadline, Clock::time_point* firstSeen) {
     // A refusal (an exception reply) is shorter than the reply waited for: once its bytes are
     // in, the rest of the window would be waited out for nothing.
     const int first = std::min(x.waitBytes, kExceptionLength);
@@ -397,7 +399,8 @@ bool namesRequest(const unsigned char* header, unsigned char station, unsigned c
 // the function. An even-length reply is a write's echo or a drive error frame, which name them in
 // front, or a reply read one byte later, which names them one byte later.
 bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
-    return namesRequest(reply, station, function) || (length % 2 == 0 && namesRequest(reply + 1, station, function));
+    return namesRequest(reply, station, function) ||
+           (length % 2 == 0 && namesRequest(reply + 1, station, function));
 }
 
 bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
@@ -415,8 +418,14 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const int took = usBetween(line.lastSend, firstSeen);
     const int usual = usualReplyUs(line, station);
     const bool early = usual >= 0 && took < usual - std::max(usual / 4, kEarlyFloorUs);
-    if (!early && Clock::now() >= line.waryUntil) {
-        noteReplyTime(line, station, took);
+    // A write's echo repeats the request: a stray one is the echo of the same write, and the own
+    // echo that may follow is no reply to a read. Nothing is listened for after a write, which
+    // may have started a stream.
+    const unsigned char f = x.request[1];
+    const bool write = f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+    if (write || (!early && Clock::now() >= line.waryUntil)) {
+        if (!early)
+            noteReplyTime(line, station, took);
         return true;
     }
     const auto until =

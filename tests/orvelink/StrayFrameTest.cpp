@@ -92,6 +92,8 @@ const StrayCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drives, StrayFrames, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<StrayCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StrayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
