@@ -84,6 +84,18 @@ public:
         int lastLength = 0;
         std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one
         int failedLength = 0;
+        // Stray frames (late or repeated replies) were seen lately: until then every reply is
+        // listened past for a second one.
+        TimePoint waryUntil{};
+        // The last reply times of each station, from the request leaving to the reply's first
+        // byte, in microseconds; its usual reply time is their median.
+        static constexpr int kReplySamples = 8;
+        struct ReplyTimes {
+            std::array<int, kReplySamples> us{};
+            int count = 0;
+            int next = 0;
+        };
+        std::array<ReplyTimes, 256> replyTimes{};
     };
     LineState m_line;
 

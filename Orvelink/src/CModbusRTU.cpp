@@ -121,12 +121,16 @@ void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
 }
 
 // Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
-// bytes arrive. False when the port failed.
-bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline) {
+// bytes arrive. False when the port failed. firstSeen, when given and not yet set, receives the
+// time bytes were first seen queued.
+bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline,
+                  Clock::time_point* firstSeen = nullptr) {
     for (;;) {
         const int queued = port.QueryBuffer();
         if (queued < 0)
             return false;
+        if (queued > 0 && firstSeen && *firstSeen == Clock::time_point{})
+            *firstSeen = Clock::now();
         if (queued >= count)
             return true;
         if (Clock::now() >= deadline)
@@ -169,6 +173,17 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // (retries repeat it, so the value is right), and then this request's own reply is still to
 // come: the line is waited quiet again, for as long as that reply may have been late, before
 // anything else is sent. A wait in which nothing came after an answered request ends the doubt.
+//
+// Nor does a reply's time name its request, but each station answers in about the same time. So
+// the link learns every station's usual reply time from its replies, and a frame that comes
+// clearly before it may be stray (a late or repeated reply to an earlier request): the line is
+// listened to until the usual time and a margin. A second frame then is the answer, the first was
+// stray; an early frame that stays alone is taken, and the line is waited quiet before the next
+// request, for the request's own reply may still come. While stray frames are about (stale bytes
+// dropped, a second frame, a station that answered before falling silent), every read's reply is
+// listened past in the same way, and two answers at about the usual time fail the request: a
+// stray frame that cannot be told from a reply never leaves its request's own reply to be taken
+// by the next one.
 
 using Line = CSeriesPort::LineState;
 
@@ -176,13 +191,44 @@ constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different
 constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
 constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
+constexpr int kWaryMs = 3000;        // a sign of stray frames keeps read replies listened past this long
+constexpr int kListenMarginMs = 20;  // past the usual reply time, a second frame is still waited for
+constexpr int kEarlyFloorUs = 2000;  // early: this much (or a quarter of the usual time) too soon
+constexpr int kMinReplySamples = 3;  // replies seen before a station's usual time is trusted
 
 int msBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::chrono::duration_cast<milliseconds>(to - from).count());
 }
 
+int usBetween(Clock::time_point from, Clock::time_point to) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+    return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
+}
+
 void noteLateness(Line& line, Clock::time_point from, Clock::time_point at) {
     line.lateMs = std::clamp(msBetween(from, at), line.lateMs, kLateLimitMs);
+}
+
+// A sign of stray frames on the line.
+void warn(Line& line, Clock::time_point now) {
+    line.waryUntil = std::max(line.waryUntil, now + milliseconds(kWaryMs));
+}
+
+// The station's usual reply time in microseconds, or -1 while it answered too few requests: the
+// shortest of its last replies. A reply comes no sooner than the drive can answer, only later when
+// the host is busy.
+int usualReplyUs(const Line& line, unsigned char station) {
+    const Line::ReplyTimes& t = line.replyTimes[station];
+    if (t.count < kMinReplySamples)
+        return -1;
+    return *std::min_element(t.us.begin(), t.us.begin() + t.count);
+}
+
+void noteReplyTime(Line& line, unsigned char station, int us) {
+    Line::ReplyTimes& t = line.replyTimes[station];
+    t.us[static_cast<size_t>(t.next)] = us;
+    t.next = (t.next + 1) % Line::kReplySamples;
+    t.count = std::min(t.count + 1, Line::kReplySamples);
 }
 
 // Drops input until the line has been quiet long enough (see above), at most kSettleLimitMs.
@@ -210,6 +256,8 @@ void settle(CSeriesPort& port, bool another) {
         waitForInput(port, std::min(until, start + milliseconds(kSettleLimitMs)));
     }
     line.unsettled = false;
+    if (heard)
+        warn(line, Clock::now());
     if (!heard && line.lastAnswered) { // the answered request's reply was its own
         line.doubtful = false;
         line.lateMs = 0;
@@ -219,7 +267,8 @@ void settle(CSeriesPort& port, bool another) {
 // Sends a request: stale input is dropped first, and an unsettled line waited quiet.
 bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
-    port.DiscardInput(); // what came since belongs to no request that is waited for
+    if (port.DiscardInput() > 0) // what came since belongs to no request that is waited for
+        warn(line, Clock::now());
     // A request to another station (the port search's probes) cannot take a late reply for its
     // own: every reply names its station.
     const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
@@ -243,6 +292,8 @@ void requestEnded(CSeriesPort& port, bool validReply) {
     const auto now = Clock::now();
     line.lastAnswered = validReply;
     if (!validReply) {
+        if (line.replyTimes[line.lastRequest[0]].count > 0) // a station that answers fell silent
+            warn(line, now);
         line.unsettled = true;
         line.doubtful = true;
         line.failedAt = now;
@@ -294,22 +345,20 @@ struct Exchange {
     FrameLength frameLength = nullptr;
 };
 
-// Sends the request and collects the reply into reply (capacity bytes). The wait for the reply
-// lasts the fixed window, or longer when the reply's own wire time at this baud needs it (a
-// 137-byte block takes 628 ms at 2400 baud). With a frame length, the wait goes on within the
-// same window until the frame that started to arrive is whole. Returns the bytes read, or -1 when
-// the request was not written.
-int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity) {
-    if (!sendRequest(port, x.request, x.requestLength))
-        return -1;
-    if (x.quarterDelay)
-        std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
-    const int window = std::max(x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs);
-    const auto deadline = Clock::now() + milliseconds(window);
+// The wait for a reply: the fixed window, or longer when the reply's own wire time at this baud
+// needs it (a 137-byte block takes 628 ms at 2400 baud).
+int replyWindowMs(CSeriesPort& port, const Exchange& x) {
+    return std::max(x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs);
+}
+
+// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
+// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
+int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
+            Clock::time_point deadline, Clock::time_point* firstSeen) {
     // A refusal (an exception reply) is shorter than the reply waited for: once its bytes are
     // in, the rest of the window would be waited out for nothing.
     const int first = std::min(x.waitBytes, kExceptionLength);
-    bool alive = waitForBytes(port, first, deadline);
+    bool alive = waitForBytes(port, first, deadline, firstSeen);
     int n = port.ReadData(reply, capacity);
     if (isExceptionReply(reply, n, x.request))
         return n;
@@ -328,25 +377,91 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
     }
 }
 
-// A late reply to an earlier request must not pass for this one. Odd-length replies are checked
-// for the station and the function (or its exception form); even-length ones are taken one byte
-// later and carry no usable header.
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
-    if (length % 2 == 0)
-        return true;
-    const unsigned char f = reply[1];
-    return reply[0] == station &&
+// Sends the request and collects the reply within the reply window. Returns the bytes read, or -1
+// when the request was not written.
+int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
+             Clock::time_point* firstSeen = nullptr) {
+    if (!sendRequest(port, x.request, x.requestLength))
+        return -1;
+    if (x.quarterDelay)
+        std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
+    return collect(port, x, reply, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), firstSeen);
+}
+
+// Whether a reply header names the station and the function (or its exception form).
+bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
+    const unsigned char f = header[1];
+    return header[0] == station &&
            (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
+}
+
+// A late reply to an earlier request must not pass for this one: a reply names the station and
+// the function. An even-length reply is a write's echo or a drive error frame, which name them in
+// front, or a reply read one byte later, which names them one byte later.
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
+    return namesRequest(reply, station, function) ||
+           (length % 2 == 0 && namesRequest(reply + 1, station, function));
+}
+
+bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
+    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
+}
+
+// Judges a reply taken by its timing (see the line section above) and listens past it where it
+// may be stray; may put a second frame in its place. A reply taken alone counts for the usual
+// time: a station that answers faster than it did is soon known to. False when the request has no
+// reply it can take.
+bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
+                Clock::time_point firstSeen) {
+    Line& line = port.m_line;
+    const unsigned char station = x.request[0];
+    const int took = usBetween(line.lastSend, firstSeen);
+    const int usual = usualReplyUs(line, station);
+    const bool early = usual >= 0 && took < usual - std::max(usual / 4, kEarlyFloorUs);
+    // A write's echo repeats the request: a stray one is the echo of the same write, and the own
+    // echo that may follow is no reply to a read. Nothing is listened for after a write, which
+    // may have started a stream.
+    const unsigned char f = x.request[1];
+    const bool write = f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+    if (write || (!early && Clock::now() >= line.waryUntil)) {
+        if (!early)
+            noteReplyTime(line, station, took);
+        return true;
+    }
+    const auto until =
+        line.lastSend + std::chrono::microseconds(std::max(usual, took)) + milliseconds(kListenMarginMs);
+    unsigned char second[kMultiBufferSize] = {};
+    int m = 0;
+    if (waitForBytes(port, 1, until) && port.QueryBuffer() > 0)
+        m = collect(port, x, second, std::min(capacity, kMultiBufferSize),
+                    Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
+    if (m <= 0) {
+        if (early) // the request's own reply may still come
+            line.unsettled = true;
+        noteReplyTime(line, station, took);
+        return true;
+    }
+    warn(line, Clock::now());
+    if (!isAnswer(second, m, x.request))
+        return !early; // bytes that answer nothing are dropped; after an early frame, nothing is sure
+    if (!early)
+        return false; // two answers at about the usual time: neither can be told for the reply
+    std::memcpy(reply, second, static_cast<size_t>(m));
+    n = m;
+    return true;
 }
 
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
 // a good CRC answers the request (the station and the function the request names), its length in
 // n; else the ERR_ code.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
-    n = exchange(port, x, reply, capacity);
+    Clock::time_point firstSeen{};
+    n = exchange(port, x, reply, capacity, &firstSeen);
     if (n < 0)
         return ERR_WRITE_FAILED;
-    if (!CModbusRTU::CheckCrc(reply, n) || !answersRequest(reply, n, x.request[0], x.request[1]))
+    if (firstSeen == Clock::time_point{}) // the bytes came only as the window closed
+        firstSeen = Clock::now();
+    if (!isAnswer(reply, n, x.request) || !listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;
 }
@@ -417,9 +532,10 @@ int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned
         return Fail(error);
     if (Refused(reply))
         return 0;
-    // An even-length reply that passed the CRC is read one byte later.
+    // An even-length reply that passed the CRC is read one byte later, and must name the station
+    // and the function there: a write's echo is no read reply.
     const int k = n % 2 == 0 ? 1 : 0;
-    if (n < expected + k) // too short to hold the value it stands for
+    if (n < expected + k || (k == 1 && !namesRequest(reply + 1, station, function)))
         return Fail(ERR_CRC);
     // A reply to a read of another width (a late one) is refused by its byte count.
     if (reply[2 + k] != 2 * count)

@@ -453,6 +453,33 @@ const RtuCase kCases[] = {
      },
      {1, 0, 0x02}},
     {"ReplyFromAnotherStation", {}, fault(Fault::wrongStation()), readSingle(0x2000), {0, ERR_CRC, 0}},
+    // An even-length reply is read one byte later, where it must name the station and the function.
+    {"EvenLengthReplyIsReadOneByteLater",
+     {},
+     fault(Fault::reply({0x00, 1, 3, 2, 0x12, 0x34})),
+     readSingle(0x2000),
+     {1, 0, 0x1234}},
+    {"EvenLengthReplyOfAnotherStation",
+     {},
+     fault(Fault::reply({0x00, 2, 3, 2, 0x12, 0x34})),
+     readSingle(0x2000),
+     {0, ERR_CRC, 0}},
+    {"WriteEchoIsNoReadReply",
+     {},
+     fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34})),
+     readSingle(0x2000),
+     {0, ERR_CRC, 0}},
+    {"LateWriteEchoIsNotTheNextReadsValue",
+     {},
+     fault(Fault::late(430).onFunction(0x06)),
+     [](SimLink& l) {
+         l.rtu.WriteSingleRegister(l.port, l.station(), 0x2002, 0x1234); // its echo comes after the hold
+         Call read;
+         for (int attempt = 0; attempt < 10 && read.result == 0; ++attempt) // as the program retries
+             read = readSingle(0x3D06)(l);
+         return read;
+     },
+     {1, 0, 0x02}},
 };
 
 void PrintTo(const RtuCase& c, std::ostream* os) {

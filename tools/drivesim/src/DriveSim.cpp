@@ -235,6 +235,8 @@ void DriveSim::serve() {
             wakeAt = lastByte + gap;
         if (streaming)
             wakeAt = std::min(wakeAt, std::max(m_nextStreamFrame, now));
+        if (!m_scheduled.empty())
+            wakeAt = std::min(wakeAt, std::max(m_scheduled.begin()->first, now));
         int timeoutMs = -1;
         if (wakeAt != Clock::time_point::max())
             timeoutMs = static_cast<int>(
@@ -255,6 +257,7 @@ void DriveSim::serve() {
             lastByte = Clock::now();
         }
         takeFrames(lastByte, !m_rx.empty() && Clock::now() - lastByte >= gap);
+        sendScheduled();
         {
             std::lock_guard lock(m_mutex);
             streaming = m_model->streaming();
@@ -411,11 +414,32 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         std::fprintf(stderr, "<- %s\n", hex(reply).c_str());
     // The request took its wire time to arrive on a real line; the reply starts a turnaround later.
     const double startMs = static_cast<double>(frame.size()) * byteMs() + m_config.turnaroundMs + delayMs;
-    transmit(reply, lastByte + fromMs(startMs + byteMs()), splitAt, gapMs);
+    const auto due = lastByte + fromMs(startMs + byteMs());
+    if ((m_config.lateEvery > 0 || m_config.twiceEvery > 0) && splitAt == 0) {
+        ++m_replies;
+        const auto at = m_config.lateEvery > 0 && m_replies % m_config.lateEvery == 0
+                            ? due + std::chrono::milliseconds(m_config.lateMs)
+                            : due;
+        m_scheduled.emplace(at, reply);
+        if (m_config.twiceEvery > 0 && m_replies % m_config.twiceEvery == 0)
+            m_scheduled.emplace(at + std::chrono::milliseconds(m_config.twiceGapMs), reply);
+    } else {
+        transmit(reply, due, splitAt, gapMs);
+    }
     if (softReset) {
         std::lock_guard lock(m_mutex);
         m_silentUntil = Clock::now() + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
+    }
+}
+
+void DriveSim::sendScheduled() {
+    while (!m_scheduled.empty() && m_scheduled.begin()->first <= Clock::now()) {
+        const auto next = m_scheduled.begin();
+        const Frame frame = std::move(next->second);
+        const auto due = next->first;
+        m_scheduled.erase(next);
+        transmit(frame, due);
     }
 }
 

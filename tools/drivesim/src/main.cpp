@@ -57,6 +57,9 @@ Options:
   --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
   --reply-delay MS[:N] answer late: every reply MS ms after its turnaround (with :N, every
                       Nth reply only), like a drive that answers past the program's 100 ms window
+  --stray-late MS:N   send every Nth reply MS ms late, answering the next requests meanwhile:
+                      its late frame comes among their replies
+  --stray-twice MS:N  send every Nth reply twice, the second time MS ms after the first
   --silent-register R never answer requests for register R (e.g. 0x3782 or 0x2F80, the fault
                       registers): a half-dead drive; may be given more than once
   --database PATH     take the parameter registers from this model parameter database: every
@@ -195,6 +198,16 @@ int main(int argc, char** argv) {
             if (!number(text.substr(0, colon).c_str(), 0, 60000, replyDelayMs) ||
                 (colon != std::string::npos && !number(text.substr(colon + 1).c_str(), 1, 1000000, lateEvery)))
                 return usageError("--reply-delay takes MS or MS:N");
+        } else if ((arg == "--stray-late" || arg == "--stray-twice") && i + 1 < argc) {
+            const std::string text = argv[++i];
+            const auto colon = text.find(':');
+            long long ms = 0;
+            long long every = 0;
+            if (colon == std::string::npos || !number(text.substr(0, colon).c_str(), 0, 60000, ms) ||
+                !number(text.substr(colon + 1).c_str(), 1, 1000000, every))
+                return usageError(arg + " takes MS:N");
+            (arg == "--stray-late" ? config.lateMs : config.twiceGapMs) = static_cast<int>(ms);
+            (arg == "--stray-late" ? config.lateEvery : config.twiceEvery) = static_cast<int>(every);
         } else if (arg == "--verbose") {
             verbose = true;
         } else {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,13 @@ struct Config {
     // Adaptive gain tuning (0x1400 = 1): while the axis runs, the progress (0x1408) rises by one
     // every tuningStepMs of running up to 10, each step changing the tuned parameters.
     int tuningStepMs = 200;
+    // Stray frames, the drive answering on meanwhile (a reply leaves at its time, whatever is
+    // still to be sent): every lateEvery-th reply leaves lateMs after its time, and every
+    // twiceEvery-th reply is sent once more twiceGapMs after it (0: never).
+    int lateEvery = 0;
+    int lateMs = 0;
+    int twiceEvery = 0;
+    int twiceGapMs = 0;
 };
 
 // What an axis is doing, as a test peeks at it.
@@ -310,6 +318,8 @@ private:
     void transmit(const std::vector<std::uint8_t>& bytes, Clock::time_point firstDue, std::size_t splitAt = 0,
                   int gapMs = 0);
     void sendStreamFrame();
+    // Sends the scheduled replies that are due, in the order of their time.
+    void sendScheduled();
     bool sleepUntil(Clock::time_point when);
     void wake();
     double byteMs() const;
@@ -328,6 +338,10 @@ private:
     Clock::time_point m_silentUntil{};
     Clock::time_point m_nextStreamFrame{};
     bool m_wasStreaming = false; // serve thread only
+    // Replies waiting for their time when the drive sends stray frames, and the replies counted
+    // for them (serve thread only).
+    std::multimap<Clock::time_point, std::vector<std::uint8_t>> m_scheduled;
+    long m_replies = 0;
     std::size_t m_handled = 0;
 
     int m_master = -1;
