@@ -74,6 +74,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_135", "s"},         // file
     {"IDS_NewScopeView_136", "ss"},        // date text, file
     {"IDS_NewScopeView_137", "ss"},        // file, reason
+    {"IDS_WaveFile_1", "ssss"},            // four channel names
+    {"IDS_WaveFile_2", "sd"},              // file, largest size in MB
+    {"IDS_WaveFile_3", "ssd"},             // date text, file, line
     // Commissioning wizard
     {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
     {"IDS_QirDisDlg_10", "f"},          // largest inertia setting

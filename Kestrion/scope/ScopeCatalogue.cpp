@@ -202,6 +202,33 @@ CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, boo
     return result;
 }
 
+int FindObjectCodeInAnyLanguage(const std::string& appDir, bool multiAxis, bool linearMotor,
+                                const std::string& name, bool* found) {
+    const int inForce = platform::appLocale();
+    std::vector<int> locales = {inForce};
+    for (int locale : {platform::kLocaleChineseSimplified, platform::kLocaleChineseTraditional,
+                       platform::kLocaleEnglishUS})
+        if (locale != inForce)
+            locales.push_back(locale);
+    for (int locale : locales) {
+        ChannelCatalogue catalogue;
+        BitWordList bitWords;
+        LoadChannelCatalogue(ScopeFilePath(appDir, ChannelCatalogueFile(locale, multiAxis, linearMotor)), locale,
+                             catalogue);
+        LoadBitNames(ScopeFilePath(appDir, BitWordFile(locale)), locale, bitWords);
+        bool here = false;
+        const int code = GetObjectCode(catalogue, bitWords, name, &here);
+        if (here) {
+            if (found)
+                *found = true;
+            return code;
+        }
+    }
+    if (found)
+        *found = false;
+    return 0;
+}
+
 namespace {
 
 // The records of a .bss file; false (selection untouched) when there is none to read.

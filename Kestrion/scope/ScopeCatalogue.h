@@ -93,6 +93,11 @@ struct CatalogueLoad {
 };
 CatalogueLoad LoadScopeCatalogues(const std::string& appDir, bool multiAxis, bool linearMotor,
                                   ChannelCatalogue& catalogue, BitWordList& bitWords);
+// The code of the object of that name in the catalogue or bit-word file of any of our languages
+// (for that drive kind), the language in force first: a wave file names its channels in the
+// language it was saved in. found, when given, tells whether any language has the name.
+int FindObjectCodeInAnyLanguage(const std::string& appDir, bool multiAxis, bool linearMotor,
+                                const std::string& name, bool* found = nullptr);
 
 // NewChannelBitSelec.bss: a header "ID\tbitset", then one row per object: its code and 16 '0'
 // or '1' characters, bit 15 first. A missing file leaves the selection as it was; a row whose

@@ -41,6 +41,19 @@ void box(const std::string& textKey, const std::string& captionKey,
     platform::messageBox(LoadLangString(textKey), LoadLangString(captionKey), platform::MsgButtons::Ok, icon);
 }
 
+// The name the page's lists give the object a file recorded under that name in any of our
+// languages (for the page's drive kind); the recorded name itself when no language has it.
+std::string sourceNameOf(const ChannelCatalogue& catalogue, const BitWordList& bitWords, bool multiAxis,
+                         bool linearMotor, const std::string& recorded) {
+    bool found = false;
+    GetObjectCode(catalogue, bitWords, recorded, &found);
+    if (found || recorded.empty())
+        return recorded;
+    const int code =
+        FindObjectCodeInAnyLanguage(CSysParam::GetAppDir(), multiAxis, linearMotor, recorded, &found);
+    return found ? GetObjectName(catalogue, bitWords, code) : recorded;
+}
+
 } // namespace
 
 WaveDocument ScopePageView::currentDocument() const {
@@ -119,8 +132,8 @@ bool ScopePageView::ParseWaveFile(const std::string& path) {
     m_layoutItem = kind == 10 ? kLayoutCount - 1 : kind % 5;
     m_layoutList->setCurrentIndex(m_layoutItem);
     // The sources: slots 1-4 by the codes of the header, slots 5 and 6 by the names their
-    // channels were recorded under (the header has no codes for them). A slot without a source
-    // takes the first entry, NULL.
+    // channels were recorded under (the header has no codes for them), in the language the file
+    // was saved in. A slot without a source takes the first entry, NULL.
     const std::array<int, 4> codes = {doc.words[2] >> 8, doc.words[2] & 0xFF, doc.words[3] >> 8,
                                       doc.words[3] & 0xFF};
     for (int k = 0; k < SlotCount(); ++k) {
@@ -130,7 +143,9 @@ bool ScopePageView::ParseWaveFile(const std::string& path) {
                        ? std::string()
                        : GetObjectName(m_ChannelCatalogue, m_BitWordList, codes[static_cast<size_t>(k)]);
         else if (static_cast<size_t>(k) < doc.names.size())
-            name = doc.names[static_cast<size_t>(k)];
+            name = sourceNameOf(m_ChannelCatalogue, m_BitWordList, m_sys.m_bMultiAxis != 0,
+                                m_form.linearCatalogue && m_sys.m_bLinearMotor.load() == 1,
+                                doc.names[static_cast<size_t>(k)]);
         m_sources[static_cast<size_t>(k)]->setCurrentIndex(std::max(sourceEntry(k, name), 0));
     }
     // Every trace as the file has it: an analogue slot's channel from its column, a slot of a bit
@@ -230,6 +245,11 @@ void ScopePageView::OnOpenWave() {
 }
 
 void ScopePageView::OnExportWave() {
+    // A page that shows nothing has no wave to save (a file of no rows would not open again).
+    if (m_Plot->GetMaxSampleCount() == 0) {
+        box("IDS_WaveFile_4", "IDS_NewScopeView_39");
+        return;
+    }
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_NewScopeView_37");
     request.filter = kExportFilter;

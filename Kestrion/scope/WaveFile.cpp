@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
@@ -40,8 +41,23 @@ constexpr const char* kBuiltinTime = "Capture time,%s\r\n";
 constexpr const char* kBuiltinParams = "Parameters,%d\r\n";
 constexpr const char* kBuiltinRows = "Samples,%d\r\n";
 constexpr const char* kBuiltinNames = "Channels";
+constexpr const char* kBuiltinNames6 = "Channels,%s,%s,%s,%s,%s,%s\r\n";
+constexpr const char* kBuiltinNames4 = "Channels,%s,%s,%s,%s\r\n";
 
 constexpr int kMaxRows = 60000; // a plot's trace holds no more
+constexpr int kDateLine = 6;    // the capture time's line
+
+// The largest file a page writes: its header (eight parameter rows and six channel names, well
+// under 16 kB) and kMaxRows rows of six samples and the DI and DO words. A sample is "%.3f" of a
+// 32-bit object's value times its scale, "-2147483648000.000" at the most, a word "-2147483648";
+// each is followed by ",\t". A file well past that is no wave file of ours: it is refused before
+// it is read rather than held in memory line by line.
+constexpr std::size_t kWidestSample = 18 + 2;
+constexpr std::size_t kWidestWord = 11 + 2;
+constexpr std::size_t kLargestWaveFile =
+    16 * 1024 + std::size_t{kMaxRows} * (6 * kWidestSample + 2 * kWidestWord);
+constexpr std::size_t kMaxWaveFileMegabytes = 24;
+static_assert((kMaxWaveFileMegabytes << 20) >= 2 * kLargestWaveFile, "the limit leaves a margin");
 
 // The whole field as an integer; false when it is not one.
 bool wholeInteger(const std::string& field, long long& value) {
@@ -109,21 +125,18 @@ std::string FormatWaveFile(const WaveDocument& doc) {
         fmt::format_to(std::back_inserter(out), "{},\t{},\t{}\r\n", row.code, row.name, row.value);
     put(headerLine("IDS_NewScopeView_88", kBuiltinRows, doc.rows));
 
-    std::string names;
-    const std::string namesFormat = LoadLangString("IDS_NewScopeView_89");
-    if (doc.names.size() == 6) {
-        names = FormatText(namesFormat, doc.names[0], doc.names[1], doc.names[2], doc.names[3], doc.names[4],
-                           doc.names[5]);
-    } else if (doc.names.size() == 4) {
-        names = FormatText(namesFormat, doc.names[0], doc.names[1], doc.names[2], doc.names[3]);
-    }
-    if (names.empty() || names == namesFormat) {
-        names = kBuiltinNames;
-        for (const std::string& name : doc.names)
+    // The names line of the six-channel scope, or of the four-channel one, in the language in force.
+    const auto& n = doc.names;
+    if (n.size() == 6) {
+        put(headerLine("IDS_NewScopeView_89", kBuiltinNames6, n[0], n[1], n[2], n[3], n[4], n[5]));
+    } else if (n.size() == 4) {
+        put(headerLine("IDS_WaveFile_1", kBuiltinNames4, n[0], n[1], n[2], n[3]));
+    } else {
+        std::string names = kBuiltinNames;
+        for (const std::string& name : n)
             names += "," + name;
-        names += "\r\n";
+        put(names + "\r\n");
     }
-    put(names);
 
     for (int i = 0; i < doc.rows; ++i) {
         const auto at = static_cast<std::size_t>(i);
@@ -162,9 +175,18 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     };
     const std::string truncated = FormatLangString("IDS_NewScopeView_135", path);
 
+    const auto tooLarge = [](std::uintmax_t size) { return size > (kMaxWaveFileMegabytes << 20); };
+    std::error_code sizeError;
+    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    const std::string tooLargeText =
+        FormatLangString("IDS_WaveFile_2", path, static_cast<int>(kMaxWaveFileMegabytes));
+    if (!sizeError && tooLarge(size))
+        return fail(tooLargeText);
     std::string bytes;
     if (!platform::readFileBytes(path, bytes))
         return fail(FormatLangString("IDS_NewScopeView_134", path));
+    if (tooLarge(bytes.size()))
+        return fail(tooLargeText); // its size was not told, or it grew while it was read
     const std::string text = decodeWaveText(bytes);
     const bool cut = !text.empty() && text.back() != '\n';
     Lines in{platform::splitLines(text)};
@@ -252,15 +274,16 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     if (!labelled && rows <= 0)
         return refuse();
 
+    // A capture time that is no date (the 30th of February) is a damaged line. The compare reader
+    // takes no time from the file, but refuses such a line all the same.
     std::array<int, 6> date{};
-    if (!compare) {
-        if (!parseCaptureTime(timeField, date)) {
-            result.status = WaveReadResult::Quiet;
-            return result;
-        }
-        if (!validDate(date, read.captureTime))
-            return fail(FormatLangString("IDS_NewScopeView_136", timeField, path));
+    const bool dated = parseCaptureTime(timeField, date);
+    if (!dated && !compare) {
+        result.status = WaveReadResult::Quiet;
+        return result;
     }
+    if (dated && !validDate(date, read.captureTime))
+        return fail(FormatLangString("IDS_WaveFile_3", timeField, path, kDateLine));
     if (rows <= 0) {
         result.status = WaveReadResult::Quiet;
         return result;
@@ -269,10 +292,7 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     const std::string* namesLine = in.take();
     if (!namesLine)
         return fail(truncated);
-    f.SetStr(*namesLine);
     const int n = std::max(channels, 0);
-    for (int c = 0; c < n; ++c)
-        read.names.push_back(f.GetSubStr(c + 1));
     read.channels.assign(static_cast<std::size_t>(n), {});
     // The analogue columns are what the file has (six from the six-channel scope, four from the
     // four-channel one), counted on the first row; DI and DO follow them. The caller gets its
@@ -308,6 +328,12 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
         read.dout.push_back(static_cast<std::uint32_t>(dout));
         ++read.rows;
     }
+    // The names line as the file has it: a label, then one name per analogue column; files of
+    // earlier installations give the names alone, one per column.
+    f.SetStr(*namesLine);
+    const int first = fieldCount(*namesLine) == columns ? 0 : 1;
+    for (int c = 0; c < n; ++c)
+        read.names.push_back(f.GetSubStr(c + first));
     doc = std::move(read);
     result.status = WaveReadResult::Read;
     result.text.clear();

@@ -35,6 +35,14 @@ bool isLeadByte(unsigned char c) {
     return c >= 0x80 && (c & 0xC0) != 0x80;
 }
 
+// The days of a month of the Gregorian calendar (month 1-12); mktime would carry the 30th of
+// February into March instead of refusing it.
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 } // namespace
 
 std::string captureTimeText(std::time_t when, const char* dateKey) {
@@ -82,8 +90,8 @@ bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts) {
 }
 
 bool validDate(const std::array<int, 6>& p, std::time_t& when) {
-    if (p[0] < 1970 || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > 31 || p[3] < 0 || p[3] > 23 || p[4] < 0 ||
-        p[4] > 59 || p[5] < 0 || p[5] > 59)
+    if (p[0] < 1970 || p[1] < 1 || p[1] > 12 || p[2] < 1 || p[2] > daysInMonth(p[0], p[1]) || p[3] < 0 ||
+        p[3] > 23 || p[4] < 0 || p[4] > 59 || p[5] < 0 || p[5] > 59)
         return false;
     std::tm local{};
     local.tm_year = p[0] - 1900;

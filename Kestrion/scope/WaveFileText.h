@@ -37,8 +37,8 @@ std::string captureTimeText(std::time_t when, const char* dateKey);
 // at 0, 6, 10, 14, 17 and 20), else the first six groups of digits in order. False when it has
 // neither shape.
 bool parseCaptureTime(const std::string& field, std::array<int, 6>& parts);
-// The local time of those parts; false for a part out of its range or a time the calendar
-// cannot give.
+// The local time of those parts; false for a part out of its range, a day the month does not
+// have (the 30th of February, the 29th in a common year) or a time the calendar cannot give.
 bool validDate(const std::array<int, 6>& parts, std::time_t& when);
 
 // "0.125000ms": the number before a two-character unit, which the header deliberately carries;

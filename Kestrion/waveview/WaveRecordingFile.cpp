@@ -512,6 +512,9 @@ WaveFileResult LoadCompareCsv(const std::string& path, const WaveViewData& data,
             return damaged(*e);
         }
     }
+    std::time_t when = 0;
+    if (!wavetext::validDate(rec.date, when))
+        return damaged(ReadError(ReadError::BadDate, 1, field1(lines[0])));
     if (!(std::fabs(rec.baseUnit - data.baseUnit) <= kTolerance))
         return refusal("IDS_WaveView_123", "IDS_WaveView_124");
     if (!(std::fabs(rec.sampleTime - plot.m_dSamplePeriod) <= kTolerance))

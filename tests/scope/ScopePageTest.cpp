@@ -9,6 +9,7 @@
 #include "ScopePageLogic.h"
 #include "TranslateWindow.h"
 #include "platform/IniProfile.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
@@ -485,6 +486,121 @@ TEST_F(ScopePage, AnOpenedWaveFileIsAppliedWholeAndItsExportOpensTheSame) {
     view.OnWaveParameters();
     expectShown("exported and opened again");
     view.ClosePage();
+}
+
+// Six analogue objects whose names differ in each of our languages (slots 5 and 6 the most).
+constexpr std::array<int, 6> kSixCodes = {128, 129, 131, 132, 133, 135};
+
+// Sample i of channel k of the files below.
+double sampleOf(int k, int i) {
+    return k * 100 + i * 0.25;
+}
+
+// Every slot shows its own object, named as the catalogue of the language in force names it, with
+// its own channel's samples.
+void expectEverySlot(CNewScopeView& view, const ChannelCatalogue& catalogue, int rows) {
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE("slot " + std::to_string(k + 1));
+        EXPECT_EQ(combo(view, CNewScopeView::Slots()[size_t(k)].source)->currentText().toStdString(),
+                  GetCatalogueName(catalogue, kSixCodes[size_t(k)]));
+        const CChannel& c = view.Plot().m_Channels[size_t(k)];
+        ASSERT_EQ(c.m_nCount, rows);
+        for (int i = 0; i < rows; ++i)
+            ASSERT_NEAR(c.m_Data[size_t(i)], sampleOf(k, i), 0.0006) << "sample " << i;
+    }
+}
+
+ChannelCatalogue catalogueInForce(const std::string& appDir) {
+    ChannelCatalogue catalogue;
+    BitWordList bitWords;
+    LoadScopeCatalogues(appDir, false, false, catalogue, bitWords);
+    return catalogue;
+}
+
+// A six-channel file of an earlier installation (GB18030, CR LF, its names line without a label)
+// opens with every channel in its own slot, and the page's export of it opens the same again.
+TEST_F(ScopePage, ASixChannelFileOfAnEarlierInstallationOpensEveryChannelInItsSlot) {
+    app.SelectLanguage("ChineseS");
+    const ChannelCatalogue catalogue = catalogueInForce(program.path());
+    const int rows = 4;
+    std::string text = "示波器数据,1\r\n参数快照,0\r\n";
+    text += "配置,0,10," + std::to_string(kSixCodes[0] << 8 | kSixCodes[1]) + "," +
+            std::to_string(kSixCodes[2] << 8 | kSixCodes[3]) + ",0,0,0,0,0,0\r\n";
+    text += "采样周期,1.250000ms\r\n时基,0.125000ms\r\n采样时间,2019年03月04日05:06:07\r\n参数个数,0\r\n";
+    text += "采样点数," + std::to_string(rows) + "\r\n";
+    for (int k = 0; k < 6; ++k)
+        text += (k ? "," : "") + GetCatalogueName(catalogue, kSixCodes[size_t(k)]);
+    text += "\r\n";
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < 6; ++k)
+            text += QString::asprintf("%.3f,\t", sampleOf(k, i)).toStdString();
+        text += "0,\t0\r\n";
+    }
+    const std::string file = program.path() + "old.csv";
+    writeWholeFile(file, platform::encodeGb18030(text));
+
+    CNewScopeView view(sys);
+    view.resize(1366, 648);
+    view.OnInitialUpdate();
+    ui->answerFiles({file});
+    view.OnOpenWave();
+    {
+        SCOPED_TRACE("opened");
+        expectEverySlot(view, catalogue, rows);
+    }
+    const std::string exported = program.path() + "exported.csv";
+    ui->answerFiles({exported});
+    view.OnExportWave();
+    view.Plot().m_Traces.resetAll();
+    ui->answerFiles({exported});
+    view.OnOpenWave();
+    {
+        SCOPED_TRACE("exported and opened again");
+        expectEverySlot(view, catalogue, rows);
+    }
+    view.ClosePage();
+}
+
+// A file saved in one language opens in each of the others with every channel: slots 1-4 by the
+// codes of the header, slots 5 and 6 by their names in the catalogue of the saving language.
+TEST_F(ScopePage, AFileSavedInOneLanguageOpensWithEveryChannelInTheOthers) {
+    const char* const languages[] = {"ChineseS", "ChineseT", "EnglishUS"};
+    const int rows = 10;
+    for (const char* writer : languages) {
+        app.SelectLanguage(writer);
+        const ChannelCatalogue written = catalogueInForce(program.path());
+        WaveDocument doc;
+        doc.words = {0, 10, std::uint16_t(kSixCodes[0] << 8 | kSixCodes[1]),
+                     std::uint16_t(kSixCodes[2] << 8 | kSixCodes[3]), 0, 0, 0, 0, 0, 0};
+        doc.samplePeriodMs = 1.25;
+        doc.tickMs = 0.125;
+        doc.captureTime = 1700000000;
+        doc.channels.assign(6, {});
+        for (int k = 0; k < 6; ++k) {
+            doc.names.push_back(GetCatalogueName(written, kSixCodes[size_t(k)]));
+            for (int i = 0; i < rows; ++i)
+                doc.channels[size_t(k)].push_back(sampleOf(k, i));
+        }
+        doc.di.assign(rows, 0);
+        doc.dout.assign(rows, 0);
+        doc.rows = rows;
+        const std::string file = program.path() + "saved_" + writer + ".csv";
+        std::string error;
+        ASSERT_TRUE(SaveWaveFile(file, doc, error)) << error;
+        for (const char* reader : languages) {
+            if (reader == writer)
+                continue;
+            SCOPED_TRACE(std::string(writer) + " opened in " + reader);
+            app.SelectLanguage(reader);
+            CNewScopeView view(sys);
+            view.resize(1366, 648);
+            view.OnInitialUpdate();
+            ASSERT_TRUE(view.ParseWaveFile(file));
+            expectEverySlot(view, catalogueInForce(program.path()), rows);
+            view.ClosePage();
+        }
+    }
+    app.SelectLanguage("EnglishUS");
 }
 
 // A damaged catalogue is refused whole: the page names the file and line and lists none of its

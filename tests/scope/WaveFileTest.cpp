@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <random>
 
@@ -219,6 +220,69 @@ TEST_F(WaveFileTest, AShortFileIsRefusedAndAMissingDateOrNoRowsShowNothing) {
     const WaveReadResult r = ReadWaveFile(path("date.csv"), 6, WaveFileUse::Open, doc);
     EXPECT_EQ(r.status, WaveReadResult::Failed);
     EXPECT_EQ(r.caption, LoadLangString("IDS_NewScopeView_93"));
+}
+
+// A capture time the calendar does not have is a damaged line 6, for the open and the compare
+// reader alike; leap days and month ends that exist are read.
+TEST_F(WaveFileTest, ACaptureDateTheCalendarDoesNotHaveIsRefusedNamingFileAndLine) {
+    struct Case {
+        int year, month, day;
+        bool valid;
+    };
+    const Case cases[] = {
+        {2024, 2, 29, true},  {2024, 2, 30, false}, {2023, 2, 29, false}, {2000, 2, 29, true},
+        {2100, 2, 29, false}, {2024, 4, 31, false}, {2024, 4, 30, true},  {2024, 12, 31, true},
+        {2024, 13, 1, false}, {2024, 0, 10, false}, {2024, 1, 0, false},  {2024, 1, 32, false},
+    };
+    const std::string good = FormatWaveFile(sampleDocument(3));
+    for (const Case& c : cases) {
+        const std::string field = fmt::format("{:04} -{:02} -{:02}  07:08:09", c.year, c.month, c.day);
+        SCOPED_TRACE(field);
+        std::string text = good;
+        text.replace(text.find("2024 -05 -06  07:08:09"), field.size(), field);
+        writeWholeFile(path("date.csv"), platform::encodeGb18030(text));
+        for (const WaveFileUse use : {WaveFileUse::Open, WaveFileUse::Compare}) {
+            WaveDocument doc = sampleDocument(1);
+            const WaveReadResult r = ReadWaveFile(path("date.csv"), 6, use, doc);
+            if (c.valid) {
+                ASSERT_EQ(r.status, WaveReadResult::Read) << r.text;
+                EXPECT_EQ(doc.rows, 3);
+                if (use == WaveFileUse::Open) {
+                    EXPECT_EQ(doc.captureTime, localTime(c.year, c.month, c.day, 7, 8, 9));
+                }
+                continue;
+            }
+            EXPECT_EQ(r.status, WaveReadResult::Failed);
+            EXPECT_EQ(r.text, FormatLangString("IDS_WaveFile_3", field, path("date.csv"), 6));
+            EXPECT_EQ(doc.rows, 1); // nothing taken
+        }
+    }
+}
+
+// A file far larger than any a page writes is refused before it is read, with its name and the
+// limit; the largest a page writes opens.
+TEST_F(WaveFileTest, AFileLargerThanAnyAPageWritesIsRefusedUnread) {
+    WaveDocument widest = sampleDocument(60000);
+    for (auto& column : widest.channels)
+        column.assign(60000, -2147483648.0 * 1000);
+    widest.di.assign(60000, 0x80000000u);
+    widest.dout.assign(60000, 0x80000000u);
+    const std::string largest = save(widest, "largest.csv");
+    WaveDocument doc;
+    ASSERT_EQ(ReadWaveFile(largest, 6, WaveFileUse::Open, doc).status, WaveReadResult::Read);
+    EXPECT_EQ(doc.rows, 60000);
+
+    const std::string header = FormatWaveFile(sampleDocument(1));
+    for (const std::uintmax_t size : {std::uintmax_t{(24u << 20) + 1}, std::uintmax_t{100u << 20}}) {
+        SCOPED_TRACE(size);
+        writeWholeFile(path("huge.csv"), header);
+        fs::resize_file(path("huge.csv"), size); // sparse: nothing is written
+        WaveDocument untouched = sampleDocument(1);
+        const WaveReadResult r = ReadWaveFile(path("huge.csv"), 6, WaveFileUse::Open, untouched);
+        EXPECT_EQ(r.status, WaveReadResult::Failed);
+        EXPECT_EQ(r.text, FormatLangString("IDS_WaveFile_2", path("huge.csv"), 24));
+        EXPECT_EQ(untouched.rows, 1);
+    }
 }
 
 // A damaged line (old code page, CR LF) refuses the whole file with its name and line; the

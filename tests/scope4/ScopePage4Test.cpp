@@ -5,7 +5,9 @@
 
 #include "CColourPicker.h"
 #include "CNewScopeContiPathDlg.h"
+#include "CLogFile.h"
 #include "CNewScopeFrame4.h"
+#include "CNewScopeView.h"
 #include "CNewScopeView4.h"
 #include "CNewTrigerDlg4.h"
 #include "LangText.h"
@@ -19,6 +21,7 @@
 #include "TextFit.h"
 #include "WaveFile.h"
 #include "platform/IniProfile.h"
+#include "platform/TextCodec.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAction>
@@ -299,6 +302,61 @@ TEST_F(ScopePage4, ARefusedFileChangesNothing) {
         EXPECT_EQ(scope4::g_TriggerWords4[0], 9) << path;
     }
     view->ClosePage();
+}
+
+// A save writes every header line in the language in force, the four names shown under the label
+// of that language's names line, without a text that does not fit; the file opens again.
+TEST_F(ScopePage4, ASaveWritesItsHeaderInTheLanguageInForce) {
+    theSysLog.Init("Kestrion_Sys.log");
+    theSysLog.SetEnabled(1);
+    const std::string wave = writeWave("shown.csv", 20);
+    const auto label = [](const std::string& line) { return line.substr(0, line.find(',')); };
+    for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
+        SCOPED_TRACE(language);
+        app.SelectLanguage(language);
+        auto view = openView();
+        ASSERT_TRUE(view->ParseWaveFile(wave));
+        const std::string saved = program.path() + "saved_" + language + ".csv";
+        ui->answerFiles({saved});
+        view->OnExportWave();
+        const std::vector<std::string> lines = platform::splitLines(readWholeFile(saved));
+        ASSERT_GE(lines.size(), 9u + 20);
+        const char* keys[] = {"IDS_NewScopeView_80", "IDS_NewScopeView_81", "IDS_NewScopeView_82",
+                              "IDS_NewScopeView_83", "IDS_NewScopeView_84", "IDS_NewScopeView_85",
+                              "IDS_NewScopeView_87"};
+        for (size_t i = 0; i < std::size(keys); ++i)
+            EXPECT_EQ(label(lines[i]), label(LoadLangString(keys[i]))) << "line " << i + 1;
+        const size_t rowsLine = 7 + (lines.size() - 9 - 20); // after the parameter rows
+        EXPECT_EQ(label(lines[rowsLine]), label(LoadLangString("IDS_NewScopeView_88")));
+        std::string names = label(LoadLangString("IDS_NewScopeView_89"));
+        for (int k = 0; k < 4; ++k)
+            names += "," + view->Plot().m_Traces.live[size_t(k)].GetName();
+        EXPECT_EQ(lines[rowsLine + 1], names);
+        EXPECT_TRUE(view->ParseWaveFile(saved));
+        view->ClosePage();
+    }
+    theSysLog.SetEnabled(0);
+    EXPECT_EQ(program.read("Kestrion_Sys.log").find("does not fit"), std::string::npos)
+        << program.read("Kestrion_Sys.log");
+}
+
+// Save with nothing shown says so and writes no file, on both scope pages.
+TEST_F(ScopePage4, SaveWithNothingShownSaysSoAndWritesNoFile) {
+    std::vector<std::unique_ptr<ScopePageView>> pages;
+    pages.push_back(std::make_unique<CNewScopeView>(sys));
+    pages.push_back(std::make_unique<CNewScopeView4>(sys));
+    for (auto& page : pages) {
+        SCOPED_TRACE(page->SlotCount());
+        page->OnInitialUpdate();
+        const std::string target = program.path() + "empty" + std::to_string(page->SlotCount()) + ".csv";
+        ui->answerFiles({target});
+        const size_t boxes = ui->boxTexts().size();
+        page->OnExportWave();
+        EXPECT_FALSE(std::filesystem::exists(target));
+        ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
+        EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_WaveFile_4"));
+        page->ClosePage();
+    }
 }
 
 TEST_F(ScopePage4, TheToolbarFollowsTheStreamDataOnlineAndAxisFlags) {

@@ -218,7 +218,7 @@ TEST_F(FourColumnWaveFiles, RefusedFilesSayWhyAndChangeNothing) {
         {"line 1 of another program's export", "Time,CH1,CH2\r\n0.0,1.0,2.0\r\n0.1,1.5,2.5\r\n",
          WaveReadResult::Refused, notWave},
         {"month 13", replaced("2025 -11 -12", "2025 -13 -12"), WaveReadResult::Failed,
-         FormatLangString("IDS_NewScopeView_136", "2025 -13 -12  13:14:15", path("x.csv"))},
+         FormatLangString("IDS_WaveFile_3", "2025 -13 -12  13:14:15", path("x.csv"), 6)},
         {"no samples", replaced("Samples,3", "Samples,0"), WaveReadResult::Quiet, ""},
         {"line 4 of 0", replaced("Sample period,0.500000ms", "Sample period,0.000000ms"),
          WaveReadResult::Refused, notWave},
@@ -236,8 +236,6 @@ TEST_F(FourColumnWaveFiles, RefusedFilesSayWhyAndChangeNothing) {
         SCOPED_TRACE(c.what);
         writeWholeFile(path("x.csv"), c.content);
         for (const WaveFileUse use : {WaveFileUse::Open, WaveFileUse::Compare}) {
-            if (use == WaveFileUse::Compare && c.status != WaveReadResult::Refused)
-                continue; // the compare reader does not read the date
             WaveDocument doc = sentinel();
             const WaveReadResult r = ReadWaveFile(path("x.csv"), 4, use, doc);
             EXPECT_EQ(r.status, c.status);

@@ -251,6 +251,28 @@ TEST_F(WaveFilesTest, TheScopesReaderRefusesARecording) {
     EXPECT_EQ(r.text, LoadLangString("IDS_NewScopeView_92"));
 }
 
+// A recording time the calendar does not have is refused by the open and the compare reader.
+TEST_F(WaveFilesTest, ADateTheCalendarDoesNotHaveIsRefusedByEveryReader) {
+    record();
+    const std::string good = FormatRecording(data, plot);
+    for (const char* date : {"2024 -02 -30", "2023 -02 -29", "2024 -04 -31", "2024 -02 -29"}) {
+        SCOPED_TRACE(date);
+        const bool valid = std::string(date) == "2024 -02 -29";
+        std::string text = good;
+        text.replace(text.find("2024 -05 -06"), 12, date);
+        writeWholeFile(path("date.csv"), text);
+        const std::string error =
+            valid ? "" : FormatLangString("IDS_NewScopeView_136", std::string(date) + "  07:08:09", path("date.csv"));
+        const WaveFileResult opened = LoadWaveCsv(path("date.csv"), data, plot);
+        EXPECT_EQ(opened.ok, valid);
+        EXPECT_EQ(opened.errorText, error);
+        const WaveFileResult compared = LoadCompareCsv(path("date.csv"), data, plot);
+        EXPECT_EQ(compared.ok, valid);
+        EXPECT_EQ(compared.errorText, error);
+        plot.m_bCompare = 0;
+    }
+}
+
 TEST_F(WaveFilesTest, ACompareFileMustHaveTheSameTimeBaseAndChannels) {
     record();
     const std::string good = FormatRecording(data, plot);
