@@ -88,7 +88,7 @@ public:
         // listened past for a second one.
         TimePoint waryUntil{};
         // The last reply times of each station, from the request leaving to the reply's first
-        // byte, in microseconds; its usual reply time is their median.
+        // byte, in microseconds; its usual reply time is the shortest of them.
         static constexpr int kReplySamples = 8;
         struct ReplyTimes {
             std::array<int, kReplySamples> us{};
