@@ -167,6 +167,9 @@ public:
     PlotGrid ComputeFixedGrid() const;
     PlotGrid ComputeZoomGrid() const;
     static std::string FormatValueLabel(double v);
+    // FormatValueLabel, or the value with fewer decimals when that does not fit width pixels of
+    // the plot's font.
+    static std::string FitValueLabel(double v, int width);
 
     // Cursors.
     void SetCursorMode(int mode);

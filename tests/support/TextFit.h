@@ -1,8 +1,8 @@
 #pragma once
 
 // Whether the texts of a window fit their widgets: every label, button, check box, radio button,
-// group-box title and list heading shown under a root widget, its text measured by the widget's
-// own font against the room the widget (and its style) leaves for it.
+// group-box title, list heading and drop-down list's chosen entry shown under a root widget, its text
+// measured by the widget's own font against the room the widget (and its style) leaves for it.
 
 #include <string>
 #include <vector>
