@@ -287,7 +287,7 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
                                                          language + ".png"));
-        expectTextsFit(frame, language);
+        expectTextsFit(frame, language, true);
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
         QCoreApplication::processEvents();

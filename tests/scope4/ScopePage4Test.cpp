@@ -462,7 +462,7 @@ TEST_F(ScopePage4, ThePageWithAWaveFileInEachLanguage) {
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/scope4_page_" +
                                                                language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
         view.ClosePage();
     }
 }

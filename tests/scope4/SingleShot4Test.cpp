@@ -459,7 +459,7 @@ TEST_F(SingleShot4, ThePageDuringAndAfterACaptureInEachLanguage) {
         EXPECT_TRUE(progress->text().startsWith(QString::fromStdString(LoadLangString("IDS_NewScopeView_66"))));
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                                "/scope4_capture_" + language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
         serveUntil([&] { return !view.Capturing() && sys.m_bScopeSampling == 0; });
         QCoreApplication::processEvents();
         EXPECT_FALSE(frame->ToolAction(kCmdScopeSingleShot)->isChecked());

@@ -432,7 +432,14 @@ TEST_F(StreamPage4, ThePageStreamingInEachLanguage) {
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                                "/scope4_stream_" + language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
+        // Stopped, the plot draws its own time grid again, one set of at most eleven lines.
+        view.OnContinuousSampling();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.Plot4().m_bFixedGrid, 0);
+        EXPECT_LE(view.Plot4().ComputeGrid().columns.size(), 11u);
+        EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
+                                                               "/scope4_stream_stopped_" + language + ".png"));
         view.ClosePage();
     }
 }

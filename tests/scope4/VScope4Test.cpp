@@ -198,7 +198,7 @@ TEST_F(Plot4, ValueLabelColumns) {
             // "1.23457e+07" runs over its 75 pixels into the next column: one decimal less.
             EXPECT_EQ(top[c].text, "1.2346e+07");
         }
-        EXPECT_EQ(bottom.back().text, "-9999999.000");
+        EXPECT_EQ(bottom.back().text, "-9999999.0"); // so is "-9999999.000"
         const QFontMetrics metrics(platform::ui::plotFont());
         for (const PlotLabel& l : g.labels)
             EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(l.text)), l.rect.right - l.rect.left) << l.text;

@@ -165,7 +165,7 @@ void checkComboBox(const QComboBox* combo, const Check& check) {
 
 } // namespace
 
-std::vector<std::string> clippedTexts(QWidget* root, const std::string& language) {
+std::vector<std::string> clippedTexts(QWidget* root, const std::string& language, bool lists) {
     std::vector<std::string> out;
     const Check check{language, out};
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -181,13 +181,13 @@ std::vector<std::string> clippedTexts(QWidget* root, const std::string& language
             checkGroupBox(box, check);
         else if (const auto* header = qobject_cast<const QHeaderView*>(w))
             checkHeader(header, check);
-        else if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        else if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && lists)
             checkComboBox(combo, check);
     }
     return out;
 }
 
-void expectTextsFit(QWidget* root, const std::string& language) {
-    for (const std::string& line : clippedTexts(root, language))
+void expectTextsFit(QWidget* root, const std::string& language, bool lists) {
+    for (const std::string& line : clippedTexts(root, language, lists))
         ADD_FAILURE() << "clipped: " << line;
 }
