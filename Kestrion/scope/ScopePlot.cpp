@@ -319,23 +319,24 @@ std::string ScopePlot::FormatValueLabel(double v) {
     return printed(std::fabs(v) >= 10000000 ? "%.5e" : "%.3f", v);
 }
 
-std::string ScopePlot::FitValueLabel(double v, int width) {
-    // The label as the grid formats it while it fits its cell; else the same value rounded to
-    // fewer decimals, so that it does not run into the label beside it.
+std::string ScopePlot::FitValueLabel(double v, int width, double lo, double hi) {
+    // The labels of a column as the grid formats them while its widest fits the cell; else all
+    // of the column rounded to fewer decimals alike, so that none runs into the label beside it.
+    // cut: how many decimals fewer than FormatValueLabel gives ("%.3f" or "%.5e").
     const QFontMetrics fm(plotFont());
-    auto fits = [&](const std::string& text) { return fm.horizontalAdvance(QString::fromStdString(text)) <= width; };
-    std::string text = FormatValueLabel(v);
-    if (fits(text))
-        return text;
-    const bool exponent = std::fabs(v) >= 10000000;
-    for (int decimals = exponent ? 4 : 2; decimals >= 0; --decimals) {
-        char shorter[64];
-        std::snprintf(shorter, sizeof shorter, exponent ? "%.*e" : "%.*f", decimals, v);
-        text = shorter;
-        if (fits(text))
-            break;
-    }
-    return text;
+    auto text = [](double x, int cut) {
+        const bool exponent = std::fabs(x) >= 10000000;
+        char out[64];
+        std::snprintf(out, sizeof out, exponent ? "%.*e" : "%.*f", (exponent ? 5 : 3) - cut, x);
+        return std::string(out);
+    };
+    auto fits = [&](double x, int cut) {
+        return fm.horizontalAdvance(QString::fromStdString(text(x, cut))) <= width;
+    };
+    int cut = 0;
+    while (cut < 3 && !(fits(v, cut) && fits(lo, cut) && fits(hi, cut)))
+        ++cut;
+    return text(v, cut);
 }
 
 void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
@@ -348,7 +349,8 @@ void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
         const double v = ch.m_dMax - k * (ch.m_dMax - ch.m_dMin) / 10;
         const PlotCell& cell = (fixed ? m_cells->fixedValue : m_cells->value)[static_cast<std::size_t>(c)];
         const PlotRect rect = place(cell, y);
-        grid.labels.push_back({rect, cell.align, ch.m_crColor, FitValueLabel(v, rect.right - rect.left)});
+        grid.labels.push_back(
+            {rect, cell.align, ch.m_crColor, FitValueLabel(v, rect.right - rect.left, ch.m_dMin, ch.m_dMax)});
     }
 }
 
@@ -434,7 +436,8 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
         const int y = yOf(v, rc.m_dZoomMin, rc.m_dZoomMax);
         grid.rows.push_back(y);
         const PlotRect rect = place(refCell, y);
-        grid.labels.push_back({rect, refCell.align, rc.m_crColor, FitValueLabel(v, rect.right - rect.left)});
+        grid.labels.push_back({rect, refCell.align, rc.m_crColor,
+                               FitValueLabel(v, rect.right - rect.left, rc.m_dZoomMin, rc.m_dZoomMax)});
     }
     for (int c = ref + 1; c < ChannelCount(); ++c) {
         const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
@@ -448,7 +451,8 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
         for (std::size_t i = 0; i < grid.rows.size(); ++i) {
             const PlotRect rect = place(cell, grid.rows[i]);
             grid.labels.push_back({rect, cell.align, ch.m_crColor,
-                                   FitValueLabel(vFirst + static_cast<double>(i) * d2, rect.right - rect.left)});
+                                   FitValueLabel(vFirst + static_cast<double>(i) * d2, rect.right - rect.left,
+                                                 ch.m_dZoomMin, ch.m_dZoomMax)});
         }
     }
     return grid;

@@ -158,6 +158,7 @@ TEST(ScopePlotGrid, ValueLabelsOfWideRangesStayApartAndBelowTheNames) {
             p.m_nEnd = 1000;
             const PlotGrid g = fixed ? p.ComputeFixedGrid() : p.ComputeGrid();
             std::map<int, std::vector<std::pair<int, int>>> rows; // spans by label top
+            std::map<std::uint32_t, std::size_t> decimals;        // by channel colour
             for (const PlotLabel& l : g.labels) {
                 if (l.color == 0xFFFFFF)
                     continue; // a time label
@@ -170,6 +171,14 @@ TEST(ScopePlotGrid, ValueLabelsOfWideRangesStayApartAndBelowTheNames) {
                 EXPECT_LE(nearest, std::max(0.5, range * 1e-4)) << l.text;
                 if (fixed) {
                     EXPECT_GE(l.rect.top, p.m_rcPlot.top) << l.text;
+                }
+                // A channel's column carries one number of decimals.
+                const std::size_t dot = l.text.find('.');
+                const std::size_t end = l.text.find('e');
+                const std::size_t places = dot == std::string::npos ? 0 : std::min(end, l.text.size()) - dot - 1;
+                if (l.text.find('e') == std::string::npos) {
+                    const auto [it, added] = decimals.emplace(l.color, places);
+                    EXPECT_EQ(places, it->second) << l.text;
                 }
             }
             for (auto& [top, spans] : rows) {

@@ -195,8 +195,9 @@ TEST_F(Plot4, ValueLabelColumns) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(top[c].rect, want[c]) << "channel " << c + 1;
             EXPECT_EQ(top[c].align & Qt::AlignHorizontal_Mask, int(c % 2 ? Qt::AlignLeft : Qt::AlignRight));
-            // "1.23457e+07" runs over its 75 pixels into the next column: one decimal less.
-            EXPECT_EQ(top[c].text, "1.2346e+07");
+            // "1.23457e+07" and "-9999999.000" run over their 75 pixels into the next column:
+            // the column takes two decimals fewer.
+            EXPECT_EQ(top[c].text, "1.235e+07");
         }
         EXPECT_EQ(bottom.back().text, "-9999999.0"); // so is "-9999999.000"
         const QFontMetrics metrics(platform::ui::plotFont());
