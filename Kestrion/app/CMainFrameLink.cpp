@@ -417,10 +417,10 @@ void CMainFrame::translatePages() {
         [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
-        "IDS_MainFrm_10", [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
+        CNewScopeView::kTitleKey, [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
-        "IDS_MainFrm_10", [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
+        CNewScopeView4::kTitleKey, [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pObjFrame, CParaObjView::kTemplateId, [](CParaObjView* view) { view->UpdateColumnTitles(); },
         "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });

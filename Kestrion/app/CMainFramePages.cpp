@@ -21,7 +21,9 @@
 #include "../params/CParaFrame.h"
 #include "../params/CParaObjFrame.h"
 #include "../scope/CNewScopeFrame.h"
+#include "../scope/CNewScopeView.h"
 #include "../scope4/CNewScopeFrame4.h"
+#include "../scope4/CNewScopeView4.h"
 #include "../waveview/CWaveFrame.h"
 
 #include <QMdiArea>
@@ -95,12 +97,12 @@ void CMainFrame::OnObjectPage() {
 }
 
 void CMainFrame::OnNewScope() {
-    if (QMdiSubWindow* window = openPage(m_pScopeFrame, "IDS_MainFrm_10"))
+    if (QMdiSubWindow* window = openPage(m_pScopeFrame, CNewScopeView::kTitleKey))
         m_scopeWindow = window;
 }
 
 void CMainFrame::OnNewScope4() {
-    if (QMdiSubWindow* window = openPage(m_pScope4Frame, "IDS_MainFrm_10"))
+    if (QMdiSubWindow* window = openPage(m_pScope4Frame, CNewScopeView4::kTitleKey))
         m_scope4Window = window;
 }
 

@@ -67,6 +67,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewScopeView_89", "ssssss"},     // six channel names
     {"IDS_NewScopeView_112", "d"},         // link error code
     {"IDS_NewScopeView_114", "d"},         // link error code
+    {"IDS_NewScopeView_118", "s"},         // title of the page that samples
     {"IDS_NewScopeView_130", "s"},         // channel source name
     {"IDS_NewScopeView_131", "d"},         // baud-rate index
     {"IDS_NewScopeView_133", "d"},         // layout item

@@ -59,6 +59,7 @@ void ParamTransferDlg::showEvent(QShowEvent* event) {
 void ParamTransferDlg::OnInitDialog() {
     TranslateDialog(this, m_ids.templateId);
     m_check->setChecked(m_sys.m_bAutoClose != 0);
+    m_doneText = m_button->text();
     if (ButtonStartKey())
         m_button->setText(QString::fromStdString(LoadLangString(ButtonStartKey())));
     m_nCountdown = kCountdownTicks;
@@ -90,6 +91,8 @@ void ParamTransferDlg::runFinished(TransferOutcome outcome) {
     m_outcome = std::move(outcome);
     m_bDone = true;
     m_button->setEnabled(true);
+    // Nothing is left to cancel: the button only closes the dialog now.
+    m_button->setText(m_doneText);
     OnRunFinished();
     // A stop was asked for: the dialog goes as soon as the worker has.
     if (m_bStop.requested())

@@ -90,6 +90,7 @@ private:
     const Ids m_ids;
     QLabel* m_status = nullptr;
     QPushButton* m_button = nullptr;
+    QString m_doneText; // the button's own text, which a finished run shows again
     QCheckBox* m_check = nullptr;
     std::thread m_worker;
     bool m_initialised = false;

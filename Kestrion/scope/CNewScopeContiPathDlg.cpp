@@ -1,7 +1,6 @@
 #include "CNewScopeContiPathDlg.h"
 
 #include "CDirTreeCtrl.h"
-#include "CIniFile.h"
 #include "CSysParam.h"
 #include "DialogButtons.h"
 #include "LangText.h"
@@ -14,18 +13,9 @@
 #include <QVBoxLayout>
 #include <cerrno>
 
-namespace {
-constexpr char kSection[] = "NewScopeFilePath";
-constexpr char kDefaultPath[] = "c:\\";
-} // namespace
-
-CNewScopeContiPathDlg::CNewScopeContiPathDlg(const ScopeSettingsLayout& layout, QWidget* parent)
+CNewScopeContiPathDlg::CNewScopeContiPathDlg(std::string folder, const ScopeSettingsLayout& layout, QWidget* parent)
     : CNewScopeContiPathDlg(
-          Face{IDD, "连续采样文件路径设置",
-               [layout] {
-                   const CIniFile ini(ScopeSettingsPath(CSysParam::GetAppDir(), layout).c_str());
-                   return ini.GetString(kSection, "path", kDefaultPath);
-               },
+          Face{IDD, "连续采样文件路径设置", [folder = std::move(folder)] { return folder; },
                [layout](const std::string& folder) {
                    return SaveStreamFolder(CSysParam::GetAppDir(), layout, folder);
                },

@@ -17,8 +17,9 @@ public:
     static constexpr int kPathEdit = 1094;
     static constexpr int kTree = 1096;
 
-    // layout: the settings file of the scope that opens the dialog.
-    explicit CNewScopeContiPathDlg(const ScopeSettingsLayout& layout = kSixChannelSettings,
+    // folder: where the page's streams go now, which the dialog shows first; layout: the settings
+    // file that keeps the folder set.
+    explicit CNewScopeContiPathDlg(std::string folder, const ScopeSettingsLayout& layout = kSixChannelSettings,
                                    QWidget* parent = nullptr);
 
     int DoModal() { return exec(); }
@@ -31,9 +32,9 @@ public:
     CDirTreeCtrl* m_Tree = nullptr;
 
 protected:
-    // What sets one folder dialog apart: its template (the language keys), caption, where its
-    // folder is kept (read with the default "c:\\"; save false when the file cannot be
-    // written, file then named in the message) and the message after setting.
+    // What sets one folder dialog apart: its template (the language keys), caption, the folder
+    // it shows first, where the folder set is kept (save false when the file cannot be written,
+    // file then named in the message) and the message after setting.
     struct Face {
         int templateId;
         const char* caption;

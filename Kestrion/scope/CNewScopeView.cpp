@@ -15,7 +15,8 @@
 #include <algorithm>
 
 ScopePageForm CNewScopeView::Form() {
-    return {kTemplateId, Slots(), kSixChannelSettings, false, &g_ScopeBitSelection, g_SlotTraceSel, g_wTriggerWords};
+    return {kTemplateId,         Slots(),        kSixChannelSettings, false, &g_ScopeBitSelection,
+            g_SlotTraceSel,      g_wTriggerWords, kTitleKey};
 }
 
 CNewScopeView::CNewScopeView(CSysParam& sys, QWidget* parent)
@@ -143,7 +144,7 @@ void CNewScopeView::ReloadStreamFolder() {
 }
 
 void CNewScopeView::OnStreamFolder() {
-    CNewScopeContiPathDlg dlg(kSixChannelSettings, this);
+    CNewScopeContiPathDlg dlg(m_strStreamFolder, kSixChannelSettings, this);
     dlg.DoModal();
     // "设 定" stores the folder and leaves the dialog open: take it from the settings now.
     ReloadStreamFolder();

@@ -13,6 +13,8 @@
 class CNewScopeView : public ScopePageView {
 public:
     static constexpr int kTemplateId = 178;
+    // The page's title (its window, the Window list, a start refused while it samples).
+    static constexpr const char* kTitleKey = "IDS_MainFrm_10";
 
     static const std::array<SlotIds, 6>& Slots() { return ScopeSlotTable(); }
     static ScopePageForm Form();

@@ -94,8 +94,9 @@ std::string CNewTrigerDlg::axisFile() const {
 void CNewTrigerDlg::OnInitDialog() {
     const int locale = platform::appLocale();
     const std::string file = TriggerObjectFile(locale);
+    const bool online = m_sys.m_bOnline.load() != 0;
     m_Objects =
-        BuildTriggerObjectList(m_Channels, m_sys.m_bOnline.load() != 0, m_sys.m_ParamList,
+        BuildTriggerObjectList(m_Channels, online, online ? ReadTerminalFunctions(m_sys) : TerminalFunctions{},
                                LoadTriggerObjects(ScopeFilePath(CSysParam::GetAppDir(), file), locale));
     for (int id : {kObjectA, kObjectB})
         for (const CTrigerObject& o : m_Objects)

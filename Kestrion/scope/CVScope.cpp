@@ -65,9 +65,9 @@ void CVScope::resizeEvent(QResizeEvent* event) {
 void CVScope::TrackZoom(int x, int y, int toX, int toY) {
     syncLayout();
     const PlotRect band{std::min(x, toX), std::min(y, toY), std::max(x, toX), std::max(y, toY)};
-    if (band.right - band.left < kMinBand || band.bottom - band.top < kMinBand)
-        return;
-    if (!ZoomToRect(band))
+    // A band under the tracker's least size zooms nothing; the cursor dialog hears of the press
+    // all the same.
+    if (band.right - band.left >= kMinBand && band.bottom - band.top >= kMinBand && !ZoomToRect(band))
         platform::messageBox("Further zooming not possible.", "Zoom In", platform::MsgButtons::Ok,
                              platform::MsgIcon::Information, this);
     if (m_nCursorMode == 1 || m_nCursorMode == 2)

@@ -25,6 +25,9 @@ constexpr int kLeastPoints = 64;
 constexpr unsigned long kAssumedRate = 8000;
 constexpr unsigned long kAssumedBaudIndex = 5;
 
+// The title key of the page whose capture or stream runs (set by the engines with the run flags).
+std::atomic<const char*> g_linkOwner{nullptr};
+
 void box(const std::string& text, const std::string& captionKey = {}) {
     platform::messageBox(text, captionKey.empty() ? std::string() : LoadLangString(captionKey));
 }
@@ -33,12 +36,16 @@ void box(const std::string& text, const std::string& captionKey = {}) {
 // known layout. The layout kind, or -1 after a message.
 int startKind(const CSysParam& sys, const CaptureSetup& setup, const char* offlineKey,
               const char* offlineCaptionKey) {
-    if (!sys.m_bOnline.load()) {
-        box(LoadLangString(offlineKey), offlineCaptionKey);
+    // Another page's stream shows the link offline: that page is named first, not the link.
+    if (sys.m_bScopeSampling.load() || sys.m_nStreamState.load()) {
+        const char* owner = g_linkOwner.load();
+        box(owner ? FormatLangString("IDS_NewScopeView_118", LoadLangString(owner))
+                  : LoadLangString("IDS_NewScopeView_116"),
+            "IDS_NewScopeView_117");
         return -1;
     }
-    if (sys.m_bScopeSampling.load() || sys.m_nStreamState.load()) {
-        box(LoadLangString("IDS_NewScopeView_116"), "IDS_NewScopeView_117");
+    if (!sys.m_bOnline.load()) {
+        box(LoadLangString(offlineKey), offlineCaptionKey);
         return -1;
     }
     const int kind = LayoutKindOfItem(setup.layoutItem);
@@ -156,6 +163,10 @@ bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitW
     return fillSlots(catalogue, bitWords, names, 4, param, missing);
 }
 
+const char* ScopeLinkOwner() {
+    return g_linkOwner.load();
+}
+
 int CapturePoints(int configured, int defaultCount, int largest) {
     return configured < kLeastPoints ? defaultCount : std::min(configured, largest);
 }
@@ -182,6 +193,7 @@ PreparedCapture PrepareSingleShot(CSysParam& sys, const CaptureSetup& setup,
     }
     out.param.kind = kind;
     out.block = BuildSamplingConfigBlock(kind, out.period, SlotCodesOf(out.param), setup.trigger);
+    out.pageTitleKey = setup.pageTitleKey;
     out.check = StartCheck::Ready;
     return out;
 }
@@ -236,6 +248,7 @@ PreparedCapture PrepareStream(CSysParam& sys, const CaptureSetup& setup, const C
     out.block[2] = static_cast<std::uint16_t>(codes[0] << 8 | codes[1]);
     out.block[3] = static_cast<std::uint16_t>(codes[2] << 8 | codes[3]);
     out.stream = BuildStreamWords(out.param.kind, out.period, codes);
+    out.pageTitleKey = setup.pageTitleKey;
     out.check = StartCheck::Ready;
     return out;
 }
@@ -285,6 +298,7 @@ SingleShotEngine::~SingleShotEngine() {
 
 bool SingleShotEngine::start(const PreparedCapture& capture, const ServeEvents& serve) {
     wait(serve); // a capture that is still ending
+    g_linkOwner = capture.pageTitleKey;
     m_sys.m_bScopeSampling = 1;
     m_owned = true;
     const unsigned statusRegister = ScopeStatusRegisterFor(m_sys);
@@ -306,6 +320,7 @@ bool SingleShotEngine::start(const PreparedCapture& capture, const ServeEvents& 
 
 void SingleShotEngine::release() {
     m_sys.m_bScopeSampling = 0;
+    g_linkOwner = nullptr;
     // Only the stop this capture set: one the parameter page set itself afterwards stays.
     if (m_refreshHeld.exchange(false))
         m_sys.m_bRefreshStopped = 0;
@@ -396,6 +411,7 @@ bool StreamEngine::start(const PreparedCapture& capture, const ServeEvents& serv
     if (!WriteStreamConfig(m_sys, capture.stream))
         return false;
     m_active = true;
+    g_linkOwner = capture.pageTitleKey;
     m_sys.m_nStreamState = 2;
     m_sys.m_bPollSuspended = 1;
     m_run = 1;
@@ -410,6 +426,7 @@ void StreamEngine::stop(const ServeEvents& serve) {
     m_worker.wait(serve);
     m_sys.m_bPollSuspended = 0;
     m_sys.m_nStreamState = 0;
+    g_linkOwner = nullptr;
     m_active = false;
 }
 

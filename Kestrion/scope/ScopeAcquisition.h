@@ -78,6 +78,9 @@ struct CaptureSetup {
     std::array<std::string, kScopeSlots> sources;
     TriggerWords trigger{};
     int points = 0; // the settings' point count of the layout
+    // The language key of the starting page's title: a start refused because this capture runs
+    // names the page.
+    const char* pageTitleKey = nullptr;
 };
 
 enum class StartCheck {
@@ -93,6 +96,7 @@ struct PreparedCapture {
     StreamWords stream{};
     unsigned period = 0; // the period in force (corrected when it was out of 1 .. 9999)
     int points = 0;      // the point count in force
+    const char* pageTitleKey = nullptr; // as the set-up gave it
 };
 
 // The slot texts with the slots a layout leaves empty replaced by "NULL", among the first
@@ -113,6 +117,9 @@ bool BuildStreamSlots(const ChannelCatalogue& catalogue, const BitWordList& bitW
 // The point count of a capture: a count below 64 from the settings takes the default, one above
 // the largest the page offers (12288 on the six-channel page) is held to it.
 int CapturePoints(int configured, int defaultCount, int largest = kSixChannelSettings.defaultCount2);
+
+// The title key of the page whose single shot or stream holds the link, null when none does.
+const char* ScopeLinkOwner();
 
 // The checks and words of a single-shot start: online, another capture or stream of any scope,
 // the layout, the period (0 refused, 10000 and more become 9999), the slot records. Messages

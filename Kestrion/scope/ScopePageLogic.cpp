@@ -209,6 +209,12 @@ std::array<const char*, 3> HideButtonKeys(int slot) {
     }
 }
 
+const char* CompareSuffixKey(int slot) {
+    static constexpr const char* kKeys[kCompareSlots] = {"IDS_NewScopeView_104", "IDS_NewScopeView_105",
+                                                         "IDS_NewScopeView_106", "IDS_NewScopeView_107"};
+    return kKeys[std::clamp(slot, 0, kCompareSlots - 1)];
+}
+
 bool SlotInLayout(int layoutItem, int slot) {
     switch (layoutItem) {
     case 1:

@@ -132,6 +132,11 @@ PeriodEntry LimitPeriodEntry(long long typed);
 // is visible, the text after hiding and the text after showing again.
 std::array<const char*, 3> HideButtonKeys(int slot);
 
+// A compare wave fills slots 1-4; the language key of the mark after the name of slot 0-3's
+// compare trace.
+constexpr int kCompareSlots = 4;
+const char* CompareSuffixKey(int slot);
+
 // Whether a layout list item (0-5) leaves source slot 0-5 on.
 bool SlotInLayout(int layoutItem, int slot);
 

@@ -34,6 +34,7 @@ CaptureSetup ScopePageView::controlSetup() const {
     CaptureSetup setup;
     setup.period = m_periodEdit->text().toLongLong();
     setup.layoutItem = m_layoutItem;
+    setup.pageTitleKey = m_form.titleKey;
     for (int k = 0; k < SlotCount(); ++k)
         setup.sources[static_cast<size_t>(k)] = m_sources[static_cast<size_t>(k)]->currentText().toStdString();
     return setup;

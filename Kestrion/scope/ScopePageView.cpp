@@ -16,6 +16,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstdlib>
 
@@ -47,6 +50,7 @@ constexpr int kSlotBoxWidth = 140;
 constexpr int kTimeBoxWidth = 204;
 constexpr int kRunBoxWidth = 104;
 constexpr int kMinimumPlotHeight = 300;
+constexpr int kAutoWidth = kSlotBoxWidth - 100;
 
 // The period edit, which tells when it loses the focus.
 class FocusOutEdit : public QLineEdit {
@@ -88,9 +92,51 @@ ScopePageView::ScopePageView(CSysParam& sys, const ScopePageForm& form, const st
                      QWidget* parent)
     : Window(parent), m_sys(sys), m_form(form), m_events(std::make_unique<Events>(*this)) {
     buildForm(makePlot);
-    // Below the form's own size the page scrolls instead of piling its group boxes on each other.
+    fitBoxes();
+}
+
+void ScopePageView::fitBoxes() {
+    // The widest text a list may show, with the room its frame and arrow take.
+    auto need = [](const QComboBox* list) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        return widest + list->width() - field.width() + 2;
+    };
+    m_layoutBoxWidth = std::max(kLayoutBoxWidth, need(m_layoutList) + 12);
+    int slotWidth = kSlotBoxWidth;
+    for (int k = 0; k < SlotCount(); ++k)
+        slotWidth = std::max(slotWidth, need(m_sources[static_cast<size_t>(k)]) + 12);
+    m_slotBoxWidth = slotWidth;
+
+    if (QWidget* box = GetDlgItem(1180))
+        box->resize(m_layoutBoxWidth, kBoxHeight);
+    m_layoutList->resize(m_layoutBoxWidth - 12, m_layoutList->height());
+    for (int id : {kCmdPresetPosition, kCmdPresetSpeed, kCmdPresetTorque})
+        if (QWidget* preset = GetDlgItem(id))
+            preset->resize(m_layoutBoxWidth - 12, preset->height());
+    for (const SlotIds& ids : m_form.slotIds) {
+        auto place = [this](int id, int x, int width) {
+            if (QWidget* w = GetDlgItem(id))
+                w->setGeometry(x, w->y(), width, w->height());
+        };
+        if (QWidget* box = GetDlgItem(ids.box))
+            box->resize(m_slotBoxWidth, kBoxHeight);
+        place(ids.source, 6, m_slotBoxWidth - 12);
+        // The value list takes what the Auto button leaves.
+        place(ids.value, 6, m_slotBoxWidth - 12 - kAutoWidth - 4);
+        place(ids.autoScale, m_slotBoxWidth - 6 - kAutoWidth, kAutoWidth);
+        place(ids.hide, 74, m_slotBoxWidth - 80);
+        place(ids.bits, 74, m_slotBoxWidth - 80);
+    }
+    // Below the form's own size the page scrolls instead of piling its group boxes on each other
+    // or cutting their texts.
     const int n = SlotCount();
-    setMinimumSize(20 + kLayoutBoxWidth + n * kSlotBoxWidth + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2,
+    setMinimumSize(20 + m_layoutBoxWidth + n * m_slotBoxWidth + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2,
                    kMinimumPlotHeight + 150);
 }
 
@@ -221,7 +267,11 @@ void ScopePageView::OnInitialUpdate() {
     OnLayoutChanged();
     m_scroll->setRange(0, 0);
     m_scroll->setPageStep(10);
+    fitBoxes();
     LayoutControls();
+    // Nothing to scale before a record is shown: the scale controls wait for the first capture,
+    // stream or wave file (each leaves the zoom, which lets them go).
+    lockScaleControls();
 }
 
 void ScopePageView::loadSettings() {
@@ -264,6 +314,8 @@ void ScopePageView::applyColours() {
 }
 
 void ScopePageView::InitChannelControls() {
+    const ChannelCatalogue before = m_ChannelCatalogue;
+    const BitWordList beforeWords = m_BitWordList;
     const CatalogueLoad loaded = LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0,
                                                      m_form.linearCatalogue && m_sys.m_bLinearMotor.load() == 1,
                                                      m_ChannelCatalogue, m_BitWordList);
@@ -287,6 +339,51 @@ void ScopePageView::InitChannelControls() {
         list->setCurrentIndex(sel < list->count() ? sel : (k >= 2 && list->count() > 0 ? 0 : -1));
     }
     showHideTexts();
+    renameShownObjects(before, beforeWords);
+    // The whole-record entry of the time list is a language text too.
+    if (!m_streamTimeList && m_timeDiv->count() > 0)
+        m_timeDiv->setItemText(0, QString::fromStdString(LoadLangString("IDS_NewScopeView_98")));
+    // The names of another language may need other widths.
+    if (m_Plot) {
+        fitBoxes();
+        LayoutControls();
+    }
+}
+
+void ScopePageView::renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords) {
+    // The name of the same object in the catalogues now loaded; the name as it was when the
+    // object is not in the earlier ones (a file's own name) or not in the new ones.
+    auto renamed = [&](const std::string& name) {
+        bool known = false;
+        const int code = GetObjectCode(before, beforeWords, name, &known);
+        if (!known)
+            return name;
+        bool found = false;
+        const std::string now = GetObjectName(m_ChannelCatalogue, m_BitWordList, code, &found);
+        return found ? now : name;
+    };
+    for (int k = 0; k < SlotCount(); ++k) {
+        CChannel& c = m_Plot->m_Channels[static_cast<size_t>(k)];
+        c.SetName(renamed(c.m_strName));
+        std::string& source = m_recordSources[static_cast<size_t>(k)];
+        source = renamed(source);
+    }
+    // A compare trace is named by its object (the longest name it begins with) and the compare
+    // mark of its slot.
+    for (int k = 0; k < kCompareSlots; ++k) {
+        CChannel& c = m_Plot->m_CmpChannels[static_cast<size_t>(k)];
+        const CChannelInfo* object = nullptr;
+        for (const CChannelInfo& info : before)
+            if (!info.m_strName.empty() && c.m_strName.size() > info.m_strName.size() &&
+                c.m_strName.compare(0, info.m_strName.size(), info.m_strName) == 0 &&
+                (!object || info.m_strName.size() > object->m_strName.size()))
+                object = &info;
+        bool found = false;
+        const std::string now = object ? GetCatalogueName(m_ChannelCatalogue, object->m_nCode, &found) : "";
+        if (found)
+            c.SetName(now + LoadLangString(CompareSuffixKey(k)));
+    }
+    m_Plot->update();
 }
 
 void ScopePageView::showHideTexts() {
@@ -364,7 +461,7 @@ void ScopePageView::LayoutControls() {
     if (!m_Plot)
         return;
     const ScopePageGeometry g = LayoutScopePage(SlotCount(), width(), height(), m_scroll->sizeHint().height(),
-                                                kLayoutBoxWidth, kSlotBoxWidth, kTimeBoxWidth, kRunBoxWidth);
+                                                m_layoutBoxWidth, m_slotBoxWidth, kTimeBoxWidth, kRunBoxWidth);
     m_Plot->setGeometry(g.plotLeft, g.plotTop, g.plotRight - g.plotLeft, g.plotBottom - g.plotTop);
     m_Plot->Relayout();
     m_scroll->setGeometry(g.plotLeft, g.plotBottom, g.plotRight - g.plotLeft, m_scroll->sizeHint().height());
@@ -408,7 +505,12 @@ SlotShow ScopePageView::slotShow(int k) const {
         if (sel.code == s.code && sel.mask == stored)
             chosen = &sel;
     }
+    // Bits not named by a dialog since the program started: a bit word's own names, the DI and
+    // DO dialogs' labels ("DI1:" online), so a row reads the same before and after a choice.
     const int word = FindBitWord(m_BitWordList, s.text);
+    const std::vector<std::string> terminalLabels =
+        kind == BitDialogKind::Bits ? std::vector<std::string>{}
+                                    : BitCheckLabels(kind, m_sys.m_bOnline.load() != 0, {});
     for (int b = 0, n = 0; b < 16; ++b) {
         if (!s.bits.test(static_cast<size_t>(b)))
             continue;
@@ -416,7 +518,8 @@ SlotShow ScopePageView::slotShow(int k) const {
         s.bitNames.push_back(chosen && i < chosen->names.size() ? chosen->names[i]
                              : word >= 0
                                  ? m_BitWordList[static_cast<size_t>(word)].m_BitNames[static_cast<size_t>(b)]
-                                 : std::to_string(b));
+                             : static_cast<size_t>(b) < terminalLabels.size() ? terminalLabels[static_cast<size_t>(b)]
+                                                                              : std::to_string(b));
         s.bitColors.push_back(chosen && i < chosen->colors.size() ? chosen->colors[i] : s.color);
     }
     return s;
@@ -487,8 +590,10 @@ void ScopePageView::OnScrollAction(int action) {
     m_scroll->setSliderPosition(target);
 }
 
-void ScopePageView::OnZoomIn() {
-    m_Plot->SetZoomMode(1);
+void ScopePageView::lockScaleControls() {
+    if (m_scaleLocked)
+        return;
+    m_scaleLocked = true;
     m_ScaleLockList.clear();
     std::vector<int> scale = {kTimeDivListId};
     for (const SlotIds& ids : m_form.slotIds)
@@ -498,6 +603,11 @@ void ScopePageView::OnZoomIn() {
             m_ScaleLockList.push_back(id);
             w->setEnabled(false);
         }
+}
+
+void ScopePageView::OnZoomIn() {
+    m_Plot->SetZoomMode(1);
+    lockScaleControls();
     m_scroll->setEnabled(false);
     m_Plot->update();
 }
@@ -508,6 +618,7 @@ void ScopePageView::OnZoomOut() {
         if (QWidget* w = GetDlgItem(id))
             w->setEnabled(true);
     m_ScaleLockList.clear();
+    m_scaleLocked = false;
     m_scroll->setEnabled(true);
     m_Plot->update();
 }
@@ -559,8 +670,19 @@ void ScopePageView::EnableChannelGroup(int slot, bool on) {
     } else {
         enable(ids.hide, on);
     }
-    for (int id : {ids.colour, ids.autoScale, ids.value, ids.down, ids.up})
-        enable(id, analogue);
+    enable(ids.colour, analogue);
+    for (int id : {ids.autoScale, ids.value, ids.down, ids.up}) {
+        if (!m_scaleLocked) {
+            enable(id, analogue);
+            continue;
+        }
+        // Locked (no record yet, or zoomed): the control stays off and is let go by the unlock
+        // as the slot now wants it.
+        std::erase(m_ScaleLockList, id);
+        if (analogue)
+            m_ScaleLockList.push_back(id);
+        enable(id, false);
+    }
 }
 
 void ScopePageView::FillScaleCombos() {
@@ -732,7 +854,10 @@ void ScopePageView::showCapture(const SampleSet& samples, const SlotShows& shows
 }
 
 void ScopePageView::autoSaveCapture() {
-    AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
+    // The page is titled by the file its record went to, as after opening one.
+    const std::string path = AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
+    if (!path.empty())
+        setCaption(path);
 }
 
 void ScopePageView::showCaptureFailure() {

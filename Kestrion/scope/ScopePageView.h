@@ -41,6 +41,8 @@ struct ScopePageForm {
     std::span<BitTraceSelection> traceChoices;
     // The trigger words the trigger dialog returned; the layout change clears them.
     std::span<std::uint16_t> triggerWords;
+    // The language key of the page's title (its window and the Window list).
+    const char* titleKey;
 };
 
 // A scope page: the plot above a row of group boxes (layout and presets, the source slots, time
@@ -276,8 +278,20 @@ private:
     int sourceEntry(int slot, const std::string& name) const;
     // Channel slot shows samples of its source: named, coloured, auto-scaled, its value list.
     void showChannel(int slot, const std::vector<double>& samples, int code);
+    // After the catalogues were loaded again (a language switch): the traces and the record's
+    // sources take their objects' names in the catalogues now loaded.
+    void renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords);
+
+    // Turns the enabled scale controls off until OnZoomOut (m_ScaleLockList: the ones it lets go).
+    void lockScaleControls();
+    // Widens the layout box and the slot boxes so that every entry of their lists shows whole,
+    // and makes the page's least size hold them.
+    void fitBoxes();
+    int m_layoutBoxWidth = 0;
+    int m_slotBoxWidth = 0;
 
     std::vector<int> m_ScaleLockList;
+    bool m_scaleLocked = false;
     BitSelection m_bitSelectionRead; // the bit selection file as this page read it
     std::unique_ptr<Events> m_events;
     bool m_closed = false;

@@ -87,7 +87,7 @@ void ScopePageView::setCaption(const std::string& text) {
 
 void ScopePageView::showPlainCaption() {
     // A new capture is no longer the file last opened: the page's own title again.
-    setCaption(LoadLangString("IDS_MainFrm_10"));
+    setCaption(LoadLangString(m_form.titleKey));
 }
 
 int ScopePageView::sourceEntry(int slot, const std::string& name) const {
@@ -207,17 +207,15 @@ bool ScopePageView::LoadCompareFile(const std::string& path) {
     }
     const std::array<int, 4> codes = {doc.words[2] >> 8, doc.words[2] & 0xFF, doc.words[3] >> 8,
                                       doc.words[3] & 0xFF};
-    static constexpr const char* kSuffix[4] = {"IDS_NewScopeView_104", "IDS_NewScopeView_105",
-                                               "IDS_NewScopeView_106", "IDS_NewScopeView_107"};
     for (CChannel& c : m_Plot->m_CmpChannels)
         c.ResetSamples();
-    for (int k = 0; k < 4 && k < static_cast<int>(doc.channels.size()); ++k) {
+    for (int k = 0; k < kCompareSlots && k < static_cast<int>(doc.channels.size()); ++k) {
         const int code = codes[static_cast<size_t>(k)];
         if (code == 0 || (k >= 2 && code < kFirstAnalogueCode))
             continue;
         CChannel& c = m_Plot->m_CmpChannels[static_cast<size_t>(k)];
         c.AppendSamples(doc.channels[static_cast<size_t>(k)]);
-        c.SetName(GetCatalogueName(m_ChannelCatalogue, code) + LoadLangString(kSuffix[k]));
+        c.SetName(GetCatalogueName(m_ChannelCatalogue, code) + LoadLangString(CompareSuffixKey(k)));
         c.SetColor(kCompareGrey);
         c.AutoScale();
     }

@@ -74,11 +74,12 @@ const ScopePlotCells kSixChannels{
       {{R, 90}, {Y, 2}, {R, 160}, {Y, 15}, kLeft},
       {{L, -160}, {Y, -15}, {L, -64}, {Y, 6}, kRight},
       {{R, 64}, {Y, -15}, {R, 160}, {Y, 6}, kLeft}}},
-    // The fixed grid labels channels 1 to 4 only.
-    {{{{L, -80}, {Y, -6}, {L, -5}, {Y, 6}, kRight},
-      {{R, 5}, {Y, -6}, {R, 80}, {Y, 6}, kLeft},
-      {{L, -160}, {Y, -6}, {L, -85}, {Y, 6}, kRight},
-      {{R, 85}, {Y, -6}, {R, 160}, {Y, 6}, kLeft},
+    // The fixed grid labels channels 1 to 4 only, in their cells of the normal grid: below each
+    // line, so the top line's labels stay clear of the channel names above the plot.
+    {{{{L, -80}, {Y, 2}, {L, -20}, {Y, 15}, kRight},
+      {{R, 20}, {Y, 2}, {R, 80}, {Y, 15}, kLeft},
+      {{L, -160}, {Y, 2}, {L, -90}, {Y, 15}, kRight},
+      {{R, 90}, {Y, 2}, {R, 160}, {Y, 15}, kLeft},
       {},
       {}}},
     {{{{O, 80}, {Y, 17}, {O, 140}, {Y, 35}, kRight},
@@ -318,6 +319,26 @@ std::string ScopePlot::FormatValueLabel(double v) {
     return printed(std::fabs(v) >= 10000000 ? "%.5e" : "%.3f", v);
 }
 
+std::string ScopePlot::FitValueLabel(double v, int width, double lo, double hi) {
+    // The labels of a column as the grid formats them while its widest fits the cell; else all
+    // of the column rounded to fewer decimals alike, so that none runs into the label beside it.
+    // cut: how many decimals fewer than FormatValueLabel gives ("%.3f" or "%.5e").
+    const QFontMetrics fm(plotFont());
+    auto text = [](double x, int cut) {
+        const bool exponent = std::fabs(x) >= 10000000;
+        char out[64];
+        std::snprintf(out, sizeof out, exponent ? "%.*e" : "%.*f", (exponent ? 5 : 3) - cut, x);
+        return std::string(out);
+    };
+    auto fits = [&](double x, int cut) {
+        return fm.horizontalAdvance(QString::fromStdString(text(x, cut))) <= width;
+    };
+    int cut = 0;
+    while (cut < 3 && !(fits(v, cut) && fits(lo, cut) && fits(hi, cut)))
+        ++cut;
+    return text(v, cut);
+}
+
 void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
     // The fixed grid serves a stream, which fills channels 1 to 4 only.
     const int channels = fixed ? std::min(ChannelCount(), 4) : ChannelCount();
@@ -327,7 +348,9 @@ void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {
             continue;
         const double v = ch.m_dMax - k * (ch.m_dMax - ch.m_dMin) / 10;
         const PlotCell& cell = (fixed ? m_cells->fixedValue : m_cells->value)[static_cast<std::size_t>(c)];
-        grid.labels.push_back({place(cell, y), cell.align, ch.m_crColor, FormatValueLabel(v)});
+        const PlotRect rect = place(cell, y);
+        grid.labels.push_back(
+            {rect, cell.align, ch.m_crColor, FitValueLabel(v, rect.right - rect.left, ch.m_dMin, ch.m_dMax)});
     }
 }
 
@@ -412,7 +435,9 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
     for (double v = firstGridValue(rc.m_dZoomMin, dv); v <= vLast; v += dv) {
         const int y = yOf(v, rc.m_dZoomMin, rc.m_dZoomMax);
         grid.rows.push_back(y);
-        grid.labels.push_back({place(refCell, y), refCell.align, rc.m_crColor, FormatValueLabel(v)});
+        const PlotRect rect = place(refCell, y);
+        grid.labels.push_back({rect, refCell.align, rc.m_crColor,
+                               FitValueLabel(v, rect.right - rect.left, rc.m_dZoomMin, rc.m_dZoomMax)});
     }
     for (int c = ref + 1; c < ChannelCount(); ++c) {
         const CChannel& ch = m_Channels[static_cast<std::size_t>(c)];
@@ -423,9 +448,12 @@ PlotGrid ScopePlot::ComputeZoomGrid() const {
             continue;
         const PlotCell& cell = m_cells->zoomOther[static_cast<std::size_t>(c)];
         const double vFirst = firstGridValue(ch.m_dZoomMin, d2);
-        for (std::size_t i = 0; i < grid.rows.size(); ++i)
-            grid.labels.push_back({place(cell, grid.rows[i]), cell.align, ch.m_crColor,
-                                   FormatValueLabel(vFirst + static_cast<double>(i) * d2)});
+        for (std::size_t i = 0; i < grid.rows.size(); ++i) {
+            const PlotRect rect = place(cell, grid.rows[i]);
+            grid.labels.push_back({rect, cell.align, ch.m_crColor,
+                                   FitValueLabel(vFirst + static_cast<double>(i) * d2, rect.right - rect.left,
+                                                 ch.m_dZoomMin, ch.m_dZoomMax)});
+        }
     }
     return grid;
 }

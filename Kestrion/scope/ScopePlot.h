@@ -167,6 +167,9 @@ public:
     PlotGrid ComputeFixedGrid() const;
     PlotGrid ComputeZoomGrid() const;
     static std::string FormatValueLabel(double v);
+    // FormatValueLabel, or the value with fewer decimals when the labels of its column (whose
+    // values run from lo to hi) do not all fit width pixels of the plot's font that way.
+    static std::string FitValueLabel(double v, int width, double lo, double hi);
 
     // Cursors.
     void SetCursorMode(int mode);

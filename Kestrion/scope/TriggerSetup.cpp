@@ -1,5 +1,6 @@
 #include "TriggerSetup.h"
 
+#include "CSysParam.h"
 #include "DamagedFile.h"
 #include "LangText.h"
 
@@ -20,6 +21,15 @@ constexpr int kFirstDoCode = 32; // DO n is 31 + n
 constexpr int kDiCount = 10;
 constexpr int kDoCount = 8;
 constexpr std::size_t kMaxFieldChars = 99;
+// The terminals' function registers (DI n at base + n), and how many a multi-axis drive has.
+constexpr int kDiBase = 0x0600;
+constexpr int kDoBase = 0x0614;
+constexpr int kMultiAxisDiBase = 0x8300;
+constexpr int kMultiAxisDoBase = 0x830A;
+constexpr int kMultiAxisDiCount = 4;
+constexpr int kMultiAxisDoCount = 2;
+// A dialog opening waits for at most this many tries of a register before naming none.
+constexpr int kTerminalReadAttempts = 3;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -96,12 +106,23 @@ std::vector<CTrigerObject> LoadTriggerObjects(const std::string& path, int local
     return rows;
 }
 
-std::string ZeroOptionName(const std::vector<CDBPARAMETER>& params, const std::string& code) {
+unsigned TerminalFunctionRegister(bool input, int n, bool multiAxis, int axisOffset) {
+    if (multiAxis) {
+        if (n < 1 || n > (input ? kMultiAxisDiCount : kMultiAxisDoCount))
+            return 0;
+        return static_cast<unsigned>((input ? kMultiAxisDiBase : kMultiAxisDoBase) + n + axisOffset);
+    }
+    if (n < 1 || n > (input ? kDiCount : kDoCount))
+        return 0;
+    return static_cast<unsigned>((input ? kDiBase : kDoBase) + n);
+}
+
+std::string OptionNameAt(const std::vector<CDBPARAMETER>& params, unsigned address, unsigned long value) {
     for (const CDBPARAMETER& p : params) {
-        if (p.NUM != code)
+        if (p.IsObject || static_cast<unsigned>(p.Address) != address)
             continue;
         for (const CSelectVal& option : p.Options)
-            if (option.VALUE == 0) {
+            if (static_cast<unsigned long>(option.VALUE) == value) {
                 const std::size_t dash = option.DESCRIPTION.find('-');
                 return dash == std::string::npos ? option.DESCRIPTION : option.DESCRIPTION.substr(dash + 1);
             }
@@ -110,23 +131,44 @@ std::string ZeroOptionName(const std::vector<CDBPARAMETER>& params, const std::s
     return {};
 }
 
+TerminalFunctions ReadTerminalFunctions(CSysParam& sys) {
+    TerminalFunctions out;
+    const bool multi = sys.m_bMultiAxis.load() != 0;
+    const int offset = sys.m_nAxisOffset.load();
+    auto read = [&](bool input, int n, std::string& name) {
+        const unsigned reg = TerminalFunctionRegister(input, n, multi, offset);
+        if (reg == 0)
+            return true;
+        unsigned long value = 0;
+        if (!sys.readRegister(reg, value, kTerminalReadAttempts))
+            return false;
+        name = OptionNameAt(sys.m_ParamList, reg, value);
+        return true;
+    };
+    for (int n = 1; n <= kDiCount; ++n)
+        if (!read(true, n, out.inputs[static_cast<std::size_t>(n - 1)]))
+            return out;
+    for (int n = 1; n <= kDoCount; ++n)
+        if (!read(false, n, out.outputs[static_cast<std::size_t>(n - 1)]))
+            return out;
+    return out;
+}
+
 std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& channels, bool online,
-                                                  const std::vector<CDBPARAMETER>& params,
+                                                  const TerminalFunctions& functions,
                                                   const std::vector<CTrigerObject>& fileRows) {
     std::vector<CTrigerObject> list;
     list.push_back({0, 0, 0, LoadLangString("IDS_NewTrigerDlg_1")});
     for (const TrigerObj& c : channels)
         list.push_back({c.channel, 0, 1, c.name});
-    const std::string diName = online ? ZeroOptionName(params, "H0302") : std::string();
-    const std::string doName = online ? ZeroOptionName(params, "H0400") : std::string();
     for (int n = 1; n <= kDiCount; ++n)
-        list.push_back(
-            {kFirstDiCode - 1 + n, 1, 0,
-             online ? FormatText("DI%d: %s", n, diName) : FormatLangString("IDS_NewTrigerDlg_2", n)});
+        list.push_back({kFirstDiCode - 1 + n, 1, 0,
+                        online ? FormatText("DI%d: %s", n, functions.inputs[static_cast<std::size_t>(n - 1)])
+                               : FormatLangString("IDS_NewTrigerDlg_2", n)});
     for (int n = 1; n <= kDoCount; ++n)
-        list.push_back(
-            {kFirstDoCode - 1 + n, 1, 0,
-             online ? FormatText("DO%d: %s", n, doName) : FormatLangString("IDS_NewTrigerDlg_3", n)});
+        list.push_back({kFirstDoCode - 1 + n, 1, 0,
+                        online ? FormatText("DO%d: %s", n, functions.outputs[static_cast<std::size_t>(n - 1)])
+                               : FormatLangString("IDS_NewTrigerDlg_3", n)});
     list.insert(list.end(), fileRows.begin(), fileRows.end());
     return list;
 }

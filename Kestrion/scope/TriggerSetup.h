@@ -4,6 +4,8 @@
 #include "SamplingProtocol.h"
 #include "ScopeCatalogue.h"
 
+class CSysParam;
+
 #include <array>
 #include <string>
 #include <vector>
@@ -57,15 +59,31 @@ std::string TriggerObjectFile(int localeId);
 // A file that cannot be read gives none.
 std::vector<CTrigerObject> LoadTriggerObjects(const std::string& path, int localeId);
 
-// The name of the option of value 0 of the first parameter with that code: the text after the
+// What each DI and DO terminal does as the drive's IO set-up has it: the name of the option its
+// function register holds, empty where the drive has no such terminal or it could not be read.
+struct TerminalFunctions {
+    std::array<std::string, 10> inputs;
+    std::array<std::string, 8> outputs;
+};
+
+// The function register of DI n (1-10) or DO n (1-8): on a single-axis drive 0x0600 + n and
+// 0x0614 + n; on a multi-axis drive, which has DI1-DI4 and DO1-DO2, 0x8300 + n and 0x830A + n
+// of the axis (axisOffset = axis << 12). 0 for a terminal the drive does not have.
+unsigned TerminalFunctionRegister(bool input, int n, bool multiAxis, int axisOffset);
+
+// The name of the option of that value of the parameter at that register: the text after the
 // first '-' of its description (all of it without one); empty when there is none.
-std::string ZeroOptionName(const std::vector<CDBPARAMETER>& params, const std::string& code);
+std::string OptionNameAt(const std::vector<CDBPARAMETER>& params, unsigned address, unsigned long value);
+
+// Reads every terminal's function register from the drive (current axis) and names it from the
+// parameter list. Once a register cannot be read the others are not tried: their names stay empty.
+TerminalFunctions ReadTerminalFunctions(CSysParam& sys);
 
 // The whole object list: no trigger, the channels, DI1-DI10 (codes 16-25), DO1-DO8 (32-39) and
-// the rows of the file. Online the DI and DO entries carry the name of option 0 of "H0302" and
-// "H0400"; offline the language texts.
+// the rows of the file. Online the DI and DO entries carry the function each terminal has in the
+// drive ("DI1: " and the name); offline the language texts.
 std::vector<CTrigerObject> BuildTriggerObjectList(const std::vector<TrigerObj>& channels, bool online,
-                                                  const std::vector<CDBPARAMETER>& params,
+                                                  const TerminalFunctions& functions,
                                                   const std::vector<CTrigerObject>& fileRows);
 
 // The trigger objects of a page's channels, in slot order: each channel whose object box shows a

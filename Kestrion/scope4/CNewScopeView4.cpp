@@ -26,7 +26,8 @@ ScopePageForm CNewScopeView4::Form() {
             true,
             &scope4::g_ScopeBitSelection4,
             scope4::g_TraceSelection4,
-            scope4::g_TriggerWords4};
+            scope4::g_TriggerWords4,
+            kTitleKey};
 }
 
 CNewScopeView4::CNewScopeView4(CSysParam& sys, QWidget* parent)
@@ -215,7 +216,7 @@ void CNewScopeView4::afterClose() {
 void CNewScopeView4::OnStreamFolder() {
     // The dialog stores the folder in the six-channel scope's settings; this page keeps its own
     // settings' folder and takes the one set here for as long as it is open.
-    CNewScopeContiPathDlg dlg(kSixChannelSettings, this);
+    CNewScopeContiPathDlg dlg(m_strStreamFolder, kSixChannelSettings, this);
     dlg.DoModal();
     if (dlg.m_bStored)
         m_strStreamFolder = dlg.m_strPath;

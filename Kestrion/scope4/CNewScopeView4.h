@@ -16,6 +16,8 @@
 class CNewScopeView4 : public ScopePageView {
 public:
     static constexpr int kTemplateId = 328;
+    // The page's own title, apart from the six-channel page's.
+    static constexpr const char* kTitleKey = "IDS_MainFrm_19";
     // The controls a single shot may lock: those of this range that are enabled at its start.
     static constexpr int kFirstLockId = 1180;
     static constexpr int kLastLockId = 1239;

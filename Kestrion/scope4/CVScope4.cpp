@@ -15,7 +15,7 @@ constexpr std::array<PlotCell, kScopeSlots> kValue{{
     {{R, 85}, {Y, -6}, {R, 160}, {Y, 6}, kLeft},
 }};
 
-const ScopePlotCells kFourChannels{
+const ScopePlotCells kFourChannelCells{
     CVScope4::kChannels,
     kValue,
     kValue,
@@ -35,6 +35,14 @@ const ScopePlotCells kFourChannels{
       {{O, 5}, {B, 12}, {L, 165}, {B, 24}, kLeft},
       {{R, -165}, {B, 12}, {R, 155}, {B, 24}, kRight}}},
 };
+
+// A window shorter than ten samples still has a step of one sample: the grid stops at eleven
+// lines rather than drawing one per sample.
+const ScopePlotCells kFourChannels = [] {
+    ScopePlotCells cells = kFourChannelCells;
+    cells.maxTimeLines = 11;
+    return cells;
+}();
 
 } // namespace
 

@@ -34,6 +34,7 @@ constexpr int kSet = 3;
 struct Seen {
     std::vector<std::vector<std::string>> listCodes; // of each confirmation list
     std::vector<std::string> failureLines;           // of the last transfer dialog
+    std::string buttonText;                          // its button once the run finished
     int transfers = 0;
 };
 
@@ -231,12 +232,16 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
         if (now - doneAt > std::chrono::milliseconds(4 * ParamTransferDlg::kTimerMs)) {
             stayedOpen = true;
             seen.failureLines = transfer->FailureLines();
+            seen.buttonText = transfer->GetDlgItemText(CDlgParamUpload::IDC_BUTTON);
             transfer->OnCancel();
         }
     });
     view()->OnWriteChecked();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(seen.failureLines, std::vector<std::string>{"写入 F0101 (F0101) 失败"});
+    // Finished, the button no longer offers to cancel: it reads as the dialog's own OK.
+    EXPECT_EQ(seen.buttonText, ReadLangRaw("DIALOG", "IDD138_1261"));
+    EXPECT_NE(seen.buttonText, LoadLangString("IDS_DlgParamUpload_6"));
 }
 
 TEST_F(ParaTransferPage, CancelAsksFirstAndClosesOnceTheWorkerHasEnded) {

@@ -60,9 +60,11 @@ TEST_F(PlotWindow, RightClickAndRubberBandTellTheParent) {
     ScopedScriptedUi ui;
     plot->SetCursorMode(1);
     plot->SetZoomMode(1);
-    plot->TrackZoom(200, 100, 210, 300); // narrower than 20 pixels: no zoom, no message
+    // Narrower than 20 pixels: no zoom, but the cursor dialog is told as after any band.
+    plot->TrackZoom(200, 100, 210, 300);
     EXPECT_EQ(plot->m_dZoomEnd, 1000.0);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.messages, std::vector<unsigned>{WM_SCOPEPLOT_CURSORCHANGED});
+    host.messages.clear();
     plot->TrackZoom(400, 100, 300, 300);
     EXPECT_LT(plot->m_dZoomEnd, 1000.0);
     EXPECT_EQ(host.messages, std::vector<unsigned>{WM_SCOPEPLOT_CURSORCHANGED});

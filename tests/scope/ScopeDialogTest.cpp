@@ -92,33 +92,59 @@ TEST(TriggerWords, ChoicesGiveTheElevenWords) {
         EXPECT_EQ(ComputeTriggerWords(list, c.choice, c.depth), c.words) << c.what;
 }
 
-TEST(TriggerObjects, ListOnlineTakesTheOptionNamesOfflineTheLanguage) {
-    CDBPARAMETER di;
-    di.NUM = "H0302";
-    di.Options = {{1, "1-Servo on"}, {0, "0-Not assigned"}};
-    CDBPARAMETER dout;
-    dout.NUM = "H0400";
-    dout.Options = {{0, "Ready"}};
+TEST(TriggerObjects, ListOnlineNamesEachTerminalsFunctionOfflineTheLanguage) {
+    TerminalFunctions functions;
+    functions.inputs[0] = "Servo on";
+    functions.inputs[9] = "Probe 2";
+    functions.outputs[0] = "Ready";
     const std::vector<CTrigerObject> rows = {{48, 1, 0, "48: Ready"}};
     const std::vector<TrigerObj> channels = {{"Speed", -1000, 1000, 1, 0.1f}, {"Torque", 0, 300, 4, 1.0f}};
 
-    const auto online = BuildTriggerObjectList(channels, true, {di, dout}, rows);
+    const auto online = BuildTriggerObjectList(channels, true, functions, rows);
     ASSERT_EQ(online.size(), 1u + 2 + 10 + 8 + 1);
     EXPECT_EQ(online[0].code, 0);
     EXPECT_EQ(online[2].code, 4);
     EXPECT_EQ(online[2].hasLevel, 1);
-    EXPECT_EQ(online[3].text, "DI1: Not assigned");
-    EXPECT_EQ(online[12].text, "DI10: Not assigned");
+    EXPECT_EQ(online[3].text, "DI1: Servo on");
+    EXPECT_EQ(online[4].text, "DI2: ") << "a terminal whose function is not known: no name";
+    EXPECT_EQ(online[12].text, "DI10: Probe 2");
     EXPECT_EQ(online[12].code, 25);
     EXPECT_EQ(online[13].text, "DO1: Ready");
     EXPECT_EQ(online[20].code, 39);
     EXPECT_EQ(online.back().code, 48);
 
-    const auto offline = BuildTriggerObjectList(channels, true, {}, {});
-    EXPECT_EQ(offline[3].text, "DI1: ") << "online without the parameters: no name";
-    const auto noLink = BuildTriggerObjectList(channels, false, {di, dout}, {});
+    const auto noLink = BuildTriggerObjectList(channels, false, functions, {});
     EXPECT_EQ(noLink[3].text, FormatLangString("IDS_NewTrigerDlg_2", 1));
     EXPECT_EQ(noLink[20].text, FormatLangString("IDS_NewTrigerDlg_3", 8));
+}
+
+TEST(TriggerObjects, TerminalRegistersAndTheirOptionNames) {
+    struct Case {
+        bool input;
+        int n;
+        bool multi;
+        int offset;
+        unsigned reg;
+    } cases[] = {
+        {true, 1, false, 0, 0x0601},  {true, 10, false, 0, 0x060A},     {true, 11, false, 0, 0},
+        {false, 1, false, 0, 0x0615}, {false, 8, false, 0, 0x061C},     {false, 0, false, 0, 0},
+        {true, 4, true, 0x1000, 0x9304}, {true, 5, true, 0, 0},         {false, 2, true, 0x2000, 0xA30C},
+        {false, 3, true, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TerminalFunctionRegister(c.input, c.n, c.multi, c.offset), c.reg)
+            << (c.input ? "DI" : "DO") << c.n << (c.multi ? " multi-axis" : "");
+
+    CDBPARAMETER di1;
+    di1.Address = 0x0601;
+    di1.Options = {{0, "0-Not assigned"}, {1, "1-Servo on"}, {30, "Emergency stop"}};
+    CDBPARAMETER object = di1; // a bus object of the same index is not a register
+    object.IsObject = 1;
+    object.Options = {{1, "1-Object"}};
+    EXPECT_EQ(OptionNameAt({object, di1}, 0x0601, 1), "Servo on");
+    EXPECT_EQ(OptionNameAt({di1}, 0x0601, 30), "Emergency stop");
+    EXPECT_EQ(OptionNameAt({di1}, 0x0601, 7), "") << "a value without an option";
+    EXPECT_EQ(OptionNameAt({di1}, 0x0602, 1), "") << "no parameter at the register";
 }
 
 TEST(TriggerObjects, FileRowsAndTheDeliveredFiles) {
@@ -587,11 +613,18 @@ TEST_F(ScopeDialogs, ModelDatabaseRowsAndDigitalNamesComeFromTheDrivesDatabase) 
     }
     par.OnCancel();
 
-    const std::string inputName = ZeroOptionName(sys.m_ParamList, "H0302");
-    EXPECT_FALSE(inputName.empty());
+    // Each DI and DO is named by the function the drive's IO set-up gives it, read from the drive:
+    // DI1 is servo enable as delivered, DI2 is set to emergency stop behind the program's back.
+    link->drive.setReg(0x0602, 30);
+    link->drive.setReg(0x0607, 0);
+    link->drive.setReg(0x0616, 17);
     CNewTrigerDlg trigger(sys, {}, 1000, 1);
-    EXPECT_EQ(trigger.m_Objects[1].text, "DI1: " + inputName);
-    EXPECT_EQ(trigger.m_Objects[11].text, "DO1: " + ZeroOptionName(sys.m_ParamList, "H0400"));
+    EXPECT_EQ(trigger.m_Objects[1].text, "DI1: " + OptionNameAt(sys.m_ParamList, 0x0601, 1));
+    EXPECT_EQ(trigger.m_Objects[1].text, "DI1: 伺服使能");
+    EXPECT_EQ(trigger.m_Objects[2].text, "DI2: 紧急停机");
+    EXPECT_EQ(trigger.m_Objects[7].text, "DI7: 无定义");
+    EXPECT_EQ(trigger.m_Objects[11].text, "DO1: 伺服准备好");
+    EXPECT_EQ(trigger.m_Objects[12].text, "DO2: 回零完成");
 }
 
 TEST_F(ScopeDialogs, ParameterDialogWithoutRowsOrChecks) {
@@ -645,10 +678,11 @@ TEST_F(ScopeDialogs, StreamFolderIsStoredAndTheViewTakesIt) {
     std::filesystem::create_directories(folder);
     auto* frame = new CNewScopeFrame;
     CNewScopeView& view = *frame->View();
-    whenModal([&folder](QWidget* w) {
+    whenModal([this, &folder](QWidget* w) {
         auto* dlg = dynamic_cast<CNewScopeContiPathDlg*>(w);
         ASSERT_NE(dlg, nullptr);
-        EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), "c:\\");
+        // The folder the streams go to now: without a stored one, ScopeData in the program folder.
+        EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), program.path() + "ScopeData");
         // A folder chosen in the tree goes into the edit.
         ASSERT_TRUE(dlg->m_Tree->SelectPath(folder));
         EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), folder);
@@ -851,7 +885,7 @@ TEST_F(ScopeDialogs, TextsFitTheDialogsInTheThreeLanguages) {
         {
             OBJSET objects(sys);
             saveShot(&objects, "scope_objects" + tag, language);
-            CNewScopeContiPathDlg folder;
+            CNewScopeContiPathDlg folder(program.path() + "ScopeData");
             saveShot(&folder, "scope_folder" + tag, language);
         }
     }

@@ -288,7 +288,7 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
                                                          language + ".png"));
-        expectTextsFit(frame, language);
+        expectTextsFit(frame, language, true);
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
         QCoreApplication::processEvents();
@@ -931,7 +931,9 @@ TEST_F(ScopePage, BitTraceButtonsFollowTheSourceAndBitSelectionsOutliveThePage) 
             slot3->setCurrentIndex(slot3->findText(QString::fromStdString(c.source)));
             EXPECT_EQ(view.GetDlgItemText(1215), c.text) << c.source;
             EXPECT_EQ(view.GetDlgItem(1215)->isEnabled(), c.bitsEnabled) << c.source;
-            EXPECT_EQ(view.GetDlgItem(1211)->isEnabled(), !c.bitsEnabled) << c.source << ": Auto";
+            // The analogue controls (here the colour; the scale controls wait for a record).
+            EXPECT_EQ(view.GetDlgItem(1209)->isEnabled(), !c.bitsEnabled) << c.source << ": colour";
+            EXPECT_FALSE(view.GetDlgItem(1211)->isEnabled()) << c.source << ": Auto before any record";
         }
 
         // Chosen before any capture: kept, and the empty DI trace is left alone.
@@ -951,6 +953,68 @@ TEST_F(ScopePage, BitTraceButtonsFollowTheSourceAndBitSelectionsOutliveThePage) 
     view.OnInitialUpdate();
     EXPECT_EQ(GetBitSelection(g_ScopeBitSelection, kCodeDI), std::bitset<16>(0b110));
     view.ClosePage();
+}
+
+// Bits chosen in an earlier run (the bit selection file) but not in a dialog since the program
+// started: the DI and DO rows carry the terminals' names as the dialogs label them, not bare bit
+// numbers.
+TEST_F(ScopePage, DigitalRowsAreNamedByTheirTerminalsBeforeAnyBitChoice) {
+    connect(driveConfig());
+    g_ScopeBitSelection.clear();
+    g_SlotTraceSel = {};
+    SetBitSelection(g_ScopeBitSelection, kCodeDI, 0b10011);
+    SetBitSelection(g_ScopeBitSelection, kCodeDO, 0b101);
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    QComboBox* slot3 = combo(view, 1208);
+    QComboBox* slot4 = combo(view, 1219);
+    slot3->setCurrentIndex(slot3->findText("DI"));
+    slot4->setCurrentIndex(slot4->findText("DO"));
+    view.OnSingleShot();
+    settleCapture(view);
+    const CDIDOChannel& di = view.Plot().m_DI;
+    const CDIDOChannel& dout = view.Plot().m_DO;
+    EXPECT_EQ(di.m_BitNames, (std::vector<std::string>{"DI1:", "DI2:", "DI5:"}));
+    EXPECT_EQ(dout.m_BitNames, (std::vector<std::string>{"DO1:", "DO3:"}));
+    view.ClosePage();
+    g_ScopeBitSelection.clear();
+}
+
+// A language switch with a record shown: the traces keep their objects under the new language's
+// names, and the whole-record entry of the time list is the new language's.
+TEST_F(ScopePage, ALanguageSwitchRenamesTheTracesShownAndTheWholeRecordEntry) {
+    connect(driveConfig());
+    app.SelectLanguage("EnglishUS");
+    CNewScopeView view(sys);
+    view.OnInitialUpdate();
+    for (int k = 0; k < 2; ++k)
+        combo(view, CNewScopeView::Slots()[size_t(k)].source)->setCurrentIndex(4 + k);
+    view.OnSingleShot();
+    settleCapture(view);
+    ChannelCatalogue english, chinese;
+    BitWordList englishWords, chineseWords;
+    LoadScopeCatalogues(program.path(), false, false, english, englishWords);
+    std::array<int, 2> codes{};
+    for (int k = 0; k < 2; ++k) {
+        bool found = false;
+        codes[size_t(k)] = GetObjectCode(english, englishWords, view.Plot().m_Channels[size_t(k)].m_strName, &found);
+        ASSERT_TRUE(found) << view.Plot().m_Channels[size_t(k)].m_strName;
+    }
+    auto* timeDiv = combo(view, CNewScopeView::kTimeDivListId);
+    ASSERT_EQ(timeDiv->itemText(0).toStdString(), LoadLangString("IDS_NewScopeView_98"));
+
+    app.SelectLanguage("ChineseT");
+    view.InitChannelControls();
+    LoadScopeCatalogues(program.path(), false, false, chinese, chineseWords);
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = view.Plot().m_Channels[size_t(k)].m_strName;
+        EXPECT_EQ(name, GetCatalogueName(chinese, codes[size_t(k)])) << "channel " << k + 1;
+        EXPECT_NE(name, GetCatalogueName(english, codes[size_t(k)])) << "channel " << k + 1;
+    }
+    EXPECT_EQ(timeDiv->itemText(0).toStdString(), LoadLangString("IDS_NewScopeView_98"));
+    EXPECT_EQ(timeDiv->currentIndex(), 0);
+    view.ClosePage();
+    app.SelectLanguage("EnglishUS");
 }
 
 TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {

@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -138,6 +141,55 @@ TEST(ScopePlotGrid, ValueLabelsOfSixChannelsFitBesideThePlot) {
     const int bottomRow = p.m_rcPlot.bottom + 2;
     EXPECT_LT(spans.at({0x10, bottomRow}).right, times.front().left);
     EXPECT_GT(spans.at({0x11, bottomRow}).left, times.back().right);
+}
+
+// Value labels of every range a channel may have (the millions of a 32-bit layout too) stay apart
+// on their rows in the normal grid and the stream's fixed grid, each reading the value of its
+// line; the fixed grid's stay below the top line, clear of the channel names above the plot.
+TEST(ScopePlotGrid, ValueLabelsOfWideRangesStayApartAndBelowTheNames) {
+    const QFontMetrics metrics(platform::ui::plotFont());
+    for (double range : {10000.0, 2500000.0, 9999999.0, 250000000.0}) {
+        for (bool fixed : {false, true}) {
+            SCOPED_TRACE(std::to_string(range) + (fixed ? " fixed grid" : " normal grid"));
+            Plot p;
+            for (int c = 0; c < 6; ++c)
+                fill(p.m_Channels[c], 1000, 0, 0x10 + c, -range, range);
+            p.m_nStart = 0;
+            p.m_nEnd = 1000;
+            const PlotGrid g = fixed ? p.ComputeFixedGrid() : p.ComputeGrid();
+            std::map<int, std::vector<std::pair<int, int>>> rows; // spans by label top
+            std::map<std::uint32_t, std::size_t> decimals;        // by channel colour
+            for (const PlotLabel& l : g.labels) {
+                if (l.color == 0xFFFFFF)
+                    continue; // a time label
+                const int width = metrics.horizontalAdvance(QString::fromStdString(l.text));
+                rows[l.rect.top].push_back((l.align & Qt::AlignRight) ? std::make_pair(l.rect.right - width, l.rect.right)
+                                                                      : std::make_pair(l.rect.left, l.rect.left + width));
+                double nearest = 1e300;
+                for (int k = 0; k <= 10; ++k)
+                    nearest = std::min(nearest, std::fabs(std::stod(l.text) - (range - k * range / 5)));
+                EXPECT_LE(nearest, std::max(0.5, range * 1e-4)) << l.text;
+                if (fixed) {
+                    EXPECT_GE(l.rect.top, p.m_rcPlot.top) << l.text;
+                }
+                // A channel's column carries one number of decimals.
+                const std::size_t dot = l.text.find('.');
+                const std::size_t end = l.text.find('e');
+                const std::size_t places = dot == std::string::npos ? 0 : std::min(end, l.text.size()) - dot - 1;
+                if (l.text.find('e') == std::string::npos) {
+                    const auto [it, added] = decimals.emplace(l.color, places);
+                    EXPECT_EQ(places, it->second) << l.text;
+                }
+            }
+            for (auto& [top, spans] : rows) {
+                std::sort(spans.begin(), spans.end());
+                for (size_t i = 0; i + 1 < spans.size(); ++i)
+                    EXPECT_LT(spans[i].second, spans[i + 1].first) << "row at " << top;
+                EXPECT_GE(spans.front().first, 0) << "row at " << top;
+                EXPECT_LE(spans.back().second, p.ClientWidth()) << "row at " << top;
+            }
+        }
+    }
 }
 
 TEST(ScopePlotWindow, TraceStepFollowsTheSpan) {

@@ -192,13 +192,49 @@ TEST_F(ScopePage4, PresetsChooseObjectsByCodeAndChannelThreeFourTakeTheirBitButt
     source(*view, 2)->setCurrentIndex(source(*view, 2)->findText("DI"));
     EXPECT_EQ(view->GetDlgItemText(ch3.bits), "DI");
     EXPECT_TRUE(enabled(*view, ch3.bits));
-    EXPECT_FALSE(enabled(*view, ch3.autoScale));
+    EXPECT_FALSE(enabled(*view, ch3.colour));
     source(*view, 2)->setCurrentIndex(source(*view, 2)->count() - 1);
     EXPECT_EQ(view->GetDlgItemText(ch3.bits), "bit");
     EXPECT_TRUE(enabled(*view, ch3.bits));
     source(*view, 2)->setCurrentIndex(source(*view, 2)->findText(name(131)));
     EXPECT_FALSE(enabled(*view, ch3.bits));
-    EXPECT_TRUE(enabled(*view, ch3.autoScale));
+    EXPECT_TRUE(enabled(*view, ch3.colour));
+    view->ClosePage();
+}
+
+// The scale controls (Auto, value list, shift buttons, time base) have nothing to scale before a
+// record is shown: off when the page opens, whatever the sources chosen meanwhile, and on for the
+// analogue channels once a wave file is opened.
+TEST_F(ScopePage4, TheScaleControlsWaitForTheFirstRecord) {
+    auto view = openView();
+    combo(*view, CNewScopeView4::kLayoutListId)->setCurrentIndex(0);
+    auto scaleIds = [](int k) {
+        const auto& ids = CNewScopeView4::Slots()[size_t(k)];
+        return std::array<int, 4>{ids.autoScale, ids.value, ids.down, ids.up};
+    };
+    EXPECT_FALSE(enabled(*view, CNewScopeView4::kTimeDivListId));
+    for (int k = 0; k < 4; ++k)
+        for (int id : scaleIds(k))
+            EXPECT_FALSE(enabled(*view, id)) << "channel " << k + 1 << " control " << id;
+    // An analogue object on channel 3 before any record: still nothing to scale.
+    scope4::ScopeCatalogue4 catalogue;
+    ASSERT_TRUE(catalogue.LoadChannelCatalogue(sys));
+    source(*view, 2)->setCurrentIndex(source(*view, 2)->findText("DI"));
+    source(*view, 2)->setCurrentIndex(source(*view, 2)->findText(QString::fromStdString(catalogue.GetCatalogueName(131))));
+    EXPECT_TRUE(enabled(*view, CNewScopeView4::Slots()[2].colour));
+    for (int id : scaleIds(2))
+        EXPECT_FALSE(enabled(*view, id)) << id;
+
+    ui->answerFiles({writeWave("first.csv")});
+    view->OnCommand(kCmdScopeOpen);
+    ASSERT_EQ(view->Plot4().m_Channel[0].m_nCount, 1000);
+    EXPECT_TRUE(enabled(*view, CNewScopeView4::kTimeDivListId));
+    for (int k = 0; k < 4; ++k) {
+        const bool analogue = enabled(*view, CNewScopeView4::Slots()[size_t(k)].colour);
+        for (int id : scaleIds(k))
+            EXPECT_EQ(enabled(*view, id), analogue) << "channel " << k + 1 << " control " << id;
+    }
+    EXPECT_TRUE(enabled(*view, scaleIds(0)[0]));
     view->ClosePage();
 }
 
@@ -431,9 +467,11 @@ TEST_F(ScopePage4, AMissingStreamFolderIsScopeDataAndTheFolderDialogWritesTheSco
 
     const std::string folder = program.path() + "streams";
     std::filesystem::create_directories(folder);
-    whenModal([&folder](QWidget* w) {
+    whenModal([this, &folder](QWidget* w) {
         auto* dlg = dynamic_cast<CNewScopeContiPathDlg*>(w);
         ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetDlgItemText(CNewScopeContiPathDlg::kPathEdit), program.path() + "ScopeData")
+            << "the folder this page's streams go to";
         dlg->SetDlgItemText(CNewScopeContiPathDlg::kPathEdit, folder);
         dlg->OnOK();
         dlg->reject();
@@ -482,7 +520,7 @@ TEST_F(ScopePage4, ThePageWithAWaveFileInEachLanguage) {
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) + "/scope4_page_" +
                                                                language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
         view.ClosePage();
     }
 }

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <filesystem>
 
@@ -219,6 +221,21 @@ TEST_F(SingleShot4, EachLayoutShowsTheDrivesSamplesAndItsFileReopensThem) {
         reopened->ClosePage();
     }
     view->ClosePage();
+}
+
+// After a single shot the page is titled by the file the capture was saved to, as after opening it.
+TEST_F(SingleShot4, AfterASingleShotThePageIsTitledByItsAutomaticFile) {
+    connect(fourChannelDrive());
+    QMdiArea area;
+    auto frame = openFrame("EnglishUS");
+    CNewScopeView4& view = *frame->View();
+    QMdiSubWindow* page = area.addSubWindow(frame.release());
+    page->setWindowTitle("before");
+    choose(view, 0, {128, 129, 130, 131});
+    capture(view);
+    ASSERT_FALSE(view.m_Browse.names.empty());
+    EXPECT_EQ(page->windowTitle().toStdString(), program.path() + "ScopeData/" + view.m_Browse.names.back());
+    view.ClosePage();
 }
 
 // Channels 3 and 4 on the DI and DO words feed the bit traces, with the bits chosen for them.
@@ -442,7 +459,7 @@ TEST_F(SingleShot4, ThePageDuringAndAfterACaptureInEachLanguage) {
         EXPECT_TRUE(progress->text().startsWith(QString::fromStdString(LoadLangString("IDS_NewScopeView_66"))));
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                                "/scope4_capture_" + language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
         serveUntil([&] { return !view.Capturing() && sys.m_bScopeSampling == 0; });
         QCoreApplication::processEvents();
         EXPECT_FALSE(frame->ToolAction(kCmdScopeSingleShot)->isChecked());

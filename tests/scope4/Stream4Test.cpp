@@ -6,6 +6,7 @@
 
 #include "CColourPicker.h"
 #include "CNewScopeFrame4.h"
+#include "CNewScopeView.h"
 #include "CNewScopeView4.h"
 #include "LangText.h"
 #include "PageDriving.h"
@@ -388,6 +389,30 @@ TEST_F(StreamPage4, ClosingThePageEndsOnlyItsOwnStream) {
     view.reset();
 }
 
+// While this page streams the link shows offline; the six-channel page's starts are refused
+// naming this page, not the link.
+TEST_F(StreamPage4, WhileThisPageStreamsTheOtherPageNamesIt) {
+    auto view = openView();
+    ASSERT_NO_FATAL_FAILURE(streamAnalogue(*view));
+    serveUntil([&] { return view->Plot4().GetSampleCount() >= kPerFrame; });
+    sys.m_bOnline = 0; // as the status poll shows a link a stream holds
+    CNewScopeView six(sys);
+    six.OnInitialUpdate();
+    const std::string told = FormatLangString("IDS_NewScopeView_118", LoadLangString(CNewScopeView4::kTitleKey));
+    EXPECT_NE(told, LoadLangString("IDS_NewScopeView_118"));
+    for (int command : {kCmdScopeSingleShot, kCmdScopeStream}) {
+        const std::size_t boxes = boxTexts().size();
+        six.OnCommand(command);
+        ASSERT_EQ(boxTexts().size(), boxes + 1) << command;
+        EXPECT_EQ(boxTexts().back(), told) << command;
+    }
+    EXPECT_EQ(sys.m_nStreamState, 2) << "this page's stream goes on";
+    sys.m_bOnline = 1;
+    view->OnContinuousSampling();
+    six.ClosePage();
+    view->ClosePage();
+}
+
 TEST_F(StreamPage4, ThePageStreamingInEachLanguage) {
     for (const char* language : {"EnglishUS", "ChineseS", "ChineseT"}) {
         app.SelectLanguage(language);
@@ -407,7 +432,14 @@ TEST_F(StreamPage4, ThePageStreamingInEachLanguage) {
         std::filesystem::create_directories(KESTRION_SCREENSHOT_DIR);
         EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
                                                                "/scope4_stream_" + language + ".png"));
-        expectTextsFit(frame.get(), language);
+        expectTextsFit(frame.get(), language, true);
+        // Stopped, the plot draws its own time grid again, one set of at most eleven lines.
+        view.OnContinuousSampling();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view.Plot4().m_bFixedGrid, 0);
+        EXPECT_LE(view.Plot4().ComputeGrid().columns.size(), 11u);
+        EXPECT_TRUE(platform::ui::renderToPng(frame.get(), std::string(KESTRION_SCREENSHOT_DIR) +
+                                                               "/scope4_stream_stopped_" + language + ".png"));
         view.ClosePage();
     }
 }

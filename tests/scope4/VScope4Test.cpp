@@ -109,6 +109,7 @@ TEST_F(Plot4, WindowFunctions) {
         EXPECT_EQ(plot.m_nViewStart, c.wantStart) << c.what;
         EXPECT_EQ(plot.m_nViewEnd, c.wantEnd) << c.what;
         EXPECT_GE(plot.ComputeGrid().columns.size(), 10u) << c.what;
+        EXPECT_LE(plot.ComputeGrid().columns.size(), 11u) << c.what;
         EXPECT_FALSE(plot.Render().isNull()) << c.what;
     }
 }
@@ -164,6 +165,12 @@ TEST_F(Plot4, TimeGridStartsAtTheFirstMultipleOfItsStep) {
     g = plot.ComputeGrid();
     EXPECT_EQ(timeLabels(g).front(), "0.0");
     EXPECT_EQ(g.columns.size(), 11u);
+    // A window shorter than twenty samples has a step of one sample: still eleven lines at most.
+    for (int end : {19, 14}) {
+        plot.m_nViewEnd = end;
+        g = plot.ComputeGrid();
+        EXPECT_EQ(g.columns.size(), 11u) << "window 0.." << end;
+    }
 }
 
 // The cells of the value labels, by channel, as the page's four columns.
@@ -188,9 +195,14 @@ TEST_F(Plot4, ValueLabelColumns) {
         for (int c = 0; c < 4; ++c) {
             EXPECT_EQ(top[c].rect, want[c]) << "channel " << c + 1;
             EXPECT_EQ(top[c].align & Qt::AlignHorizontal_Mask, int(c % 2 ? Qt::AlignLeft : Qt::AlignRight));
-            EXPECT_EQ(top[c].text, "1.23457e+07");
+            // "1.23457e+07" and "-9999999.000" run over their 75 pixels into the next column:
+            // the column takes two decimals fewer.
+            EXPECT_EQ(top[c].text, "1.235e+07");
         }
-        EXPECT_EQ(bottom.back().text, "-9999999.000");
+        EXPECT_EQ(bottom.back().text, "-9999999.0"); // so is "-9999999.000"
+        const QFontMetrics metrics(platform::ui::plotFont());
+        for (const PlotLabel& l : g.labels)
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(l.text)), l.rect.right - l.rect.left) << l.text;
     }
 }
 

@@ -158,6 +158,19 @@ TEST_F(PlotWindow4, RubberBandZoomsAndATooNarrowOneIsRefused) {
     EXPECT_EQ(plot->m_Channel[0].GetZoomRange(), std::make_pair(0.0, 0.0));
 }
 
+// A press in zoom mode tells the page of the cursors whatever band it drew: one under the 20-pixel
+// least size zooms nothing but still refreshes the cursor dialog.
+TEST_F(PlotWindow4, AZoomPressWithASmallBandStillTellsThePage) {
+    plot->SetCursorType(1);
+    plot->SetZoomMode(1);
+    host.messages.clear();
+    press(260, 100);
+    move(270, 300, Qt::LeftButton);
+    release(270, 300);
+    EXPECT_DOUBLE_EQ(plot->m_dZoomEnd, plot->m_nViewEnd);
+    EXPECT_EQ(host.messages, std::vector<unsigned>{WM_SCOPEPLOT_CURSORCHANGED});
+}
+
 TEST_F(PlotWindow4, PointerReadoutLinesBoxAndEdges) {
     plot->m_bPointerReadout = 1;
     struct Case {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
 #include <QTextDocument>
@@ -147,9 +149,23 @@ void checkHeader(const QHeaderView* header, const Check& check) {
     }
 }
 
+// The entry a drop-down list shows is whole in its field: measured against the room the style
+// leaves beside the arrow.
+void checkComboBox(const QComboBox* combo, const Check& check) {
+    if (combo->isEditable() || combo->currentText().isEmpty())
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    option.currentText = combo->currentText();
+    const QRect room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    check(combo, combo->currentText(), textSize(QFontMetrics(combo->font()), combo->currentText()), room.size());
+}
+
 } // namespace
 
-std::vector<std::string> clippedTexts(QWidget* root, const std::string& language) {
+std::vector<std::string> clippedTexts(QWidget* root, const std::string& language, bool lists) {
     std::vector<std::string> out;
     const Check check{language, out};
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -165,11 +181,13 @@ std::vector<std::string> clippedTexts(QWidget* root, const std::string& language
             checkGroupBox(box, check);
         else if (const auto* header = qobject_cast<const QHeaderView*>(w))
             checkHeader(header, check);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && lists)
+            checkComboBox(combo, check);
     }
     return out;
 }
 
-void expectTextsFit(QWidget* root, const std::string& language) {
-    for (const std::string& line : clippedTexts(root, language))
+void expectTextsFit(QWidget* root, const std::string& language, bool lists) {
+    for (const std::string& line : clippedTexts(root, language, lists))
         ADD_FAILURE() << "clipped: " << line;
 }

@@ -599,8 +599,16 @@ TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
     view->SendMessage(platform::ui::WM_COMMAND, 1187);
     EXPECT_EQ(view->GetDlgItemText(1187), LoadLangString("IDS_NewScopeView_68"));
 
+    // The four-channel page beside it has a title of its own, in either language.
+    frame->OnCommand(kCmdScope4);
+    ASSERT_NE(frame->m_pScope4Frame, nullptr);
+    EXPECT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_19"));
+    EXPECT_NE(frame->m_pScope4Frame->windowTitle(), frame->m_pScopeFrame->windowTitle());
+
     sys.m_bOnline = 0;
     ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), "4-channel oscilloscope");
+    EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), "Oscilloscope");
     EXPECT_EQ(view->GetDlgItemText(1181), "Position");
     EXPECT_EQ(view->GetDlgItemText(1241), "Stream");
     EXPECT_EQ(view->GetDlgItemText(1187), LoadLangString("IDS_NewScopeView_68"));
