@@ -63,8 +63,11 @@ struct WaveReadResult {
 // is the wave (Open) or compare (Compare) label of any of the three languages, or when the header
 // has a wave file's shape; a sample period or tick that is not above 0 refuses the file. The file's
 // analogue columns are counted on its first row: the document gets the first `channels` of them,
-// and empty channels past the file's. Rows past the end of the file are not invented: `rows` is
-// what was read. `doc` changes only when the result is Read.
+// and empty channels past the file's; the names line is read by the same count (a label and one
+// name per column, or, in files of earlier installations, the names alone). Rows past the end of
+// the file are not invented: `rows` is what was read. A capture time the calendar does not have
+// and a file far larger than any a page writes are refused with their message. `doc` changes only
+// when the result is Read.
 WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse use, WaveDocument& doc);
 
 // The compare checks: block words, sample period and tick (within 0.001) must match the plot's.
