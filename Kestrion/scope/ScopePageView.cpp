@@ -49,6 +49,8 @@ constexpr int kLayoutBoxWidth = 120;
 constexpr int kSlotBoxWidth = 140;
 constexpr int kTimeBoxWidth = 204;
 constexpr int kRunBoxWidth = 104;
+// The six-channel form at its narrowest, as a maximized page at 1366 x 768 holds it.
+constexpr int kNarrowFormWidth = 20 + kLayoutBoxWidth + 6 * kSlotBoxWidth + kTimeBoxWidth + kRunBoxWidth + 16;
 constexpr int kMinimumPlotHeight = 300;
 constexpr int kAutoWidth = kSlotBoxWidth - 100;
 
@@ -107,11 +109,32 @@ void ScopePageView::fitBoxes() {
             widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
         return widest + list->width() - field.width() + 2;
     };
-    m_layoutBoxWidth = std::max(kLayoutBoxWidth, need(m_layoutList) + 12);
-    int slotWidth = kSlotBoxWidth;
-    for (int k = 0; k < SlotCount(); ++k)
-        slotWidth = std::max(slotWidth, need(m_sources[static_cast<size_t>(k)]) + 12);
-    m_slotBoxWidth = slotWidth;
+    const int n = SlotCount();
+    const int wantLayout = std::max(kLayoutBoxWidth, need(m_layoutList) + 12);
+    int wantSlot = kSlotBoxWidth;
+    for (int k = 0; k < n; ++k)
+        wantSlot = std::max(wantSlot, need(m_sources[static_cast<size_t>(k)]) + 12);
+    // The boxes grow to their longest entry as far as the page's width allows, but the form never
+    // gets wider than a maximized page at 1366 x 768 needs: a page that scrolls sideways hides its
+    // run buttons. Entries that do not fit show whole in their open list.
+    const int fixed = 20 + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2;
+    const int base = kLayoutBoxWidth + n * kSlotBoxWidth;
+    const int want = wantLayout + n * wantSlot;
+    const int room = std::max(width(), kNarrowFormWidth) - fixed;
+    if (want <= room || want <= base) {
+        m_layoutBoxWidth = wantLayout;
+        m_slotBoxWidth = wantSlot;
+    } else {
+        // Share the room beyond the narrow form in proportion to what each box lacks.
+        const int extra = std::max(0, room - base);
+        const int lacking = want - base;
+        m_layoutBoxWidth = kLayoutBoxWidth + extra * (wantLayout - kLayoutBoxWidth) / lacking;
+        m_slotBoxWidth = kSlotBoxWidth + extra * (wantSlot - kSlotBoxWidth) / lacking;
+    }
+    for (QComboBox* list : m_sources)
+        if (list)
+            list->view()->setMinimumWidth(need(list));
+    m_layoutList->view()->setMinimumWidth(need(m_layoutList));
 
     if (QWidget* box = GetDlgItem(1180))
         box->resize(m_layoutBoxWidth, kBoxHeight);
@@ -135,9 +158,7 @@ void ScopePageView::fitBoxes() {
     }
     // Below the form's own size the page scrolls instead of piling its group boxes on each other
     // or cutting their texts.
-    const int n = SlotCount();
-    setMinimumSize(20 + m_layoutBoxWidth + n * m_slotBoxWidth + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2,
-                   kMinimumPlotHeight + 150);
+    setMinimumSize(fixed + std::min(want, std::max(base, kNarrowFormWidth - fixed)), kMinimumPlotHeight + 150);
 }
 
 ScopePageView::~ScopePageView() {
@@ -474,6 +495,7 @@ void ScopePageView::LayoutControls() {
 
 void ScopePageView::resizeEvent(QResizeEvent* event) {
     Window::resizeEvent(event);
+    fitBoxes();
     LayoutControls();
 }
 

@@ -288,7 +288,21 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
                                                          language + ".png"));
+        // At 1366 the form fits the page without scrolling sideways, the run buttons in sight;
+        // at 1920 every list's entry shows whole too.
+        expectTextsFit(frame, language);
+        QWidget* run = view.GetDlgItem(kCmdScopeSingleShot);
+        EXPECT_LE(run->mapTo(frame, QPoint(run->width(), 0)).x(), frame->width()) << language;
+        for (int k = 0; k < 6; ++k) {
+            auto* list = qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source));
+            EXPECT_GE(list->view()->minimumWidth(), list->fontMetrics().horizontalAdvance(list->currentText()))
+                << language << " slot " << k + 1;
+        }
+        frame->resize(1920, 1080);
+        QCoreApplication::processEvents();
         expectTextsFit(frame, language, true);
+        frame->resize(1366, 768);
+        QCoreApplication::processEvents();
         // A page smaller than its form scrolls: the slots' lists stay side by side.
         frame->resize(925, 578);
         QCoreApplication::processEvents();
