@@ -394,7 +394,9 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
         QCoreApplication::exit(0);
         return false;
     }
-    LoadDatabaseFile(m_sys.m_strDbFile);
+    // The same file is the same table: the pages keep their rows, ticks and typed set values.
+    if (m_sys.m_strDbFile != inUse)
+        LoadDatabaseFile(m_sys.m_strDbFile);
     TranslateMenu();
     TranslateToolbarTips();
     SetPaneText(StatusTick::kPaneFault, LoadLangString("IDS_MainFrm_1"));
@@ -410,7 +412,12 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
 
 void CMainFrame::translatePages() {
     translatePage(
-        m_pParaFrame, kParaViewTemplate, [](CParaView* view) { view->UpdateColumnTitles(); }, "IDS_MainFrm_8",
+        m_pParaFrame, kParaViewTemplate,
+        [](CParaView* view) {
+            view->UpdateColumnTitles();
+            view->RelabelTree();
+        },
+        "IDS_MainFrm_8",
         [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
