@@ -394,6 +394,14 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
         QCoreApplication::exit(0);
         return false;
     }
+    // Another file is another table, and the ticks (every typed set value is ticked) go with
+    // the old one: the user may keep the file in use instead.
+    if (m_sys.m_strDbFile != inUse && (!m_sys.m_CheckedParams.empty() || !m_sys.m_CheckedObjects.empty()) &&
+        platform::messageBox(FormatLangString("IDS_ParaView_331", m_sys.m_strDbFile), {}, MsgButtons::YesNo,
+                             MsgIcon::Question) == MsgAnswer::No) {
+        m_sys.m_strDbFile = inUse;
+        m_sys.SaveConfig();
+    }
     // The same file is the same table: the pages keep their rows, ticks and typed set values.
     if (m_sys.m_strDbFile != inUse)
         LoadDatabaseFile(m_sys.m_strDbFile);

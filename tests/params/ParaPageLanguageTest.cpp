@@ -6,6 +6,7 @@
 #include "CParaFrame.h"
 #include "CParaView.h"
 #include "DriveFamily.h"
+#include "LangText.h"
 
 #include "platform/IniProfile.h"
 
@@ -150,5 +151,36 @@ TEST_P(KeptAcrossSwitch, TicksAndTypedSetValuesStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineOrOffline, KeptAcrossSwitch, ::testing::Bool());
+
+// Offline, the new language names another database while a row is ticked: Yes loads it, No keeps
+// the file in use, for the new language too, with the tick.
+class AnotherDatabase : public ParaPageAcrossSwitch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AnotherDatabase, IsLoadedOnlyAfterTheUserSaysSo) {
+    const bool load = GetParam();
+    const std::string config = program.path() + "config.ini";
+    writeWholeFile(config, "[Database]\nDSN=KX520B_Params.mdb\n[DatabaseE]\nDSN=KX590B_Params.mdb\n");
+    sys.m_Config.SetPath(config.c_str());
+    sys.m_bOnline = 0;
+    showFirstGroup();
+    const std::string code = page()->m_List->GetItemText(0, kColCode);
+    page()->m_List->SetCheck(0);
+    CMyListCtrl::AddCheckedParam(recordOf(code));
+
+    ui->answerBoxes({load ? platform::MsgAnswer::Yes : platform::MsgAnswer::No});
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    ASSERT_FALSE(ui->boxTexts().empty());
+    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_ParaView_331", std::string("KX590B_Params.mdb")));
+    const std::string expected = load ? "KX590B_Params.mdb" : "KX520B_Params.mdb";
+    EXPECT_EQ(sys.m_strDbFile, expected);
+    EXPECT_EQ(platform::iniGetString(config, "DatabaseE", "DSN", "", 260), expected);
+    EXPECT_EQ(sys.m_CheckedParams.size(), load ? 0u : 1u);
+    if (!load) {
+        ASSERT_GE(rowOf(code), 0);
+        EXPECT_TRUE(page()->m_List->GetCheck(rowOf(code)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadOrKeep, AnotherDatabase, ::testing::Bool());
 
 } // namespace
