@@ -425,8 +425,7 @@ void CMainFrame::translatePages() {
             view->UpdateColumnTitles();
             view->RelabelTree();
         },
-        "IDS_MainFrm_8",
-        [](CParaFrame* frame) { frame->UpdateToolTips(); });
+        "IDS_MainFrm_8", [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
         [](CWaveFrame* frame) { frame->UpdateToolTips(); });

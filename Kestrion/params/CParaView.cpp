@@ -479,8 +479,9 @@ void CParaView::readView(const RefreshView& view, bool markFailures, const std::
     std::vector<BlockRead> reads = planBlockReads(rows, view);
     if (onlyFor)
         std::erase_if(reads, [&](const BlockRead& read) {
-            return std::none_of(read.rows.begin(), read.rows.end(),
-                                [&](const BlockRead::Row& row) { return onlyFor->count(rows[row.index].NUM) != 0; });
+            return std::none_of(read.rows.begin(), read.rows.end(), [&](const BlockRead::Row& row) {
+                return onlyFor->count(rows[row.index].NUM) != 0;
+            });
         });
     if (reads.empty())
         return;

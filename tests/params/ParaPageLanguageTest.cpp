@@ -44,7 +44,8 @@ protected:
 
     const CDBPARAMETER& recordOf(const std::string& code) const {
         const auto& rows = page()->m_List->m_Params;
-        const auto it = std::find_if(rows.begin(), rows.end(), [&](const CDBPARAMETER& r) { return r.NUM == code; });
+        const auto it =
+            std::find_if(rows.begin(), rows.end(), [&](const CDBPARAMETER& r) { return r.NUM == code; });
         EXPECT_NE(it, rows.end()) << code;
         return *it;
     }

@@ -39,7 +39,8 @@ void addToolBars(const QWidget* owner, Texts& texts) {
     for (const QToolBar* bar : owner->findChildren<QToolBar*>())
         for (const QAction* action : bar->actions())
             if (!action->isSeparator())
-                texts.emplace_back(bar->windowTitle().toStdString() + " tip", action->toolTip().toStdString());
+                texts.emplace_back(bar->windowTitle().toStdString() + " tip",
+                                   action->toolTip().toStdString());
 }
 
 // A popup as the page would open it now; the menu goes when the walk is done.
