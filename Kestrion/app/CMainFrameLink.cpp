@@ -436,7 +436,11 @@ void CMainFrame::translatePages() {
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
         "IDS_MainFrm_10", [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
     translatePage(
-        m_pObjFrame, CParaObjView::kTemplateId, [](CParaObjView* view) { view->UpdateColumnTitles(); },
+        m_pObjFrame, CParaObjView::kTemplateId,
+        [](CParaObjView* view) {
+            view->UpdateColumnTitles();
+            view->RelabelTree();
+        },
         "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
 }
 

@@ -4,9 +4,15 @@
 #include "LinkCommandsFixture.h"
 
 #include "CParaFrame.h"
+#include "CParaObjFrame.h"
+#include "CParaObjView.h"
 #include "CParaView.h"
 #include "DriveFamily.h"
+#include "HanText.h"
 #include "LangText.h"
+#include "MainFrameCommands.h"
+#include "ParaObjLogic.h"
+#include "ParaRecords.h"
 
 #include "platform/IniProfile.h"
 
@@ -152,6 +158,28 @@ TEST_P(KeptAcrossSwitch, TicksAndTypedSetValuesStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineOrOffline, KeptAcrossSwitch, ::testing::Bool());
+
+// The object page of a bus drive, with one object group.
+class ObjectPageAcrossSwitch : public MultiAxisLinkCommandsTest {};
+
+TEST_F(ObjectPageAcrossSwitch, KeepsItsTicksAndRenamesItsRoot) {
+    CDBPARAMETER object = rec("6040", 0x6040);
+    object.GroupNO = "O01";
+    sys.m_ObjParamList = {object};
+    sys.m_ObjGroupList = {{"O01", "control"}};
+    frame->OnCommand(kCmdObjectPage);
+    ASSERT_NE(frame->m_pObjFrame, nullptr);
+    CParaObjView* objects = frame->m_pObjFrame->View();
+    objects->ShowAll();
+    ASSERT_GT(objects->m_List->GetItemCount(), 0);
+    objects->m_List->SetCheck(0);
+    ASSERT_EQ(sys.m_CheckedObjects.size(), 1u);
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(sys.m_CheckedObjects.size(), 1u);
+    EXPECT_TRUE(objects->m_List->GetCheck(0));
+    EXPECT_EQ(objects->m_hRootItem->text(0).toStdString(), objRootLabel());
+    EXPECT_FALSE(containsHan(objRootLabel()));
+}
 
 // Offline, the new language names another database while a row is ticked: Yes loads it, No keeps
 // the file in use, for the new language too, with the tick.
