@@ -394,7 +394,17 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
         QCoreApplication::exit(0);
         return false;
     }
-    LoadDatabaseFile(m_sys.m_strDbFile);
+    // Another file is another table, and the ticks (every typed set value is ticked) go with
+    // the old one: the user may keep the file in use instead.
+    if (m_sys.m_strDbFile != inUse && (!m_sys.m_CheckedParams.empty() || !m_sys.m_CheckedObjects.empty()) &&
+        platform::messageBox(FormatLangString("IDS_ParaView_331", m_sys.m_strDbFile), {}, MsgButtons::YesNo,
+                             MsgIcon::Question) == MsgAnswer::No) {
+        m_sys.m_strDbFile = inUse;
+        m_sys.SaveConfig();
+    }
+    // The same file is the same table: the pages keep their rows, ticks and typed set values.
+    if (m_sys.m_strDbFile != inUse)
+        LoadDatabaseFile(m_sys.m_strDbFile);
     TranslateMenu();
     TranslateToolbarTips();
     SetPaneText(StatusTick::kPaneFault, LoadLangString("IDS_MainFrm_1"));
@@ -410,8 +420,12 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
 
 void CMainFrame::translatePages() {
     translatePage(
-        m_pParaFrame, kParaViewTemplate, [](CParaView* view) { view->UpdateColumnTitles(); }, "IDS_MainFrm_8",
-        [](CParaFrame* frame) { frame->UpdateToolTips(); });
+        m_pParaFrame, kParaViewTemplate,
+        [](CParaView* view) {
+            view->UpdateColumnTitles();
+            view->RelabelTree();
+        },
+        "IDS_MainFrm_8", [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
         [](CWaveFrame* frame) { frame->UpdateToolTips(); });
@@ -422,7 +436,11 @@ void CMainFrame::translatePages() {
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
         CNewScopeView4::kTitleKey, [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
     translatePage(
-        m_pObjFrame, CParaObjView::kTemplateId, [](CParaObjView* view) { view->UpdateColumnTitles(); },
+        m_pObjFrame, CParaObjView::kTemplateId,
+        [](CParaObjView* view) {
+            view->UpdateColumnTitles();
+            view->RelabelTree();
+        },
         "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
 }
 

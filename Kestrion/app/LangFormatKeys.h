@@ -48,6 +48,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_ParaView_59", "ss"},            // database file, code
     {"IDS_ParaView_76", "s"},             // group number
     {"IDS_ParaView_77", "ss"},            // database file, group number
+    {"IDS_ParaView_331", "s"},            // database file of the new language
     {"IDS_DlgParamNewFunction_35", "d"},  // the code's minimum
     {"IDS_DlgParamNewFunction_37", "dd"}, // the code's maximum, the option's value
     // Scope acquisition and wave files

@@ -153,6 +153,11 @@ std::string CParaObjView::ItemGroup(const QTreeWidgetItem* item) {
     return item ? item->data(0, kRoleGroup).toString().toStdString() : std::string();
 }
 
+void CParaObjView::RelabelTree() {
+    if (m_hRootItem)
+        m_hRootItem->setText(0, QString::fromStdString(objRootLabel()));
+}
+
 int CParaObjView::FillGroupTree() {
     if (!m_Tree)
         return 0;

@@ -33,6 +33,8 @@ public:
 
     // ---- tree and rows ----
     int FillGroupTree();
+    // The root's label in the language in force; the groups are named by the database.
+    void RelabelTree();
     int ShowGroup(const std::string& groupNo);
     int ShowAll();
     int RestoreChecks();

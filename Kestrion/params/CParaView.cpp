@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -231,6 +232,7 @@ int CParaView::fillView(const ShownView& view) {
     }
     m_List->SetRedraw(true);
     RestoreChecks();
+    selectShownItem();
     if (!m_sys.m_bOnline)
         return 1;
     switch (view.kind) {
@@ -258,6 +260,28 @@ int CParaView::fillView(const ShownView& view) {
         break;
     }
     return 1;
+}
+
+QTreeWidgetItem* CParaView::itemOfView(const ShownView& view) const {
+    if (!m_Tree)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(m_Tree); *it; ++it)
+        if (viewOfItem(ItemData(*it)) == view)
+            return *it;
+    return nullptr;
+}
+
+void CParaView::selectShownItem() {
+    QTreeWidgetItem* item = itemOfView(m_shown);
+    if (!m_Tree || m_Tree->currentItem() == item)
+        return;
+    const QSignalBlocker quiet(m_Tree);
+    m_Tree->setCurrentItem(item);
+}
+
+void CParaView::RelabelTree() {
+    BuildGroupTree();
+    selectShownItem();
 }
 
 int CParaView::FillParamList(const std::string& key) {
@@ -380,23 +404,41 @@ void CParaView::OnClearRecipe() {
 // ---- live refresh ----
 
 void CParaView::RefreshSelectedGroup() {
-    const TreeItemData data = ItemData(m_Tree ? m_Tree->currentItem() : nullptr);
-    if (!m_Tree || !m_Tree->currentItem() || data.kind != TreeItemKind::Group)
-        return;
-    ReadGroupValues(data.groupNo, false, true, false);
+    switch (m_shown.kind) {
+    case ParaViewKind::Group:
+        ReadGroupValues(m_shown.key, false, true, false);
+        break;
+    case ParaViewKind::Axis:
+    case ParaViewKind::Common:
+    case ParaViewKind::Whole: {
+        // A view of many groups reads the groups of the rows on screen, so that a tick costs
+        // about what a group's does; a page no one sees reads nothing.
+        if (!m_List || !m_List->isVisible())
+            return;
+        const std::set<std::string> onScreen = codesOnScreen();
+        RefreshView view{RefreshView::Whole, {}};
+        if (m_shown.kind == ParaViewKind::Axis)
+            view = {RefreshView::Axis, m_shown.key};
+        else if (m_shown.kind == ParaViewKind::Common)
+            view.kind = RefreshView::Common;
+        readView(view, false, &onScreen);
+        break;
+    }
+    case ParaViewKind::Custom:
+    case ParaViewKind::None:
+        break;
+    }
 }
 
 void CParaView::RefreshSelectedGroupNow() {
-    if (!m_Tree || !m_Tree->currentItem())
-        return;
-    switch (ItemData(m_Tree->currentItem()).kind) {
-    case TreeItemKind::Axis:
+    switch (m_shown.kind) {
+    case ParaViewKind::Axis:
         ReadGroupValues({}, false, false, true);
         break;
-    case TreeItemKind::Common:
+    case ParaViewKind::Common:
         ReadGroupValues({}, true, false, false);
         break;
-    case TreeItemKind::Root:
+    case ParaViewKind::Whole:
         ReadGroupValues({}, false, false, false);
         break;
     default:
@@ -404,20 +446,43 @@ void CParaView::RefreshSelectedGroupNow() {
     }
 }
 
+std::set<std::string> CParaView::codesOnScreen() const {
+    std::set<std::string> codes;
+    const int count = m_List->GetItemCount();
+    if (count == 0)
+        return codes;
+    const int first = std::max(0, m_List->rowAt(0));
+    int last = m_List->rowAt(m_List->viewport()->height() - 1);
+    if (last < 0)
+        last = count - 1; // the rows end above the bottom
+    for (int row = first; row <= last; ++row)
+        codes.insert(m_List->GetItemText(row, kColCode));
+    return codes;
+}
+
 void CParaView::ReadGroupValues(const std::string& key, bool common, bool group, bool axis) {
-    if (!m_List || m_List->m_Params.empty() || m_sys.m_bRefreshStopped)
-        return;
     RefreshView view{RefreshView::Whole, key};
     if (axis) {
-        const TreeItemData item = ItemData(m_Tree->currentItem());
-        view = {RefreshView::Axis, item.kind == TreeItemKind::Axis ? viewOfItem(item).key : std::string()};
+        view = {RefreshView::Axis, m_shown.kind == ParaViewKind::Axis ? m_shown.key : std::string()};
     } else if (common) {
         view.kind = RefreshView::Common;
     } else if (group) {
         view.kind = RefreshView::Group;
     }
+    readView(view, group);
+}
+
+void CParaView::readView(const RefreshView& view, bool markFailures, const std::set<std::string>* onlyFor) {
+    if (!m_List || m_List->m_Params.empty() || m_sys.m_bRefreshStopped)
+        return;
     std::vector<CDBPARAMETER>& rows = m_List->m_Params;
-    const std::vector<BlockRead> reads = planBlockReads(rows, view);
+    std::vector<BlockRead> reads = planBlockReads(rows, view);
+    if (onlyFor)
+        std::erase_if(reads, [&](const BlockRead& read) {
+            return std::none_of(read.rows.begin(), read.rows.end(), [&](const BlockRead::Row& row) {
+                return onlyFor->count(rows[row.index].NUM) != 0;
+            });
+        });
     if (reads.empty())
         return;
     // Each row's list item by its code, so that a row the list lacks shifts nothing.
@@ -441,7 +506,7 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
             });
         if (!result) {
             const std::string failedText = LoadLangString(kRefreshFailedKey);
-            if (group)
+            if (markFailures)
                 for (int item = 0; item < m_List->GetItemCount(); ++item)
                     if (m_List->GetItemText(item, kColCurrent) != failedText)
                         m_List->SetItemText(item, kColCurrent, failedText);

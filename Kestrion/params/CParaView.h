@@ -6,6 +6,7 @@
 #include "ParaRefresh.h"
 
 #include <QWidget>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,17 @@ public:
     platform::ui::LRESULT OnCustomGroupClosed();
 
     // ---- live refresh ----
+    // The tick's refresh of what the list shows: a group whole, a view of many groups by the
+    // rows on screen; the custom group is never read.
     void RefreshSelectedGroup();
+    // One read of an axis, common or whole-table view, as after connecting.
     void RefreshSelectedGroupNow();
     void ReadGroupValues(const std::string& key, bool common, bool group, bool axis);
+
+    // ---- language ----
+    // The tree again in the language in force, with the shown view's item selected; the list,
+    // its ticks and its typed set values stay as they are.
+    void RelabelTree();
 
     // ---- transfers ----
     // The end of a read run, in this order on the user-interface thread: the page's records, the
@@ -132,6 +141,15 @@ private:
     // Fills the list with the rows of a view, restores the ticks and, online, reads the view
     // once. 0 when the list has no rows to show from.
     int fillView(const ShownView& view);
+    // The tree item that lists a view, or null.
+    QTreeWidgetItem* itemOfView(const ShownView& view) const;
+    // Keeps the tree's selection on the item of the shown view, without filling the list again.
+    void selectShownItem();
+    // The block reads of a view, values into the current-value column; with onlyFor, only the
+    // reads that serve one of these codes. markFailures: a failed read marks every row of the list.
+    void readView(const RefreshView& view, bool markFailures, const std::set<std::string>* onlyFor = nullptr);
+    // The codes of the list's rows on screen.
+    std::set<std::string> codesOnScreen() const;
     // The first row of the list control's records with this code, or null.
     const CDBPARAMETER* recordOf(const std::string& code) const;
     // The ticked records as the page's rows hold them now; codes the page lacks are left out.

@@ -269,9 +269,9 @@ std::vector<MenuEntry> listMenuEntries(bool online) {
     return {{kCheckAll, "IDS_ParaView_18"},
             {kUncheckAll, "IDS_ParaView_19"},
             {},
-            {kReadChecked, "IDS_ParaView_11", false, online},
-            {kWriteChecked, "IDS_ParaView_10", false, online},
-            {kWriteAll, "IDS_ParaView_96", false, online},
+            {kReadChecked, "IDS_ParaView_11", online},
+            {kWriteChecked, "IDS_ParaView_10", online},
+            {kWriteAll, "IDS_ParaView_96", online},
             {},
             {kOpenRecipe, "IDS_ParaView_22"},
             {kSaveCurrent, "IDS_ParaView_86"},
@@ -281,9 +281,9 @@ std::vector<MenuEntry> listMenuEntries(bool online) {
             {kDeleteCode, "IDS_ParaView_27"},
             {kModifyCode, "IDS_ParaView_28"},
             {},
-            {kCopyCurrent, "复制当前值(勾选项)", true},
-            {kPasteSet, "粘贴到设定值(当前页)", true},
-            {kRestoreFactory, "恢复所有参数到默认值", true},
+            {kCopyCurrent, "IDS_ParaFrame_13"},
+            {kPasteSet, "IDS_ParaFrame_14"},
+            {kRestoreFactory, "IDS_ParaFrame_15"},
             {},
             {kCustomGroups, "IDS_ParaView_29"}};
 }
@@ -308,9 +308,9 @@ const std::vector<ToolEntry>& paraToolEntries() {
         {kAddCode, "para_addcode", "IDS_ParaFrame_7"},
         {kCustomGroups, "para_customgroups", "IDS_ParaFrame_8"},
         {},
-        {kCopyCurrent, "para_copy", "复制当前值(勾选项)", true},
-        {kPasteSet, "para_paste", "粘贴到设定值(当前页)", true},
-        {kRestoreFactory, "para_restore", "恢复所有参数到默认值", true},
+        {kCopyCurrent, "para_copy", "IDS_ParaFrame_13"},
+        {kPasteSet, "para_paste", "IDS_ParaFrame_14"},
+        {kRestoreFactory, "para_restore", "IDS_ParaFrame_15"},
     };
     return entries;
 }

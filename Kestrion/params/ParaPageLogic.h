@@ -62,6 +62,7 @@ enum class ParaViewKind { None, Whole, Group, Custom, Axis, Common };
 struct ShownView {
     ParaViewKind kind = ParaViewKind::None;
     std::string key; // Group: the group number; Axis: the axis letter
+    bool operator==(const ShownView&) const = default;
 };
 
 // The view a selected tree item lists.
@@ -148,12 +149,10 @@ constexpr int kWriteChecked = 32935;
 // other command is always enabled.
 bool paraCommandEnabled(int id, bool online);
 
-// An item of a popup menu: a separator has id 0. The text is a language key, or a literal text
-// when literal is set.
+// An item of a popup menu: a separator has id 0. The text is a language key.
 struct MenuEntry {
     int id = 0;
     const char* text = nullptr;
-    bool literal = false;
     bool enabled = true;
 };
 std::vector<MenuEntry> listMenuEntries(bool online);

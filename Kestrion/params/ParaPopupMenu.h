@@ -15,8 +15,7 @@ inline QMenu* buildPopupMenu(QWidget* parent, const std::vector<MenuEntry>& entr
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(
-            QString::fromStdString(entry.literal ? std::string(entry.text) : LoadLangString(entry.text)));
+        QAction* action = menu->addAction(QString::fromStdString(LoadLangString(entry.text)));
         action->setData(entry.id);
         action->setEnabled(entry.enabled);
     }

@@ -246,6 +246,28 @@ TEST(LanguageFiles, AllThreeFilesHoldTheSameKeysAndEveryKeyTheCodeUses) {
     }
 }
 
+// A value meant to join an argument ("F0008" + " was saved.") keeps its leading or trailing
+// blank only when quoted: the profile layer trims blanks around a value and strips its quotes.
+TEST_F(Language, EveryTextComesOutWithTheBlanksItsFileGivesIt) {
+    const std::pair<const char*, const char*> languages[] = {
+        {"chinese_S.ini", "ChineseS"}, {"chinese_T.ini", "ChineseT"}, {"english_US.ini", "EnglishUS"}};
+    for (const auto& [file, language] : languages) {
+        fs::copy_file(languageDir() + file, program.path() + "Language/" + file,
+                      fs::copy_options::overwrite_existing);
+        app.SelectLanguage(language);
+        for (const auto& [section, texts] : parseLanguageFile(languageDir() + file))
+            for (const auto& [key, raw] : texts) {
+                const bool quoted = raw.size() >= 2 && raw.front() == '"' && raw.back() == '"';
+                const std::string meant = quoted ? raw.substr(1, raw.size() - 2) : raw;
+                EXPECT_EQ(ReadLangText(section, key), UnescapeLangText(meant)) << file << " " << key;
+            }
+    }
+    app.SelectLanguage("EnglishUS");
+    EXPECT_EQ("F0008" + LoadLangString("IDS_DlgParamNewFunction_17"), "F0008 was saved.");
+    EXPECT_EQ(LoadLangString("IDS_DlgParamNewFunction_26") + "KX520B_Params.mdb",
+              "Modify a code of KX520B_Params.mdb");
+}
+
 TEST(LanguageFiles, TheEnglishFileHoldsNoChineseText) {
     // Every key the program uses is in the English file (checked above), so an English user
     // meets no Chinese through a language text.

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -162,16 +163,21 @@ TEST_F(ParaRefresh, ADroppedLinkMarksTheGroupAndStopsUntilTheNextFill) {
     EXPECT_EQ(sys.m_bRefreshStopped, 0);
 }
 
-TEST_F(ParaRefresh, OnlyAGroupSelectionIsReadByTheTimer) {
+TEST_F(ParaRefresh, TheTimerReadsTheWholeTableShownButNeverTheCustomGroup) {
     std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0200", 0x200)};
     sys.m_CustomCodes = {"F0100"};
     show(rows);
-    for (TreeItemKind kind : {TreeItemKind::Root, TreeItemKind::Custom}) {
-        select(kind);
-        link.drive.clearRequests();
-        view()->RefreshSelectedGroup();
-        EXPECT_TRUE(traffic().empty()) << int(kind);
-    }
+    select(TreeItemKind::Root);
+    link.drive.clearRequests();
+    link.drive.setReg(0x200, 17);
+    view()->RefreshSelectedGroup();
+    EXPECT_EQ(traffic(), (std::vector<Request>{{kRead, 0x100, 1}, {kRead, 0x200, 1}}));
+    EXPECT_EQ(column(kCurrent)[1], "17");
+    select(TreeItemKind::Custom);
+    link.drive.clearRequests();
+    view()->RefreshSelectedGroup();
+    EXPECT_TRUE(traffic().empty());
+
     select(TreeItemKind::Root);
     link.drive.clearRequests();
     view()->RefreshSelectedGroupNow();
@@ -241,16 +247,39 @@ TEST_P(ParaPageOnline, GroupNineOfAnAxisIsUnlockedAtTheMapInForceBeforeItIsRead)
     EXPECT_EQ(column(kCurrent)[1], "1000"); // B0901
 }
 
-TEST_P(ParaPageOnline, TheTimerLeavesAxisCommonRootAndCustomViewsAlone) {
+TEST_P(ParaPageOnline, TheTimerReadsTheRowsOnScreenOfAxisCommonAndRootViewsAndLeavesTheCustomGroup) {
     sys.m_CustomCodes = {"A0100"};
     view()->BuildGroupTree();
-    for (TreeItemKind kind :
-         {TreeItemKind::Axis, TreeItemKind::Common, TreeItemKind::Root, TreeItemKind::Custom}) {
+    CParaView* v = view();
+    for (TreeItemKind kind : {TreeItemKind::Axis, TreeItemKind::Common, TreeItemKind::Root}) {
         select(kind);
+        // The registers of the rows on screen.
+        std::set<unsigned> onScreen;
+        int last = v->m_List->rowAt(v->m_List->viewport()->height() - 1);
+        if (last < 0)
+            last = v->m_List->GetItemCount() - 1;
+        for (int row = std::max(0, v->m_List->rowAt(0)); row <= last; ++row)
+            for (const CDBPARAMETER& r : v->m_List->m_Params)
+                if (r.NUM == v->m_List->GetItemText(row, 1))
+                    onScreen.insert(unsigned(r.Address));
         link.drive.clearRequests();
-        view()->RefreshSelectedGroup();
-        EXPECT_TRUE(traffic().empty()) << int(kind);
+        v->RefreshSelectedGroup();
+        // Each read serves a row on screen.
+        int reads = 0;
+        for (const Request& r : traffic()) {
+            if (r.function != kRead)
+                continue;
+            ++reads;
+            const auto served = onScreen.lower_bound(r.reg);
+            EXPECT_TRUE(served != onScreen.end() && *served < r.reg + r.word)
+                << int(kind) << " reads " << r.reg << "+" << r.word;
+        }
+        EXPECT_GT(reads, 0) << int(kind);
     }
+    select(TreeItemKind::Custom);
+    link.drive.clearRequests();
+    v->RefreshSelectedGroup();
+    EXPECT_TRUE(traffic().empty());
     // After connecting, an axis is read once, its hidden group (shown to the administrator)
     // after the access code.
     select(TreeItemKind::Axis, {}, 1);

@@ -301,7 +301,8 @@ TEST_F(ParaViewTest, ALanguageSwitchRelabelsColumnsTipsAndButtons) {
     EXPECT_EQ(LoadLangString("IDS_ParaView_94"), "Current Value");
     EXPECT_EQ(frame->ToolAction(paracmd::kCheckAll)->toolTip().toStdString(),
               LoadLangString("IDS_ParaFrame_1"));
-    EXPECT_EQ(frame->ToolAction(paracmd::kCopyCurrent)->toolTip().toStdString(), "复制当前值(勾选项)");
+    EXPECT_EQ(frame->ToolAction(paracmd::kCopyCurrent)->toolTip().toStdString(),
+              "Copy the current values of the checked rows");
     EXPECT_EQ(view()->GetDlgItemText(paracmd::kSaveSetButton), "Save Set Values");
 }
 

@@ -487,6 +487,39 @@ TEST_F(ParamEditTest, AfterAnEditTicksWriteTheSetValuesThePageStillShows) {
     EXPECT_EQ(written, values) << "each ticked row writes the set value it shows";
 }
 
+TEST_F(ParamEditTest, AfterACodeEditItsGroupIsSelectedAndFollowsTheDriveWithinTwoTicks) {
+    openAs(true);
+    connect();
+    select(TreeItemKind::Group, "F01");
+    CParaView* page = view();
+    page->m_bAddCode = 0;
+    page->m_List->m_RClickParam = record("F0105");
+    {
+        CDlgParamNewFunction dialog(sys, page);
+        dialog.SetDlgItemText(CDlgParamNewFunction::IDC_UNIT, "mm");
+        dialog.OnSave();
+    }
+    ASSERT_NE(page->m_Tree->currentItem(), nullptr);
+    EXPECT_EQ(CParaView::ItemData(page->m_Tree->currentItem()).groupNo, "F01");
+
+    // Every plain row of the group, changed behind the page's back.
+    std::vector<std::pair<int, std::string>> changed;
+    for (int row = 0; row < page->m_List->GetItemCount(); ++row) {
+        const CDBPARAMETER r = record(page->m_List->GetItemText(row, 1));
+        if (r.Input != 0 || r.Width != 16)
+            continue;
+        const int value = static_cast<int>(std::max<long long>(r.Min, 0)) + row + 1;
+        link.drive.setReg(static_cast<unsigned>(r.Address), static_cast<std::uint16_t>(value));
+        changed.emplace_back(row, std::to_string(value));
+    }
+    ASSERT_FALSE(changed.empty());
+    // The main frame's tick refreshes the page twice.
+    page->RefreshSelectedGroup();
+    page->RefreshSelectedGroup();
+    for (const auto& [row, value] : changed)
+        EXPECT_EQ(page->m_List->GetItemText(row, 4), value) << page->m_List->GetItemText(row, 1);
+}
+
 TEST_F(ParamEditTest, TheLastOptionOfACodeStays) {
     openAs(true, "delete from selects where NUM='F0101' and VALUE<>0;");
     view()->m_bAddCode = 0;

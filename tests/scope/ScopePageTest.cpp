@@ -189,7 +189,7 @@ protected:
 };
 
 // The frame's toolbar as built: fifteen buttons in their groups, their tooltips from the language
-// in force (three literal texts), the check buttons checkable, and a button reaches the page.
+// in force, the check buttons checkable, and a button reaches the page.
 TEST_F(ScopePage, TheToolbarCarriesItsFifteenCommandsInGroupsWithTheirTips) {
     struct Button {
         int id;
@@ -208,9 +208,9 @@ TEST_F(ScopePage, TheToolbarCarriesItsFifteenCommandsInGroupsWithTheirTips) {
         {2005, "IDS_NewScopeFrame_7", false, true},
         {2006, "IDS_NewScopeFrame_8", false, false},
         {0, nullptr, false, false},
-        {32890, "上一个波形", true, false},
-        {32891, "下一个波形", true, false},
-        {32868, "对象字典设置", true, false},
+        {32890, "IDS_NewScopeFrame_13", false, false},
+        {32891, "IDS_NewScopeFrame_14", false, false},
+        {32868, "IDS_NewScopeFrame_15", false, false},
         {2040, "IDS_NewScopeFrame_9", false, false},
         {2007, "IDS_NewScopeFrame_10", false, false},
         {1239, "IDS_NewScopeFrame_11", false, false},
