@@ -30,6 +30,8 @@ public:
 
 protected:
     bool streamRunning() const override;
+    bool singleShotRunning() const override;
+    void stopSingleShot() override;
     void stopAcquisition() override;
     const SampleSet& streamSamples() const override;
     void afterClose() override;
