@@ -94,6 +94,7 @@ int CMainFrame::OnCreate() {
     SetTimer(kStatusTimer, kStatusPeriodMs);
     buildShortcuts();
     m_pRealDataDlg = nullptr;
+    m_sys.m_endCaptures = [this] { EndCaptures(); };
     OnCommand(kCmdParaEdit);
     readStyleLetter();
     ApplyUpdateRules();
@@ -274,6 +275,7 @@ void CMainFrame::TranslateToolbarTips() {
 FrameState CMainFrame::CurrentState() const {
     FrameState s;
     s.online = m_sys.m_bOnline != 0;
+    s.streaming = m_sys.m_bPollSuspended != 0;
     s.multiAxis = m_sys.m_bMultiAxis != 0;
     s.dbFile = m_sys.m_strDbFile;
     s.objTableLoaded = m_sys.m_bObjTableLoaded != 0;

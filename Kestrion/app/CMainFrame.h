@@ -109,6 +109,9 @@ public:
     void OnSysDisconnectPort();
     void OnFaultReset();
     void OnSelectAxis(int axisIndex);
+    // Ends a running stream or single shot of either scope page as its stop buttons end it.
+    // The link commands and every port search run it before they touch the port.
+    void EndCaptures();
     void OnEmergencyStop();
     void OnSoftReset();
     void OnUserLogin();

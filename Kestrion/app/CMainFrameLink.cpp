@@ -146,7 +146,16 @@ void CMainFrame::refreshPages() {
 
 // ---- link ----
 
+void CMainFrame::EndCaptures() {
+    if (m_pScopeFrame)
+        m_pScopeFrame->View()->EndCapture();
+    if (m_pScope4Frame)
+        m_pScope4Frame->View()->EndCapture();
+}
+
 void CMainFrame::OnConnectPort() {
+    // Both ways reopen the port: a stream would go on over it and bury every reply.
+    EndCaptures();
     if (platform::messageBox(LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_12"),
                              MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         m_sys.RunPortSearch();
@@ -155,6 +164,9 @@ void CMainFrame::OnConnectPort() {
         if (m_sys.m_bOnline)
             platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
                                  MsgIcon::Information);
+        else
+            platform::messageBox(LoadLangString("IDS_MainFrm_319"), LoadLangString("IDS_DlgCommSetting_8"),
+                                 MsgButtons::Ok, MsgIcon::Warning);
     } else {
         CDlgCommSetting dialog(m_sys, this);
         dialog.DoModal();
@@ -198,6 +210,8 @@ void CMainFrame::OnSysDisconnectPort() {
 void CMainFrame::closePortAndReport(const char* textKey, const char* captionKey) {
     if (!m_sys.m_Port.m_bOpened)
         return;
+    // The capture's stop goes out while the port is still open.
+    EndCaptures();
     const int baud = m_sys.m_Port.m_nBaud;
     m_sys.ClosePort();
     m_sys.m_bPortClosedByUser = 1;
@@ -226,6 +240,8 @@ void CMainFrame::OnSelectAxis(int axisIndex) {
 }
 
 void CMainFrame::OnEmergencyStop() {
+    // A stream would bury the write's reply: the capture ends first, as its stop button ends it.
+    EndCaptures();
     if (m_bEmergencyStopPressed) {
         if (m_sys.writeRegister(kRegEmergencyStop, kEmergencyStopRelease, kDriveAttempts))
             m_bEmergencyStopPressed = false;

@@ -63,6 +63,7 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::OnDestroy() {
+    m_sys.m_endCaptures = nullptr;
     delete m_pRealDataDlg;
     m_pRealDataDlg = nullptr;
     setProperty("special string", QVariant());

@@ -154,6 +154,9 @@ public:
     // The program installs the modal port search here (silent: the twin without messages).
     // Without one, a search finds nothing.
     std::function<void(CSysParam&, bool silent)> m_portSearch;
+    // The main window installs here what ends every running scope capture as its stop buttons
+    // do; every port search runs it first, so that no stream goes on over the searched port.
+    std::function<void()> m_endCaptures;
 
     // Parameter database (CSysParamDatabase.cpp). All run on the user-interface thread and
     // return non-zero on success.

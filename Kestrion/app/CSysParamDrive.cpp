@@ -116,11 +116,15 @@ int CSysParam::ReopenPort() {
 }
 
 void CSysParam::RunPortSearch() {
+    if (m_endCaptures)
+        m_endCaptures();
     if (m_portSearch)
         m_portSearch(*this, false);
 }
 
 void CSysParam::RunPortSearchSilent() {
+    if (m_endCaptures)
+        m_endCaptures();
     if (m_portSearch)
         m_portSearch(*this, true);
 }

@@ -16,8 +16,9 @@ CommandUpdate UpdateRule(int id, const FrameState& s) {
     case kCmdUpgrade:
         return {!s.online, false};
     case kCmdEmergencyStop:
-        // The pressed button is the memory of the stop.
-        return {s.online, s.emergencyStopPressed};
+        // At hand whenever a drive is connected, a stream's too. The pressed button is the
+        // memory of the stop.
+        return {s.online || s.streaming, s.emergencyStopPressed};
     case kCmdDisconnect:
     case kCmdRealData:
     case kCmdFaultInfo:

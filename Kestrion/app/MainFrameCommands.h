@@ -60,6 +60,8 @@ constexpr int kCmdViewStatusBar = 59393;
 // What the rules look at.
 struct FrameState {
     bool online = false;
+    // A scope streams: the link counts as offline, but the drive is connected.
+    bool streaming = false;
     bool multiAxis = false;
     std::string dbFile; // current database file name
     bool objTableLoaded = false;

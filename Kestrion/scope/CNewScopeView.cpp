@@ -31,10 +31,7 @@ CNewScopeView::~CNewScopeView() {
 
 void CNewScopeView::OnSingleShot() {
     if (m_singleShot->running()) {
-        m_singleShot->stop([this] { serveEvents(); });
-        SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
-        setCaptureLock(false);
-        m_Progress->hide();
+        stopSingleShot();
         return;
     }
     ShowSampleRate();
@@ -76,6 +73,17 @@ void CNewScopeView::OnSingleShot() {
     closeCaptureDialogs(true);
     showPlainCaption();
     SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
+}
+
+bool CNewScopeView::singleShotRunning() const {
+    return m_singleShot && m_singleShot->running();
+}
+
+void CNewScopeView::stopSingleShot() {
+    m_singleShot->stop([this] { serveEvents(); });
+    SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_45"));
+    setCaptureLock(false);
+    m_Progress->hide();
 }
 
 CaptureSetup CNewScopeView::captureSetup() const {

@@ -32,6 +32,8 @@ public:
 
 protected:
     bool streamRunning() const override;
+    bool singleShotRunning() const override;
+    void stopSingleShot() override;
     void stopAcquisition() override;
     const SampleSet& streamSamples() const override;
     void afterClose() override;

@@ -26,6 +26,13 @@ void ScopePageView::toggleStream() {
         startStream();
 }
 
+void ScopePageView::EndCapture() {
+    stopStream();
+    if (singleShotRunning())
+        stopSingleShot();
+    UpdateCommandState();
+}
+
 PreparedCapture ScopePageView::prepareStream(const CaptureSetup& setup) {
     return PrepareStream(m_sys, setup, m_ChannelCatalogue, m_BitWordList);
 }

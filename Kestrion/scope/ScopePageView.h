@@ -101,6 +101,9 @@ public:
     void UpdateCommandState();
     // Stops what runs and saves the settings. Run before the view goes.
     void ClosePage();
+    // Ends a running stream or single shot of this page as its stop buttons end it: the stop is
+    // written and a stream's window saved. Nothing when none runs.
+    void EndCapture();
     // The toolbar's and the form's commands.
     void OnCommand(int id);
 
@@ -145,6 +148,9 @@ protected:
 
     // Whether this page's stream runs (the toolbar rules read it).
     virtual bool streamRunning() const = 0;
+    // Whether this page's single shot runs, and its stop as the page's button stops it.
+    virtual bool singleShotRunning() const { return false; }
+    virtual void stopSingleShot() {}
     // Ends a running acquisition before the settings are saved, and what is left after.
     virtual void stopAcquisition() {}
     virtual void afterClose() {}

@@ -64,6 +64,8 @@ protected:
     const SampleSet& streamSamples() const override;
     void streamStarted() override;
     bool streamRunning() const override;
+    bool singleShotRunning() const override { return m_bCapturing; }
+    void stopSingleShot() override;
     void stopAcquisition() override;
     void afterClose() override;
     // The four-channel trigger dialog; OK gives g_TriggerWords4 its words.
@@ -82,7 +84,6 @@ protected:
 private:
     CaptureSetup captureSetup() const;
     void startSingleShot();
-    void stopSingleShot();
     // The page after a single shot, whichever way it ended: caption, locked controls, 1241,
     // progress bar and toolbar button as before the start.
     void showIdle();

@@ -75,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kCmdEmergencyStop, true, true},
         RuleCase{"EmergencyStopOffline", {}, kCmdEmergencyStop, false, false},
+        // A stream marks the link offline, but the drive is connected: the stop stays at hand.
+        RuleCase{"EmergencyStopWhileStreaming", [](FrameState& s) { s.streaming = true; }, kCmdEmergencyStop, true,
+                 false},
+        RuleCase{"EmergencyStopPressedWhileStreaming",
+                 [](FrameState& s) {
+                     s.streaming = true;
+                     s.emergencyStopPressed = true;
+                 },
+                 kCmdEmergencyStop, true, true},
         // Wizards and homing: single-axis drives only; no homing on a KX520D.
         RuleCase{"RotaryWizardSingleAxis", online, kCmdRotaryWizard, true, false},
         RuleCase{"RotaryWizardMultiAxis", [](FrameState& s) { multiAxis(s, 6, 0); }, kCmdRotaryWizard, false,

@@ -85,6 +85,27 @@ bool pageReread(const drivesim::DriveSim& drive) {
     return false;
 }
 
+// Wave files in a folder.
+size_t csvFiles(const std::string& folder) {
+    if (!std::filesystem::is_directory(folder))
+        return 0;
+    return static_cast<size_t>(
+        std::count_if(std::filesystem::directory_iterator(folder), {},
+                      [](const std::filesystem::directory_entry& e) { return e.path().extension() == ".csv"; }));
+}
+
+// Index of the first request that wrote value to reg, or -1.
+int writeAt(const drivesim::DriveSim& drive, unsigned reg, unsigned value) {
+    const auto requests = drive.requests();
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const auto& f = requests[i];
+        if (f.size() >= 6 && f[1] == 0x06 && static_cast<unsigned>(f[2] << 8 | f[3]) == reg &&
+            static_cast<unsigned>(f[4] << 8 | f[5]) == value)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // ---- connect ----
 
 TEST_F(LinkCommandsTest, ConnectingWithAMatchingDatabaseOnlyRereadsTheParameterPage) {
@@ -113,6 +134,22 @@ TEST_F(LinkCommandsTest, ADriveSilentOnTheRereadIsAskedAgainUntilTheUserCancels)
     }
     // Cancel goes on with the check; the database still fits the drive noted before.
     EXPECT_TRUE(pageReread(link->drive));
+}
+
+TEST_F(LinkCommandsTest, ASearchThatFindsNoDriveSaysSoInABox) {
+    // The search finds nothing, as on a cable pulled: it leaves the port closed and the drive offline.
+    sys.m_portSearch = [](CSysParam& s, bool) {
+        s.ClosePort();
+        s.m_bOnline = 0;
+    };
+    link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    ui->answerBoxes({MsgAnswer::Yes});
+    frame->OnConnectPort();
+    EXPECT_EQ(sys.m_bOnline, 0);
+    ASSERT_EQ(ui->boxTexts(),
+              (std::vector<std::string>{LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_319")}));
+    EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_DlgCommSetting_8"));
+    EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
 }
 
 TEST_F(MultiAxisLinkCommandsTest, AFourAxisDriveWithASixAxisFileAsksAndLoadsTheLinkedFile) {
@@ -524,6 +561,182 @@ TEST_F(ScopeInFront, ALostLinkLeavesTheScopePageActive) {
     runFor(300);
     EXPECT_TRUE(scopeActive());
 }
+
+TEST_F(ScopeInFront, TheEmergencyStopIsAtHandDuringAStreamAndEndsItBeforeItsWrite) {
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    const size_t files = csvFiles(view->StreamFolder());
+    press(kCmdScopeStream);
+    ASSERT_TRUE(link->drive.streaming());
+    runFor(300);
+    ASSERT_EQ(sys.m_bOnline, 0) << "a stream marks the link offline";
+    QAction* stop = frame->CommandAction(kCmdEmergencyStop);
+    EXPECT_TRUE(stop->isEnabled());
+    link->drive.clearRequests();
+    frame->OnCommand(kCmdEmergencyStop);
+    // The stream ended as its stop button ends it: stop written, window saved, page idle.
+    EXPECT_FALSE(link->drive.streaming());
+    EXPECT_EQ(view->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
+    EXPECT_EQ(csvFiles(view->StreamFolder()), files + 1);
+    const int streamStop = writeAt(link->drive, static_cast<unsigned>(sys.m_nRegScopeControl.load()), 2);
+    const int servoOff = writeAt(link->drive, 0x3D50, 0x5001);
+    ASSERT_GE(servoOff, 0);
+    EXPECT_GE(streamStop, 0);
+    EXPECT_LT(streamStop, servoOff);
+    EXPECT_TRUE(stop->isChecked());
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"强制伺服OFF成功!"});
+}
+
+// ---- a capture running under a link command ----
+
+enum class CaptureKind { Stream, SingleShot };
+enum class LinkCommand { Connect, SystemConnect, Disconnect, SystemDisconnect, ToolSearch };
+
+struct RunningCaptureCase {
+    const char* name;
+    bool fourChannels;
+    CaptureKind capture;
+    LinkCommand command;
+};
+
+void PrintTo(const RunningCaptureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A scope page streaming or running a single shot on the connected drive, the status tick going
+// (a stream marks the link offline, so Connect is offered). The port search finds the drive where
+// it was, noting whether the drive still sampled when it started.
+class RunningCapture : public LinkCommandsTest, public ::testing::WithParamInterface<RunningCaptureCase> {
+protected:
+    drivesim::Config driveConfig() const override {
+        drivesim::Config config;
+        config.captureMs = 600000; // a single shot is under way whenever the command comes
+        return config;
+    }
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        sys.m_portSearch = [this](CSysParam& s, bool) {
+            ++searches;
+            samplingAtSearch = link->drive.streaming() || s.m_bScopeSampling || s.m_bPollSuspended;
+            s.ClosePort();
+        };
+        if (GetParam().fourChannels) {
+            frame->OnCommand(kCmdScope4);
+            ASSERT_NE(frame->m_pScope4Frame, nullptr);
+            page = frame->m_pScope4Frame->View();
+            for (int k = 0; k < 4; ++k) {
+                auto* list = qobject_cast<QComboBox*>(page->GetDlgItem(CNewScopeView4::Slots()[size_t(k)].source));
+                list->setCurrentIndex(4 + k);
+            }
+        } else {
+            frame->OnCommand(kCmdScope);
+            ASSERT_NE(frame->m_pScopeFrame, nullptr);
+            page = frame->m_pScopeFrame->View();
+            chooseAnalogueSources(*frame->m_pScopeFrame->View());
+        }
+        page->SetDlgItemText(ScopePageView::kPeriodEditId, "50");
+        frame->SetTimer(CMainFrame::kStatusTimer, 50);
+    }
+    static void runFor(int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    void startCapture() {
+        if (GetParam().capture == CaptureKind::Stream) {
+            page->OnCommand(kCmdScopeStream);
+            ASSERT_EQ(page->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+            ASSERT_TRUE(link->drive.streaming());
+            serveUntil([this] { return page->Plot().GetMaxSampleCount() > 0; });
+            runFor(200);
+            ASSERT_EQ(sys.m_bOnline, 0);
+        } else {
+            page->OnCommand(kCmdScopeSingleShot);
+            ASSERT_EQ(sys.m_bScopeSampling, 1);
+            runFor(200);
+        }
+    }
+    void runCommand() {
+        switch (GetParam().command) {
+        case LinkCommand::Connect:
+            ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+            frame->OnCommand(kCmdConnect);
+            break;
+        case LinkCommand::SystemConnect:
+            ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+            frame->OnSysCommand(kCmdConnect);
+            break;
+        case LinkCommand::Disconnect:
+            ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+            frame->OnCommand(kCmdDisconnect);
+            break;
+        case LinkCommand::SystemDisconnect:
+            frame->OnSysCommand(kCmdDisconnect);
+            break;
+        case LinkCommand::ToolSearch:
+            // A tool's reconnection after a lost link.
+            sys.RunPortSearchSilent();
+            sys.ReopenPort();
+            break;
+        }
+    }
+    bool searchesTheLink() const {
+        return GetParam().command != LinkCommand::Disconnect && GetParam().command != LinkCommand::SystemDisconnect;
+    }
+
+    ScopePageView* page = nullptr;
+    int searches = 0;
+    bool samplingAtSearch = false;
+};
+
+TEST_P(RunningCapture, EndsAsItsStopButtonEndsItBeforeTheLinkIsTouched) {
+    const size_t files = csvFiles(page->StreamFolder());
+    ASSERT_NO_FATAL_FAILURE(startCapture());
+    link->drive.clearRequests();
+    runCommand();
+
+    const bool stream = GetParam().capture == CaptureKind::Stream;
+    if (searchesTheLink()) {
+        EXPECT_EQ(searches, 1);
+        EXPECT_FALSE(samplingAtSearch) << "the search began while the drive still sampled";
+    }
+    EXPECT_GE(writeAt(link->drive, static_cast<unsigned>(sys.m_nRegScopeControl.load()), 2), 0) << "no stop written";
+    EXPECT_EQ(sys.m_bScopeSampling, 0);
+    EXPECT_EQ(sys.m_bPollSuspended, 0);
+    if (stream) {
+        EXPECT_EQ(page->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
+        EXPECT_EQ(csvFiles(page->StreamFolder()), files + 1) << "the stream's window was not saved";
+    } else {
+        EXPECT_EQ(page->GetDlgItemText(kCmdScopeSingleShot), LoadLangString("IDS_NewScopeView_45"));
+    }
+    EXPECT_FALSE(link->drive.streaming());
+    if (!searchesTheLink())
+        return;
+    // Online, and silent: nothing arrives that was not asked for.
+    EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_TRUE(sys.IdentifyDrive());
+    frame->KillTimer(CMainFrame::kStatusTimer);
+    runFor(300);
+    std::lock_guard lock(sys.m_Lock);
+    EXPECT_EQ(sys.m_Port.QueryBuffer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, RunningCapture,
+    ::testing::Values(
+        RunningCaptureCase{"SixChannelStreamUnderConnect", false, CaptureKind::Stream, LinkCommand::Connect},
+        RunningCaptureCase{"SixChannelSingleShotUnderTheSystemMenusConnect", false, CaptureKind::SingleShot,
+                           LinkCommand::SystemConnect},
+        RunningCaptureCase{"SixChannelStreamUnderAToolsSearch", false, CaptureKind::Stream, LinkCommand::ToolSearch},
+        RunningCaptureCase{"FourChannelStreamUnderTheSystemMenusDisconnect", true, CaptureKind::Stream,
+                           LinkCommand::SystemDisconnect},
+        RunningCaptureCase{"FourChannelSingleShotUnderDisconnect", true, CaptureKind::SingleShot,
+                           LinkCommand::Disconnect},
+        RunningCaptureCase{"FourChannelStreamUnderConnect", true, CaptureKind::Stream, LinkCommand::Connect}),
+    [](const ::testing::TestParamInfo<RunningCaptureCase>& info) { return std::string(info.param.name); });
 
 // ---- language ----
 
