@@ -7,6 +7,7 @@
 #include "CSplitterControl.h"
 #include "CStateButton.h"
 #include "LangText.h"
+#include "ParaButton.h"
 #include "TranslateWindow.h"
 #include "WindowMessages.h"
 
@@ -304,6 +305,29 @@ TEST_F(ParaViewTest, ALanguageSwitchRelabelsColumnsTipsAndButtons) {
     EXPECT_EQ(frame->ToolAction(paracmd::kCopyCurrent)->toolTip().toStdString(),
               "Copy the current values of the checked rows");
     EXPECT_EQ(view()->GetDlgItemText(paracmd::kSaveSetButton), "Save Set Values");
+}
+
+// Tiled beside other pages, the page leaves its buttons narrow: every caption still shows whole.
+TEST_F(ParaViewTest, TheButtonCaptionsShowWholeOnATiledPage) {
+    const int ids[] = {paracmd::kReadCheckedButton, paracmd::kWriteCheckedButton, paracmd::kWriteAll,
+                       paracmd::kOpenRecipeButton,  paracmd::kSaveCurrentButton,  paracmd::kSaveSetButton};
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        TranslateView(view(), CParaView::kTemplateId);
+        // A maximized page, two side by side and three tiled on a 1366 x 768 screen.
+        for (const QSize size : {QSize(1366, 640), QSize(683, 640), QSize(455, 320)}) {
+            frame->resize(size);
+            for (int id : ids) {
+                QWidget* button = view()->GetDlgItem(id);
+                const QString text = QString::fromStdString(view()->GetDlgItemText(id));
+                const ButtonCaption caption = fitButtonCaption(text, button->rect());
+                const QRect room = captionRoom(button->rect());
+                const QRect needed = QFontMetrics(caption.font).boundingRect(room, caption.flags, text);
+                EXPECT_LE(needed.width(), room.width()) << language << " " << size.width() << " " << text.toStdString();
+                EXPECT_LE(needed.height(), room.height()) << language << " " << size.width() << " " << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ParaViewTest, ReadAndWriteCommandsAreGreyedOffline) {
