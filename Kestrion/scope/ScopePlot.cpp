@@ -315,28 +315,25 @@ int ScopePlot::firstPlotted() const {
     return -1;
 }
 
-std::string ScopePlot::FormatValueLabel(double v) {
-    return printed(std::fabs(v) >= 10000000 ? "%.5e" : "%.3f", v);
+std::string ScopePlot::FormatValueLabel(double v, int cut) {
+    // cut: how many decimals fewer than the usual "%.3f" (or "%.5e" for large values).
+    const bool exponent = std::fabs(v) >= 10000000;
+    char text[64];
+    std::snprintf(text, sizeof text, exponent ? "%.*e" : "%.*f", (exponent ? 5 : 3) - cut, v);
+    return text;
 }
 
 std::string ScopePlot::FitValueLabel(double v, int width, double lo, double hi) {
     // The labels of a column as the grid formats them while its widest fits the cell; else all
     // of the column rounded to fewer decimals alike, so that none runs into the label beside it.
-    // cut: how many decimals fewer than FormatValueLabel gives ("%.3f" or "%.5e").
     const QFontMetrics fm(plotFont());
-    auto text = [](double x, int cut) {
-        const bool exponent = std::fabs(x) >= 10000000;
-        char out[64];
-        std::snprintf(out, sizeof out, exponent ? "%.*e" : "%.*f", (exponent ? 5 : 3) - cut, x);
-        return std::string(out);
-    };
     auto fits = [&](double x, int cut) {
-        return fm.horizontalAdvance(QString::fromStdString(text(x, cut))) <= width;
+        return fm.horizontalAdvance(QString::fromStdString(FormatValueLabel(x, cut))) <= width;
     };
     int cut = 0;
     while (cut < 3 && !(fits(v, cut) && fits(lo, cut) && fits(hi, cut)))
         ++cut;
-    return text(v, cut);
+    return FormatValueLabel(v, cut);
 }
 
 void ScopePlot::valueLabels(PlotGrid& grid, int y, int k, bool fixed) const {

@@ -166,7 +166,8 @@ public:
     PlotGrid ComputeGrid() const;
     PlotGrid ComputeFixedGrid() const;
     PlotGrid ComputeZoomGrid() const;
-    static std::string FormatValueLabel(double v);
+    // A value label: "%.3f", "%.5e" from 1e7 on; cut decimals fewer.
+    static std::string FormatValueLabel(double v, int cut = 0);
     // FormatValueLabel, or the value with fewer decimals when the labels of its column (whose
     // values run from lo to hi) do not all fit width pixels of the plot's font that way.
     static std::string FitValueLabel(double v, int width, double lo, double hi);

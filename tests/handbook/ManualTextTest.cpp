@@ -5,6 +5,7 @@
 
 #include "FaultFile.h"
 #include "TempProgramDir.h"
+#include "platform/NumberField.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,9 @@ TEST(ManualText, EveryProductManualNamesEveryFault) {
         if (line.empty() || line[0] == ';' || equals == std::string::npos)
             continue;
         const std::string code = line.substr(0, equals);
-        const auto description = FindFaultDescription(lines, std::stoi(code));
+        int number = 0;
+        ASSERT_EQ(platform::parseNumber(code, number), platform::NumberError::None) << line;
+        const auto description = FindFaultDescription(lines, number);
         ASSERT_TRUE(description.has_value()) << line;
         faults.emplace_back(code, squeezeSpaces(description->name));
     }

@@ -1,5 +1,6 @@
 #include "ScopePlot.h"
 
+#include "platform/NumberField.h"
 #include "platform/Numeric.h"
 #include "platform/ui/PlotPaint.h"
 
@@ -165,9 +166,12 @@ TEST(ScopePlotGrid, ValueLabelsOfWideRangesStayApartAndBelowTheNames) {
                 const int width = metrics.horizontalAdvance(QString::fromStdString(l.text));
                 rows[l.rect.top].push_back((l.align & Qt::AlignRight) ? std::make_pair(l.rect.right - width, l.rect.right)
                                                                       : std::make_pair(l.rect.left, l.rect.left + width));
+                // The whole label is one number: two run together would not parse.
+                double value = 0;
+                ASSERT_EQ(platform::parseNumber(l.text, value), platform::NumberError::None) << l.text;
                 double nearest = 1e300;
                 for (int k = 0; k <= 10; ++k)
-                    nearest = std::min(nearest, std::fabs(std::stod(l.text) - (range - k * range / 5)));
+                    nearest = std::min(nearest, std::fabs(value - (range - k * range / 5)));
                 EXPECT_LE(nearest, std::max(0.5, range * 1e-4)) << l.text;
                 if (fixed) {
                     EXPECT_GE(l.rect.top, p.m_rcPlot.top) << l.text;
