@@ -4,8 +4,8 @@
 //   build/bench/scope_bench --benchmark_counters_tabular=true
 //
 // frames/s counts 137-byte stream frames, or the 128-byte blocks a buffer is uploaded in;
-// x_line is that rate over the line's: 115200 / (137 × 10) = 84.1 frames/s (a start bit, 8 data
-// bits and a stop bit a byte).
+// x_line is that rate over the line's: 115200 / (137 × 11) = 76.4 frames/s (11 bits a byte, as
+// every link figure counts: start, 8 data, parity or a second stop bit, stop).
 
 #include "SamplingProtocol.h"
 #include "drivesim/Sampling.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kLineFramesPerSecond = 115200.0 / (137 * 10);
+constexpr double kLineFramesPerSecond = 115200.0 / (137 * 11);
 constexpr int kStreamFrames = 1024;
 
 CChannelInfo slot(int code) {

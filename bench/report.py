@@ -1,0 +1,664 @@
+#!/usr/bin/env python3
+"""Writes the tables of one benchmark run (scripts/bench.sh) as markdown.
+
+    bench/report.py RUN_DIR docs/performance.md [README.md]
+
+RUN_DIR holds machine.txt (key=value lines), one Google Benchmark JSON file per program
+(<program>.json) and idle.txt (bench/idle-cpu.sh's output). Every figure is set beside its floor or
+peer with the ratio. With README.md, the lines between its two bench markers are replaced by the
+headline figures of the same run, so that the README never shows a figure the run did not produce.
+"""
+
+import json
+import os
+import re
+import sys
+
+FRAME_MS = 1000.0 / 60  # one frame at 60 Hz: the reference of a paint that has no other peer
+README_BEGIN = "<!-- bench.sh: headline figures, written by bench/report.py -->"
+README_END = "<!-- bench.sh: end of headline figures -->"
+
+run_dir = sys.argv[1]
+missing = []  # figures the run did not produce, listed at the end of the file
+tabled = set()  # the programs the tables read
+
+
+def read_machine():
+    info = {}
+    with open(os.path.join(run_dir, "machine.txt"), encoding="utf-8") as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key:
+                info[key] = value
+    return info
+
+
+def load(program):
+    path = os.path.join(run_dir, program + ".json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError) as e:
+        missing.append(f"{program}: no results ({e.__class__.__name__})")
+        return {}
+    return {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
+
+
+TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+class Results:
+    """One program's benchmarks by name; a missing or failed one reads as None."""
+
+    def __init__(self, program):
+        self.program = program
+        self.by_name = load(program)
+        tabled.add(program)
+
+    def get(self, name):
+        b = self.by_name.get(name)
+        if b is None:
+            if self.by_name:
+                missing.append(f"{self.program}: {name} did not run")
+            return None
+        if b.get("error_occurred"):
+            missing.append(f"{self.program}: {name} failed: {b.get('error_message', '')}")
+            return None
+        return b
+
+    def ms(self, name, kind="real_time"):
+        b = self.get(name)
+        return None if b is None else b[kind] * TO_MS[b["time_unit"]]
+
+    def counter(self, name, key):
+        b = self.get(name)
+        return None if b is None or key not in b else b[key]
+
+
+def num(v, digits=3):
+    """A figure to `digits` significant digits, without an exponent."""
+    if v is None:
+        return "–"
+    if v == 0:
+        return "0"
+    if float(v).is_integer() and abs(v) >= 1:
+        return f"{int(v):,}".replace(",", " ")
+    magnitude = len(str(int(abs(v)))) if abs(v) >= 1 else 0
+    decimals = max(0, digits - magnitude) if abs(v) >= 1 else digits - 1 - int(f"{abs(v):e}".split("e")[1])
+    text = f"{v:,.{decimals}f}".replace(",", " ")
+    return text
+
+
+def ms(v):
+    if v is None:
+        return "–"
+    if v >= 1000:
+        return f"{num(v / 1000)} s"
+    if v < 1:
+        return f"{num(v * 1000)} µs"
+    return f"{num(v)} ms"
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return "–"
+    r = a / b
+    return num(r, 2) if r < 0.1 else f"{r:.2f}" if r < 10 else f"{r:.1f}" if r < 100 else f"{r:.0f}"
+
+
+def pct(share):
+    return "–" if share is None else f"{100 * share:.0f} %"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def section(title, text, *tables):
+    return "\n\n".join([f"## {title}", text.strip()] + [t for t in tables if t]) + "\n"
+
+
+# The tables, one program after another.
+
+def link():
+    r = Results("orvelink_bench")
+    rows = []
+    for label, name in (("read one register", "BM_ReadSingleRegister"),
+                        ("read refused (exception reply)", "BM_ReadRefusedByException"),
+                        ("write one register", "BM_WriteSingleRegister")):
+        for baud in (57600, 115200):
+            n = f"{name}/{baud}/real_time"
+            t, floor = r.counter(n, "ms"), r.counter(n, "floor_ms")
+            rows.append([label, baud, ms(t), ms(floor), ratio(t, floor), pct(r.counter(n, "wait_share"))])
+    drain = []
+    for baud in (57600, 115200):
+        n = f"BM_StreamDrain/{baud}/min_time:2.000/real_time"
+        got, line = r.counter(n, "drained_bytes_per_s"), r.counter(n, "line_bytes_per_s")
+        drain.append([baud, num(got, 4), num(line, 4), ratio(got, line)])
+    c = Results("client_compare_bench")
+    peer = []
+    for count in (1, 125):
+        for baud in (57600, 115200):
+            n = f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
+            lk, mb, floor = (c.counter(n, k) for k in ("link_ms", "libmodbus_ms", "floor_ms"))
+            peer.append([f"{count} register{'s' if count > 1 else ''}", baud, ms(lk), ms(mb), ms(floor),
+                         ratio(lk, floor), ratio(mb, floor), ratio(lk, mb)])
+    return section(
+        "Link: one request, and an independent client",
+        """
+`orvelink_bench`: one request and its reply through the link library against the simulated
+drive, set against the floor of its wire time; "wait" is the share of the fixed wait the link
+sleeps after a register request before it looks for the reply (a quarter of the port's delay
+time). Below it, a continuous stream whose frames the drive sends back to back, drained against
+what the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
+independent Modbus client, each against its own simulated drive, one read of each in every
+iteration so that both see the same machine.""",
+        table(["request", "baud", "round trip", "floor", "ratio", "wait"], rows),
+        table(["stream at baud", "drained bytes/s", "line bytes/s", "ratio"], drain),
+        table(["read", "baud", "link", "libmodbus", "floor", "link / floor", "libmodbus / floor",
+               "link / libmodbus"], peer),
+    )
+
+
+def database():
+    r = Results("paramdb_bench")
+    synth = r.ms("FullLoad/Synthetic3000Codes800Enumerated")
+    model = r.ms("FullLoad/KX670B6_Params.mdb")
+    loads = [["synthetic, 3000 codes (800 enumerated), 300 objects", ms(synth), ms(FRAME_MS), ratio(synth, FRAME_MS)],
+             ["KX670B6_Params.mdb, 840 codes, 173 objects", ms(model), ms(FRAME_MS), ratio(model, FRAME_MS)]]
+    e = Results("paramedit_bench")
+    edits = []
+    for label, db in (("KX670B6_Params.mdb (840 codes)", "KX670B6_Params"), ("synthetic (3000 codes)", "Synthetic_Params")):
+        row = [label]
+        for what in ("DeleteCode", "RenameGroup", "AddCode"):
+            n = f"{what}/{db}"
+            row.append(f"{ms(e.ms(n))} ({ratio(e.ms(n), e.counter(n, 'load_ms'))})")
+        row.append(ms(e.counter(f"DeleteCode/{db}", "load_ms")))
+        edits.append(row)
+    t = Results("paramtools_bench")
+    recipe = t.ms("BM_OpenRecipeOfEveryCode")
+    recipe_load = t.counter("BM_OpenRecipeOfEveryCode", "full_load_ms")
+    return section(
+        "Parameter database",
+        """
+`paramdb_bench`: a full load of a parameter database (the parameter and object tables with the
+options of every enumerated code, the groups, object groups and custom codes), what the user waits
+for at start-up and after every database change; set against a 60 Hz frame. `paramedit_bench`: an
+administrator's edit from the parameter page (its statements, the reload, the tree and list
+rebuilt), offscreen, against a full load of the same file in the same run (ratio in brackets).
+`paramtools_bench`: opening a recipe that ticks every code of the six-axis model, against a full
+load of that file.""",
+        table(["database", "full load", "60 Hz frame", "ratio"], loads),
+        table(["database", "delete a code", "rename a group", "add a code", "full load"], edits),
+        table(["work", "time", "full load", "ratio"],
+              [["open a recipe of all 840 codes", ms(recipe), ms(recipe_load), ratio(recipe, recipe_load)]]),
+    )
+
+
+def poll():
+    r = Results("poll_bench")
+    rows = []
+    for label, name, requests in (
+            ("poll, single-axis drive", "BM_PollSingleAxis/real_time", "6 requests"),
+            ("poll, multi-axis drive", "BM_PollMultiAxis/real_time", "7 requests"),
+            ("poll, silent drive", "BM_PollSilentDrive/iterations:5/real_time", "3 reply windows"),
+            ("tick, single-axis drive", "BM_TickSingleAxis/real_time", "8 requests"),
+            ("tick, multi-axis drive", "BM_TickMultiAxis/real_time", "9 requests"),
+            ("tick, fault code 0x3782 silent", "BM_TickSilentFaultCode/iterations:3/real_time", "its reply windows and the rest"),
+            ("tick, fault summary 0x2F80 silent", "BM_TickSilentFaultSummary/iterations:3/real_time", "its reply windows and the rest")):
+        t, floor = r.counter(name, "ms"), r.counter(name, "floor_ms")
+        rows.append([label, ms(t), f"{ms(floor)} ({requests})", ratio(t, floor), pct(r.counter(name, "wait_share"))])
+    return section(
+        "Status poll and the main window's tick",
+        """
+`poll_bench`, 57600 baud: the status poll that runs every second, and the main window's whole
+one-second tick (the poll, the fault watch and the run state), on the user-interface thread. A
+silent drive or register is set against the reply windows it must wait out (100 ms each) plus the
+floor of the healthy rest; the quiet waits after an unanswered request (so that its late reply
+cannot pass for the next answer) come on top of them.""",
+        table(["work", "time", "floor", "ratio", "wait"], rows),
+    )
+
+
+def firmware_files():
+    r = Results("dfu_files_bench")
+    rows = []
+    for i, label in enumerate((".dfu, one target", "Intel HEX", "S-records (S3)", "Intel HEX, descending")):
+        load_rate = r.counter(f"BM_Load/{i}", "bytes_per_second")
+        read_rate = r.counter(f"BM_PlainRead/{i}", "bytes_per_second")
+        mib = lambda v: "–" if v is None else f"{num(v / 2**20, 4)} MiB/s"
+        rows.append([label, mib(load_rate), ms(r.ms(f"BM_Load/{i}", "cpu_time")), mib(read_rate), ratio(load_rate, read_rate)])
+    return section(
+        "Firmware files",
+        """
+`dfu_files_bench`: a firmware file of a 1 MiB image read and parsed (.dfu with prefix, suffix and
+CRC checked; Intel HEX; S-records; a HEX file whose records come highest address first), against
+one plain read of the same file into a buffer from the page cache (MiB/s of file bytes, CPU time).""",
+        table(["file", "read and parsed", "time", "plain read", "ratio"], rows),
+    )
+
+
+def scope():
+    d = Results("scope_bench")
+    decode = []
+    for label, name in (("stream, four 16-bit channels", "BM_StreamExtractAndDecode/stream kind:5"),
+                        ("stream, one 16-bit channel, 64 samples a frame", "BM_StreamExtractAndDecode/stream kind:8"),
+                        ("stream, one 32-bit channel", "BM_StreamExtractAndDecode/stream kind:9"),
+                        ("single shot, first layout (12288 bytes)", "BM_DecodeSingleShot/kind:0"),
+                        ("single shot, last layout (24576 bytes)", "BM_DecodeSingleShot/kind:10")):
+        rate = d.counter(name, "frames/s")
+        decode.append([label, num(rate), num(115200 / (137 * 11)), num(rate / (115200 / (137 * 11))) if rate else "–"])
+    a = Results("scope_acq_bench")
+    six = "BM_StreamBackToBack/iterations:1/real_time"
+    four = "BM_FourChannelStreamBackToBack/iterations:1/real_time"
+    seconds = a.ms(six)
+    line6 = a.counter(six, "line_frames")
+    taken6 = a.counter(six, "frames")
+    streams = [["six-channel engine", num(taken6, 5), num(line6 and round(line6), 5), ratio(taken6, line6), num(a.counter(six, "lost")),
+                a.counter(six, "files") is not None and f"{num(a.counter(six, 'files'))}" or "–",
+                f"{num(a.counter(six, 'cpu_pct'))} % (worker)"]]
+    taken4 = a.counter(four, "frames")
+    share4 = a.counter(four, "taken_share")
+    line4 = taken4 / share4 if taken4 and share4 else None
+    streams.append(["four-channel page, shown", num(taken4, 5), num(line4 and round(line4), 5), ratio(taken4, line4),
+                    num(a.counter(four, "bridged")), num(a.counter(four, "files")),
+                    f"{num(a.counter(four, 'page_cpu_pct'))} % (page thread)"])
+    shots = []
+    for channels, blocks_list in ((6, (96, 192)), (4, (64, 128))):
+        for baud in (115200, 57600):
+            for blocks in blocks_list:
+                n = f"BM_SingleShotFetch/blocks:{blocks}/baud:{baud}/channels:{channels}/iterations:3/real_time"
+                t, floor = a.counter(n, "ms"), a.counter(n, "floor_ms")
+                shots.append([f"{channels}-channel", blocks, baud, ms(t), ms(floor), ratio(t, floor), pct(a.counter(n, "wait_share"))])
+    window_s = seconds / 1000 / a.counter(six, "rollovers") if seconds and a.counter(six, "rollovers") else None
+    files = []
+    for label, name in (("write (temporary file renamed over the target)", "BM_WaveFileWrite"), ("read", "BM_WaveFileRead")):
+        t = a.ms(name)
+        files.append([label, ms(t), f"{num(a.counter(name, 'rows/s'))} rows/s",
+                      ms(window_s * 1000) if window_s else "–", ratio(t, window_s * 1000) if window_s else "–"])
+    return section(
+        "Scope: decoding, streams, single shots and wave files",
+        f"""
+`scope_bench`: sampled data decoded against what a 115200 baud line brings (137-byte frames of 11
+bits a byte: {num(115200 / (137 * 11))} a second); a stream of 1024 frames read 4110 bytes at a
+time, cut at the sync pattern and decoded, and whole single-shot buffers counted in the 128-byte
+blocks they are uploaded in.
+
+`scope_acq_bench`: a stream at 115200 baud whose frames come back to back for
+{num(seconds / 1000) if seconds else '–'} s, taken by the six-channel engine into the plot's traces and by
+the four-channel page itself (offscreen and shown, painting its plot), every full window of 60000
+samples written as a wave file; frames taken against the line's most, frames lost (the page
+bridges them by sequence number). Then single shots from the start to the hand-over, against the
+floor of their block reads and the two ring-position reads ("wait": the fetch's 2 ms pause before
+each block), and a wave file of 60000 rows (six channels, DI and DO) against the time a full
+window takes to arrive in the stream above.""",
+        table(["decoding", "frames/s", "the line's frames/s", "times the line"], decode),
+        table(["stream", "frames taken", "the line's most", "share", "lost or bridged", "files", "CPU"], streams),
+        table(["single shot", "blocks", "baud", "time", "floor", "ratio", "wait"], shots),
+        table(["wave file, 60000 rows", "time", "rate", "a window of the stream", "ratio"], files),
+    )
+
+
+def plots():
+    r = Results("scopeplot_bench")
+    rows = []
+    for samples in (1000, 3999, 4000, 60000):
+        row = [samples]
+        for name in ("BM_PaintPlot", "BM_PaintPlot4"):
+            normal, zoom = r.ms(f"{name}/{samples}/0"), r.ms(f"{name}/{samples}/1")
+            base = r.ms(f"{name}/1000/1")
+            row += [ms(normal), f"{ms(zoom)} ({ratio(zoom, base)})"]
+        rows.append(row)
+    w = Results("waveplot_bench")
+    wave = [[label, ms(w.ms(name)), ms(FRAME_MS), ratio(w.ms(name), FRAME_MS)]
+            for label, name in (("paint of the largest recording and its compare recording", "BM_WavePaint"),
+                                ("mouse move with the readout on, and the paint after it", "BM_WaveMouseMoveReadout"))]
+    return section(
+        "Scope plots and the wave viewer's plot",
+        """
+`scopeplot_bench`: one paint of the six-channel plot (six traces, six compare traces, 32 bit rows)
+and of the four-channel plot (four traces, four references, 32 bit rows, the pointer readout at
+mid-plot) into a 1600 × 700 image, over windows of 1000 to 60000 samples. Normal mode draws at
+most about 2000 points a trace; zoom mode draws, per pixel column, the first, lowest, highest and
+last of the samples in it. In brackets, each zoom against the 1000-sample zoom of the same run; a
+frame at 60 Hz leaves 16.7 ms. `waveplot_bench`: the wave viewer at 1920 × 1080 with its largest
+recording (three channels of 1000 points) and a compare recording, against a 60 Hz frame.""",
+        table(["window", "six-channel normal", "six-channel zoom", "four-channel normal", "four-channel zoom"], rows),
+        table(["wave viewer", "time", "60 Hz frame", "ratio"], wave),
+    )
+
+
+def wave_capture():
+    r = Results("wavecapture_bench")
+    rows = []
+    for channels, baud, busy in ((1, 115200, 0), (3, 115200, 0), (1, 9600, 0), (3, 9600, 0), (3, 115200, 1)):
+        n = f"BM_WaveRecordingFetch/{channels}/{baud}/{busy}/iterations:3/real_time"
+        t, floor = r.counter(n, "ms"), r.counter(n, "floor_ms")
+        rows.append([channels, baud, "yes" if busy else "no", ms(t), ms(floor), ratio(t, floor), pct(r.counter(n, "link_wait_share"))])
+    return section(
+        "Wave viewer: recording fetch",
+        """
+`wavecapture_bench`: the wave viewer's recording fetch from the set-up write to the end report
+(set-up, start, 50 blocks, end write), against the floor of the requests the drive logged
+(retried blocks included) and their replies; once with the drive answering "not ready" before
+every block. "wait": the share of the link's fixed wait after each block request (the request's
+delay time and 30 ms, since a block reply has one of several lengths).""",
+        table(["channels", "baud", "not ready before each block", "time", "floor", "ratio", "wait"], rows),
+    )
+
+
+def parameter_page():
+    l = Results("list_bench")
+    lists = [[label, ms(l.ms(name)), ms(FRAME_MS), ratio(l.ms(name), FRAME_MS)]
+             for label, name in (("fill 3000 rows and paint", "BM_Fill3000Rows"),
+                                 ("200 of 3000 values changed, then paint", "BM_RepaintAfter200Changes"))]
+    p = Results("pararefresh_bench")
+    refresh = []
+    for label, name in (("1 code", "BM_RefreshGroup/1"), ("10 consecutive codes", "BM_RefreshGroup/10"),
+                        ("50 consecutive codes", "BM_RefreshGroup/50"), ("100 consecutive codes", "BM_RefreshGroup/100"),
+                        ("largest group of KX670B6_Params.mdb", "BM_RefreshLargestModelGroup"),
+                        ("a run of 125 registers, the most one read asks for", "BM_Refresh125RegisterRun")):
+        t, floor = p.ms(name), p.counter(name, "floor_ms")
+        refresh.append([label, num(p.counter(name, "reads")), ms(t), ms(floor), ratio(t, floor), pct(p.counter(name, "wait_share"))])
+    t = Results("paramtransfer_bench")
+    transfer = []
+    for label, name in (("read, 16 bits", "BM_Read/16"), ("read, 32 bits", "BM_Read/32"),
+                        ("write, 16 bits", "BM_Write/16"), ("write, 32 bits", "BM_Write/32")):
+        per, floor = t.counter(name, "ms_per_record"), t.counter(name, "floor_ms")
+        transfer.append([label, ms(per), ms(floor), ratio(per, floor), pct(t.counter(name, "wait_share"))])
+    w = "BM_WriteAllModel/iterations:1"
+    wire, floor_s = t.counter(w, "wire_s"), t.counter(w, "floor_s")
+    write_all = [[f"write all of KX670B6_Params.mdb ({num(t.counter(w, 'records'))} records)",
+                  ms(t.counter(w, "total_s") * 1000) if t.counter(w, "total_s") else "–",
+                  ms(t.counter(w, "pauses_s") * 1000) if t.counter(w, "pauses_s") is not None else "–",
+                  ms(wire * 1000) if wire else "–", ms(floor_s * 1000) if floor_s else "–", ratio(wire, floor_s)]]
+    stop = t.ms("BM_StopToFinished/iterations:10")
+    tools = Results("paramtools_bench")
+    rt = [[label, ms(tools.ms(name)), f"{ms(tools.counter(name, 'floor_ms'))} ({what})",
+           ratio(tools.ms(name), tools.counter(name, "floor_ms")), pct(tools.counter(name, "wait_share"))]
+          for label, name, what in (("real-time data tick, 6 reads", "BM_RealDataTick", "6 requests"),
+                                    ("real-time data tick, silent drive", "BM_RealDataTickSilentDrive/iterations:3", "6 reply windows"))]
+    return section(
+        "Parameter page",
+        """
+`list_bench`: the parameter list offscreen at 800 × 600 (a table model under its view), filled
+with 3000 rows as the page fills it, and painted after a refresh that changed 200 values; against
+a 60 Hz frame. `pararefresh_bench`: one live refresh of the shown group at 57600 baud in which
+every value changed, against the floor of its block reads. `paramtransfer_bench`: reading and
+writing ticked parameters per record at 57600 baud; writing all of a model database (the write
+pauses 3 s before every 100th record), its line time against the floor of its requests; and a stop
+asked for while the drive does not answer, from the stop to "run finished", against one attempt's
+100 ms reply window. `paramtools_bench`: the real-time data window's one-second tick (six reads,
+no retries), against the floor of its reads, or with a silent drive the six reply windows (the
+quiet waits after each unanswered request come on top).""",
+        table(["list", "time", "60 Hz frame", "ratio"], lists),
+        table(["live refresh", "reads", "time", "floor", "ratio", "wait"], refresh),
+        table(["transfer", "per record", "floor", "ratio", "wait"], transfer),
+        table(["work", "total", "pauses", "line time", "floor", "ratio"], write_all),
+        table(["stop while the drive is silent", "time", "reply window", "ratio"], [["stop to run finished", ms(stop), ms(100), ratio(stop, 100)]]),
+        table(["real-time data", "time", "floor", "ratio", "wait"], rt),
+    )
+
+
+def commissioning():
+    j = Results("jog_bench")
+    jog = []
+    for baud in (9600, 115200):
+        hold = f"BM_JogReleaseAndHold/{baud}/iterations:2"
+        wiz = f"BM_WizardJogPressAndRelease/{baud}/iterations:3"
+        jog.append([baud, num(j.counter(hold, "release_ratio")), num(j.counter(hold, "gap_ratio")),
+                    num(j.counter(wiz, "press_ratio")), num(j.counter(wiz, "release_ratio"))])
+    c = Results("correct_bench")
+    table_rows = []
+    for baud in (9600, 115200):
+        for rows in (100, 1000):
+            row = [baud, rows]
+            for write in (1, 0):
+                n = f"BM_CorrectTable/baud:{baud}/rows:{rows}/write:{write}/iterations:1/manual_time"
+                row += [ms(c.ms(n)), num(c.counter(n, "ratio")), pct(c.counter(n, "wait_share"))]
+            table_rows.append(row)
+    t = Results("tuning_bench")
+    tuning = []
+    for baud in (115200, 9600, 2400):
+        n = f"BM_AdaptiveTuningTick/{baud}/iterations:5"
+        tuning.append([baud, ms(t.counter(n, "tick_ms")), num(t.counter(n, "ratio")), ms(t.counter(n, "floor_ms")), num(t.counter(n, "floor_ratio"))])
+    return section(
+        "Commissioning tools",
+        """
+`jog_bench`: the JOG page, from the release of a jog button to the stop command reaching the
+drive, as a share of one request's wire time; while a jog is held, the longest silence between
+two requests the drive sees, as a share of the page's 500 ms timer period; and the tuning
+wizard's jog: the press's three requests and the release's stop on the wire, against their wire
+times (a ratio is a largest of the run's presses). `correct_bench`: the compensation table written
+or read whole with one press, against the floor of its rows ("wait": the link's fixed wait's
+share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
+(ten requests), against the period and against the floor of its requests.""",
+        table(["baud", "release to stop / request wire time", "longest gap / timer period",
+               "wizard press / wire time", "wizard release / wire time"], jog),
+        table(["baud", "rows", "write", "ratio", "wait", "read", "ratio", "wait"], table_rows),
+        table(["baud", "tick", "tick / period", "floor", "ratio"], tuning),
+    )
+
+
+def firmware_download():
+    r = Results("dfu_upgrade_bench")
+    host = r.get("BM_HostCostPerBlock")
+    per_block_ms = None
+    if host is not None and host.get("s/block"):
+        per_block_ms = host["s/block"] * 1000
+    rows = [["(a) host time per 2048-byte block", ms(per_block_ms),
+             f"{num(r.counter('BM_HostCostPerBlock', 'transfers/block'))} transfers × 1 ms bus frame",
+             ratio(per_block_ms, r.counter("BM_HostCostPerBlock", "transfers/block"))]]
+    for poll in (0, 5, 10):
+        n = f"BM_DownloadThroughput/{poll}/real_time"
+        got, floor = r.counter(n, "kB/s"), r.counter(n, "floor kB/s")
+        rows.append([f"(b) bwPollTimeout {poll} ms", f"{num(got)} kB/s", f"{num(floor)} kB/s (device-limited)", ratio(got, floor)])
+    full = r.ms("BM_EraseAndDownload1MiB/iterations:1/real_time")
+    device_ms = 12 * 40 + 512 * 20
+    rows.append(["(c) erase and download, 1 MiB", ms(full), f"{ms(device_ms)} (the device's own busy time)", ratio(full, device_ms)])
+    return section(
+        "Firmware download",
+        """
+`dfu_upgrade_bench`, against the simulated DFU device: (a) with no device or bus time, what the
+host spends per block (CPU time of the whole download over its blocks), against the bus frames
+of the block's control transfers; (b) with full-speed bus timing and the device busy for its
+bwPollTimeout after each block, against the device-limited floor (bus time of the block and its
+two status requests plus the wait the host must honour, 5 and 10 ms stretched to 30 and 40 ms);
+(c) erase and download of a 1 MiB image over the twelve-sector map with the simulator's sample
+timing (40 ms a sector, 20 ms a block), against that busy time alone.""",
+        table(["case", "measured", "floor", "ratio"], rows),
+    )
+
+
+def drawing():
+    d = Results("drawmanager_bench")
+    solid = d.ms("BM_FillBackground/0", "cpu_time")
+    rows = [["soft shadow, blur 31", ms(d.ms("BM_SoftShadow/31", "cpu_time")), f"blur 7: {ms(d.ms('BM_SoftShadow/7', 'cpu_time'))}",
+             ratio(d.ms("BM_SoftShadow/31", "cpu_time"), d.ms("BM_SoftShadow/7", "cpu_time"))],
+            ["alpha blend 512 × 512", ms(d.ms("BM_Blit512/1", "cpu_time")), f"plain copy: {ms(d.ms('BM_Blit512/0', 'cpu_time'))}",
+             ratio(d.ms("BM_Blit512/1", "cpu_time"), d.ms("BM_Blit512/0", "cpu_time"))]]
+    for style in range(1, 16):
+        t = d.ms(f"BM_FillBackground/{style}", "cpu_time")
+        rows.append([f"fill style {style}", ms(t), f"solid fill: {ms(solid)}", ratio(t, solid)])
+    g = Results("kvggraph_bench")
+    graph = [[f"{n // 1000} k points a curve", ms(g.ms(f"BM_GraphPaint/{n}")), ms(g.ms(f"BM_BarePolyline/{n}")),
+              ratio(g.ms(f"BM_GraphPaint/{n}"), g.ms(f"BM_BarePolyline/{n}"))] for n in (1000, 100000)]
+    quiet = "BM_AddPointWhilePainting/0/iterations:5/real_time"
+    busy = "BM_AddPointWhilePainting/1/iterations:5/real_time"
+    q_rate, b_rate = g.counter(quiet, "items_per_second"), g.counter(busy, "items_per_second")
+    adds = [["no paints", num(q_rate), ms((g.counter(quiet, "longest wait us") or 0) / 1000) if g.counter(quiet, "longest wait us") else "–", num(g.counter(quiet, "paints")), "1.00"],
+            ["the window painting every 1/60 s", num(b_rate), ms((g.counter(busy, "longest wait us") or 0) / 1000) if g.counter(busy, "longest wait us") else "–", num(g.counter(busy, "paints")), ratio(b_rate, q_rate)]]
+    h = Results("htmldrawer_bench")
+    html = []
+    for i, label in enumerate(("(a) tip 2 KB", "(b) tagged words 20 KB", "(c) CJK 5 KB", "(c) CJK 10 KB", "(d) table 20 × 20, nested 3 deep")):
+        render, floor = h.ms(f"BM_Render/{i}", "cpu_time"), h.ms(f"BM_Floor/{i}", "cpu_time")
+        html.append([label, ms(h.ms(f"BM_Layout/{i}", "cpu_time")), ms(render), ms(floor), ratio(render, floor)])
+    nested = [[depth, ms(h.ms(f"BM_NestedTables/{depth}", "cpu_time")), ms(h.ms("BM_NestedTables/1000", "cpu_time")),
+               ratio(h.ms(f"BM_NestedTables/{depth}", "cpu_time"), h.ms("BM_NestedTables/1000", "cpu_time")), depth // 1000]
+              for depth in (1000, 4000, 8000)]
+    c = Results("curvewnd_bench")
+    curve = [["paint, 2 × 100 000 samples, readout on", ms(c.ms("BM_CurvePaint")), ms(c.ms("BM_BarePolylines")),
+              ratio(c.ms("BM_CurvePaint"), c.ms("BM_BarePolylines"))]]
+    return section(
+        "Drawing: drawing manager, graph control, HTML text and curve window",
+        """
+`drawmanager_bench` (CPU time): a 128 × 128 bitmap with a soft shadow blurred 31 pixels against
+the same blurred 7 (the blur's running sums make its cost independent of its size), alpha blending
+against a plain copy, and a 400 × 300 fill in every style against a solid fill.
+`kvggraph_bench`: a paint at 800 × 600 with 4 curves and the readout, against the same points
+drawn as bare polylines; and 1 M points appended by a worker while the window paints at 60 Hz,
+against the same worker with no paints. `htmldrawer_bench` (CPU time): one measuring and one
+drawing pass of styled text, against the same text without markup drawn line by line; tables
+nested past the drawer's depth bound are laid out as text, against 1000 levels. `curvewnd_bench`:
+the curve window's paint against bare polylines of the same points.""",
+        table(["drawing manager", "time", "against", "ratio"], rows),
+        table(["graph paint, 800 × 600, 4 curves", "graph", "bare polylines", "ratio"], graph),
+        table(["1 M points appended from a worker", "points a second", "longest single call", "paints", "ratio"], adds),
+        table(["HTML text", "layout alone", "measure + draw", "plain lines", "ratio"], html),
+        table(["nested tables, levels", "time", "1000 levels", "ratio", "levels / 1000"], nested),
+        table(["curve window", "time", "bare polylines", "ratio"], curve),
+    )
+
+
+def parse_idle():
+    """bench/idle-cpu.sh's "figures:" lines: the median of each figure over the runs."""
+    figures = {}
+    try:
+        with open(os.path.join(run_dir, "idle.txt"), encoding="utf-8") as f:
+            for line in f:
+                m = re.match(r"figures: (\S+) run=\d+ (.*)", line)
+                if m:
+                    for key, value in (kv.split("=") for kv in m.group(2).split()):
+                        figures.setdefault(m.group(1), {}).setdefault(key, []).append(float(value))
+    except OSError:
+        pass
+    if "program" not in figures or "bare_window" not in figures:
+        missing.append("idle-cpu.sh: no figures (no X display, or the program did not start)")
+    median = lambda values: sorted(values)[len(values) // 2]
+    return {who: {k: median(v) for k, v in f.items()} for who, f in figures.items()}
+
+
+def idle(figures):
+    p, b = figures.get("program", {}), figures.get("bare_window", {})
+    get = lambda f, k: f.get(k)
+    rows = [["start-up to the \"connected\" message", ms(get(p, "startup_s") and p["startup_s"] * 1000),
+             ms(get(b, "startup_s") and b["startup_s"] * 1000), ratio(get(p, "startup_s"), get(b, "startup_s"))],
+            ["idle CPU, /proc/<pid>/stat", f"{num(get(p, 'stat_pct'))} % of a core", f"{num(get(b, 'stat_pct'))} %", "–"],
+            ["idle CPU, schedstat", f"{num(get(p, 'sched_pct'))} % of a core", f"{num(get(b, 'sched_pct'))} %", "–"],
+            ["requests answered a second", num(get(p, "requests_per_s")), "", ""],
+            ["resident memory, idle", f"{num(get(p, 'rss_mib'))} MiB", f"{num(get(b, 'rss_mib'))} MiB", ratio(get(p, "rss_mib"), get(b, "rss_mib"))],
+            ["resident memory, peak", f"{num(get(p, 'peak_mib'))} MiB", f"{num(get(b, 'peak_mib'))} MiB", ratio(get(p, "peak_mib"), get(b, "peak_mib"))]]
+    window = num(p.get("window_s")) if p else "–"
+    return section(
+        "Start-up, idle and memory",
+        f"""
+`bench/idle-cpu.sh`, on an X display (Xvfb): the program started from a fresh copy of its folder
+against the simulated drive at 57600 baud, from the start of the process to the "connected"
+message (settings and database loaded, port opened, drive found); then, with group F00 of the
+parameter page shown, its CPU time over {window} s online and doing nothing (each second's work is the
+status tick and the page's block read) and its resident memory. Its peer is a bare Qt main window
+(`bare_window`) measured the same way. The median of the script's runs.""",
+        table(["figure", "Kestrion", "bare Qt window", "ratio"], rows),
+    )
+
+
+def header(info):
+    return f"""# Kestrion performance
+
+Written by `scripts/bench.sh` from one run of every benchmark program against the simulated drive;
+run it again to take the figures anew (about 25 minutes). Every link figure is set against the
+floor of its wire time,
+
+    floor = (request bytes + reply bytes) × 11 bits / baud + the drive's 1 ms turnaround
+
+for each request, 11 bits a byte (start, 8 data, parity or a second stop bit, stop), as
+`bench/WireFloor.h` computes it; a real line adds 3.5 characters of silence per request, which the
+simulated drive does not wait for. Other figures are set beside a peer measured in the same run.
+A dash is a figure the run did not produce.
+
+| | |
+|---|---|
+| machine | {info.get('cpu', '?')}, {info.get('cores', '?')} cores, {info.get('memory', '?')} |
+| system | {info.get('system', '?')}, {info.get('compiler', '?')}, release build |
+| date | {info.get('date_start', '?')} to {info.get('date_end', '?')} |
+| commit | {info.get('commit', '?')} |
+| load average before | {info.get('load_before', '?')} |
+| load average after | {info.get('load_after', '?')} |
+"""
+
+
+def headline(info, figures):
+    """The README's short table: the run's headline ratios."""
+    link_r = Results("orvelink_bench")
+    peer = Results("client_compare_bench")
+    acq = Results("scope_acq_bench")
+    one = "BM_ReadSingleRegister/57600/real_time"
+    rows = [["one register at 57600 baud, link against the wire floor",
+             f"{ms(link_r.counter(one, 'ms'))} / {ms(link_r.counter(one, 'floor_ms'))}", ratio(link_r.counter(one, "ms"), link_r.counter(one, "floor_ms"))]]
+    for count in (1, 125):
+        for baud in (57600, 115200):
+            n = f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
+            lk, mb = peer.counter(n, "link_ms"), peer.counter(n, "libmodbus_ms")
+            rows.append([f"{count} register{'s' if count > 1 else ''} at {baud} baud, link against libmodbus",
+                         f"{ms(lk)} / {ms(mb)}", ratio(lk, mb)])
+    six, four = "BM_StreamBackToBack/iterations:1/real_time", "BM_FourChannelStreamBackToBack/iterations:1/real_time"
+    seconds = acq.ms(six)
+    taken6, line6, lost6 = acq.counter(six, "frames"), acq.counter(six, "line_frames"), acq.counter(six, "lost")
+    rows.append([f"six-channel stream, {num(seconds / 1000) if seconds else '–'} s at 115200 baud: frames taken / the line's most, lost",
+                 f"{num(taken6, 5)} / {num(line6 and round(line6), 5)}, {num(lost6)} lost", ratio(taken6, line6)])
+    taken4, share4 = acq.counter(four, "frames"), acq.counter(four, "taken_share")
+    rows.append(["four-channel page streaming, shown: frames taken, bridged",
+                 f"{num(taken4, 5)}, {num(acq.counter(four, 'bridged'))} bridged", "–" if share4 is None else f"{share4:.2f}"])
+    shots = [acq.counter(f"BM_SingleShotFetch/blocks:{b}/baud:{baud}/channels:{c}/iterations:3/real_time", "ratio")
+             for c, bl in ((6, (96, 192)), (4, (64, 128))) for baud in (115200, 57600) for b in bl]
+    shots = [s for s in shots if s is not None]
+    rows.append(["single shots against the wire floor of their reads (eight sizes and bauds)",
+                 "", f"{min(shots):.2f} to {max(shots):.2f}" if shots else "–"])
+    p, b = figures.get("program", {}), figures.get("bare_window", {})
+    if p and b:
+        rows.append(["start-up to \"connected\", against a bare Qt window", f"{ms(p['startup_s'] * 1000)} / {ms(b['startup_s'] * 1000)}",
+                     ratio(p["startup_s"], b["startup_s"])])
+        rows.append(["idle and online, CPU of one core (schedstat)", f"{num(p['sched_pct'])} % ({num(p['requests_per_s'])} requests/s)", "–"])
+        rows.append(["resident memory idle, against a bare Qt window", f"{num(p['rss_mib'])} MiB / {num(b['rss_mib'])} MiB",
+                     ratio(p["rss_mib"], b["rss_mib"])])
+    else:
+        rows.append(["start-up, idle and memory", "not measured in this run", "–"])
+    return "\n".join([
+        README_BEGIN,
+        f"*{info.get('date_start', '?')}, commit {info.get('commit', '?')}, {info.get('cpu', '?')} ({info.get('cores', '?')} cores), "
+        f"load average {info.get('load_before', '?')} before and {info.get('load_after', '?')} after:*",
+        "",
+        table(["figure", "measured", "ratio"], rows),
+        README_END,
+    ])
+
+
+def main():
+    info = read_machine()
+    figures = parse_idle()
+    parts = [header(info), link(), database(), poll(), firmware_files(), scope(), plots(), wave_capture(),
+             parameter_page(), commissioning(), firmware_download(), drawing(), idle(figures)]
+    for path in sorted(os.listdir(run_dir)):
+        if path.endswith(".json") and path[:-5] not in tabled:
+            missing.append(f"{path[:-5]}: ran, but no table reads it")
+    if missing:
+        parts.append(section("Figures this run did not produce", "\n".join(f"- {m}" for m in dict.fromkeys(missing))))
+    text = "\n".join(parts)
+    with open(sys.argv[2], "w", encoding="utf-8") as f:
+        f.write(text)
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], encoding="utf-8") as f:
+            readme = f.read()
+        begin, end = readme.find(README_BEGIN), readme.find(README_END)
+        if begin < 0 or end < begin:
+            sys.exit(f"report.py: {sys.argv[3]} has no bench markers")
+        readme = readme[:begin] + headline(info, figures) + readme[end + len(README_END):]
+        with open(sys.argv[3], "w", encoding="utf-8") as f:
+            f.write(readme)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Takes every performance figure in one run: builds the benchmarks in a release build, runs every
+# benchmark program once against the simulated drive, measures start-up, idle CPU and memory on an
+# X server of its own (Xvfb), and writes docs/performance.md and the README's headline figures
+# from that run alone. About 25 minutes; figures are only comparable when the machine is
+# otherwise quiet (the load average before and after is written beside them).
+#
+#   scripts/bench.sh
+#
+# BENCH_BUILD names the build folder (default build-bench); KESTRION_STREAM_SECONDS shortens the
+# two three-minute streams for a trial run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh xvfb xdotool x11-utils python3
+build=${BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRION_TESTS=OFF -DKESTRION_BENCH=ON >/dev/null
+cmake --build "$build" # the whole build: the benchmarks read the model databases it generates
+
+out="$build/bench-run"
+rm -rf "$out"
+mkdir -p "$out"
+xvfb=""
+cleanup() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+
+utc() { date -u '+%Y-%m-%d %H:%M UTC'; }
+load() { cut -d' ' -f1-3 /proc/loadavg | sed 's/ /, /g'; }
+commit=$(git rev-parse --short HEAD)
+[ -z "$(git status --porcelain --untracked-files=no -- . ':!docs/performance.md' ':!README.md')" ] ||
+    commit="$commit with uncommitted changes"
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")/\1/p; s/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")/\1/p' \
+    "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake | paste -sd' ' | sed 's/^GNU /GCC /')
+{
+    echo "cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
+    echo "cores=$(nproc)"
+    echo "memory=$(awk '/^MemTotal:/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)"
+    echo "system=$(. /etc/os-release && echo "$PRETTY_NAME"), Linux $(uname -r)"
+    echo "compiler=$compiler"
+    echo "commit=$commit"
+    echo "date_start=$(utc)"
+    echo "load_before=$(load)"
+} >"$out/machine.txt"
+
+# Every benchmark program the build made, once each; one that fails leaves its figures out and
+# the run goes on.
+for program in "$build"/bench/*_bench; do
+    name=$(basename "$program")
+    echo "== $name"
+    "$program" --benchmark_out="$out/$name.json" --benchmark_out_format=json --benchmark_counters_tabular=true ||
+        echo "bench.sh: $name ended with an error" >&2
+done
+
+# Start-up, idle and memory need a screen: an X server of this run's own on a free display.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$display" ] && break
+    sleep 0.1
+done
+echo "== idle-cpu.sh"
+# At 1366 x 768 the parameter page's group F00 sits at (92, 146): clicking it shows the group.
+DISPLAY=":$display" IDLE_CLICK="92 146" bench/idle-cpu.sh "$build" 60 1 | tee "$out/idle.txt" ||
+    echo "bench.sh: idle-cpu.sh ended with an error" >&2
+
+{
+    echo "date_end=$(utc)"
+    echo "load_after=$(load)"
+} >>"$out/machine.txt"
+python3 bench/report.py "$out" docs/performance.md README.md
+echo "bench.sh: wrote docs/performance.md and the README's headline figures"
