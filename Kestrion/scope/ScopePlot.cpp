@@ -910,26 +910,29 @@ void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
         for (int k = 0; k < n; ++k)
             lines[static_cast<size_t>(k)] << QPoint(xOf(first, a, b), yAt(k, levelOf(words[first], k)));
         if (zoomed) {
-            // Per pixel column: a bit with both levels over the column and the sample before it
-            // changes there, an edge from the level it came in at, and back when it leaves at
-            // that level; further changes in the column repeat those pixels.
+            // Per pixel column, the edges each bit makes in it (from the sample before it on) as
+            // the every-sample line draws them, one pair of points each. Qt's 1-pixel pen draws
+            // where lines meet depending on the lines before, yet a fourth edge and more on one
+            // column change no pixel: an odd count draws as three, an even one as two.
             int before = words[first];
             forEachColumn(zoomColumns(m_rcPlot, a, b), first, last, [&](int px, int from, int to) {
-                int any = before;
-                int all = before;
-                for (int u = from; u <= to; ++u) {
-                    any |= words[u];
-                    all &= words[u];
+                int once = 0;
+                int twice = 0;
+                int thrice = 0;
+                for (int u = from, prev = before; u <= to; prev = words[u++]) {
+                    const int edge = words[u] ^ prev;
+                    thrice |= twice & edge;
+                    twice |= once & edge;
+                    once |= edge;
                 }
-                const int both = any & ~all;
                 for (int k = 0; k < n; ++k) {
-                    if (!levelOf(both, k))
+                    if (!levelOf(once, k))
                         continue;
-                    const int in = levelOf(before, k);
+                    int level = levelOf(before, k);
+                    const int edges = level == levelOf(words[to], k) ? 2 : levelOf(thrice, k) ? 3 : 1;
                     QPolygon& line = lines[static_cast<size_t>(k)];
-                    line << QPoint(px, yAt(k, in)) << QPoint(px, yAt(k, 1 - in));
-                    if (levelOf(words[to], k) == in)
-                        line << QPoint(px, yAt(k, in));
+                    for (int e = 0; e < edges; ++e, level = 1 - level)
+                        line << QPoint(px, yAt(k, level)) << QPoint(px, yAt(k, 1 - level));
                 }
                 before = words[to];
             });
