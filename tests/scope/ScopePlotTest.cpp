@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
 
 namespace {
@@ -465,7 +464,8 @@ std::vector<double> zoomSamples(int count, const std::vector<bool>& columnStart,
 
 // Words for the zoom comparison: bit 0 noise, bit 2 single-sample pulses on column edges and
 // inside columns (dips in its second half), bit 5 a slow square wave with a two-sample pulse,
-// bit 9 toggling every 37 samples, bit 15 a pulse on both sides of every fourth column edge.
+// bit 9 toggling every 37 samples, bit 15 a pulse on both sides of every fourth column edge and
+// three edges in the last column.
 std::vector<int> zoomWords(int count, const std::vector<bool>& columnStart, unsigned seed) {
     std::vector<int> w(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -485,13 +485,20 @@ std::vector<int> zoomWords(int count, const std::vector<bool>& columnStart, unsi
     }
     w[static_cast<size_t>(count / 3)] ^= 32;
     w[static_cast<size_t>(count / 3 + 1)] ^= 32;
+    // Three edges in the last column, coming in high: at its start, a third in and two thirds in.
+    int start = count - 1;
+    while (start > 1 && !columnStart[static_cast<size_t>(start)])
+        --start;
+    w[static_cast<size_t>(start - 1)] |= 0x8000;
+    for (int i = start, n = count - start; i < count; ++i)
+        w[static_cast<size_t>(i)] = (w[static_cast<size_t>(i)] & ~0x8000) | ((i - start) * 3 / n == 1 ? 0x8000 : 0);
     return w;
 }
 
 // Zoom mode draws of each pixel column only its first, lowest, highest and last sample, and of
 // each bit row only the levels a column holds; the picture must be the one a line through every
-// sample gives. Both are painted on the grid's grey, which hides the grid and the frames, and
-// compared pixel by pixel over the plot and the bit rows. Huge values go with the 2-pixel pen
+// sample gives: both are compared pixel by pixel over the plot and the bit rows, but for the grid's
+// grey drawn over the traces. Huge values go with the 2-pixel pen
 // only: Qt's 1-pixel pen draws the pixel where a line leaving the image starts depending on the
 // points before it, so there the column line and the every-sample line can differ by that pixel.
 TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
@@ -515,7 +522,6 @@ TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
     for (const Case& k : cases) {
         ScopePlot p(k.cells);
         p.SetClientSize(900, 700);
-        p.m_crBack = ScopePlot::kGridGrey;
         p.m_nPenWidth = k.penWidth;
         p.m_bCompare = 1;
         const int last = p.ChannelCount() - 1;
@@ -564,7 +570,7 @@ TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
         // Every sample a point of the line, in the plot's order: traces, cut to the plot, then
         // the bit rows, whose levels step at the sample that changes them.
         QImage every(p.ClientWidth(), p.ClientHeight(), QImage::Format_RGB32);
-        every.fill(grey);
+        every.fill(Qt::black);
         QPainter painter(&every);
         const int first = std::max(static_cast<int>(a), 0);
         for (int c = 0; c < p.ChannelCount(); ++c) {
@@ -581,10 +587,10 @@ TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
                 painter.drawPolyline(line);
             }
         }
-        painter.fillRect(0, 0, p.ClientWidth(), r.top, grey);
-        painter.fillRect(0, r.bottom, p.ClientWidth(), p.ClientHeight() - r.bottom, grey);
-        painter.fillRect(0, 0, r.left, p.ClientHeight(), grey);
-        painter.fillRect(r.right, 0, p.ClientWidth() - r.right, p.ClientHeight(), grey);
+        painter.fillRect(0, 0, p.ClientWidth(), r.top, Qt::black);
+        painter.fillRect(0, r.bottom, p.ClientWidth(), p.ClientHeight() - r.bottom, Qt::black);
+        painter.fillRect(0, 0, r.left, p.ClientHeight(), Qt::black);
+        painter.fillRect(r.right, 0, p.ClientWidth() - r.right, p.ClientHeight(), Qt::black);
         int row = 0;
         for (const CDIDOChannel* rec : {&p.m_DI, &p.m_DO}) {
             for (int bit = 0, n = 0; bit < 16 && rec->m_nCount > 0; ++bit) {
@@ -608,25 +614,15 @@ TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
         }
         painter.end();
 
-        // The grid, the frames and the bit rows' base lines are drawn over the traces.
-        const PlotGrid grid = p.ComputeZoomGrid();
-        std::set<int> gridX(grid.columns.begin(), grid.columns.end());
-        std::set<int> gridY(grid.rows.begin(), grid.rows.end());
-        for (const PlotRect& frame : {r, p.m_rcBits}) {
-            gridX.insert({frame.left, frame.right - 1});
-            gridY.insert({frame.top, frame.bottom - 1});
-        }
-        for (int n = 0; n < row; ++n)
-            gridY.insert(p.m_rcBits.bottom - ScopePlot::kBitRowHeight * n - 5);
         int differing = 0;
         int inked = 0;
         for (const PlotRect& area : {r, p.m_rcBits})
             for (int y = area.top; y < area.bottom; ++y)
                 for (int x = area.left; x < area.right; ++x) {
-                    if (gridX.count(x) || gridY.count(y))
-                        continue;
+                    if (zoomed.pixel(x, y) == grey)
+                        continue; // the grid, the frames and the bit rows' base lines
                     differing += zoomed.pixel(x, y) != every.pixel(x, y);
-                    inked += every.pixel(x, y) != grey;
+                    inked += every.pixel(x, y) != qRgb(0, 0, 0);
                 }
         EXPECT_EQ(differing, 0) << k.name;
         EXPECT_GT(inked, 2000) << k.name;
