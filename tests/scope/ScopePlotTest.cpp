@@ -491,7 +491,8 @@ std::vector<int> zoomWords(int count, const std::vector<bool>& columnStart, unsi
         --start;
     w[static_cast<size_t>(start - 1)] |= 0x8000;
     for (int i = start, n = count - start; i < count; ++i)
-        w[static_cast<size_t>(i)] = (w[static_cast<size_t>(i)] & ~0x8000) | ((i - start) * 3 / n == 1 ? 0x8000 : 0);
+        w[static_cast<size_t>(i)] =
+            (w[static_cast<size_t>(i)] & ~0x8000) | ((i - start) * 3 / n == 1 ? 0x8000 : 0);
     return w;
 }
 
