@@ -867,7 +867,8 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
         if (first > last)
             return;
         // Where more than two samples fall on one pixel column, the column's first, highest,
-        // lowest and last pixel stand for them: the same pixels as a line through every sample.
+        // lowest and last pixel stand for them, which covers the pixels a line through every
+        // sample does (Qt's 1-pixel pen may still set a pixel where lines meet differently).
         const double* samples = data.m_Data.data();
         QPolygon line;
         forEachColumn(x, first, last, [&](int px, int from, int to) {
