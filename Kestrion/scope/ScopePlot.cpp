@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 using platform::ui::dottedPen;
 using platform::ui::plotFont;
@@ -36,7 +37,7 @@ struct AxisMap {
     int base;
     double origin;
     double factor;
-    int operator()(double v) const { return base + static_cast<int>((v - origin) * factor + 0.5); }
+    int operator()(double v) const { return base + toPixel((v - origin) * factor); }
 };
 
 std::string printed(const char* format, double v) {
@@ -768,33 +769,60 @@ QRect toQRect(const PlotRect& r) {
     return rectFromEdges(r.left, r.top, r.right, r.bottom);
 }
 
-// A polyline of the samples first..last: where more than two samples fall on one pixel column,
-// the column's entry, minimum, maximum and exit stand for them, which paints the same pixels.
-template <class XOf, class YOf> QPolygon columnPolyline(int first, int last, XOf xOf, YOf yOf) {
-    QPolygon line;
-    int i = first;
-    while (i <= last) {
-        const int x = xOf(i);
-        const int y0 = yOf(i);
-        int lo = y0;
-        int hi = y0;
-        int yEnd = y0;
-        int n = 1;
-        while (i + n <= last && xOf(i + n) == x) {
-            yEnd = yOf(i + n);
-            lo = std::min(lo, yEnd);
-            hi = std::max(hi, yEnd);
-            ++n;
-        }
-        line << QPoint(x, y0);
-        if (n > 2) {
-            line << QPoint(x, lo) << QPoint(x, hi);
-        }
-        if (n > 1)
-            line << QPoint(x, yEnd);
-        i += n;
+// The zoom window first..last over the plot's width, sample index to x.
+AxisMap zoomColumns(const PlotRect& r, double first, double last) {
+    return {r.left, first, (r.right - r.left) / (last - first)};
+}
+
+// Calls column(px, from, to) for each pixel column of the samples first..last in turn, from..to
+// being the samples that x maps to column px. x never decreases, so a column's samples are
+// consecutive: the inverse map guesses its last one and x itself settles it, which puts every
+// sample in the column that mapping it alone gives without mapping most of them.
+template <class Column> void forEachColumn(const AxisMap& x, int first, int last, Column column) {
+    for (int from = first; from <= last;) {
+        const int px = x(from);
+        const double guess = std::ceil(x.origin + (px - x.base + 0.5) / x.factor) - 1;
+        int to = guess >= last ? last : guess > from ? static_cast<int>(guess) : from;
+        while (to < last && x(to + 1) == px)
+            ++to;
+        while (x(to) != px)
+            --to;
+        column(px, from, to);
+        from = to + 1;
     }
-    return line;
+}
+
+// The smallest and largest y of the samples from..to. With ordered (y keeps or reverses the
+// order of the values) the smallest and largest value and a NaN stand for all of them.
+template <class YOf>
+std::pair<int, int> pixelSpan(const double* samples, int from, int to, YOf y, bool ordered) {
+    int top = std::numeric_limits<int>::max();
+    int bottom = std::numeric_limits<int>::min();
+    auto take = [&](double v) {
+        const int py = y(v);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+    };
+    if (!ordered) {
+        for (int i = from; i <= to; ++i)
+            take(samples[i]);
+        return {top, bottom};
+    }
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    bool nan = false;
+    for (int i = from; i <= to; ++i) {
+        lo = std::min(lo, samples[i]); // a NaN compares false and leaves lo and hi as they are
+        hi = std::max(hi, samples[i]);
+        nan |= std::isnan(samples[i]);
+    }
+    if (lo <= hi) {
+        take(lo);
+        take(hi);
+    }
+    if (nan)
+        take(std::numeric_limits<double>::quiet_NaN());
+    return {top, bottom};
 }
 
 } // namespace
@@ -826,19 +854,32 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
     if (!HasSpan(ch.m_dZoomMin, ch.m_dZoomMax))
         return;
     const int first = std::max(static_cast<int>(m_dZoomStart), 0);
+    const PlotRect& r = m_rcPlot;
+    const AxisMap x = zoomColumns(r, m_dZoomStart, m_dZoomEnd);
+    const double lo = ch.m_dZoomMin;
+    const double yScale = (r.bottom - r.top) / (ch.m_dZoomMax - lo);
+    auto y = [&](double v) { return r.bottom - toPixel((v - lo) * yScale); };
+    // An infinite bound or scale turns some values into NaN heights, out of order.
+    const bool ordered = std::isfinite(lo) && std::isfinite(yScale) && yScale != 0;
     auto traceOf = [&](const CChannel& data, std::uint32_t color) {
         const int last =
             std::min({static_cast<int>(m_dZoomEnd) + 1, data.m_nCount - 1, CChannel::kCapacity - 1});
         if (first > last)
             return;
-        const PlotRect& r = m_rcPlot;
-        const AxisMap x{r.left, m_dZoomStart, (r.right - r.left) / (m_dZoomEnd - m_dZoomStart)};
-        const double lo = ch.m_dZoomMin;
-        const double yScale = (r.bottom - r.top) / (ch.m_dZoomMax - lo);
+        // Where more than two samples fall on one pixel column, the column's first, highest,
+        // lowest and last pixel stand for them, which covers the pixels a line through every
+        // sample does (Qt's 1-pixel pen may still set a pixel where lines meet differently).
         const double* samples = data.m_Data.data();
-        const QPolygon line = columnPolyline(
-            first, last, [&](int i) { return x(i); },
-            [&](int i) { return r.bottom - toPixel((samples[i] - lo) * yScale); });
+        QPolygon line;
+        forEachColumn(x, first, last, [&](int px, int from, int to) {
+            line << QPoint(px, y(samples[from]));
+            if (to - from > 1) {
+                const auto [top, bottom] = pixelSpan(samples, from, to, y, ordered);
+                line << QPoint(px, top) << QPoint(px, bottom);
+            }
+            if (to > from)
+                line << QPoint(px, y(samples[to]));
+        });
         p.setPen(solidPen(color, m_nPenWidth));
         p.drawPolyline(line);
     };
@@ -849,44 +890,77 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
 
 void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
     const int first = zoomed ? std::max(static_cast<int>(m_dZoomStart), 0) : std::max(m_nStart, 0);
-    const int step = zoomed ? 1 : std::max(1, (m_nEnd - m_nStart) / 2000);
+    const int step = std::max(1, (m_nEnd - m_nStart) / 2000);
     const double a = zoomed ? m_dZoomStart : m_nStart;
     const double b = zoomed ? m_dZoomEnd : m_nEnd;
     auto rows = [&](const CDIDOChannel& rec, int rowBase) {
         const int end = zoomed ? static_cast<int>(m_dZoomEnd) + 1 : m_nEnd;
         const int last = std::min({end, rec.m_nCount - 1, CDIDOChannel::kCapacity - 1});
-        for (int k = 0; k < rec.GetBitCount(); ++k) {
-            const int r = 2 * (rowBase + k);
-            auto yAt = [&](int level) { return m_rcBits.bottom - (level + r) * 10 - 5; };
-            if (first > last)
-                continue;
-            // The word bit of the k-th traced bit, found once rather than per sample.
-            int bit = -1;
-            for (int b = 0, seen = 0; b < 16; ++b)
-                if (rec.m_Mask.test(static_cast<size_t>(b)) && seen++ == k) {
-                    bit = b;
-                    break;
+        const int n = rec.GetBitCount();
+        if (first > last)
+            return;
+        // The word bit of each traced bit, found once rather than per sample.
+        std::array<int, 16> bits{};
+        for (int w = 0, k = 0; w < 16; ++w)
+            if (rec.m_Mask.test(static_cast<size_t>(w)))
+                bits[static_cast<size_t>(k++)] = w;
+        auto levelOf = [&](int word, int k) { return (word >> bits[static_cast<size_t>(k)]) & 1; };
+        auto yAt = [&](int k, int level) { return m_rcBits.bottom - (level + 2 * (rowBase + k)) * 10 - 5; };
+        const int* words = rec.m_Data.data();
+        std::array<QPolygon, 16> lines;
+        for (int k = 0; k < n; ++k)
+            lines[static_cast<size_t>(k)] << QPoint(xOf(first, a, b), yAt(k, levelOf(words[first], k)));
+        if (zoomed) {
+            // Per pixel column, the edges each bit makes in it (from the sample before it on) as
+            // the every-sample line draws them, one pair of points each. Qt's 1-pixel pen draws
+            // where lines meet depending on the lines before, yet a fourth edge and more on one
+            // column change no pixel: an odd count draws as three, an even one as two.
+            int before = words[first];
+            forEachColumn(zoomColumns(m_rcPlot, a, b), first, last, [&](int px, int from, int to) {
+                int once = 0;
+                int twice = 0;
+                int thrice = 0;
+                for (int u = from, prev = before; u <= to; prev = words[u++]) {
+                    const int edge = words[u] ^ prev;
+                    thrice |= twice & edge;
+                    twice |= once & edge;
+                    once |= edge;
                 }
-            auto levelAt = [&](int u) { return (rec.m_Data[static_cast<size_t>(u)] >> bit) & 1; };
-            QPolygon line;
-            int level = levelAt(first);
-            line << QPoint(xOf(first, a, b), yAt(level));
+                for (int k = 0; k < n; ++k) {
+                    if (!levelOf(once, k))
+                        continue;
+                    int level = levelOf(before, k);
+                    const int edges = level == levelOf(words[to], k) ? 2 : levelOf(thrice, k) ? 3 : 1;
+                    QPolygon& line = lines[static_cast<size_t>(k)];
+                    for (int e = 0; e < edges; ++e, level = 1 - level)
+                        line << QPoint(px, yAt(k, level)) << QPoint(px, yAt(k, 1 - level));
+                }
+                before = words[to];
+            });
+            for (int k = 0; k < n; ++k)
+                lines[static_cast<size_t>(k)] << QPoint(xOf(last, a, b), yAt(k, levelOf(words[last], k)));
+        } else {
             // Only the level changes and the end take points: the flat runs between them are
             // straight lines either way.
-            int u = first;
-            int lastU = first;
-            for (; zoomed ? u <= last : u < last; u += step) {
-                const int now = levelAt(u);
-                lastU = u;
-                if (now != level) {
-                    const int x = xOf(u, a, b);
-                    line << QPoint(x, yAt(level)) << QPoint(x, yAt(now));
-                    level = now;
+            for (int k = 0; k < n; ++k) {
+                QPolygon& line = lines[static_cast<size_t>(k)];
+                int level = levelOf(words[first], k);
+                int lastU = first;
+                for (int u = first; u < last; u += step) {
+                    const int now = levelOf(words[u], k);
+                    lastU = u;
+                    if (now != level) {
+                        const int x = xOf(u, a, b);
+                        line << QPoint(x, yAt(k, level)) << QPoint(x, yAt(k, now));
+                        level = now;
+                    }
                 }
+                line << QPoint(xOf(lastU, a, b), yAt(k, level));
             }
-            line << QPoint(xOf(lastU, a, b), yAt(level));
+        }
+        for (int k = 0; k < n; ++k) {
             p.setPen(solidPen(rec.GetBitColor(k), m_nPenWidth));
-            p.drawPolyline(line);
+            p.drawPolyline(lines[static_cast<size_t>(k)]);
         }
     };
     const int nDI = bitRowsDI();

@@ -1,4 +1,6 @@
 #include "ScopePlot.h"
+#include "CVScope4.h"
+#include "CVirtualScope.h"
 
 #include "platform/NumberField.h"
 #include "platform/Numeric.h"
@@ -422,35 +424,210 @@ TEST_F(ScopePlotPaint, SavesAPictureOfEveryElement) {
     img.save(QString::fromUtf8(KESTRION_SCREENSHOT_DIR "/scope_plot.png"));
 }
 
-TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
-    Plot p;
-    CChannel& c = p.m_Channels[0];
-    fill(c, 60000, 0, 0xFFFFFF, -1, 1);
-    for (int i = 0; i < 60000; ++i)
-        c.m_Data[i] = ((i * 7919) % 200) / 100.0 - 1;
-    p.m_nEnd = 60000;
-    p.SetZoomMode(1);
-    const QImage zoomed = paint(p);
-    // Every sample as its own line segment; the grid, drawn over the traces, is left out.
-    int differing = 0;
-    QImage reference(800, 600, QImage::Format_RGB32);
-    reference.fill(Qt::black);
-    {
-        QPainter painter(&reference);
-        painter.setPen(QColor(255, 255, 255));
-        QPolygon line;
-        for (int i = 0; i < 60000; ++i) {
-            const auto [x, y] = p.MapToPixel(0.0, 60000.0, -1.0, 1.0, double(i), c.m_Data[i]);
-            line << QPoint(x, y);
-        }
-        painter.drawPolyline(line);
+// Samples for the zoom comparison: flat runs, noise and a slow ramp in turn, single-sample spikes
+// up and down on the last and first sample of pixel columns and inside them, and (huge) a few
+// values of +-1e308, infinities and NaN. columnStart[i] tells whether sample i is the first of its
+// pixel column.
+std::vector<double> zoomSamples(int count, const std::vector<bool>& columnStart, unsigned seed, bool huge) {
+    std::vector<double> v(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int part = i % 3000;
+        v[static_cast<size_t>(i)] = part < 1000   ? 0.5
+                                    : part < 2000 ? static_cast<double>(seed >> 16 & 0x3FF) / 170.0 - 3
+                                                  : part / 1000.0 - 2.5;
     }
-    for (int x = 161; x < 639; ++x)
-        for (int y = 31; y < 569; ++y)
-            if (zoomed.pixel(x, y) != qRgb(100, 100, 100))
-                differing += (zoomed.pixel(x, y) == qRgb(255, 255, 255)) !=
-                             (reference.pixel(x, y) == qRgb(255, 255, 255));
-    EXPECT_EQ(differing, 0);
+    for (int i = 1, edge = 0; i < count; ++i) {
+        if (!columnStart[static_cast<size_t>(i)])
+            continue;
+        switch (edge++ % 5) {
+        case 0: // the last sample of the left column
+            v[static_cast<size_t>(i - 1)] = 8;
+            break;
+        case 1: // the first sample of the right column
+            v[static_cast<size_t>(i)] = -8;
+            break;
+        case 2:
+            if (i + 2 < count && !columnStart[static_cast<size_t>(i + 1)] &&
+                !columnStart[static_cast<size_t>(i + 2)])
+                v[static_cast<size_t>(i + 1)] = 9; // inside a column
+            break;
+        default:
+            break;
+        }
+    }
+    const double far[] = {1e308, -1e308, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    for (int i = 997, k = 0; huge && i < count; i += 4999, ++k)
+        v[static_cast<size_t>(i)] = far[k % 5];
+    return v;
+}
+
+// Words for the zoom comparison: bit 0 noise, bit 2 single-sample pulses on column edges and
+// inside columns (dips in its second half), bit 5 a slow square wave with a two-sample pulse,
+// bit 9 toggling every 37 samples, bit 15 a pulse on both sides of every fourth column edge and
+// three edges in the last column.
+std::vector<int> zoomWords(int count, const std::vector<bool>& columnStart, unsigned seed) {
+    std::vector<int> w(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        w[static_cast<size_t>(i)] = static_cast<int>(seed >> 20 & 1) | (i >= count / 2 ? 4 : 0) |
+                                    ((i / 4000) % 2 ? 32 : 0) | ((i / 37) % 2 ? 512 : 0);
+    }
+    for (int i = 1, edge = 0; i < count; ++i) {
+        if (!columnStart[static_cast<size_t>(i)])
+            continue;
+        w[static_cast<size_t>(std::min(i - 1 + edge % 3, count - 1))] ^= 4;
+        if (edge % 4 == 0) {
+            w[static_cast<size_t>(i - 1)] ^= 0x8000;
+            w[static_cast<size_t>(i)] ^= 0x8000;
+        }
+        ++edge;
+    }
+    w[static_cast<size_t>(count / 3)] ^= 32;
+    w[static_cast<size_t>(count / 3 + 1)] ^= 32;
+    // Three edges in the last column, coming in high: at its start, a third in and two thirds in.
+    int start = count - 1;
+    while (start > 1 && !columnStart[static_cast<size_t>(start)])
+        --start;
+    w[static_cast<size_t>(start - 1)] |= 0x8000;
+    for (int i = start, n = count - start; i < count; ++i)
+        w[static_cast<size_t>(i)] =
+            (w[static_cast<size_t>(i)] & ~0x8000) | ((i - start) * 3 / n == 1 ? 0x8000 : 0);
+    return w;
+}
+
+// Zoom mode draws of each pixel column only its first, lowest, highest and last sample, and of
+// each bit row only the levels a column holds; the picture must be the one a line through every
+// sample gives: both are compared pixel by pixel over the plot and the bit rows, but for the grid's
+// grey drawn over the traces. Huge values go with the 2-pixel pen
+// only: Qt's 1-pixel pen draws the pixel where a line leaving the image starts depending on the
+// points before it, so there the column line and the every-sample line can differ by that pixel.
+TEST_F(ScopePlotPaint, ZoomModeColumnsPaintLikeEverySample) {
+    struct Case {
+        const char* name;
+        const ScopePlotCells& cells;
+        int penWidth;
+        double from, to; // rubber band over this part of the plot's width; 0, 1: the whole window
+        bool bits;
+    } cases[] = {
+        {"six", ScopePlot::SixChannelCells(), 1, 0, 1, true},
+        {"six, pen 2, band", ScopePlot::SixChannelCells(), 2, 0.09, 0.743, true},
+        {"six, one or two samples a column", ScopePlot::SixChannelCells(), 1, 0.3, 0.315, true},
+        {"four, band", CVScope4::Cells(), 1, 0.11, 0.87, true},
+        {"four, pen 2", CVScope4::Cells(), 2, 0, 1, false},
+        {"wave viewer", CVirtualScope::Cells(), 1, 0, 1, true},
+        {"wave viewer, pen 2, fewer samples than columns", CVirtualScope::Cells(), 2, 0.5, 0.503, true},
+    };
+    constexpr int kCount = CChannel::kCapacity;
+    const QRgb grey = qRgb(100, 100, 100);
+    for (const Case& k : cases) {
+        ScopePlot p(k.cells);
+        p.SetClientSize(900, 700);
+        p.m_nPenWidth = k.penWidth;
+        p.m_bCompare = 1;
+        const int last = p.ChannelCount() - 1;
+        fill(p.m_Channels[0], kCount, 0, 0x0000FF);
+        fill(p.m_CmpChannels[0], kCount * 3 / 4, 0, 0xFFFF00);
+        fill(p.m_Channels[last], kCount, 0, 0x00FF00, -12, 12);
+        fill(p.m_CmpChannels[last], kCount / 2, 0, 0xFF00FF);
+        if (k.bits) {
+            p.m_DI.AppendSamples(std::vector<int>(kCount, 0));
+            p.m_DI.SetBits(std::bitset<16>(0x0225), {"a", "b", "c", "d"},
+                           {0x00FFFF, 0xFF8000, 0x80FF80, 0xC0C0C0});
+            p.m_DO.AppendSamples(std::vector<int>(kCount * 2 / 3, 0));
+            p.m_DO.SetBits(std::bitset<16>(0x8204), {"e", "f", "g"}, {0xFFFFFF, 0x8080FF, 0x0080FF});
+        }
+        p.m_nEnd = kCount;
+        p.CalcLayout();
+        p.SetZoomMode(1);
+        const PlotRect r = p.m_rcPlot;
+        if (k.from > 0 || k.to < 1) {
+            const int w = r.right - r.left;
+            ASSERT_TRUE(p.ZoomToRect({r.left + static_cast<int>(k.from * w), r.top + 10,
+                                      r.left + static_cast<int>(k.to * w), r.bottom - 30}))
+                << k.name;
+        }
+        const double a = p.m_dZoomStart;
+        const double b = p.m_dZoomEnd;
+        auto xOf = [&](int i) { return p.MapToPixel(a, b, 0.0, 1.0, static_cast<double>(i), 0.0).first; };
+        std::vector<bool> columnStart(kCount, false);
+        for (int i = 1; i < kCount; ++i)
+            columnStart[static_cast<size_t>(i)] = xOf(i) != xOf(i - 1);
+        for (CChannel* c :
+             {&p.m_Channels[0], &p.m_CmpChannels[0], &p.m_Channels[last], &p.m_CmpChannels[last]}) {
+            const std::vector<double> v =
+                zoomSamples(c->m_nCount, columnStart, static_cast<unsigned>(c->m_crColor), k.penWidth > 1);
+            std::copy(v.begin(), v.end(), c->m_Data.begin());
+        }
+        for (CDIDOChannel* rec : {&p.m_DI, &p.m_DO}) {
+            if (rec->m_nCount == 0)
+                continue;
+            const std::vector<int> w =
+                zoomWords(rec->m_nCount, columnStart, static_cast<unsigned>(rec->m_nCount));
+            std::copy(w.begin(), w.end(), rec->m_Data.begin());
+        }
+        const QImage zoomed = paint(p);
+
+        // Every sample a point of the line, in the plot's order: traces, cut to the plot, then
+        // the bit rows, whose levels step at the sample that changes them.
+        QImage every(p.ClientWidth(), p.ClientHeight(), QImage::Format_RGB32);
+        every.fill(Qt::black);
+        QPainter painter(&every);
+        const int first = std::max(static_cast<int>(a), 0);
+        for (int c = 0; c < p.ChannelCount(); ++c) {
+            const auto [lo, hi] = p.m_Channels[static_cast<size_t>(c)].GetZoomRange();
+            for (const CChannel* data :
+                 {&p.m_Channels[static_cast<size_t>(c)], &p.m_CmpChannels[static_cast<size_t>(c)]}) {
+                if (data->m_nCount == 0)
+                    continue;
+                QPolygon line;
+                for (int i = first; i <= std::min(static_cast<int>(b) + 1, data->m_nCount - 1); ++i)
+                    line << QPoint(
+                        xOf(i), p.MapToPixel(a, b, lo, hi, 0.0, data->m_Data[static_cast<size_t>(i)]).second);
+                painter.setPen(platform::ui::solidPen(data->m_crColor, k.penWidth));
+                painter.drawPolyline(line);
+            }
+        }
+        painter.fillRect(0, 0, p.ClientWidth(), r.top, Qt::black);
+        painter.fillRect(0, r.bottom, p.ClientWidth(), p.ClientHeight() - r.bottom, Qt::black);
+        painter.fillRect(0, 0, r.left, p.ClientHeight(), Qt::black);
+        painter.fillRect(r.right, 0, p.ClientWidth() - r.right, p.ClientHeight(), Qt::black);
+        int row = 0;
+        for (const CDIDOChannel* rec : {&p.m_DI, &p.m_DO}) {
+            for (int bit = 0, n = 0; bit < 16 && rec->m_nCount > 0; ++bit) {
+                if (!rec->m_Mask.test(static_cast<size_t>(bit)))
+                    continue;
+                auto yAt = [&](int level) { return p.m_rcBits.bottom - (level + 2 * row) * 10 - 5; };
+                auto levelAt = [&](int i) { return rec->m_Data[static_cast<size_t>(i)] >> bit & 1; };
+                const int end = std::min(static_cast<int>(b) + 1, rec->m_nCount - 1);
+                int level = levelAt(first);
+                QPolygon line{QPoint(xOf(first), yAt(level))};
+                for (int i = first; i <= end; ++i)
+                    if (levelAt(i) != level) {
+                        line << QPoint(xOf(i), yAt(level)) << QPoint(xOf(i), yAt(1 - level));
+                        level = 1 - level;
+                    }
+                line << QPoint(xOf(end), yAt(level));
+                painter.setPen(platform::ui::solidPen(rec->GetBitColor(n++), k.penWidth));
+                painter.drawPolyline(line);
+                ++row;
+            }
+        }
+        painter.end();
+
+        int differing = 0;
+        int inked = 0;
+        for (const PlotRect& area : {r, p.m_rcBits})
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x) {
+                    if (zoomed.pixel(x, y) == grey)
+                        continue; // the grid, the frames and the bit rows' base lines
+                    differing += zoomed.pixel(x, y) != every.pixel(x, y);
+                    inked += every.pixel(x, y) != qRgb(0, 0, 0);
+                }
+        EXPECT_EQ(differing, 0) << k.name;
+        EXPECT_GT(inked, 2000) << k.name;
+    }
 }
 
 // Samples of +-1e308 land far above or below the plot, never on a wrapped-around pixel.
