@@ -13,8 +13,8 @@
 #
 # BUILD_DIR is a build folder (a release build for figures); SECONDS the window (default 60),
 # RUNS how many times to start the program and measure (default 3). The programs show on
-# $DISPLAY (an X server such as Xvfb). The "connected" message is closed by a key event sent to
-# its window alone, which the server cannot repeat into the windows behind it. IDLE_CLICK="X Y"
+# $DISPLAY (an X server such as Xvfb). The "connected" message is closed with a click on its
+# button, never a key, which the server could repeat into the windows behind it. IDLE_CLICK="X Y"
 # clicks that screen point after it (the tree item of a parameter group). The program uses COM1
 # at 57600 baud, station 1, as the program folder's settings do until they are changed.
 # Besides its readable lines it prints one "figures:" line per measurement for scripts.
@@ -71,6 +71,24 @@ start_and_wait_for_window() {
     [ -n "$id" ] || { echo "idle-cpu.sh: no window of $* within 30 s" >&2; exit 1; }
     window_ns=$(now_ns)
     window_id=$id
+}
+
+# Closes the "connected" message with a click on its button, which sits at its lower right in
+# every language. No key: a key pressed on the focused message goes through the server's
+# keyboard, and the message closing on the press leaves the key held down, which the server then
+# repeats into the main window for as long as it runs.
+close_message() {
+    local geometry x y w h
+    for _ in $(seq 50); do
+        sleep 0.1
+        geometry=$(xwininfo -id "$window_id" 2>/dev/null) || break
+        grep -q IsViewable <<<"$geometry" || break
+        x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$geometry")
+        y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$geometry")
+        w=$(sed -n 's/^ *Width: *//p' <<<"$geometry")
+        h=$(sed -n 's/^ *Height: *//p' <<<"$geometry")
+        xdotool mousemove $((x + w - 45)) $((y + h - 23)) click 1
+    done
 }
 
 # Measures $app over the window and prints the readable line and the figures line.
@@ -131,13 +149,7 @@ for i in $(seq "$runs"); do
     done
     fresh_program
     start_and_wait_for_window "$message_titles" env HOME="$run/home" "$run/app/Kestrion"
-    # A key event sent to the message's window only: the X server never repeats such an event.
-    # One sent before the message has its focus is dropped, so it is sent until the message goes.
-    for _ in $(seq 50); do
-        sleep 0.1
-        xdotool key --window "$window_id" Return 2>/dev/null || true
-        xwininfo -id "$window_id" 2>/dev/null | grep -q IsViewable || break
-    done
+    close_message
     if [ -n "${IDLE_CLICK:-}" ]; then sleep 1; xdotool mousemove $IDLE_CLICK click 1; fi
     sleep "$settle"
     measure program "$i"
