@@ -1,7 +1,8 @@
-// One paint of the six-channel plot into a 1600 × 700 image: six traces, six compare traces and
+// One paint of the six-channel plot into a 1600 × 1000 image: six traces, six compare traces and
 // 32 bit rows, over windows of 1000 to 60000 samples, normal and zoom mode; and the same of the
-// four-channel plot (four traces, four references, 32 bit rows) with the pointer readout on. A
-// frame at 60 Hz leaves 16 ms.
+// four-channel plot (four traces, four references, 32 bit rows) with the pointer readout on. The
+// 32 bit rows take 640 pixels; the 1000 leave the traces about 280 (at 700 they would have none,
+// and nothing of them would be drawn). A frame at 60 Hz leaves 16 ms.
 //
 //   build/bench/scopeplot_bench
 
@@ -16,8 +17,11 @@
 
 namespace {
 
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+
 void fillPlot(ScopePlot& plot) {
-    plot.SetClientSize(1600, 700);
+    plot.SetClientSize(kWidth, kHeight);
     for (int c = 0; c < plot.ChannelCount(); ++c) {
         std::vector<double> samples(CChannel::kCapacity);
         for (int i = 0; i < CChannel::kCapacity; ++i)
@@ -47,7 +51,7 @@ void paint(benchmark::State& state, ScopePlot& plot) {
     plot.m_nStart = 0;
     plot.m_nEnd = static_cast<int>(state.range(0));
     plot.SetZoomMode(static_cast<int>(state.range(1)));
-    QImage image(1600, 700, QImage::Format_RGB32);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&image);
         plot.Draw(painter);
