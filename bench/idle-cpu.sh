@@ -46,6 +46,9 @@ ns_of() { # time on a CPU of all its threads, in ns (the scheduler's own count, 
 kib_of() { # a VmRSS / VmHWM line of the process, in KiB
     awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"
 }
+requests_answered() { # the requests the simulated drive answered so far (none without a drive)
+    if [ -n "$sim" ]; then grep -c '^->' "$run/drivesim.log" || true; else echo 0; fi
+}
 now_ns() { date +%s%N; }
 
 # Starts "$@" in the background as $app and waits for its first window on the screen whose title
@@ -96,11 +99,11 @@ measure() { # name run
     local before ns_before requests_before after ns_after requests_after rss hwm
     before=$(ticks_of "$app")
     ns_before=$(ns_of "$app")
-    requests_before=$( [ -n "$sim" ] && grep -c '^->' "$run/drivesim.log" || echo 0)
+    requests_before=$(requests_answered)
     sleep "$window"
     after=$(ticks_of "$app")
     ns_after=$(ns_of "$app")
-    requests_after=$( [ -n "$sim" ] && grep -c '^->' "$run/drivesim.log" || echo 0)
+    requests_after=$(requests_answered)
     rss=$(kib_of "$app" VmRSS)
     hwm=$(kib_of "$app" VmHWM)
     awk -v name="$1" -v i="$2" -v t=$((after - before)) -v hz="$hz" -v s="$window" \

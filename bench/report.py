@@ -9,7 +9,9 @@ peer with the ratio. With README.md, the lines between its two bench markers are
 headline figures of the same run, so that the README never shows a figure the run did not produce.
 """
 
+import functools
 import json
+import math
 import os
 import re
 import sys
@@ -33,6 +35,7 @@ def read_machine():
     return info
 
 
+@functools.lru_cache(maxsize=None)
 def load(program):
     path = os.path.join(run_dir, program + ".json")
     try:
@@ -83,10 +86,13 @@ def num(v, digits=3):
         return "0"
     if float(v).is_integer() and abs(v) >= 1:
         return f"{int(v):,}".replace(",", " ")
-    magnitude = len(str(int(abs(v)))) if abs(v) >= 1 else 0
-    decimals = max(0, digits - magnitude) if abs(v) >= 1 else digits - 1 - int(f"{abs(v):e}".split("e")[1])
-    text = f"{v:,.{decimals}f}".replace(",", " ")
-    return text
+    decimals = max(0, digits - 1 - math.floor(math.log10(abs(v))))
+    return f"{v:,.{decimals}f}".replace(",", " ")
+
+
+def scaled(v, factor):
+    """v in another unit (seconds to ms: 1000), None staying None."""
+    return None if v is None else v * factor
 
 
 def ms(v):
@@ -120,6 +126,21 @@ def section(title, text, *tables):
     return "\n\n".join([f"## {title}", text.strip()] + [t for t in tables if t]) + "\n"
 
 
+# Benchmarks that both the tables and the README's headline read.
+SIX_CHANNEL_STREAM = "BM_StreamBackToBack/iterations:1/real_time"
+FOUR_CHANNEL_STREAM = "BM_FourChannelStreamBackToBack/iterations:1/real_time"
+SINGLE_SHOTS = [(channels, blocks, baud) for channels, sizes in ((6, (96, 192)), (4, (64, 128)))
+                for baud in (115200, 57600) for blocks in sizes]
+
+
+def single_shot(channels, blocks, baud):
+    return f"BM_SingleShotFetch/blocks:{blocks}/baud:{baud}/channels:{channels}/iterations:3/real_time"
+
+
+def link_and_libmodbus(count, baud):
+    return f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
+
+
 # The tables, one program after another.
 
 def link():
@@ -141,7 +162,7 @@ def link():
     peer = []
     for count in (1, 125):
         for baud in (57600, 115200):
-            n = f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
+            n = link_and_libmodbus(count, baud)
             lk, mb, floor = (c.counter(n, k) for k in ("link_ms", "libmodbus_ms", "floor_ms"))
             peer.append([f"{count} register{'s' if count > 1 else ''}", baud, ms(lk), ms(mb), ms(floor),
                          ratio(lk, floor), ratio(mb, floor), ratio(lk, mb)])
@@ -224,11 +245,11 @@ cannot pass for the next answer) come on top of them.""",
 
 def firmware_files():
     r = Results("dfu_files_bench")
+    mib = lambda v: "–" if v is None else f"{num(v / 2**20, 4)} MiB/s"
     rows = []
     for i, label in enumerate((".dfu, one target", "Intel HEX", "S-records (S3)", "Intel HEX, descending")):
         load_rate = r.counter(f"BM_Load/{i}", "bytes_per_second")
         read_rate = r.counter(f"BM_PlainRead/{i}", "bytes_per_second")
-        mib = lambda v: "–" if v is None else f"{num(v / 2**20, 4)} MiB/s"
         rows.append([label, mib(load_rate), ms(r.ms(f"BM_Load/{i}", "cpu_time")), mib(read_rate), ratio(load_rate, read_rate)])
     return section(
         "Firmware files",
@@ -251,13 +272,12 @@ def scope():
         rate = d.counter(name, "frames/s")
         decode.append([label, num(rate), num(115200 / (137 * 11)), num(rate / (115200 / (137 * 11))) if rate else "–"])
     a = Results("scope_acq_bench")
-    six = "BM_StreamBackToBack/iterations:1/real_time"
-    four = "BM_FourChannelStreamBackToBack/iterations:1/real_time"
+    six, four = SIX_CHANNEL_STREAM, FOUR_CHANNEL_STREAM
     seconds = a.ms(six)
     line6 = a.counter(six, "line_frames")
     taken6 = a.counter(six, "frames")
     streams = [["six-channel engine", num(taken6, 5), num(line6 and round(line6), 5), ratio(taken6, line6), num(a.counter(six, "lost")),
-                a.counter(six, "files") is not None and f"{num(a.counter(six, 'files'))}" or "–",
+                num(a.counter(six, "files")),
                 f"{num(a.counter(six, 'cpu_pct'))} % (worker)"]]
     taken4 = a.counter(four, "frames")
     share4 = a.counter(four, "taken_share")
@@ -266,18 +286,16 @@ def scope():
                     num(a.counter(four, "bridged")), num(a.counter(four, "files")),
                     f"{num(a.counter(four, 'page_cpu_pct'))} % (page thread)"])
     shots = []
-    for channels, blocks_list in ((6, (96, 192)), (4, (64, 128))):
-        for baud in (115200, 57600):
-            for blocks in blocks_list:
-                n = f"BM_SingleShotFetch/blocks:{blocks}/baud:{baud}/channels:{channels}/iterations:3/real_time"
-                t, floor = a.counter(n, "ms"), a.counter(n, "floor_ms")
-                shots.append([f"{channels}-channel", blocks, baud, ms(t), ms(floor), ratio(t, floor), pct(a.counter(n, "wait_share"))])
-    window_s = seconds / 1000 / a.counter(six, "rollovers") if seconds and a.counter(six, "rollovers") else None
+    for channels, blocks, baud in SINGLE_SHOTS:
+        n = single_shot(channels, blocks, baud)
+        t, floor = a.counter(n, "ms"), a.counter(n, "floor_ms")
+        shots.append([f"{channels}-channel", blocks, baud, ms(t), ms(floor), ratio(t, floor), pct(a.counter(n, "wait_share"))])
+    rollovers = a.counter(six, "rollovers")
+    window_ms = seconds / rollovers if seconds and rollovers else None
     files = []
     for label, name in (("write (temporary file renamed over the target)", "BM_WaveFileWrite"), ("read", "BM_WaveFileRead")):
         t = a.ms(name)
-        files.append([label, ms(t), f"{num(a.counter(name, 'rows/s'))} rows/s",
-                      ms(window_s * 1000) if window_s else "–", ratio(t, window_s * 1000) if window_s else "–"])
+        files.append([label, ms(t), f"{num(a.counter(name, 'rows/s'))} rows/s", ms(window_ms), ratio(t, window_ms)])
     return section(
         "Scope: decoding, streams, single shots and wave files",
         f"""
@@ -287,7 +305,7 @@ time, cut at the sync pattern and decoded, and whole single-shot buffers counted
 blocks they are uploaded in.
 
 `scope_acq_bench`: a stream at 115200 baud whose frames come back to back for
-{num(seconds / 1000) if seconds else '–'} s, taken by the six-channel engine into the plot's traces and by
+{num(scaled(seconds, 1e-3))} s, taken by the six-channel engine into the plot's traces and by
 the four-channel page itself (offscreen and shown, painting its plot), every full window of 60000
 samples written as a wave file; frames taken against the line's most, frames lost (the page
 bridges them by sequence number). Then single shots from the start to the hand-over, against the
@@ -371,9 +389,8 @@ def parameter_page():
     w = "BM_WriteAllModel/iterations:1"
     wire, floor_s = t.counter(w, "wire_s"), t.counter(w, "floor_s")
     write_all = [[f"write all of KX670B6_Params.mdb ({num(t.counter(w, 'records'))} records)",
-                  ms(t.counter(w, "total_s") * 1000) if t.counter(w, "total_s") else "–",
-                  ms(t.counter(w, "pauses_s") * 1000) if t.counter(w, "pauses_s") is not None else "–",
-                  ms(wire * 1000) if wire else "–", ms(floor_s * 1000) if floor_s else "–", ratio(wire, floor_s)]]
+                  ms(scaled(t.counter(w, "total_s"), 1000)), ms(scaled(t.counter(w, "pauses_s"), 1000)),
+                  ms(scaled(wire, 1000)), ms(scaled(floor_s, 1000)), ratio(wire, floor_s)]]
     stop = t.ms("BM_StopToFinished/iterations:10")
     tools = Results("paramtools_bench")
     rt = [[label, ms(tools.ms(name)), f"{ms(tools.counter(name, 'floor_ms'))} ({what})",
@@ -444,10 +461,7 @@ share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer whil
 
 def firmware_download():
     r = Results("dfu_upgrade_bench")
-    host = r.get("BM_HostCostPerBlock")
-    per_block_ms = None
-    if host is not None and host.get("s/block"):
-        per_block_ms = host["s/block"] * 1000
+    per_block_ms = scaled(r.counter("BM_HostCostPerBlock", "s/block"), 1000)
     rows = [["(a) host time per 2048-byte block", ms(per_block_ms),
              f"{num(r.counter('BM_HostCostPerBlock', 'transfers/block'))} transfers × 1 ms bus frame",
              ratio(per_block_ms, r.counter("BM_HostCostPerBlock", "transfers/block"))]]
@@ -487,9 +501,10 @@ def drawing():
               ratio(g.ms(f"BM_GraphPaint/{n}"), g.ms(f"BM_BarePolyline/{n}"))] for n in (1000, 100000)]
     quiet = "BM_AddPointWhilePainting/0/iterations:5/real_time"
     busy = "BM_AddPointWhilePainting/1/iterations:5/real_time"
-    q_rate, b_rate = g.counter(quiet, "items_per_second"), g.counter(busy, "items_per_second")
-    adds = [["no paints", num(q_rate), ms((g.counter(quiet, "longest wait us") or 0) / 1000) if g.counter(quiet, "longest wait us") else "–", num(g.counter(quiet, "paints")), "1.00"],
-            ["the window painting every 1/60 s", num(b_rate), ms((g.counter(busy, "longest wait us") or 0) / 1000) if g.counter(busy, "longest wait us") else "–", num(g.counter(busy, "paints")), ratio(b_rate, q_rate)]]
+    q_rate = g.counter(quiet, "items_per_second")
+    adds = [[label, num(g.counter(n, "items_per_second")), ms(scaled(g.counter(n, "longest wait us"), 1e-3)),
+             num(g.counter(n, "paints")), ratio(g.counter(n, "items_per_second"), q_rate)]
+            for label, n in (("no paints", quiet), ("the window painting every 1/60 s", busy))]
     h = Results("htmldrawer_bench")
     html = []
     for i, label in enumerate(("(a) tip 2 KB", "(b) tagged words 20 KB", "(c) CJK 5 KB", "(c) CJK 10 KB", "(d) table 20 × 20, nested 3 deep")):
@@ -542,14 +557,13 @@ def parse_idle():
 
 def idle(figures):
     p, b = figures.get("program", {}), figures.get("bare_window", {})
-    get = lambda f, k: f.get(k)
-    rows = [["start-up to the \"connected\" message", ms(get(p, "startup_s") and p["startup_s"] * 1000),
-             ms(get(b, "startup_s") and b["startup_s"] * 1000), ratio(get(p, "startup_s"), get(b, "startup_s"))],
-            ["idle CPU, /proc/<pid>/stat", f"{num(get(p, 'stat_pct'))} % of a core", f"{num(get(b, 'stat_pct'))} %", "–"],
-            ["idle CPU, schedstat", f"{num(get(p, 'sched_pct'))} % of a core", f"{num(get(b, 'sched_pct'))} %", "–"],
-            ["requests answered a second", num(get(p, "requests_per_s")), "", ""],
-            ["resident memory, idle", f"{num(get(p, 'rss_mib'))} MiB", f"{num(get(b, 'rss_mib'))} MiB", ratio(get(p, "rss_mib"), get(b, "rss_mib"))],
-            ["resident memory, peak", f"{num(get(p, 'peak_mib'))} MiB", f"{num(get(b, 'peak_mib'))} MiB", ratio(get(p, "peak_mib"), get(b, "peak_mib"))]]
+    rows = [["start-up to the \"connected\" message", ms(scaled(p.get("startup_s"), 1000)),
+             ms(scaled(b.get("startup_s"), 1000)), ratio(p.get("startup_s"), b.get("startup_s"))],
+            ["idle CPU, /proc/<pid>/stat", f"{num(p.get('stat_pct'))} % of a core", f"{num(b.get('stat_pct'))} %", "–"],
+            ["idle CPU, schedstat", f"{num(p.get('sched_pct'))} % of a core", f"{num(b.get('sched_pct'))} %", "–"],
+            ["requests answered a second", num(p.get("requests_per_s")), "", ""],
+            ["resident memory, idle", f"{num(p.get('rss_mib'))} MiB", f"{num(b.get('rss_mib'))} MiB", ratio(p.get("rss_mib"), b.get("rss_mib"))],
+            ["resident memory, peak", f"{num(p.get('peak_mib'))} MiB", f"{num(b.get('peak_mib'))} MiB", ratio(p.get("peak_mib"), b.get("peak_mib"))]]
     window = num(p.get("window_s")) if p else "–"
     return section(
         "Start-up, idle and memory",
@@ -599,20 +613,19 @@ def headline(info, figures):
              f"{ms(link_r.counter(one, 'ms'))} / {ms(link_r.counter(one, 'floor_ms'))}", ratio(link_r.counter(one, "ms"), link_r.counter(one, "floor_ms"))]]
     for count in (1, 125):
         for baud in (57600, 115200):
-            n = f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
+            n = link_and_libmodbus(count, baud)
             lk, mb = peer.counter(n, "link_ms"), peer.counter(n, "libmodbus_ms")
             rows.append([f"{count} register{'s' if count > 1 else ''} at {baud} baud, link against libmodbus",
                          f"{ms(lk)} / {ms(mb)}", ratio(lk, mb)])
-    six, four = "BM_StreamBackToBack/iterations:1/real_time", "BM_FourChannelStreamBackToBack/iterations:1/real_time"
+    six, four = SIX_CHANNEL_STREAM, FOUR_CHANNEL_STREAM
     seconds = acq.ms(six)
     taken6, line6, lost6 = acq.counter(six, "frames"), acq.counter(six, "line_frames"), acq.counter(six, "lost")
-    rows.append([f"six-channel stream, {num(seconds / 1000) if seconds else '–'} s at 115200 baud: frames taken / the line's most, lost",
+    rows.append([f"six-channel stream, {num(scaled(seconds, 1e-3))} s at 115200 baud: frames taken / the line's most, lost",
                  f"{num(taken6, 5)} / {num(line6 and round(line6), 5)}, {num(lost6)} lost", ratio(taken6, line6)])
     taken4, share4 = acq.counter(four, "frames"), acq.counter(four, "taken_share")
     rows.append(["four-channel page streaming, shown: frames taken, bridged",
                  f"{num(taken4, 5)}, {num(acq.counter(four, 'bridged'))} bridged", "–" if share4 is None else f"{share4:.2f}"])
-    shots = [acq.counter(f"BM_SingleShotFetch/blocks:{b}/baud:{baud}/channels:{c}/iterations:3/real_time", "ratio")
-             for c, bl in ((6, (96, 192)), (4, (64, 128))) for baud in (115200, 57600) for b in bl]
+    shots = [acq.counter(single_shot(*shot), "ratio") for shot in SINGLE_SHOTS]
     shots = [s for s in shots if s is not None]
     rows.append(["single shots against the wire floor of their reads (eight sizes and bauds)",
                  "", f"{min(shots):.2f} to {max(shots):.2f}" if shots else "–"])

@@ -40,6 +40,11 @@ struct AxisMap {
     int operator()(double v) const { return base + toPixel((v - origin) * factor); }
 };
 
+// The samples first..last over the plot's width, sample index to x.
+AxisMap timeAxis(const PlotRect& r, double first, double last) {
+    return {r.left, first, (r.right - r.left) / (last - first)};
+}
+
 std::string printed(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
@@ -293,7 +298,7 @@ std::pair<int, int> ScopePlot::MapToPixel(double a, double b, double c, double d
 }
 
 int ScopePlot::xOf(double i, double a, double b) const {
-    return m_rcPlot.left + toPixel((i - a) * ((m_rcPlot.right - m_rcPlot.left) / (b - a)));
+    return timeAxis(m_rcPlot, a, b)(i);
 }
 
 int ScopePlot::yOf(double v, double lo, double hi) const {
@@ -769,11 +774,6 @@ QRect toQRect(const PlotRect& r) {
     return rectFromEdges(r.left, r.top, r.right, r.bottom);
 }
 
-// The zoom window first..last over the plot's width, sample index to x.
-AxisMap zoomColumns(const PlotRect& r, double first, double last) {
-    return {r.left, first, (r.right - r.left) / (last - first)};
-}
-
 // Calls column(px, from, to) for each pixel column of the samples first..last in turn, from..to
 // being the samples that x maps to column px. x never decreases, so a column's samples are
 // consecutive: the inverse map guesses its last one and x itself settles it, which puts every
@@ -855,7 +855,7 @@ void ScopePlot::drawTraceZoomed(QPainter& p, int c) const {
         return;
     const int first = std::max(static_cast<int>(m_dZoomStart), 0);
     const PlotRect& r = m_rcPlot;
-    const AxisMap x = zoomColumns(r, m_dZoomStart, m_dZoomEnd);
+    const AxisMap x = timeAxis(r, m_dZoomStart, m_dZoomEnd);
     const double lo = ch.m_dZoomMin;
     const double yScale = (r.bottom - r.top) / (ch.m_dZoomMax - lo);
     auto y = [&](double v) { return r.bottom - toPixel((v - lo) * yScale); };
@@ -916,7 +916,7 @@ void ScopePlot::drawBitTraces(QPainter& p, bool zoomed) const {
             // where lines meet depending on the lines before, yet a fourth edge and more on one
             // column change no pixel: an odd count draws as three, an even one as two.
             int before = words[first];
-            forEachColumn(zoomColumns(m_rcPlot, a, b), first, last, [&](int px, int from, int to) {
+            forEachColumn(timeAxis(m_rcPlot, a, b), first, last, [&](int px, int from, int to) {
                 int once = 0;
                 int twice = 0;
                 int thrice = 0;
