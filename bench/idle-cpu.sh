@@ -2,34 +2,41 @@
 # The program's start-up, CPU use and memory while it sits idle and online with the simulated
 # drive (the parameter page open, as after start-up), beside a bare Qt main window (bench's
 # bare_window) measured the same way:
-# - start-up: from the start of the process to its first window on the screen (for the program,
-#   the start-up's "connected" message: settings and database loaded, port opened, drive found);
-# - idle CPU: user plus system time from /proc/<pid>/stat over a window, and the scheduler's own
-#   count of every thread's time (/proc/<pid>/task/*/schedstat), as a share of one core, with the
-#   requests the drive answered in that window;
+# - start-up: from the moment the process is started to the moment the X server maps its first
+#   window (for the program, the start-up's "connected" message: settings and database loaded,
+#   port opened, drive found). The map is seen as it happens, through the server's own events
+#   (xev on the root window), not by polling for the window;
+# - idle CPU: the CPU time of the whole process over a window, as a share of one core, from
+#   /proc/<pid>/stat (user plus system, in clock ticks) and from the process's CPU-time clock
+#   (the scheduler's own count in ns); both hold the time of threads that ended during the
+#   window. With it, the requests the drive answered in that window;
 # - memory: resident set at the end of the window and its peak (VmRSS, VmHWM).
 #
 #   bench/idle-cpu.sh BUILD_DIR [SECONDS] [RUNS]
 #
 # BUILD_DIR is a build folder (a release build for figures); SECONDS the window (default 60),
 # RUNS how many times to start the program and measure (default 3). The programs show on
-# $DISPLAY (an X server such as Xvfb). The "connected" message is closed with a click on its
-# button, never a key, which the server could repeat into the windows behind it. IDLE_CLICK="X Y"
-# clicks that screen point after it (the tree item of a parameter group). The program uses COM1
-# at 57600 baud, station 1, as the program folder's settings do until they are changed.
+# $DISPLAY (an X server such as Xvfb, used by nothing else meanwhile). The "connected" message is
+# told from the program's other messages of the same title by the connected text of the language
+# files, which the program logs as it shows the message; it is closed with a click on its button,
+# never a key, which the server could repeat into the windows behind it. IDLE_CLICK="X Y" clicks
+# that screen point after it (the tree item of a parameter group). The program uses COM1 at 57600
+# baud, station 1, as the program folder's settings do until they are changed.
 # Besides its readable lines it prints one "figures:" line per measurement for scripts.
 set -euo pipefail
 build=${1:?usage: bench/idle-cpu.sh BUILD_DIR [SECONDS] [RUNS]}
 window=${2:-60}
 runs=${3:-3}
 settle=10 # start-up, port opening and the first polls are left out
+com=1 baud=57600 station=1
 [ -n "${DISPLAY:-}" ] || { echo "idle-cpu.sh: set DISPLAY (e.g. Xvfb :76 & DISPLAY=:76)" >&2; exit 1; }
+[ -n "${EPOCHREALTIME:-}" ] || { echo "idle-cpu.sh: needs bash 5 or later" >&2; exit 1; }
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/kestrion-idle.XXXXXX")
 sim=""
 app=""
 cleanup() {
-    for pid in $app $sim; do
+    for pid in $app $sim ${XEV_PID:-}; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -40,8 +47,13 @@ trap cleanup EXIT
 ticks_of() { # utime + stime of the process, in clock ticks
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
-ns_of() { # time on a CPU of all its threads, in ns (the scheduler's own count, not sampled)
-    cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'
+# The steady clock and the process's CPU-time clock, both in ns. The CPU-time clock of a process
+# (what clock_getcpuclockid gives) has the id ~pid << 3 | 2 on Linux: the scheduler's count of
+# all its threads, those that ended included, which no file under /proc/<pid>/task still holds.
+clocks_of() {
+    python3 -c 'import sys, time
+pid = int(sys.argv[1])
+print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), time.clock_gettime_ns(((~pid) << 3) | 2))' "$1"
 }
 kib_of() { # a VmRSS / VmHWM line of the process, in KiB
     awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"
@@ -49,31 +61,62 @@ kib_of() { # a VmRSS / VmHWM line of the process, in KiB
 requests_answered() { # the requests the simulated drive answered so far (none without a drive)
     if [ -n "$sim" ]; then grep -c '^->' "$run/drivesim.log" || true; else echo 0; fi
 }
-now_ns() { date +%s%N; }
 
-# Starts "$@" in the background as $app and waits for its first window on the screen whose title
-# is a line of $1 (any window if $1 is empty); sets window_id, started_ns and window_ns.
+# Starts "$@" in the background as $app and waits for the X server to map its first window whose
+# title is a line of $1 (any window if $1 is empty); sets window_id and startup_s. With $2 set, that
+# window must come with a line of $2 in the program's log, or the program showed another message
+# under that title and the script stops.
 start_and_wait_for_window() {
-    local want=$1
-    shift
-    started_ns=$(now_ns)
+    local want=$1 logged=$2
+    shift 2
+    # Every top-level window the server maps is reported on the root window as it happens; a
+    # property set on the root, seen coming back, shows that xev listens before the program starts.
+    coproc XEV { exec xev -root -event substructure -event property; }
+    local line="" listening=""
+    for _ in $(seq 50); do
+        xprop -root -f _KESTRION_IDLE 8s -set _KESTRION_IDLE ready
+        while IFS= read -r -t 0.2 line <&"${XEV[0]}"; do
+            [[ $line == *_KESTRION_IDLE* ]] && { listening=1; break; }
+        done
+        [ -z "$listening" ] || break
+    done
+    [ -n "$listening" ] || { echo "idle-cpu.sh: xev does not report the server's events" >&2; exit 1; }
+
+    local started=$EPOCHREALTIME mapped="" shown="" id="" deadline=$((SECONDS + 30)) name
     "$@" >"$run/app.log" 2>&1 &
     app=$!
-    local id=""
-    for _ in $(seq 600); do
-        for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true); do
-            if [ -z "$want" ] || grep -qxF -- "$(xdotool getwindowname "$w" 2>/dev/null)" <<<"$want"; then
+    while [ -z "$id" ]; do
+        if ! IFS= read -r -t 1 line <&"${XEV[0]}"; then
+            kill -0 "$app" 2>/dev/null || { echo "idle-cpu.sh: $* ended at start-up" >&2; cat "$run/app.log" >&2; exit 1; }
+            [ "$SECONDS" -lt "$deadline" ] || { echo "idle-cpu.sh: no window of $* within 30 s" >&2; exit 1; }
+            continue
+        fi
+        case $line in
+        MapNotify*) mapped=$EPOCHREALTIME ;; # the next line names the window
+        *"event 0x"*", window 0x"*", override"*)
+            [ -n "$mapped" ] || continue
+            local w=${line##*, window }
+            w=${w%%,*}
+            [ "$(xdotool getwindowpid "$((w))" 2>/dev/null)" = "$app" ] || { mapped=""; continue; }
+            name=$(xdotool getwindowname "$((w))" 2>/dev/null || true)
+            if [ -z "$want" ] || grep -qxF -- "$name" <<<"$want"; then
+                if [ -n "$logged" ] && ! grep -qF -f <(printf '%s\n' "$logged") "$run/app/Kestrion.log" 2>/dev/null; then
+                    echo "idle-cpu.sh: the program showed a message titled \"$name\" that is not the connected one; its log:" >&2
+                    cat "$run/app/Kestrion.log" >&2 || true
+                    exit 1
+                fi
                 id=$w
-                break
+                shown=$mapped
             fi
-        done
-        [ -n "$id" ] && break
-        kill -0 "$app" 2>/dev/null || { echo "idle-cpu.sh: $* ended at start-up" >&2; cat "$run/app.log" >&2; exit 1; }
-        sleep 0.05
+            mapped=""
+            ;;
+        esac
     done
-    [ -n "$id" ] || { echo "idle-cpu.sh: no window of $* within 30 s" >&2; exit 1; }
-    window_ns=$(now_ns)
+    kill "$XEV_PID" 2>/dev/null || true
+    wait "$XEV_PID" 2>/dev/null || true
     window_id=$id
+    # A locale may write the clock's decimal point as a comma.
+    startup_s=$(awk -v a="${started/,/.}" -v b="${shown/,/.}" 'BEGIN { printf "%.4f", b - a }')
 }
 
 # Closes the "connected" message with a click on its button, which sits at its lower right in
@@ -94,26 +137,28 @@ close_message() {
     done
 }
 
-# Measures $app over the window and prints the readable line and the figures line.
+# Measures $app over the window and prints the readable line and the figures line. The share of
+# a core is taken over the steady clock's time between the two readings, not the nominal window.
 measure() { # name run
-    local before ns_before requests_before after ns_after requests_after rss hwm
+    local before clock_before cpu_before requests_before after clock_after cpu_after requests_after rss hwm
+    read -r clock_before cpu_before < <(clocks_of "$app")
     before=$(ticks_of "$app")
-    ns_before=$(ns_of "$app")
     requests_before=$(requests_answered)
     sleep "$window"
+    read -r clock_after cpu_after < <(clocks_of "$app")
     after=$(ticks_of "$app")
-    ns_after=$(ns_of "$app")
     requests_after=$(requests_answered)
     rss=$(kib_of "$app" VmRSS)
     hwm=$(kib_of "$app" VmHWM)
-    awk -v name="$1" -v i="$2" -v t=$((after - before)) -v hz="$hz" -v s="$window" \
-        -v ns=$((ns_after - ns_before)) -v r=$((requests_after - requests_before)) \
-        -v up=$((window_ns - started_ns)) -v rss="$rss" -v hwm="$hwm" \
+    awk -v name="$1" -v i="$2" -v t=$((after - before)) -v hz="$hz" -v w="$window" \
+        -v s="$(((clock_after - clock_before) / 1000))" -v ns=$((cpu_after - cpu_before)) \
+        -v r=$((requests_after - requests_before)) -v up="$startup_s" -v rss="$rss" -v hwm="$hwm" \
         'BEGIN {
-             printf "%s, run %d: start-up %.3f s; stat %.2f s CPU in %d s = %.3f %% of a core; schedstat %.3f s = %.3f %%; %d requests answered (%.1f/s); resident %.1f MiB, peak %.1f MiB\n",
-                    name, i, up / 1e9, t / hz, s, 100 * t / hz / s, ns / 1e9, 100 * ns / 1e9 / s, r, r / s, rss / 1024, hwm / 1024
-             printf "figures: %s run=%d window_s=%d startup_s=%.4f stat_pct=%.4f sched_pct=%.4f requests_per_s=%.2f rss_mib=%.2f peak_mib=%.2f\n",
-                    name, i, s, up / 1e9, 100 * t / hz / s, 100 * ns / 1e9 / s, r / s, rss / 1024, hwm / 1024
+             s /= 1e6
+             printf "%s, run %d: start-up %.3f s; stat %.2f s CPU in %.2f s = %.3f %% of a core; CPU clock %.3f s = %.3f %%; %d requests answered (%.1f/s); resident %.1f MiB, peak %.1f MiB\n",
+                    name, i, up, t / hz, s, 100 * t / hz / s, ns / 1e9, 100 * ns / 1e9 / s, r, r / s, rss / 1024, hwm / 1024
+             printf "figures: %s run=%d window_s=%d startup_s=%.4f stat_pct=%.4f cpu_pct=%.4f requests_per_s=%.2f rss_mib=%.2f peak_mib=%.2f\n",
+                    name, i, w, up, 100 * t / hz / s, 100 * ns / 1e9 / s, r / s, rss / 1024, hwm / 1024
          }'
 }
 
@@ -138,12 +183,15 @@ fresh_program() {
 }
 
 hz=$(getconf CLK_TCK)
-# The "connected" message's title in every language (the port search's window comes first).
+# The "connected" message's title, which other messages share, and its text, which the program
+# logs as it shows the message, in every language (the port search's window comes first).
 message_titles=$(sed -n 's/^IDS_SysParam_2=//p' "$source_dir"/appdir/Language/*.ini | tr -d '\r"')
-printf '[SerialComm]\nCOM1=%s\n' "$run/drive" >"$run/ports.ini"
+connected_texts=$(sed -n 's/^IDS_SysParam_3=//p' "$source_dir"/appdir/Language/*.ini | tr -d '\r"' |
+    while IFS= read -r format; do [ -z "$format" ] || printf -- "$format\n" "$com" "$baud" "$station"; done)
+printf '[SerialComm]\nCOM%d=%s\n' "$com" "$run/drive" >"$run/ports.ini"
 export KESTRION_COMMAP="$run/ports.ini"
 for i in $(seq "$runs"); do
-    "$build/tools/drivesim/kx-drivesim" --link "$run/drive" --baud 57600 --station 1 \
+    "$build/tools/drivesim/kx-drivesim" --link "$run/drive" --baud "$baud" --station "$station" \
         --data-dir "$build/Kestrion/data" --verbose >"$run/drivesim.log" 2>&1 &
     sim=$!
     for _ in $(seq 50); do
@@ -151,14 +199,14 @@ for i in $(seq "$runs"); do
         sleep 0.1
     done
     fresh_program
-    start_and_wait_for_window "$message_titles" env HOME="$run/home" "$run/app/Kestrion"
+    start_and_wait_for_window "$message_titles" "$connected_texts" env HOME="$run/home" "$run/app/Kestrion"
     close_message
     if [ -n "${IDLE_CLICK:-}" ]; then sleep 1; xdotool mousemove $IDLE_CLICK click 1; fi
     sleep "$settle"
     measure program "$i"
     stop_all
 
-    start_and_wait_for_window "" "$build/bench/bare_window"
+    start_and_wait_for_window "" "" "$build/bench/bare_window"
     sleep "$settle"
     measure bare_window "$i"
     stop_all

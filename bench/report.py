@@ -338,7 +338,7 @@ def plots():
         """
 `scopeplot_bench`: one paint of the six-channel plot (six traces, six compare traces, 32 bit rows)
 and of the four-channel plot (four traces, four references, 32 bit rows, the pointer readout at
-mid-plot) into a 1600 × 700 image, over windows of 1000 to 60000 samples. Normal mode draws at
+mid-plot) into a 1600 × 1000 image, over windows of 1000 to 60000 samples. Normal mode draws at
 most about 2000 points a trace; zoom mode draws, per pixel column, the first, lowest, highest and
 last of the samples in it. In brackets, each zoom against the 1000-sample zoom of the same run; a
 frame at 60 Hz leaves 16.7 ms. `waveplot_bench`: the wave viewer at 1920 × 1080 with its largest
@@ -444,11 +444,12 @@ def commissioning():
     return section(
         "Commissioning tools",
         """
-`jog_bench`: the JOG page, from the release of a jog button to the stop command reaching the
-drive, as a share of one request's wire time; while a jog is held, the longest silence between
+`jog_bench`: the JOG page, from the release of a jog button to the last byte of the stop command
+on the wire, against the stop's own wire time; while a jog is held, the longest silence between
 two requests the drive sees, as a share of the page's 500 ms timer period; and the tuning
-wizard's jog: the press's three requests and the release's stop on the wire, against their wire
-times (a ratio is a largest of the run's presses). `correct_bench`: the compensation table written
+wizard's jog: from the press to the last byte of its jog command on the wire, against the floor
+of the two requests before it (with their replies and the drive's turnaround) and the command,
+and the release as on the JOG page (a ratio is the largest of the run's presses). `correct_bench`: the compensation table written
 or read whole with one press, against the floor of its rows ("wait": the link's fixed wait's
 share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
 (ten requests), against the period and against the floor of its requests.""",
@@ -537,8 +538,16 @@ the curve window's paint against bare polylines of the same points.""",
     )
 
 
+def median(values):
+    """The middle value, or the mean of the middle two of an even count."""
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
 def parse_idle():
-    """bench/idle-cpu.sh's "figures:" lines: the median of each figure over the runs."""
+    """bench/idle-cpu.sh's "figures:" lines: the median of each figure over the runs, and the
+    number of runs under "runs"."""
     figures = {}
     try:
         with open(os.path.join(run_dir, "idle.txt"), encoding="utf-8") as f:
@@ -551,8 +560,8 @@ def parse_idle():
         pass
     if "program" not in figures or "bare_window" not in figures:
         missing.append("idle-cpu.sh: no figures (no X display, or the program did not start)")
-    median = lambda values: sorted(values)[len(values) // 2]
-    return {who: {k: median(v) for k, v in f.items()} for who, f in figures.items()}
+    return {who: dict({k: median(v) for k, v in f.items()}, runs=min(len(v) for v in f.values()))
+            for who, f in figures.items()}
 
 
 def idle(figures):
@@ -560,20 +569,24 @@ def idle(figures):
     rows = [["start-up to the \"connected\" message", ms(scaled(p.get("startup_s"), 1000)),
              ms(scaled(b.get("startup_s"), 1000)), ratio(p.get("startup_s"), b.get("startup_s"))],
             ["idle CPU, /proc/<pid>/stat", f"{num(p.get('stat_pct'))} % of a core", f"{num(b.get('stat_pct'))} %", "–"],
-            ["idle CPU, schedstat", f"{num(p.get('sched_pct'))} % of a core", f"{num(b.get('sched_pct'))} %", "–"],
+            ["idle CPU, the process's CPU-time clock", f"{num(p.get('cpu_pct'))} % of a core", f"{num(b.get('cpu_pct'))} %", "–"],
             ["requests answered a second", num(p.get("requests_per_s")), "", ""],
             ["resident memory, idle", f"{num(p.get('rss_mib'))} MiB", f"{num(b.get('rss_mib'))} MiB", ratio(p.get("rss_mib"), b.get("rss_mib"))],
             ["resident memory, peak", f"{num(p.get('peak_mib'))} MiB", f"{num(b.get('peak_mib'))} MiB", ratio(p.get("peak_mib"), b.get("peak_mib"))]]
     window = num(p.get("window_s")) if p else "–"
+    runs = lambda f: "one run" if f.get("runs") == 1 else f"the median of {f['runs']} runs" if f else ""
+    of_runs = runs(p) if runs(p) == runs(b) else f"{runs(p)}; the bare window {runs(b)}" if p and b else ""
+    of_runs = of_runs[:1].upper() + of_runs[1:] + "." if of_runs else ""
     return section(
         "Start-up, idle and memory",
         f"""
 `bench/idle-cpu.sh`, on an X display (Xvfb): the program started from a fresh copy of its folder
-against the simulated drive at 57600 baud, from the start of the process to the "connected"
-message (settings and database loaded, port opened, drive found); then, with group F00 of the
-parameter page shown, its CPU time over {window} s online and doing nothing (each second's work is the
-status tick and the page's block read) and its resident memory. Its peer is a bare Qt main window
-(`bare_window`) measured the same way. The median of the script's runs.""",
+against the simulated drive at 57600 baud, from the start of the process to the X server mapping
+the "connected" message (settings and database loaded, port opened, drive found), seen in the
+server's own events; then, with group F00 of the parameter page shown, the CPU time of the whole
+process (threads that ended in the window included) over {window} s online and doing nothing (each
+second's work is the status tick and the page's block read) and its resident memory. Its peer is
+a bare Qt main window (`bare_window`) measured the same way. {of_runs}""",
         table(["figure", "Kestrion", "bare Qt window", "ratio"], rows),
     )
 
@@ -598,8 +611,8 @@ A dash is a figure the run did not produce.
 | system | {info.get('system', '?')}, {info.get('compiler', '?')}, release build |
 | date | {info.get('date_start', '?')} to {info.get('date_end', '?')} |
 | commit | {info.get('commit', '?')} |
-| load average before | {info.get('load_before', '?')} |
-| load average after | {info.get('load_after', '?')} |
+| load average before the build | {info.get('load_before', '?')} |
+| load average after the run | {info.get('load_after', '?')} |
 """
 
 
@@ -633,7 +646,7 @@ def headline(info, figures):
     if p and b:
         rows.append(["start-up to \"connected\", against a bare Qt window", f"{ms(p['startup_s'] * 1000)} / {ms(b['startup_s'] * 1000)}",
                      ratio(p["startup_s"], b["startup_s"])])
-        rows.append(["idle and online, CPU of one core (schedstat)", f"{num(p['sched_pct'])} % ({num(p['requests_per_s'])} requests/s)", "–"])
+        rows.append(["idle and online, CPU of one core", f"{num(p['cpu_pct'])} % ({num(p['requests_per_s'])} requests/s)", "–"])
         rows.append(["resident memory idle, against a bare Qt window", f"{num(p['rss_mib'])} MiB / {num(b['rss_mib'])} MiB",
                      ratio(p["rss_mib"], b["rss_mib"])])
     else:
@@ -641,7 +654,7 @@ def headline(info, figures):
     return "\n".join([
         README_BEGIN,
         f"*{info.get('date_start', '?')}, commit {info.get('commit', '?')}, {info.get('cpu', '?')} ({info.get('cores', '?')} cores), "
-        f"load average {info.get('load_before', '?')} before and {info.get('load_after', '?')} after:*",
+        f"load average {info.get('load_before', '?')} before the build and {info.get('load_after', '?')} after the run:*",
         "",
         table(["figure", "measured", "ratio"], rows),
         README_END,

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Takes every performance figure in one run: builds the benchmarks in a release build, runs every
 # benchmark program once against the simulated drive, measures start-up, idle CPU and memory on an
-# X server of its own (Xvfb), and writes docs/performance.md and the README's headline figures
-# from that run alone. About 25 minutes; figures are only comparable when the machine is
-# otherwise quiet (the load average before and after is written beside them).
+# X server of its own (Xvfb) three times, and writes docs/performance.md and the README's headline
+# figures from that run alone. About 30 minutes; figures are only comparable when the machine is
+# otherwise quiet (the load average before the build and after the run is written beside them).
 #
 #   scripts/bench.sh
 #
-# BENCH_BUILD names the build folder (default build-bench); KESTRION_STREAM_SECONDS shortens the
-# two three-minute streams for a trial run.
+# BENCH_BUILD names the build folder (default build-bench); BENCH_DISPLAY the X display number
+# for the server (default the first free from 90); KESTRION_STREAM_SECONDS shortens the two
+# three-minute streams for a trial run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh xvfb xdotool x11-utils python3
 build=${BENCH_BUILD:-build-bench}
+load() { cut -d' ' -f1-3 /proc/loadavg | sed 's/ /, /g'; }
+load_before=$(load) # the machine's own load, before the build adds to it
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRION_TESTS=OFF -DKESTRION_BENCH=ON >/dev/null
 cmake --build "$build" # the whole build: the benchmarks read the model databases it generates
 
@@ -29,7 +32,6 @@ cleanup() {
 trap cleanup EXIT
 
 utc() { date -u '+%Y-%m-%d %H:%M UTC'; }
-load() { cut -d' ' -f1-3 /proc/loadavg | sed 's/ /, /g'; }
 commit=$(git rev-parse --short HEAD)
 [ -z "$(git status --porcelain --untracked-files=no -- . ':!docs/performance.md' ':!README.md')" ] ||
     commit="$commit with uncommitted changes"
@@ -43,7 +45,7 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")/\1/p; s/^set(CMAKE_CXX
     echo "compiler=$compiler"
     echo "commit=$commit"
     echo "date_start=$(utc)"
-    echo "load_before=$(load)"
+    echo "load_before=$load_before"
 } >"$out/machine.txt"
 
 # Every benchmark program the build made, once each; one that fails leaves its figures out and
@@ -56,10 +58,15 @@ for program in "$build"/bench/*_bench; do
 done
 
 # Start-up, idle and memory need a screen: an X server of this run's own on a free display.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
+display=${BENCH_DISPLAY:-90}
+if [ -z "${BENCH_DISPLAY:-}" ]; then
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+elif [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; then
+    echo "bench.sh: display :$display is taken" >&2
+    exit 1
+fi
 Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 50); do
@@ -68,7 +75,7 @@ for _ in $(seq 50); do
 done
 echo "== idle-cpu.sh"
 # At 1366 x 768 the parameter page's group F00 sits at (92, 146): clicking it shows the group.
-DISPLAY=":$display" IDLE_CLICK="92 146" bench/idle-cpu.sh "$build" 60 1 | tee "$out/idle.txt" ||
+DISPLAY=":$display" IDLE_CLICK="92 146" bench/idle-cpu.sh "$build" 60 3 | tee "$out/idle.txt" ||
     echo "bench.sh: idle-cpu.sh ended with an error" >&2
 
 {

@@ -36,14 +36,21 @@ class ReportOfOneRun(unittest.TestCase):
             json.dump({"benchmarks": runs}, f)
         with open(os.path.join(self.run_dir, "newthing_bench.json"), "w") as f:
             json.dump({"benchmarks": []}, f)
-        with open(os.path.join(self.run_dir, "idle.txt"), "w") as f:
-            f.write("figures: program run=1 window_s=60 startup_s=0.5 stat_pct=0.2 sched_pct=0.25 requests_per_s=9 rss_mib=45 peak_mib=46\n"
-                    "figures: bare_window run=1 window_s=60 startup_s=0.2 stat_pct=0 sched_pct=0.01 requests_per_s=0 rss_mib=30 peak_mib=31\n")
+        self.idle([(0.5, 45)], [(0.2, 30)])
         self.readme = os.path.join(self.run_dir, "README.md")
         self.perf = os.path.join(self.run_dir, "performance.md")
 
     def tearDown(self):
         self.dir.cleanup()
+
+    def idle(self, program, bare):
+        """idle.txt with one line per run of each program: (start-up s, resident MiB)."""
+        with open(os.path.join(self.run_dir, "idle.txt"), "w") as f:
+            for who, runs in (("program", program), ("bare_window", bare)):
+                for i, (startup, rss) in enumerate(runs, 1):
+                    f.write(f"{who}, run {i}: readable line\n"
+                            f"figures: {who} run={i} window_s=60 startup_s={startup} stat_pct=0.2 cpu_pct=0.25 "
+                            f"requests_per_s=9 rss_mib={rss} peak_mib=46\n")
 
     def write(self, readme):
         with open(self.readme, "w") as f:
@@ -61,8 +68,12 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("newthing_bench: ran, but no table reads it", perf)
         self.assertIn("client_compare_bench: no results", perf)
         self.assertIn("Test CPU, 8 cores", perf)
-        self.assertIn("| load average after | 1.5, 1, 0.5 |", perf)
+        self.assertIn("| load average after the run | 1.5, 1, 0.5 |", perf)
         self.assertIn("| start-up to the \"connected\" message | 500 ms | 200 ms | 2.50 |", perf)
+        self.assertIn("| idle CPU, the process's CPU-time clock | 0.250 % of a core | 0.250 % | – |", perf)
+        self.assertIn("One run.", perf)
+        self.assertNotIn("median", perf)
+        self.assertIn("1600 × 1000 image", perf)
 
         readme = read(self.readme)
         self.assertTrue(readme.startswith(f"top\n{BEGIN}\n"))
@@ -72,6 +83,24 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("45 MiB / 30 MiB | 1.50 |", readme)
         # The comparison with libmodbus did not run: a dash, not a figure.
         self.assertIn("1 register at 57600 baud, link against libmodbus | – / – | – |", readme)
+
+    def test_idle_figures_are_the_median_of_the_runs_it_names(self):
+        # Runs in the order they came; an even count takes the mean of the middle two.
+        for program, bare, startup, memory, said in (
+                ([(0.9, 50), (0.5, 45), (0.6, 40)], [(0.2, 30), (0.4, 32), (0.3, 31)],
+                 "| 600 ms | 300 ms | 2.00 |", "| 45 MiB | 31 MiB | 1.45 |", "The median of 3 runs."),
+                ([(0.9, 50), (0.5, 44), (0.6, 40), (0.1, 46)], [(0.2, 30), (0.4, 32), (0.3, 31), (0.1, 29)],
+                 "| 550 ms | 250 ms | 2.20 |", "| 45 MiB | 30.5 MiB | 1.48 |", "The median of 4 runs."),
+                # A script that ended early measured the program once more than its peer.
+                ([(0.9, 50), (0.5, 45)], [(0.2, 30)],
+                 "| 700 ms | 200 ms | 3.50 |", "| 47.5 MiB | 30 MiB | 1.58 |", "The median of 2 runs; the bare window one run.")):
+            with self.subTest(runs=len(program)):
+                self.idle(program, bare)
+                self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+                perf = read(self.perf)
+                self.assertIn(f"| start-up to the \"connected\" message {startup}", perf)
+                self.assertIn(f"| resident memory, idle {memory}", perf)
+                self.assertIn(said, perf)
 
     def test_a_readme_without_its_markers_is_left_alone(self):
         result = self.write("no markers here\n")
