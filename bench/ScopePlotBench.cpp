@@ -57,6 +57,9 @@ void paint(benchmark::State& state, ScopePlot& plot) {
         plot.Draw(painter);
     }
     state.SetLabel(state.range(1) ? "zoom" : "normal");
+    // The report names the image from these, so that its text cannot drift from the paint.
+    state.counters["width"] = kWidth;
+    state.counters["height"] = kHeight;
 }
 
 void BM_PaintPlot(benchmark::State& state) {

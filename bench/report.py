@@ -329,16 +329,18 @@ def plots():
             base = r.ms(f"{name}/1000/1")
             row += [ms(normal), f"{ms(zoom)} ({ratio(zoom, base)})"]
         rows.append(row)
+    width, height = (r.counter("BM_PaintPlot/1000/0", k) for k in ("width", "height"))
+    image = f"{width:.0f} × {height:.0f}" if width and height else "–"
     w = Results("waveplot_bench")
     wave = [[label, ms(w.ms(name)), ms(FRAME_MS), ratio(w.ms(name), FRAME_MS)]
             for label, name in (("paint of the largest recording and its compare recording", "BM_WavePaint"),
                                 ("mouse move with the readout on, and the paint after it", "BM_WaveMouseMoveReadout"))]
     return section(
         "Scope plots and the wave viewer's plot",
-        """
+        f"""
 `scopeplot_bench`: one paint of the six-channel plot (six traces, six compare traces, 32 bit rows)
 and of the four-channel plot (four traces, four references, 32 bit rows, the pointer readout at
-mid-plot) into a 1600 × 1000 image, over windows of 1000 to 60000 samples. Normal mode draws at
+mid-plot) into a {image} image, over windows of 1000 to 60000 samples. Normal mode draws at
 most about 2000 points a trace; zoom mode draws, per pixel column, the first, lowest, highest and
 last of the samples in it. In brackets, each zoom against the 1000-sample zoom of the same run; a
 frame at 60 Hz leaves 16.7 ms. `waveplot_bench`: the wave viewer at 1920 × 1080 with its largest
@@ -595,7 +597,7 @@ def header(info):
     return f"""# Kestrion performance
 
 Written by `scripts/bench.sh` from one run of every benchmark program against the simulated drive;
-run it again to take the figures anew (about 25 minutes). Every link figure is set against the
+run it again to take the figures anew (about 30 minutes). Every link figure is set against the
 floor of its wire time,
 
     floor = (request bytes + reply bytes) × 11 bits / baud + the drive's 1 ms turnaround

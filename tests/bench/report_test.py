@@ -34,6 +34,8 @@ class ReportOfOneRun(unittest.TestCase):
                 dict(bench("BM_ReadSingleRegister/115200/real_time"), error_occurred=True, error_message="a read failed")]
         with open(os.path.join(self.run_dir, "orvelink_bench.json"), "w") as f:
             json.dump({"benchmarks": runs}, f)
+        with open(os.path.join(self.run_dir, "scopeplot_bench.json"), "w") as f:
+            json.dump({"benchmarks": [bench("BM_PaintPlot/1000/0", width=1280, height=720)]}, f)
         with open(os.path.join(self.run_dir, "newthing_bench.json"), "w") as f:
             json.dump({"benchmarks": []}, f)
         self.idle([(0.5, 45)], [(0.2, 30)])
@@ -73,7 +75,8 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("| idle CPU, the process's CPU-time clock | 0.250 % of a core | 0.250 % | – |", perf)
         self.assertIn("One run.", perf)
         self.assertNotIn("median", perf)
-        self.assertIn("1600 × 1000 image", perf)
+        # The plot's image is named as the benchmark painted it.
+        self.assertIn("into a 1280 × 720 image", perf)
 
         readme = read(self.readme)
         self.assertTrue(readme.startswith(f"top\n{BEGIN}\n"))
