@@ -44,16 +44,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-ticks_of() { # utime + stime of the process, in clock ticks
-    awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
-}
-# The steady clock and the process's CPU-time clock, both in ns. The CPU-time clock of a process
-# (what clock_getcpuclockid gives) has the id ~pid << 3 | 2 on Linux: the scheduler's count of
-# all its threads, those that ended included, which no file under /proc/<pid>/task still holds.
-clocks_of() {
+# The process's CPU time at one moment: the steady clock and the process's CPU-time clock in ns,
+# and utime + stime from /proc/<pid>/stat in clock ticks. The CPU-time clock of a process (what
+# clock_getcpuclockid gives) has the id ~pid << 3 | 2 on Linux: the scheduler's count of all its
+# threads, those that ended included, which no file under /proc/<pid>/task still holds.
+cpu_of() {
     python3 -c 'import sys, time
 pid = int(sys.argv[1])
-print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), time.clock_gettime_ns(((~pid) << 3) | 2))' "$1"
+with open(f"/proc/{pid}/stat") as f:
+    stat = f.read().rsplit(")", 1)[1].split()
+print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), time.clock_gettime_ns(((~pid) << 3) | 2),
+      int(stat[11]) + int(stat[12]))' "$1"
 }
 kib_of() { # a VmRSS / VmHWM line of the process, in KiB
     awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"
@@ -140,17 +141,15 @@ close_message() {
 # Measures $app over the window and prints the readable line and the figures line. The share of
 # a core is taken over the steady clock's time between the two readings, not the nominal window.
 measure() { # name run
-    local before clock_before cpu_before requests_before after clock_after cpu_after requests_after rss hwm
-    read -r clock_before cpu_before < <(clocks_of "$app")
-    before=$(ticks_of "$app")
+    local clock_before cpu_before ticks_before requests_before clock_after cpu_after ticks_after requests_after rss hwm
+    read -r clock_before cpu_before ticks_before < <(cpu_of "$app")
     requests_before=$(requests_answered)
     sleep "$window"
-    read -r clock_after cpu_after < <(clocks_of "$app")
-    after=$(ticks_of "$app")
+    read -r clock_after cpu_after ticks_after < <(cpu_of "$app")
     requests_after=$(requests_answered)
     rss=$(kib_of "$app" VmRSS)
     hwm=$(kib_of "$app" VmHWM)
-    awk -v name="$1" -v i="$2" -v t=$((after - before)) -v hz="$hz" -v w="$window" \
+    awk -v name="$1" -v i="$2" -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v w="$window" \
         -v s="$(((clock_after - clock_before) / 1000))" -v ns=$((cpu_after - cpu_before)) \
         -v r=$((requests_after - requests_before)) -v up="$startup_s" -v rss="$rss" -v hwm="$hwm" \
         'BEGIN {
