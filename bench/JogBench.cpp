@@ -3,17 +3,23 @@
 //
 //   build/bench/jog_bench --benchmark_counters_tabular=true
 //
-// release_ratio: from the release to the last byte of 0x1101 on the wire, over one request's
+// release_ratio: from the release to the last byte of the stop on the wire, over the stop's own
 // wire time (8 bytes, 11 bits a byte). gap_ratio: the largest time between two requests during a
 // held jog, over the page's 500 ms timer period.
 //
-// The wizard's jog page: press_ratio, from the press to the last byte of 0x1102 on the wire, over
-// the wire time of its three requests and their replies (16 bytes each); release_ratio as above.
+// The wizard's jog page: press_ratio, from the press to the last byte of its jog command on the
+// wire, over the floor of that time: the two requests before it with their replies and the
+// drive's turnaround, and the command itself; release_ratio as above.
+//
+// The simulated drive logs a request when its last byte reaches the port, which the host writes
+// at once; on a line the request still takes its wire time from there (the drive answers after
+// it), so the time on the wire is the logged moment plus that time.
 
 #include "CAjustThird.h"
 #include "CSysParam.h"
 #include "JogLogic.h"
 #include "MappedDrive.h"
+#include "WireFloor.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -26,6 +32,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCom = 9;
 constexpr int kTicksHeld = 4;
+
+// The last byte of a logged request on the wire, in ms after start.
+double onWireMs(const drivesim::LoggedRequest& request, Clock::time_point start, int baud) {
+    return std::chrono::duration<double, std::milli>(request.arrived - start).count() +
+           static_cast<double>(request.frame.size()) * wire::byteMs(baud);
+}
+
+// The wire time of a request alone.
+double wireMs(const drivesim::LoggedRequest& request, int baud) {
+    return static_cast<double>(request.frame.size()) * wire::byteMs(baud);
+}
 
 // The page without its window: plain values in its edits.
 class BenchFace : public JogFace {
@@ -63,7 +80,6 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     connectServoOn(sys, mapped);
     BenchFace face;
     JogLogic logic(sys, JogLogic::Speed, face);
-    const double requestWireMs = 8 * 11000.0 / baud;
     double releaseRatio = 0;
     double gapRatio = 0;
     for (auto _ : state) {
@@ -89,10 +105,7 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
             state.SkipWithError("no stop on the wire");
             break;
         }
-        releaseRatio =
-            std::max(releaseRatio,
-                     std::chrono::duration<double, std::milli>(stop.front().arrived - released).count() /
-                         requestWireMs);
+        releaseRatio = std::max(releaseRatio, onWireMs(stop.front(), released, baud) / wireMs(stop.front(), baud));
     }
     state.counters["release_ratio"] = releaseRatio;
     state.counters["gap_ratio"] = gapRatio;
@@ -114,7 +127,6 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
     CSysParam sys;
     connectServoOn(sys, mapped);
     CAjustThird page(sys, nullptr);
-    const double requestWireMs = 8 * 11000.0 / baud;
     double pressRatio = 0;
     double releaseRatio = 0;
     for (auto _ : state) {
@@ -130,13 +142,12 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
             state.SkipWithError("no jog on the wire");
             break;
         }
-        pressRatio = std::max(pressRatio,
-                              std::chrono::duration<double, std::milli>(press[2].arrived - pressed).count() /
-                                  (3 * 2 * requestWireMs));
+        const double pressFloorMs =
+            wire::floorOfRequests({press[0].frame, press[1].frame}, baud, config.turnaroundMs) +
+            wireMs(press[2], baud);
+        pressRatio = std::max(pressRatio, onWireMs(press[2], pressed, baud) / pressFloorMs);
         releaseRatio =
-            std::max(releaseRatio,
-                     std::chrono::duration<double, std::milli>(release.front().arrived - released).count() /
-                         requestWireMs);
+            std::max(releaseRatio, onWireMs(release.front(), released, baud) / wireMs(release.front(), baud));
     }
     state.counters["press_ratio"] = pressRatio;
     state.counters["release_ratio"] = releaseRatio;
