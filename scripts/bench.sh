@@ -14,6 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh xvfb xdotool x11-utils python3
 build=${BENCH_BUILD:-build-bench}
+display_taken() { [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ]; }
+if [ -n "${BENCH_DISPLAY:-}" ] && display_taken "$BENCH_DISPLAY"; then
+    echo "bench.sh: display :$BENCH_DISPLAY is taken" >&2
+    exit 1
+fi
 load() { cut -d' ' -f1-3 /proc/loadavg | sed 's/ /, /g'; }
 load_before=$(load) # the machine's own load, before the build adds to it
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRION_TESTS=OFF -DKESTRION_BENCH=ON >/dev/null
@@ -60,12 +65,9 @@ done
 # Start-up, idle and memory need a screen: an X server of this run's own on a free display.
 display=${BENCH_DISPLAY:-90}
 if [ -z "${BENCH_DISPLAY:-}" ]; then
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    while display_taken "$display"; do
         display=$((display + 1))
     done
-elif [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; then
-    echo "bench.sh: display :$display is taken" >&2
-    exit 1
 fi
 Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
