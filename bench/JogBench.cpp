@@ -33,15 +33,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCom = 9;
 constexpr int kTicksHeld = 4;
 
-// The last byte of a logged request on the wire, in ms after start.
-double onWireMs(const drivesim::LoggedRequest& request, Clock::time_point start, int baud) {
-    return std::chrono::duration<double, std::milli>(request.arrived - start).count() +
-           static_cast<double>(request.frame.size()) * wire::byteMs(baud);
-}
-
 // The wire time of a request alone.
 double wireMs(const drivesim::LoggedRequest& request, int baud) {
     return static_cast<double>(request.frame.size()) * wire::byteMs(baud);
+}
+
+// The last byte of a logged request on the wire, in ms after start.
+double onWireMs(const drivesim::LoggedRequest& request, Clock::time_point start, int baud) {
+    return std::chrono::duration<double, std::milli>(request.arrived - start).count() + wireMs(request, baud);
 }
 
 // The page without its window: plain values in its edits.
@@ -105,7 +104,8 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
             state.SkipWithError("no stop on the wire");
             break;
         }
-        releaseRatio = std::max(releaseRatio, onWireMs(stop.front(), released, baud) / wireMs(stop.front(), baud));
+        releaseRatio =
+            std::max(releaseRatio, onWireMs(stop.front(), released, baud) / wireMs(stop.front(), baud));
     }
     state.counters["release_ratio"] = releaseRatio;
     state.counters["gap_ratio"] = gapRatio;
