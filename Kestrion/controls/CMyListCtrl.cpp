@@ -331,6 +331,16 @@ void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         ShowCombo(hit.row, hit.col, m_rcCell);
 }
 
+void CMyListCtrl::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrent = currentIndex().isValid();
+    ReportList::focusInEvent(event);
+    // The view makes its first cell current when it gets the focus without one (after a refill,
+    // when a dialog closes over it). Rows are chosen whole here: that cell's focus frame would
+    // stay as a lone box in the first row's tick column.
+    if (!hadCurrent && !selectionModel()->hasSelection())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+}
+
 platform::ui::LRESULT CMyListCtrl::OnMessage(unsigned msg, platform::ui::WPARAM wParam,
                                              platform::ui::LPARAM lParam) {
     switch (msg) {

@@ -73,6 +73,7 @@ protected:
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     const CDBPARAMETER* findParam(const std::string& code) const;

@@ -243,6 +243,20 @@ TEST_F(ParamList, ACommandEndsTheOpenEditorAtOnce) {
     EXPECT_EQ(ticks, (std::vector<std::pair<int, bool>>{{0, true}, {2, true}}));
 }
 
+// The list taking the focus with nothing chosen (as when a dialog closes over a refilled list)
+// marks no cell: the first row's first cell looks like the second row's.
+TEST_F(ParamList, TheFocusMarksNoCellOfTheFirstRow) {
+    list->SetItemText(0, 0, "");
+    list->SetItemText(1, 0, "");
+    list->activateWindow();
+    list->setFocus(Qt::ActiveWindowFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    const QImage first = list->viewport()->grab(list->GetSubItemRect(0, 0)).toImage();
+    const QImage second = list->viewport()->grab(list->GetSubItemRect(1, 0)).toImage();
+    EXPECT_TRUE(first == second) << "the first row's first cell is marked";
+}
+
 TEST_F(ParamList, APickTicksTheRowAndAnUnchangedPickChangesNothing) {
     doubleClick(2, kValueCol);
     ASSERT_TRUE(comboOpen());
