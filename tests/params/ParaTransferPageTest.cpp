@@ -290,6 +290,28 @@ TEST_F(ParaTransferPage, AWriteTakesTheSetValueStillOpenInTheEditorFirst) {
     }
 }
 
+// A set value still open when another group is chosen is taken for its own code; the end the
+// editor posted does not land in the row of the new group that takes its place.
+TEST_F(ParaTransferPage, ChoosingAnotherGroupTakesTheOpenValueForItsOwnCode) {
+    start(false);
+    CDBPARAMETER first = rec("F0100", 0x100);
+    first.ValueText = "1";
+    CDBPARAMETER other = rec("F0200", 0x200);
+    other.ValueText = "2";
+    show({first, other});
+    ASSERT_TRUE(typeAndTab(*view()->m_List, 0, kSet, "7"));
+    select(TreeItemKind::Group, "F02");
+    QApplication::processEvents();
+    ASSERT_EQ(view()->m_List->GetItemText(0, 1), "F0200");
+    EXPECT_EQ(view()->m_List->GetItemText(0, kSet), "2");
+    EXPECT_FALSE(view()->m_List->GetCheck(0));
+    std::vector<std::string> ticked;
+    for (const CDBPARAMETER& r : sys.m_CheckedParams)
+        ticked.push_back(r.NUM);
+    EXPECT_EQ(ticked, std::vector<std::string>{"F0100"});
+    EXPECT_EQ(view()->m_List->m_Params.front().ValueText, "7");
+}
+
 TEST_F(ParaTransferPage, CancelAsksFirstAndClosesOnceTheWorkerHasEnded) {
     start();
     std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101), rec("F0102", 0x102)};
