@@ -84,7 +84,11 @@ CAjustFirst::CAjustFirst(CSysParam& sys, QWidget* host)
     for (size_t i = 0; i < std::size(buttons); ++i) {
         auto* button = AddControl(buttons[i].id, new QPushButton(QString::fromUtf8(buttons[i].text), this));
         button->setGeometry(rects[i]);
-        connect(button, &QPushButton::clicked, this, buttons[i].handler);
+        // A value still open in the list's editor is taken first; a refused one stops the command.
+        connect(button, &QPushButton::clicked, this, [this, handler = buttons[i].handler] {
+            if (commitListEditors(this))
+                handler();
+        });
     }
 
     const auto group = [this](int id, const char* title, QRect rect) {

@@ -84,7 +84,11 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     for (const auto& b : buttons) {
         auto* button = AddControl(b.id, new QPushButton(QString::fromUtf8(b.text), this));
         button->setGeometry(b.rect);
-        connect(button, &QPushButton::clicked, this, [this, handler = b.handler] { (this->*handler)(); });
+        // A value still open in the list's editor is taken first; a refused one stops the command.
+        connect(button, &QPushButton::clicked, this, [this, handler = b.handler] {
+            if (m_list->CommitOpenEditor())
+                (this->*handler)();
+        });
     }
     m_slider = AddControl(IDC_SLIDER, new QSlider(Qt::Horizontal, this));
     m_slider->setGeometry(98, 266, 200, 28);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -64,22 +65,14 @@ void CorrectList::mouseDoubleClickEvent(QMouseEvent* event) {
     CMyListCtrl::mouseDoubleClickEvent(event);
 }
 
-platform::ui::LRESULT CorrectList::OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                             platform::ui::LPARAM lParam) {
-    if (msg == WM_EDIT_DONE && m_Edit && !m_Edit->isHidden()) {
-        if (m_refusing)
-            return 0;
-        if (!parseInteger(m_Edit->text().toStdString(), kCellMin, kCellMax)) {
-            m_refusing = true;
-            platform::messageBox(FormatLangString("IDS_ToolWindow_1", LoadLangString("IDS_DlgCorrect_35"),
-                                                  std::to_string(kCellMin), std::to_string(kCellMax)),
-                                 LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
-                                 platform::MsgIcon::Warning, window());
-            m_Edit->setText(QString::fromStdString(m_strOldText));
-            m_refusing = false;
-        }
-    }
-    return CMyListCtrl::OnMessage(msg, wParam, lParam);
+bool CorrectList::acceptTyped(const std::string& typed) {
+    if (parseInteger(typed, kCellMin, kCellMax))
+        return true;
+    platform::messageBox(FormatLangString("IDS_ToolWindow_1", LoadLangString("IDS_DlgCorrect_35"),
+                                          std::to_string(kCellMin), std::to_string(kCellMax)),
+                         LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Warning, window());
+    return false;
 }
 
 CDlgCorrect::CDlgCorrect(QWidget* parent) : CDlgCorrect(theApp().m_SysParam, parent) {}
@@ -113,20 +106,24 @@ CDlgCorrect::CDlgCorrect(CSysParam& sys, QWidget* parent)
     button(IDC_OPEN_FILE, "打开文件", 10, y);
     button(IDC_SAVE_FILE, "保存文件", 125, y);
     button(IDC_TRYRUN, "打开试运行", 240, y, 100);
-    connect(Control<QAbstractButton>(IDC_READ), &QAbstractButton::clicked, this, [this] { OnReadTable(); });
-    connect(Control<QAbstractButton>(IDC_WRITE), &QAbstractButton::clicked, this, [this] { OnWriteTable(); });
-    connect(Control<QAbstractButton>(IDC_RESET), &QAbstractButton::clicked, this, [this] { OnResetTable(); });
-    connect(Control<QAbstractButton>(IDC_CHECK_ALL), &QAbstractButton::clicked, this,
-            [this] { OnCheckAll(true); });
-    connect(Control<QAbstractButton>(IDC_UNCHECK_ALL), &QAbstractButton::clicked, this,
-            [this] { OnCheckAll(false); });
-    connect(m_showAllButton, &QAbstractButton::clicked, this, [this] { OnShowAll(); });
-    connect(Control<QAbstractButton>(IDC_OPEN_FILE), &QAbstractButton::clicked, this,
-            [this] { OnOpenFile(); });
-    connect(Control<QAbstractButton>(IDC_SAVE_FILE), &QAbstractButton::clicked, this,
-            [this] { OnSaveFile(); });
-    connect(Control<QAbstractButton>(IDC_TRYRUN), &QAbstractButton::clicked, this,
-            [this] { OnOpenTryRun(); });
+    // The buttons' commands. A value still open in the table's editor is taken first; a refused
+    // one stops the command.
+    const std::pair<int, std::function<void()>> commands[] = {
+        {IDC_READ, [this] { OnReadTable(); }},
+        {IDC_WRITE, [this] { OnWriteTable(); }},
+        {IDC_RESET, [this] { OnResetTable(); }},
+        {IDC_CHECK_ALL, [this] { OnCheckAll(true); }},
+        {IDC_UNCHECK_ALL, [this] { OnCheckAll(false); }},
+        {IDC_SHOW_ALL, [this] { OnShowAll(); }},
+        {IDC_OPEN_FILE, [this] { OnOpenFile(); }},
+        {IDC_SAVE_FILE, [this] { OnSaveFile(); }},
+        {IDC_TRYRUN, [this] { OnOpenTryRun(); }},
+    };
+    for (const auto& [id, command] : commands)
+        connect(Control<QAbstractButton>(id), &QAbstractButton::clicked, this, [this, command] {
+            if (m_list->CommitOpenEditor())
+                command();
+        });
 
     m_enable = AddControl(IDC_ENABLE, new CStateButton(this));
     m_enable->PreSubclassWindow(kCheckStyle);

@@ -26,11 +26,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // A typed correction value outside -32768..32767 is refused with one message and the cell
     // keeps its old text.
-    platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam,
-                                    platform::ui::LPARAM lParam) override;
-
-private:
-    bool m_refusing = false;
+    bool acceptTyped(const std::string& typed) override;
 };
 
 // The position-error compensation: a table of correction values (one per position point,

@@ -57,8 +57,11 @@ void DebParamPage::addButtons(const QRect (&rects)[4]) {
     for (int i = 0; i < 4; ++i) {
         auto* button = AddControl(buttons[i].id, new QPushButton(QString::fromUtf8(buttons[i].text), this));
         button->setGeometry(rects[i]);
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = buttons[i].handler] { (this->*handler)(); });
+        // A value still open in a list's editor is taken first; a refused one stops the command.
+        connect(button, &QPushButton::clicked, this, [this, handler = buttons[i].handler] {
+            if (commitListEditors(this))
+                (this->*handler)();
+        });
     }
 }
 

@@ -51,6 +51,14 @@ QFont listComboFont() {
     return font;
 }
 
+bool commitListEditors(const QWidget* window) {
+    // Only one editor can be open at a time, but each list is asked: the one with it answers.
+    for (CMyListCtrl* list : window->findChildren<CMyListCtrl*>())
+        if (!list->CommitOpenEditor())
+            return false;
+    return true;
+}
+
 CMyListCtrl::CMyListCtrl(QWidget* parent) : ReportList(parent) {
     if (CSysParam* sys = sysParam())
         m_Params = sys->m_ParamList;
@@ -181,9 +189,19 @@ int CMyListCtrl::OnEditDone() {
     // message that arrives while this edit's message box is open waits its turn the same way.
     if (!m_Edit || m_Edit->isHidden() || m_bEnding)
         return 0;
+    endEdit();
+    return 1;
+}
+
+bool CMyListCtrl::endEdit() {
     m_bEnding = true;
     const std::string text = m_Edit->text().toStdString();
-    switch (checkParamValue(text, m_strOldText, m_CurParam, m_bNoRecord != 0)) {
+    // A host's refusal has shown its message; the old text returns as after the range message.
+    const bool hostAccepts = acceptTyped(text);
+    bool refused = !hostAccepts;
+    const ValueCheck check =
+        hostAccepts ? checkParamValue(text, m_strOldText, m_CurParam, m_bNoRecord != 0) : ValueCheck::Restore;
+    switch (check) {
     case ValueCheck::Restore:
         restoreOldText();
         break;
@@ -193,11 +211,13 @@ int CMyListCtrl::OnEditDone() {
                              LoadLangString("IDS_MyListCtrl_2"), platform::MsgButtons::Ok,
                              platform::MsgIcon::Error, this);
         restoreOldText();
+        refused = true;
         break;
     case ValueCheck::EmptyError:
         platform::messageBox(LoadLangString("IDS_MyListCtrl_3"), LoadLangString("IDS_MyListCtrl_4"),
                              platform::MsgButtons::Ok, platform::MsgIcon::Error, this);
         restoreOldText();
+        refused = true;
         break;
     case ValueCheck::Unchanged:
         hideEditor(m_Edit);
@@ -215,7 +235,7 @@ int CMyListCtrl::OnEditDone() {
         break;
     }
     m_bEnding = false;
-    return 1;
+    return !refused;
 }
 
 int CMyListCtrl::OnComboDone(platform::ui::WPARAM picked) {
@@ -242,15 +262,20 @@ int CMyListCtrl::OnComboDone(platform::ui::WPARAM picked) {
     return 1;
 }
 
-void CMyListCtrl::endOpenEditor() {
+bool CMyListCtrl::CommitOpenEditor() {
+    if (m_bEnding)
+        return false;
     if (m_Edit && !m_Edit->isHidden())
-        OnEditDone();
+        return endEdit();
+    // A pick is taken at once; a drop-down left without one (nothing shown chosen) changes nothing.
     if (m_Combo && !m_Combo->isHidden())
-        OnComboDone(0);
+        OnComboDone(m_Combo->currentIndex() >= 0 ? 1 : 0);
+    return true;
 }
 
 void CMyListCtrl::mousePressEvent(QMouseEvent* event) {
-    endOpenEditor();
+    // A click on the list ends an open editor before the click does anything else.
+    CommitOpenEditor();
     const HitTestInfo hit = SubItemHitTest(event->position().toPoint());
     if (hit.row < 0) {
         // Empty space below the rows: neither selects nor clears anything.
@@ -267,7 +292,7 @@ void CMyListCtrl::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-    endOpenEditor();
+    CommitOpenEditor();
     const HitTestInfo hit = SubItemHitTest(event->position().toPoint());
     if (hit.row < 0) {
         m_nRow = m_nCol = -1;
@@ -304,6 +329,16 @@ void CMyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
         ShowEdit(hit.row, hit.col, m_rcCell);
     else if (m_CurParam.Input == 1)
         ShowCombo(hit.row, hit.col, m_rcCell);
+}
+
+void CMyListCtrl::focusInEvent(QFocusEvent* event) {
+    const bool hadCurrent = currentIndex().isValid();
+    ReportList::focusInEvent(event);
+    // The view makes its first cell current when it gets the focus without one (after a refill,
+    // when a dialog closes over it). Rows are chosen whole here: that cell's focus frame would
+    // stay as a lone box in the first row's tick column.
+    if (!hadCurrent && !selectionModel()->hasSelection())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }
 
 platform::ui::LRESULT CMyListCtrl::OnMessage(unsigned msg, platform::ui::WPARAM wParam,

@@ -40,6 +40,10 @@ public:
     // End the open editor; 0 when it was not open.
     int OnEditDone();
     int OnComboDone(platform::ui::WPARAM picked);
+    // Ends an open editor at once, as Enter or a pick does, so that a command that follows reads
+    // what the cell shows. False when the typed value was refused (its message has been shown)
+    // or a refusal's message is still open: the command must stop.
+    bool CommitOpenEditor();
 
     int m_nEditCol = 3; // the column whose cells open an editor
     int m_nRow = 0;     // cell last double-clicked; -1 after one outside every cell
@@ -62,20 +66,29 @@ protected:
     // An accepted text (picked: the option chosen from the drop-down, else null) goes into
     // m_CurParam and the tables the list keeps in step.
     virtual void storeAccepted(const std::string& text, const CSelectVal* picked);
+    // A host's own check of a typed text before the record's: false refuses it (the host has
+    // shown why) and the old text returns.
+    virtual bool acceptTyped(const std::string& /*text*/) { return true; }
 
     platform::ui::LRESULT OnMessage(unsigned msg, platform::ui::WPARAM wParam, platform::ui::LPARAM) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     const CDBPARAMETER* findParam(const std::string& code) const;
     void restoreOldText();
     void hideEditor(QWidget* editor);
-    // A click on the list ends an open editor before the click does anything else.
-    void endOpenEditor();
+    // Ends the edit box's edit; false when its text was refused with a message.
+    bool endEdit();
 
     bool m_bEnding = false; // an edit is being ended (its message box may be open)
 };
 
 // The font the drop-down list shows its options in.
 QFont listComboFont();
+
+// Ends the open editor of every parameter list in window, as CMyListCtrl::CommitOpenEditor does;
+// false when one refused its value. A window runs it before each command that reads or writes its
+// lists.
+bool commitListEditors(const QWidget* window);

@@ -86,17 +86,24 @@ void CDlgSearch::createControls() {
     write->setGeometry(452, 80, 86, 28);
     for (QPushButton* button : {search, read, write})
         button->setAutoDefault(false);
-    connect(search, &QPushButton::clicked, this, [this] { OnSearch(); });
-    connect(read, &QPushButton::clicked, this, [this] { OnRead(); });
-    connect(write, &QPushButton::clicked, this, [this] { OnWrite(); });
+    connect(search, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnSearch); });
+    connect(read, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnRead); });
+    connect(write, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnWrite); });
     // Enter anywhere but in the list's own editors searches.
     for (QWidget* control : std::initializer_list<QWidget*>{text, search, read, write, m_List})
         control->installEventFilter(this);
 }
 
+void CDlgSearch::runCommand(void (CDlgSearch::*command)()) {
+    // A value still open in the list's editor is taken first: the command works on what the
+    // list shows, and a refused value stops it.
+    if (m_List->CommitOpenEditor())
+        (this->*command)();
+}
+
 bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
-        OnSearch();
+        runCommand(&CDlgSearch::OnSearch);
         return true;
     }
     return Window::eventFilter(watched, event);
@@ -104,7 +111,7 @@ bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
 
 void CDlgSearch::keyPressEvent(QKeyEvent* event) {
     if (isEnter(event))
-        OnSearch();
+        runCommand(&CDlgSearch::OnSearch);
     else if (event->key() != Qt::Key_Escape)
         Window::keyPressEvent(event);
 }

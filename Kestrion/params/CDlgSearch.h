@@ -58,6 +58,8 @@ protected:
 
 private:
     void createControls();
+    // Every button and key of the window runs its command through here.
+    void runCommand(void (CDlgSearch::*command)());
     void addRow(const CDBPARAMETER& record);
     template <class Step> int eachTickedRow(Step step);
 

@@ -187,6 +187,9 @@ int CParaObjView::FillGroupTree() {
 }
 
 void CParaObjView::fillRows(const std::vector<size_t>& rows, size_t customRows) {
+    // A value still open in the editor is taken while its row is there; the end the editor has
+    // posted would otherwise land in a row of the new view.
+    m_List->CommitOpenEditor();
     m_List->SetRedraw(false);
     m_List->DeleteAllItems();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -222,6 +225,7 @@ int CParaObjView::ShowGroup(const std::string& groupNo) {
 int CParaObjView::ShowAll() {
     if (!m_List)
         return 0;
+    m_List->CommitOpenEditor();
     m_List->DeleteAllItems();
     if (m_List->m_Params.empty())
         return 0;

@@ -217,6 +217,9 @@ void CParaView::OnTreeSelChanged() {
 int CParaView::fillView(const ShownView& view) {
     if (!m_List)
         return 0;
+    // A value still open in the editor is taken while its row is there; the end the editor has
+    // posted would otherwise land in a row of the new view.
+    m_List->CommitOpenEditor();
     m_List->DeleteAllItems();
     m_shown = {};
     if (m_List->m_Params.empty())

@@ -85,12 +85,13 @@ protected:
     }
 
     // Runs the handler of a command found in the page's table when the command is enabled; false
-    // for a command the page does not have.
+    // for a command the page does not have. A value still open in the list's editor is taken
+    // first, so that the command works on what the list shows; a refused one stops it.
     template <class Handlers> bool runCommand(const Handlers& handlers, int id) {
         const auto handler = handlers.find(id);
         if (handler == handlers.end())
             return false;
-        if (self().OnUpdateReadWrite(id))
+        if (self().OnUpdateReadWrite(id) && (!m_List || m_List->CommitOpenEditor()))
             (self().*handler->second)();
         return true;
     }

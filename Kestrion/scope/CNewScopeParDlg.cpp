@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,8 +58,12 @@ CMyListCtrl* buildParameterFace(QDialog& dialog, platform::ui::ControlHost& host
     row->addWidget(write);
     layout->addLayout(row);
     QObject::connect(all, &QCheckBox::clicked, &dialog, actions.selectAll);
-    QObject::connect(read, &QPushButton::clicked, &dialog, actions.read);
-    QObject::connect(write, &QPushButton::clicked, &dialog, actions.write);
+    // A value still open in the list's editor is taken first; a refused one stops the command.
+    for (const auto& [button, action] : {std::pair{read, actions.read}, std::pair{write, actions.write}})
+        QObject::connect(button, &QPushButton::clicked, &dialog, [list, action] {
+            if (list->CommitOpenEditor())
+                action();
+        });
     return list;
 }
 

@@ -4,12 +4,14 @@
 #include "CDebW3.h"
 #include "CMyListCtrl.h"
 #include "LangText.h"
+#include "ListEditing.h"
 #include "ParamListIO.h"
 #include "ParamRecipeFile.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
+#include <QPushButton>
 #include <cerrno>
 #include <cstring>
 
@@ -104,6 +106,22 @@ TEST_F(WizardPages, AWriteSendsTheTickedRowsAndSucceedsOnlyWhenARowWasWritten) {
             list->SetCheck(row, false);
     p.OnWrite();
     EXPECT_EQ(boxes().back(), kNothingChosen);
+}
+
+// A value typed and left with Tab is taken before the page's write button sends the ticked rows.
+TEST_F(WizardPages, TheWriteButtonTakesAValueStillOpenInTheListFirst) {
+    startKx590();
+    DebParamPage& p = page(1);
+    const int row = rowOf(motor(p), "F0010");
+    const CDBPARAMETER& record = p.Records(0).at(size_t(row));
+    ASSERT_EQ(record.NUM, "F0010");
+    const int typed = record.Max > 0xFFFF ? 1500 : record.Max;
+    setCell(motor(p), "F0010", std::to_string(record.Min));
+    drive().clearRequests();
+    ASSERT_TRUE(typeAndTab(*p.List(0), row, param_list::kValueColumn, std::to_string(typed)));
+    dynamic_cast<QPushButton*>(p.GetDlgItem(DebParamPage::IDC_WRITE))->click();
+    EXPECT_EQ(writes(), std::vector<WireRequest>{write16(10, static_cast<unsigned long>(typed))});
+    EXPECT_EQ(cell(motor(p), "F0010"), std::to_string(typed));
 }
 
 TEST_F(WizardPages, AStoppedPassMakesNoSuccessAndNoSoftResetOffer) {

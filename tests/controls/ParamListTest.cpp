@@ -201,6 +201,62 @@ TEST_F(ParamList, AClickElsewhereEndsTheEditWithTheSameChecks) {
     EXPECT_EQ(list->m_ClickParam.NUM, "F0003");
 }
 
+// A command ends the open editor at once, as Enter or a pick would, and is told whether the
+// value was taken; the end the editor posted later finds nothing to do.
+TEST_F(ParamList, ACommandEndsTheOpenEditorAtOnce) {
+    EXPECT_TRUE(list->CommitOpenEditor()) << "no editor open";
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* shown;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"50", true, "50", {}},
+        {"500", false, "5", {"between -100 and 100"}},
+        {"", false, "5", {"between -100 and 100", "Empty"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        list->SetItemText(0, kValueCol, "5");
+        doubleClick(0, kValueCol);
+        ASSERT_TRUE(editOpen());
+        list->m_Edit->setText(c.typed);
+        loseFocus(list->m_Edit);
+        EXPECT_EQ(list->CommitOpenEditor(), c.taken);
+        EXPECT_FALSE(editOpen());
+        settle();
+        EXPECT_EQ(list->GetItemText(0, kValueCol), c.shown);
+        EXPECT_EQ(ui->boxTexts(), c.boxes);
+    }
+    EXPECT_EQ(sys.m_ParamList[0].ValueText, "50");
+
+    // A pick whose posted end has not arrived yet is taken.
+    doubleClick(2, kValueCol);
+    ASSERT_TRUE(comboOpen());
+    list->m_Combo->setCurrentIndex(1);
+    emit list->m_Combo->activated(1);
+    EXPECT_TRUE(list->CommitOpenEditor());
+    EXPECT_FALSE(comboOpen());
+    EXPECT_EQ(list->GetItemText(2, kValueCol), "1: On");
+    EXPECT_EQ(sys.m_ParamList[2].ValueText, "1: On");
+    settle();
+    EXPECT_EQ(ticks, (std::vector<std::pair<int, bool>>{{0, true}, {2, true}}));
+}
+
+// The list taking the focus with nothing chosen (as when a dialog closes over a refilled list)
+// marks no cell: the first row's first cell looks like the second row's.
+TEST_F(ParamList, TheFocusMarksNoCellOfTheFirstRow) {
+    list->SetItemText(0, 0, "");
+    list->SetItemText(1, 0, "");
+    list->activateWindow();
+    list->setFocus(Qt::ActiveWindowFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    const QImage first = list->viewport()->grab(list->GetSubItemRect(0, 0)).toImage();
+    const QImage second = list->viewport()->grab(list->GetSubItemRect(1, 0)).toImage();
+    EXPECT_TRUE(first == second) << "the first row's first cell is marked";
+}
+
 TEST_F(ParamList, APickTicksTheRowAndAnUnchangedPickChangesNothing) {
     doubleClick(2, kValueCol);
     ASSERT_TRUE(comboOpen());

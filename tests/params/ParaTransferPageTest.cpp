@@ -10,12 +10,15 @@
 #include "CDlgParamUploadList.h"
 #include "DriveFamily.h"
 #include "LangText.h"
+#include "ListEditing.h"
 #include "ParamTransferDlg.h"
 #include "ReportList.h"
 
 #include "platform/ui/WindowText.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QTimer>
 #include <chrono>
@@ -242,6 +245,71 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
     // Finished, the button no longer offers to cancel: it reads as the dialog's own OK.
     EXPECT_EQ(seen.buttonText, ReadLangRaw("DIALOG", "IDD138_1261"));
     EXPECT_NE(seen.buttonText, LoadLangString("IDS_DlgParamUpload_6"));
+}
+
+// A set value typed and left with Tab is taken before a write, whether the page's button (which
+// takes the focus) or the toolbar (which does not) starts it: the drive gets what the row shows.
+// A value outside the code's limits is refused with its message and nothing is written.
+TEST_F(ParaTransferPage, AWriteTakesTheSetValueStillOpenInTheEditorFirst) {
+    start();
+    CDBPARAMETER code = rec("F0100", 0x100, 16, 0, 5000);
+    code.ValueText = "3240";
+    const struct {
+        bool toolBar;
+        const char* typed;
+        std::vector<unsigned> writes;
+        const char* shown;
+    } cases[] = {
+        {false, "3250", {3250}, "3250"},
+        {true, "3260", {3260}, "3260"},
+        {false, "5001", {}, "3240"},
+        {true, "5001", {}, "3240"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.toolBar ? "toolbar " : "button ") + c.typed);
+        show({code, rec("F0101", 0x101)});
+        view()->m_List->SetCheck(0);
+        const size_t boxesBefore = ui->boxTexts().size();
+        Seen seen;
+        auto answers = script(seen);
+        ASSERT_TRUE(typeAndTab(*view()->m_List, 0, kSet, c.typed));
+        if (c.toolBar)
+            frame->ToolAction(paracmd::kWriteChecked)->trigger();
+        else
+            dynamic_cast<QAbstractButton*>(view()->GetDlgItem(CParaView::IDC_WRITE_CHECKED))->click();
+        EXPECT_EQ(writesTo(0x100), c.writes);
+        EXPECT_EQ(view()->m_List->GetItemText(0, kSet), c.shown);
+        if (c.writes.empty()) {
+            const std::vector<std::string> boxes = ui->boxTexts();
+            EXPECT_EQ(std::vector<std::string>(boxes.begin() + std::ptrdiff_t(boxesBefore), boxes.end()),
+                      std::vector<std::string>{FormatLangString("IDS_MyListCtrl_1", 0, 5000)});
+            EXPECT_TRUE(seen.listCodes.empty()) << "the write stops before its confirmation";
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(view()->m_List->GetItemText(0, kSet), c.shown);
+    }
+}
+
+// A set value still open when another group is chosen is taken for its own code; the end the
+// editor posted does not land in the row of the new group that takes its place.
+TEST_F(ParaTransferPage, ChoosingAnotherGroupTakesTheOpenValueForItsOwnCode) {
+    start(false);
+    CDBPARAMETER first = rec("F0100", 0x100);
+    first.ValueText = "1";
+    CDBPARAMETER other = rec("F0200", 0x200);
+    other.ValueText = "2";
+    show({first, other});
+    ASSERT_TRUE(typeAndTab(*view()->m_List, 0, kSet, "7"));
+    select(TreeItemKind::Group, "F02");
+    QApplication::processEvents();
+    ASSERT_EQ(view()->m_List->GetItemText(0, 1), "F0200");
+    EXPECT_EQ(view()->m_List->GetItemText(0, kSet), "2");
+    EXPECT_FALSE(view()->m_List->GetCheck(0));
+    std::vector<std::string> ticked;
+    for (const CDBPARAMETER& r : sys.m_CheckedParams)
+        ticked.push_back(r.NUM);
+    EXPECT_EQ(ticked, std::vector<std::string>{"F0100"});
+    EXPECT_EQ(view()->m_List->m_Params.front().ValueText, "7");
 }
 
 TEST_F(ParaTransferPage, CancelAsksFirstAndClosesOnceTheWorkerHasEnded) {

@@ -5,12 +5,14 @@
 
 #include "CDlgSearch.h"
 #include "LangText.h"
+#include "ListEditing.h"
 
 #include "platform/ui/WindowText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <filesystem>
 
 namespace {
@@ -112,6 +114,47 @@ TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {
         for (const Request& r : traffic())
             EXPECT_NE(r.reg, unsigned(third.Address)) << failure << ": no row after the failure is sent";
         EXPECT_EQ(traffic().size(), 10u) << failure;
+    }
+}
+
+// A value typed into a row and left with Tab is taken before Write sends the ticked rows: the
+// drive gets what the row shows. A value outside the code's limits is refused with its message,
+// and the write stops before any request.
+TEST_F(Search, WriteTakesTheValueStillOpenInTheEditorFirst) {
+    start();
+    const CDBPARAMETER& code = record("F0008");
+    ASSERT_TRUE(code.Input == 0 && code.Min <= 3250 && code.Max >= 3250 && code.Max < 65535);
+    const std::string tooLarge = std::to_string(code.Max + 1);
+    const struct {
+        std::string typed;
+        std::uint16_t drive; // what the drive holds afterwards
+        std::string shown;   // the row's value
+        std::string box;     // the last message
+    } cases[] = {
+        {"3250", 3250, "3250", LoadLangString("IDS_MtDlg_56")},
+        {tooLarge, 3240, "3240", FormatLangString("IDS_MyListCtrl_1", code.Min, code.Max)},
+    };
+    auto* write = dynamic_cast<QPushButton*>(dialog->GetDlgItem(CDlgSearch::IDC_WRITE));
+    ASSERT_NE(write, nullptr);
+    dialog->show();
+    const int row = rowOf("F0008");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        link.drive.setReg(unsigned(code.Address), 3240);
+        dialog->m_List->SetItemText(row, CDlgSearch::kValueColumn, "3240");
+        dialog->m_List->SetCheck(row);
+        link.drive.clearRequests();
+        ASSERT_TRUE(typeAndTab(*dialog->m_List, row, CDlgSearch::kValueColumn, c.typed));
+        write->click();
+        EXPECT_EQ(link.drive.reg(unsigned(code.Address)), c.drive);
+        EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), c.shown);
+        EXPECT_EQ(ui->boxTexts().back(), c.box);
+        if (c.drive == 3240) {
+            EXPECT_TRUE(traffic().empty()) << "a refused value stops the write";
+        }
+        // The end the focus loss posted finds nothing left to do.
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), c.shown);
     }
 }
 
