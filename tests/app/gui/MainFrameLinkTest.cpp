@@ -163,6 +163,7 @@ TEST_F(LinkCommandsTest, AConnectSearchThatFindsNothingShowsOneMessageAtItsEndNa
         search.applyOutcome();
     };
     sys.m_nComNum = 42;
+    sys.m_lastWorkingLink = {}; // nowhere to look first
     ui->answerBoxes({MsgAnswer::Yes});
     frame->OnConnectPort();
     EXPECT_EQ(sys.m_bOnline, 0);
