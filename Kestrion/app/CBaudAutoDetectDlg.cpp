@@ -39,7 +39,6 @@ CBaudAutoDetectDlg::CBaudAutoDetectDlg(CSysParam& sys) : CBaudAutoDetectDlg(sys,
 
 CBaudAutoDetectDlg::CBaudAutoDetectDlg(CSysParam& sys, bool quiet) : m_search(sys, quiet) {
     setWindowTitle("串口搜索");
-    m_search.boxOwner = this;
 
     m_progress = AddControl(IDC_PROGRESS, new QProgressBar);
     m_progress->setRange(PortSearch::kFirstStation, PortSearch::kLastStation);

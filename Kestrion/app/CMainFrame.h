@@ -202,6 +202,8 @@ private:
     void applyStyle(char letter);
     void openManual(const std::string& file, const char* failureKey);
     void translatePages();
+    // Every tool made so far, open or hidden, takes the active language.
+    void translateTools();
     void runCommand(int id);
     void applyUpdateRules(const FrameState& state);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);

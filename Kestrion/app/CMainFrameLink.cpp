@@ -8,6 +8,7 @@
 #include "CVeltraneApp.h"
 #include "LangText.h"
 #include "LinkCommands.h"
+#include "PortSearch.h"
 #include "TranslateWindow.h"
 
 #include "../params/CDlgParamRealData.h"
@@ -44,12 +45,11 @@ constexpr unsigned long kFaultResetCommand = 1;
 constexpr const char* kAppCaption = "Kestrion";
 constexpr const char* kOpenDatabaseFilter = "ACCESS Files(*.MDB)|*.MDB||";
 
-// Template numbers of the pages' views and of the real-time dialog, for their translation.
+// Template numbers of the pages' views, for their translation.
 constexpr int kParaViewTemplate = 101;
 constexpr int kWaveViewTemplate = 102;
 constexpr int kScopeViewTemplate = 178;
 constexpr int kScope4ViewTemplate = 328;
-constexpr int kRealDataTemplate = 175;
 
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -161,12 +161,17 @@ void CMainFrame::OnConnectPort() {
         m_sys.RunPortSearch();
         m_sys.ReopenPort();
         m_sys.IdentifyDrive();
-        if (m_sys.m_bOnline)
+        if (m_sys.m_bOnline) {
             platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
                                  MsgIcon::Information);
-        else
-            platform::messageBox(LoadLangString("IDS_MainFrm_319"), LoadLangString("IDS_DlgCommSetting_8"),
-                                 MsgButtons::Ok, MsgIcon::Warning);
+        } else {
+            // The search's one message: nothing found, and what was tried.
+            std::string text = LoadLangString("IDS_MainFrm_319");
+            if (!PortSearch::LastReport().empty())
+                text += "\n\n" + PortSearch::LastReport();
+            platform::messageBox(text, LoadLangString("IDS_DlgCommSetting_8"), MsgButtons::Ok,
+                                 MsgIcon::Warning);
+        }
     } else {
         CDlgCommSetting dialog(m_sys, this);
         dialog.DoModal();
@@ -425,12 +430,7 @@ bool CMainFrame::SwitchLanguage(const std::string& language) {
     TranslateToolbarTips();
     SetPaneText(StatusTick::kPaneFault, LoadLangString("IDS_MainFrm_1"));
     translatePages();
-    if (m_pRealDataDlg) {
-        m_pRealDataDlg->FillMonitorCombos();
-        // The slots start again on the first axis: the axis list follows them, in the new language.
-        m_pRealDataDlg->InitAxisCombo();
-        TranslateDialog(m_pRealDataDlg, kRealDataTemplate);
-    }
+    translateTools();
     return true;
 }
 

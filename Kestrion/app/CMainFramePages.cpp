@@ -210,6 +210,21 @@ void CMainFrame::OnUpgrade() {
     upgrade->OnInitDialog();
 }
 
+void CMainFrame::translateTools() {
+    // Closed tools are only hidden: they are shown again as they are, so they follow too.
+    for (ToolDialog* tool : std::initializer_list<ToolDialog*>{m_pJogDlg, m_pIdentifyDlg, m_pTryRunDlg,
+                                                               m_pCorrectDlg, m_pHomingDlg, m_pDiDoDlg,
+                                                               m_pLineWizard, m_pDebWizard, m_pRealDataDlg})
+        if (tool)
+            tool->Retranslate();
+    if (m_pSearchDlg)
+        m_pSearchDlg->Retranslate();
+    if (m_pErrDlg)
+        m_pErrDlg->Retranslate();
+    if (m_pUpdataDlg)
+        m_pUpdataDlg->Retranslate();
+}
+
 void CMainFrame::OnRealData() {
     CDlgParamRealData* realData = ensureTool(m_pRealDataDlg, true);
     realData->CheckGroupForAxisMode();

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 using platform::MsgButtons;
@@ -265,6 +267,20 @@ void CQirErrDlg::setUpOnline() {
     if (m_faultAxes->count() > 0)
         m_faultAxes->setCurrentIndex(0);
     TranslateDialog(this, IDD);
+}
+
+void CQirErrDlg::Retranslate() {
+    TranslateDialog(this, IDD);
+    const int headings = std::min(m_history->GetColumnCount(), static_cast<int>(std::size(kHistoryColumns)));
+    for (int col = 0; col < headings; ++col)
+        m_history->SetColumnHeading(col, LoadLangString(kHistoryColumns[col].first));
+    for (int item = 0; item < m_historyAxis->count(); ++item)
+        m_historyAxis->setItemText(item, qs(LoadAxisText(item + 1)));
+    for (int item = 0; item < m_faultAxes->count(); ++item)
+        m_faultAxes->setItemText(
+            item, qs(FormatLangString("IDS_QirErrDlg_5", leadingNumber(m_faultAxes->itemText(item)))));
+    if (m_bSetUpDone && m_sys.m_bOnline && !m_name->text().isEmpty())
+        ShowCurrentFault();
 }
 
 void CQirErrDlg::SetFaultText(const std::string& text) {

@@ -51,6 +51,9 @@ public:
     // Creates the window modeless (a dialog of owner when one is given) and initialises it.
     void Create(QWidget* owner);
     void OnInitDialog();
+    // The active language for the window already made, open or hidden: its controls, headings and
+    // axis lists, and the fault shown, named again from the new language's fault file.
+    void Retranslate();
 
     void SetFaultText(const std::string& text);
     void ShowCurrentView();

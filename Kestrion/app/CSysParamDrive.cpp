@@ -4,6 +4,7 @@
 #include "CSysParam.h"
 
 #include "LangText.h"
+#include "PortSearch.h"
 
 #include "platform/UserInterface.h"
 
@@ -118,6 +119,7 @@ int CSysParam::ReopenPort() {
 void CSysParam::RunPortSearch() {
     if (m_endCaptures)
         m_endCaptures();
+    PortSearch::ForgetLastReport();
     if (m_portSearch)
         m_portSearch(*this, false);
 }
@@ -125,6 +127,7 @@ void CSysParam::RunPortSearch() {
 void CSysParam::RunPortSearchSilent() {
     if (m_endCaptures)
         m_endCaptures();
+    PortSearch::ForgetLastReport();
     if (m_portSearch)
         m_portSearch(*this, true);
 }

@@ -21,6 +21,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port
     {"IDS_BaudAutoDetectDlg_8", "ddd"}, // port, baud, station
+    {"IDS_BaudAutoDetectDlg_9", "ssdd"}, // ports, bauds, first and last station
+    {"IDS_BaudAutoDetectDlg_10", "s"},  // ports
     {"IDS_MyListCtrl_1", "dd"},         // minimum, maximum
     {"IDS_MainFrm_2", "d"},             // function-code version
     {"IDS_MainFrm_301", "s"},           // drive model

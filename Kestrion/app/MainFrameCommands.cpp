@@ -20,6 +20,8 @@ CommandUpdate UpdateRule(int id, const FrameState& s) {
         // memory of the stop.
         return {s.online || s.streaming, s.emergencyStopPressed};
     case kCmdDisconnect:
+        // A stream's drive is connected too: disconnecting ends the capture first.
+        return {s.online || s.streaming, false};
     case kCmdRealData:
     case kCmdFaultInfo:
     case kCmdSoftReset:

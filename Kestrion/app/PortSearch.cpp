@@ -4,7 +4,29 @@
 #include "DriveFamily.h"
 #include "LangText.h"
 
-#include "platform/UserInterface.h"
+#include <algorithm>
+
+namespace {
+
+void addOnce(std::vector<int>& list, int value) {
+    if (std::find(list.begin(), list.end(), value) == list.end())
+        list.push_back(value);
+}
+
+std::string& lastReport() {
+    static std::string report;
+    return report;
+}
+
+// "COM3, COM5", or "57600, 9600" with no prefix.
+std::string listed(const std::vector<int>& values, const char* prefix) {
+    std::string text;
+    for (const int value : values)
+        text += (text.empty() ? "" : ", ") + std::string(prefix) + std::to_string(value);
+    return text;
+}
+
+} // namespace
 
 PortSearch::PortSearch(CSysParam& sys, bool quiet) : m_sys(sys), m_quiet(quiet) {}
 
@@ -17,6 +39,7 @@ void PortSearch::prepare() {
     m_link.station = m_sys.m_nStation;
     m_link.protocol = m_sys.m_strProtocol;
     m_link.dbFile = m_sys.m_strDbFile;
+    m_tried = Tried{};
     const CSysParam::WorkingLink last = m_sys.m_lastWorkingLink;
     const bool known = last.comNum > 0;
     m_lastCom = known ? last.comNum : m_link.comNum;
@@ -27,14 +50,13 @@ void PortSearch::prepare() {
 void PortSearch::run(const Progress& progress) {
     m_progress = &progress;
     m_sys.ClosePort();
+    m_tried.ran = true;
 
     const std::vector<platform::SerialPortInfo> ports = listPorts();
     if (ports.empty()) {
-        if (!m_quiet) {
+        m_tried.noPorts = true;
+        if (!m_quiet)
             m_sys.WriteLog(LoadLangString("IDS_BaudAutoDetectDlg_2"));
-            platform::messageBox(LoadLangString("IDS_BaudAutoDetectDlg_3"), {}, platform::MsgButtons::Ok,
-                                 platform::MsgIcon::None, boxOwner);
-        }
     } else {
         const auto probe = [this](int port) {
             return m_quiet ? ProbeSerialPortQuiet(port, m_link.station, m_link.baud)
@@ -74,7 +96,16 @@ void PortSearch::run(const Progress& progress) {
     m_ended = true;
 }
 
+const std::string& PortSearch::LastReport() {
+    return lastReport();
+}
+
+void PortSearch::ForgetLastReport() {
+    lastReport().clear();
+}
+
 void PortSearch::applyOutcome() {
+    lastReport() = triedReport();
     m_sys.m_nComNum = m_link.comNum;
     m_sys.m_nBaud = m_link.baud;
     m_sys.m_nStation = static_cast<unsigned char>(m_link.station);
@@ -82,6 +113,22 @@ void PortSearch::applyOutcome() {
         m_sys.m_bOnline = *m_link.online;
     if (m_link.found)
         m_sys.m_nWordOrder = 1;
+}
+
+std::string PortSearch::triedReport() const {
+    if (!m_tried.ran)
+        return {};
+    if (m_tried.noPorts)
+        return LoadLangString("IDS_BaudAutoDetectDlg_3");
+    std::string text;
+    if (!m_tried.searched.empty())
+        text = FormatLangString("IDS_BaudAutoDetectDlg_9", listed(m_tried.searched, "COM"),
+                                listed(m_tried.bauds, ""), kFirstStation,
+                                std::max(m_tried.lastStation, m_link.station));
+    if (!m_tried.unopened.empty())
+        text += (text.empty() ? "" : "\n") +
+                FormatLangString("IDS_BaudAutoDetectDlg_10", listed(m_tried.unopened, "COM"));
+    return text;
 }
 
 int PortSearch::ProbeSerialPortQuiet(int port, int& station, int& baud) {
@@ -93,14 +140,18 @@ int PortSearch::ProbeSerialPort(int port, int& station, int& baud, int showError
     const int stopBits = CSysParam::stopBitsCodeOf(m_link.protocol);
     CSeriesPort serial;
     if (!serial.Open(port, baud, 8, parity, stopBits)) {
-        if (serial.GetLastErrorCode() != 0 && showErrors)
-            platform::messageBox(FormatLangString("IDS_BaudAutoDetectDlg_4", port), {},
-                                 platform::MsgButtons::Ok, platform::MsgIcon::None, boxOwner);
+        // Named once at the end, with everything else the search tried.
+        addOnce(m_tried.unopened, port);
+        if (showErrors)
+            m_sys.WriteLog(FormatLangString("IDS_BaudAutoDetectDlg_4", port));
         return 0;
     }
+    addOnce(m_tried.searched, port);
 
     // At the port's current baud: the configured station, then every station.
     const auto searchAt = [&](int atBaud) {
+        if (!m_stop)
+            addOnce(m_tried.bauds, atBaud);
         if (probeRequest(serial, station))
             return station;
         if (m_stop)
@@ -171,6 +222,7 @@ int PortSearch::scanStations(CSeriesPort& port, int comNumber, int baud) {
         if (m_stop)
             return 0;
         const bool answered = probeRequest(port, station);
+        m_tried.lastStation = std::max(m_tried.lastStation, station);
         report(comNumber, station, station, baud);
         if (answered)
             return station;

@@ -21,7 +21,8 @@ class CSysParam;
 //
 // The search works on a copy of the link settings taken on the user-interface thread (prepare),
 // runs on a worker (run) and leaves CSysParam alone until applyOutcome hands the result over on
-// the user-interface thread. A stop request ends it before its next request.
+// the user-interface thread. A stop request ends it before its next request. Neither twin shows
+// a box while it runs: what was tried is named once, by the caller, when the search has ended.
 class PortSearch {
 public:
     // port, station tried, station shown (0 for the configured station), baud.
@@ -46,19 +47,25 @@ public:
     bool stopRequested() const { return m_stop; }
     bool ended() const { return m_ended; }
     // User-interface thread, after run ended: stores the port, baud, station, online flag and
-    // word order found in CSysParam.
+    // word order found in CSysParam, and what was tried as the last report (triedReport).
     void applyOutcome();
+    // What the search tried, in the language in use: the ports searched with their bauds and
+    // stations, the ports that could not be opened, or that there is no port at all. Empty
+    // before a search ran.
+    std::string triedReport() const;
+    // User-interface thread: the triedReport of the last search handed over, for the one message
+    // that ends a search which found nothing; empty once forgotten or before any search.
+    static const std::string& LastReport();
+    static void ForgetLastReport();
 
-    // Probes one port: 1 when a drive answered, with station and baud set to where it did.
-    // showErrors: a port that cannot be opened is reported in a message box.
+    // Probes one port: 1 when a drive answered, with station and baud set to where it did. A
+    // port that cannot be opened is noted for the report (showErrors: and logged).
     int ProbeSerialPort(int port, int& station, int& baud, int showErrors);
-    // The quiet twin's probe: never shows a box.
+    // The quiet twin's probe: logs nothing about ports that cannot be opened.
     int ProbeSerialPortQuiet(int port, int& station, int& baud);
 
     // Where the ports come from; the device map unless a test says otherwise.
     PortLister listPorts = [] { return platform::listSerialPorts(); };
-    // The window that owns the message boxes, or null.
-    void* boxOwner = nullptr;
 
 private:
     // One read of the drive type at station on port; false without a request once a stop was
@@ -89,4 +96,13 @@ private:
     } m_link;
     // Where the drive last answered (the configured settings when none is known).
     int m_lastCom = 0, m_lastBaud = 0, m_lastStation = 1;
+    // What run tried, for the report: in the order tried, each once.
+    struct Tried {
+        bool ran = false;
+        bool noPorts = false;
+        std::vector<int> searched; // ports opened and asked
+        std::vector<int> bauds;    // bauds the searched ports were asked at
+        int lastStation = 0;       // the highest station a scan asked
+        std::vector<int> unopened; // ports that could not be opened
+    } m_tried;
 };

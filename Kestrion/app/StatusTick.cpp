@@ -30,9 +30,14 @@ void StatusTick::UpdateModelPane() {
     setPane(kPaneModel, ModelText(m_sys.m_nDriveType));
 }
 
+bool StatusTick::streaming() const {
+    return m_sys.m_bPollSuspended && m_sys.m_Port.m_bOpened;
+}
+
 void StatusTick::formatValuePanes() {
-    // The drive's versions are shown only while it answers: offline they would be stale.
-    const bool online = m_sys.m_bOnline != 0;
+    // The drive's versions are shown only while it answers, or streams to a scope: offline
+    // they would be stale.
+    const bool online = m_sys.m_bOnline != 0 || streaming();
     const bool fpgaKnown = online && m_sys.m_nFpgaVersion.load() >= 0;
     const bool nonStdKnown = online && !m_sys.m_strNonStdNo.get().empty();
     setPane(kPaneVersion, online ? FormatLangString("IDS_MainFrm_2", m_sys.m_nFuncCodeVersion.load()) : std::string());
@@ -57,8 +62,9 @@ void StatusTick::Tick() {
         m_host.RefreshParaPage();
     }
     if (!m_sys.m_bOnline) {
-        setPane(kPaneLink, LoadLangString("IDS_MainFrm_31"));
-        setPane(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state while offline
+        // A stream owns the link, so the commands count it as offline, but the drive is there.
+        setPane(kPaneLink, LoadLangString(streaming() ? "IDS_MainFrm_30" : "IDS_MainFrm_31"));
+        setPane(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state read while offline
     }
     formatValuePanes();
     UpdateModelPane();

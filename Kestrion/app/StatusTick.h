@@ -60,6 +60,8 @@ public:
 private:
     // Sets a pane's text unless it shows that text already.
     void setPane(int pane, const std::string& text);
+    // A scope's stream owns the open link: no poll, but the drive is connected.
+    bool streaming() const;
     void formatValuePanes();
     void checkSingleAxisFaults();
     void checkMultiAxisFaults();

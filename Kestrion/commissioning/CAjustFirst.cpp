@@ -53,6 +53,11 @@ std::string tenths(unsigned long value) {
 }
 } // namespace
 
+void CAjustFirst::Retranslate() {
+    DebParamPage::Retranslate();
+    relabelList(m_phaseMode, {"IDS_AjustFirst_1", "IDS_AjustFirst_2"});
+}
+
 CAjustFirst::CAjustFirst(CSysParam& sys, QWidget* host)
     : DebParamPage(IDD, sys, host), m_sys(sys), m_access(sys, failure_policy::kAjustFirst) {
     addList(IDC_LIST, listedCodes(),

@@ -38,6 +38,8 @@ public:
     enum IdentKind { None = 0, Angle = 1, Resistance = 2, PhaseOrder = 3 };
 
     CAjustFirst(CSysParam& sys, QWidget* host);
+    // The list's headings and the phase-finding modes named again.
+    void Retranslate() override;
 
     // Selects the drive's phase-finding mode in the combo; the wizard calls it on every show.
     void LoadPhaseFindingMode();

@@ -28,6 +28,11 @@ std::vector<const char*> listedCodes(bool linearMotor) {
 }
 } // namespace
 
+void CAjustFivth::Retranslate() {
+    ToolPage::Retranslate();
+    param_list::setHeadings(*m_list, param_list::codeNameValueColumns());
+}
+
 CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m_sys(sys) {
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(8, 8, 380, 260);

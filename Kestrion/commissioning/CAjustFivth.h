@@ -21,6 +21,8 @@ public:
     };
 
     CAjustFivth(CSysParam& sys, QWidget* host);
+    // The list's headings named again.
+    void Retranslate() override;
 
     // Reads every row from the drive; a read that worked shows nothing.
     void ReadParams();

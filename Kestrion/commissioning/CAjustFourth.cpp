@@ -56,7 +56,16 @@ const std::vector<const char*>& listedCodes() {
 std::string percent(int position) {
     return std::to_string(position * 10) + "%";
 }
+const std::vector<std::string> kPriorityKeys = {"IDS_AjustFourth_11", "IDS_AjustFourth_12",
+                                                "IDS_AjustFourth_13"};
+
 } // namespace
+
+void CAjustFourth::Retranslate() {
+    ToolPage::Retranslate();
+    param_list::setHeadings(*m_list, param_list::codeNameValueColumns());
+    relabelList(m_priority, kPriorityKeys);
+}
 
 CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     : ToolPage(IDD, host), m_settings(sys, m_access, *this), m_sys(sys),
@@ -115,7 +124,7 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     label(IDC_PRIORITY, "调谐模式:", QRect(390, 236, 106, 26));
     m_priority = AddControl(IDC_PRIORITY, new QComboBox(this));
     m_priority->setGeometry(496, 236, 130, 26);
-    for (const char* key : {"IDS_AjustFourth_11", "IDS_AjustFourth_12", "IDS_AjustFourth_13"})
+    for (const std::string& key : kPriorityKeys)
         m_priority->addItem(QString::fromStdString(LoadLangString(key)));
     m_priority->setCurrentIndex(-1);
     connect(m_priority, &QComboBox::activated, this, [this](int index) { OnPriorityChange(index); });

@@ -62,6 +62,8 @@ public:
     static constexpr int kSettleMs = 50;
 
     CAjustFourth(CSysParam& sys, QWidget* host);
+    // The list's headings and the tuning modes named again.
+    void Retranslate() override;
 
     // Resets the fine-tuning slider, reads the settings and the priority and shows them; the
     // wizards call it on every show and after a reconnection.

@@ -40,9 +40,18 @@ CDiDoMoni::CDiDoMoni(CSysParam& sys, QWidget* parent) : ToolDialog(IDD, "IOè®¾ç½
 void CDiDoMoni::OnInitDialog() {
     for (CStateButton* tab : {m_tabSet, m_tabWatch})
         colourToolButton(tab);
+    nameTabs();
+    m_tabWatch->setEnabled(!m_sys.m_bMultiAxis);
+}
+
+void CDiDoMoni::nameTabs() {
     m_tabSet->setText(QString::fromStdString(LoadLangString("IDS_DiDoSet_26")));
     m_tabWatch->setText(QString::fromStdString(LoadLangString("IDS_DiDoSet_27")));
-    m_tabWatch->setEnabled(!m_sys.m_bMultiAxis);
+}
+
+void CDiDoMoni::Retranslate() {
+    ToolDialog::Retranslate();
+    nameTabs();
 }
 
 void CDiDoMoni::ShowCurrentPage() {

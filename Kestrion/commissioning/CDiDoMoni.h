@@ -30,12 +30,16 @@ public:
     CDiDoSet* SetPage() const { return m_set.page(); }
     CDiDoWat* WatchPage() const { return m_watch.page(); }
 
+    // The tabs named again, then the pages.
+    void Retranslate() override;
+
 protected:
     void OnInitDialog() override;
     void OnClose() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void nameTabs();
     CSysParam& m_sys;
     PageSlot<CDiDoSet> m_set;
     PageSlot<CDiDoWat> m_watch;

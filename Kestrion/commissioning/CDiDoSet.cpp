@@ -159,6 +159,26 @@ CDiDoSet::CDiDoSet(CSysParam& sys, QWidget* host)
     FinishCreate();
 }
 
+void CDiDoSet::Retranslate() {
+    ToolPage::Retranslate();
+    for (int id : {IDC_DI1, IDC_DI2, IDC_DI3, IDC_DI4})
+        relabelList(combo(id), diFunctionKeys());
+    for (int id : {IDC_DO1, IDC_DO2})
+        relabelList(combo(id), doFunctionKeys());
+    for (int id : {IDC_DI1_LOGIC, IDC_DI2_LOGIC, IDC_DI3_LOGIC, IDC_DI4_LOGIC, IDC_DO1_LOGIC, IDC_DO2_LOGIC})
+        relabelList(combo(id), {"IDS_DiDoSet_21", "IDS_DiDoSet_22"});
+    // The axis lists: "all axes", then one entry per axis.
+    QComboBox* axis = combo(IDC_AXIS);
+    for (int n = 1; n <= axis->count(); ++n)
+        axis->setItemText(n - 1, QString::fromStdString(FormatLangString("IDS_DlgRunJog_10", n)));
+    for (const AxisTerminal& t : axisTerminals()) {
+        QComboBox* c = combo(t.combo);
+        for (int item = 0; item < c->count(); ++item)
+            c->setItemText(item, item == 0 ? QString::fromStdString(LoadLangString("IDS_DiDoSet_23"))
+                                           : axis->itemText(item - 1));
+    }
+}
+
 QComboBox* CDiDoSet::combo(int id) const {
     return Control<QComboBox>(id);
 }

@@ -57,6 +57,8 @@ public:
     // Shows or hides the axis controls and, on a multi-axis drive, fills them and takes the
     // drive's current axis.
     void PrepareAxisControls();
+    // The function, level and axis lists named again, keeping what each shows.
+    void Retranslate() override;
     // Reads every setting into its combo; with message, tells whether all reads worked.
     bool LoadSettings(bool message);
     void WriteSettings();

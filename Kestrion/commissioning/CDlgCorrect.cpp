@@ -185,14 +185,38 @@ CDlgCorrect::CDlgCorrect(CSysParam& sys, QWidget* parent)
         child->setMouseTracking(true);
 }
 
+const std::vector<std::string> kUnitKeys = {"IDS_DlgCorrect_29", "IDS_DlgCorrect_30", "IDS_DlgCorrect_31"};
+const char* const kHeadingKeys[] = {"IDS_DlgCorrect_33", "IDS_DlgCorrect_34", "IDS_DlgCorrect_35"};
+
+void CDlgCorrect::Retranslate() {
+    ToolDialog::Retranslate();
+    for (int col = 0; col < m_list->GetColumnCount() && col < 3; ++col)
+        m_list->SetColumnHeading(col, text(kHeadingKeys[col]));
+    relabelList(m_unit, kUnitKeys);
+    for (int id : {IDC_UNIT_WORD1, IDC_UNIT_WORD2, IDC_UNIT_WORD3})
+        SetDlgItemText(id, text("IDS_DlgCorrect_26"));
+    m_enable->setText(
+        QString::fromStdString(text(m_enable->GetCheck() ? "IDS_DlgCorrect_2" : "IDS_DlgCorrect_1")));
+    SetDlgItemText(IDC_INVERT_TEXT, text(m_invert ? "IDS_DlgCorrect_25" : "IDS_DlgCorrect_24"));
+    m_showAllButton->setText(
+        QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
+    showStateText(IDC_STATE, m_stateKey);
+    showStateText(IDC_HOMED, m_homedKey);
+}
+
+void CDlgCorrect::showStateText(int id, const char* key) {
+    (id == IDC_STATE ? m_stateKey : m_homedKey) = key;
+    SetDlgItemText(id, text(key));
+}
+
 void CDlgCorrect::OnInitDialog() {
     m_list->SetGridLines(true);
     m_list->SetCheckBoxes(true);
     m_list->SetFullRowSelect(true);
     if (m_list->GetColumnCount() == 0) {
-        m_list->InsertColumn(0, text("IDS_DlgCorrect_33"), LVCFMT_CENTER, 80);
-        m_list->InsertColumn(1, text("IDS_DlgCorrect_34"), LVCFMT_CENTER, 120);
-        m_list->InsertColumn(2, text("IDS_DlgCorrect_35"), LVCFMT_CENTER, 80);
+        m_list->InsertColumn(0, text(kHeadingKeys[0]), LVCFMT_CENTER, 80);
+        m_list->InsertColumn(1, text(kHeadingKeys[1]), LVCFMT_CENTER, 120);
+        m_list->InsertColumn(2, text(kHeadingKeys[2]), LVCFMT_CENTER, 80);
     }
     fillRows();
     GetDlgItem(IDC_BUSY)->hide();
@@ -201,13 +225,13 @@ void CDlgCorrect::OnInitDialog() {
     m_enable->SetCheck(0);
     m_enable->setText(QString::fromStdString(text("IDS_DlgCorrect_1")));
     m_unit->clear();
-    for (const char* key : {"IDS_DlgCorrect_29", "IDS_DlgCorrect_30", "IDS_DlgCorrect_31"})
-        m_unit->addItem(QString::fromStdString(text(key)));
+    for (const std::string& key : kUnitKeys)
+        m_unit->addItem(QString::fromStdString(text(key.c_str())));
     m_unit->setCurrentIndex(0);
     for (int id : {IDC_UNIT_WORD1, IDC_UNIT_WORD2, IDC_UNIT_WORD3})
         SetDlgItemText(id, text("IDS_DlgCorrect_26"));
-    SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_16"));
-    SetDlgItemText(IDC_HOMED, text("IDS_DlgCorrect_20"));
+    showStateText(IDC_STATE, "IDS_DlgCorrect_16");
+    showStateText(IDC_HOMED, "IDS_DlgCorrect_20");
     SetDlgItemText(IDC_INVERT_TEXT, text("IDS_DlgCorrect_24"));
     m_showAllButton->setText(
         QString::fromStdString(text(m_showAll ? "IDS_DlgCorrect_4" : "IDS_DlgCorrect_3")));
@@ -554,17 +578,17 @@ void CDlgCorrect::OnTimer(int id) {
     SetDlgItemText(IDC_CURRENT, current);
     if (m_access.ReadRegisterRetry(kRegState, v, false)) {
         if (!enabledToggle()) {
-            SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_16"));
-            SetDlgItemText(IDC_HOMED, text("IDS_DlgCorrect_20"));
+            showStateText(IDC_STATE, "IDS_DlgCorrect_16");
+            showStateText(IDC_HOMED, "IDS_DlgCorrect_20");
         } else if (v == 3) {
-            SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_15"));
+            showStateText(IDC_STATE, "IDS_DlgCorrect_15");
         } else if (v == 0) {
-            SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_16"));
+            showStateText(IDC_STATE, "IDS_DlgCorrect_16");
         } else if (v == 0xFFFF) {
-            SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_17"));
+            showStateText(IDC_STATE, "IDS_DlgCorrect_17");
         } else if (v == 2) {
-            SetDlgItemText(IDC_STATE, text("IDS_DlgCorrect_18"));
-            SetDlgItemText(IDC_HOMED, text("IDS_DlgCorrect_19"));
+            showStateText(IDC_STATE, "IDS_DlgCorrect_18");
+            showStateText(IDC_HOMED, "IDS_DlgCorrect_19");
         }
     }
     if (++m_tick % 5 == 0)

@@ -124,12 +124,19 @@ public:
     unsigned m_numerator = 0;
     unsigned m_denominator = 0;
     unsigned m_invert = 0;
+    // The keys of the state and homing texts shown, to name them again in another language.
+    const char* m_stateKey = "IDS_DlgCorrect_16";
+    const char* m_homedKey = "IDS_DlgCorrect_20";
     unsigned m_offset = 0;
     bool m_showAll = false;
     int m_tick = 0;
 
+    // Headings, units and the buttons' and switches' states named again.
+    void Retranslate() override;
+
 protected:
     void OnInitDialog() override;
+    void showStateText(int id, const char* key);
     void OnClose() override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

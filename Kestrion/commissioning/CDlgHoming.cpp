@@ -32,6 +32,13 @@ std::string key(int n) {
     return "IDS_DlgHoming_" + std::to_string(n);
 }
 
+std::vector<std::string> keys(int first, int count) {
+    std::vector<std::string> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back(key(first + i));
+    return result;
+}
+
 // Enter in any control writes the settings; Escape does nothing.
 class EnterWrites : public QObject {
 public:
@@ -117,11 +124,19 @@ void CDlgHoming::Create(QWidget* owner) {
         child->installEventFilter(filter);
 }
 
+void CDlgHoming::Retranslate() {
+    ToolDialog::Retranslate();
+    relabelList(m_startMethod, keys(kFirstStartMethodKey, kStartMethods));
+    relabelList(m_mode, keys(kFirstModeKey, kModes));
+    relabelList(m_limit, keys(kFirstLimitKey, kLimits));
+    showServoState(m_servo, m_servo->GetCheck() != 0);
+}
+
 void CDlgHoming::OnInitDialog() {
     const auto fill = [](QComboBox* c, int first, int count, int selected) {
         c->clear();
-        for (int i = 0; i < count; ++i)
-            c->addItem(QString::fromStdString(LoadLangString(key(first + i))));
+        for (const std::string& k : keys(first, count))
+            c->addItem(QString::fromStdString(LoadLangString(k)));
         c->setCurrentIndex(selected);
     };
     fill(m_startMethod, kFirstStartMethodKey, kStartMethods, 0);

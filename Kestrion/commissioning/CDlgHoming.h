@@ -61,6 +61,9 @@ public:
     unsigned m_ramp = 0;
     unsigned m_commStart = 0;
 
+    // The three lists and the servo button's state named again.
+    void Retranslate() override;
+
 protected:
     void OnInitDialog() override;
     void OnClose() override;

@@ -15,7 +15,14 @@ constexpr int kRowH = 24, kRowStep = 32, kFirstRow = 76;
 constexpr int IDC_UNIT_ACC = 4101, IDC_UNIT_DEC = 4102, IDC_UNIT_WAIT = 4103;
 // The style of an owner-drawn check button in the templates.
 constexpr unsigned kCheckStyle = 0xB;
+const std::vector<std::string> kRunModeKeys = {"IDS_DlgRunJog_11", "IDS_DlgRunJog_12", "IDS_DlgRunJog_13"};
+
 } // namespace
+
+void CDlgPosMode::Retranslate() {
+    JogPage::Retranslate();
+    relabelList(m_runMode, kRunModeKeys);
+}
 
 CDlgPosMode::CDlgPosMode(CSysParam& sys, QWidget* host) : JogPage(IDD, JogLogic::Position, sys, host) {
     using L = JogLogic;
@@ -62,7 +69,7 @@ CDlgPosMode::CDlgPosMode(CSysParam& sys, QWidget* host) : JogPage(IDD, JogLogic:
     addLabel(L::IDC_RUN_MODE + kLabelIdBase, "运行模式", {left.labelX, modeRow, left.labelW, kRowH});
     m_runMode = AddControl(L::IDC_RUN_MODE, new QComboBox(this));
     m_runMode->setGeometry(left.editX, modeRow, 132, kRowH);
-    for (const char* key : {"IDS_DlgRunJog_11", "IDS_DlgRunJog_12", "IDS_DlgRunJog_13"})
+    for (const std::string& key : kRunModeKeys)
         m_runMode->addItem(QString::fromStdString(LoadLangString(key)));
     connect(m_runMode, &QComboBox::activated, this, [this](int) { m_logic.OnRunModeChanged(); });
 

@@ -14,6 +14,8 @@ public:
     static constexpr int kHeight = 400;
 
     CDlgPosMode(CSysParam& sys, QWidget* host);
+    // The run modes named again.
+    void Retranslate() override;
 
     // JogFace
     int runMode() const override;

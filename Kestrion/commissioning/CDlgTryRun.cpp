@@ -101,9 +101,11 @@ QLineEdit* CDlgTryRun::addField(int id, const char* label, int x, int y, const c
     return edit;
 }
 
+const std::vector<std::string> kRunModeKeys = {"IDS_DlgTryRun_1", "IDS_DlgTryRun_2", "IDS_DlgTryRun_3"};
+
 void CDlgTryRun::OnInitDialog() {
     m_runMode->clear();
-    for (const char* key : {"IDS_DlgTryRun_1", "IDS_DlgTryRun_2", "IDS_DlgTryRun_3"})
+    for (const std::string& key : kRunModeKeys)
         m_runMode->addItem(QString::fromStdString(LoadLangString(key)));
     styleServoButton(m_servo);
     colourToolButton(m_start);
@@ -112,6 +114,13 @@ void CDlgTryRun::OnInitDialog() {
     if (QWidget* unit = GetDlgItem(IDC_SPEED_UNIT))
         unit->setFocus();
     m_tick = 0;
+}
+
+void CDlgTryRun::Retranslate() {
+    ToolDialog::Retranslate();
+    relabelList(m_runMode, kRunModeKeys);
+    setStart(m_start->GetCheck() != 0);
+    showServoState(m_servo, m_servo->GetCheck() != 0);
 }
 
 unsigned CDlgTryRun::feedback(unsigned offset) const {

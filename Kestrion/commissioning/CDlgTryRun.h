@@ -93,6 +93,9 @@ public:
     unsigned m_reversalWait = 0;
     int m_tick = 0;
 
+    // The run modes, the start and servo buttons' states named again.
+    void Retranslate() override;
+
 protected:
     void OnInitDialog() override;
     void OnClose() override;

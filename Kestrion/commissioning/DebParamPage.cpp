@@ -42,7 +42,14 @@ void DebParamPage::addList(int id, const std::vector<const char*>& codes,
     section.records = param_list::collect(m_sys, codes);
     param_list::fill(*section.list, columns, section.records, withLimits);
     section.list->m_nEditCol = param_list::kValueColumn;
+    section.columns = columns;
     m_sections.push_back(std::move(section));
+}
+
+void DebParamPage::Retranslate() {
+    ToolPage::Retranslate();
+    for (Section& section : m_sections)
+        param_list::setHeadings(*section.list, section.columns);
 }
 
 void DebParamPage::addButtons(const QRect (&rects)[4]) {

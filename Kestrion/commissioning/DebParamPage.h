@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDBPARAMETER.h"
+#include "ParamListIO.h"
 #include "ToolWindow.h"
 
 #include <QRect>
@@ -8,10 +9,6 @@
 
 class CMyListCtrl;
 class CSysParam;
-
-namespace param_list {
-struct Column;
-}
 
 // What the two parameter pages of the rotary wizard share: lists of listed codes that the user
 // ticks and edits in column 2, and the four buttons read, write, load and save.
@@ -26,6 +23,9 @@ public:
     void OnWrite();
     void OnLoadFromFile();
     void OnSaveToFile();
+
+    // The lists' headings named again.
+    void Retranslate() override;
 
     CMyListCtrl* List(int index) const { return m_sections.at(static_cast<size_t>(index)).list; }
     const std::vector<CDBPARAMETER>& Records(int index) const {
@@ -55,6 +55,7 @@ private:
     struct Section {
         CMyListCtrl* list = nullptr;
         std::vector<CDBPARAMETER> records;
+        std::vector<param_list::Column> columns;
     };
     CSysParam& m_sys;
     std::vector<Section> m_sections;

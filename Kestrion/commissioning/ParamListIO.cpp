@@ -6,6 +6,7 @@
 #include "ParamValueText.h"
 #include "ReportList.h"
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 #include <optional>
@@ -76,6 +77,12 @@ void setColumns(ReportList& list, const std::vector<Column>& columns) {
     for (size_t c = 0; c < columns.size(); ++c)
         list.InsertColumn(static_cast<int>(c), LoadLangString(columns[c].heading), columns[c].format,
                           columns[c].width);
+}
+
+void setHeadings(ReportList& list, const std::vector<Column>& columns) {
+    const int count = std::min(list.GetColumnCount(), static_cast<int>(columns.size()));
+    for (int c = 0; c < count; ++c)
+        list.SetColumnHeading(c, LoadLangString(columns[static_cast<size_t>(c)].heading));
 }
 
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,

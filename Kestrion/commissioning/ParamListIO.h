@@ -42,6 +42,8 @@ struct Column {
 // Empties the list and gives it these columns (headings from the language file), grid lines,
 // full-row selection and a tick box per row.
 void setColumns(ReportList& list, const std::vector<Column>& columns);
+// The headings of the list's columns, from the language file, as after a change of language.
+void setHeadings(ReportList& list, const std::vector<Column>& columns);
 // The columns of the wizards' short lists: code 120, name 160 and value 80 pixels, centred.
 const std::vector<Column>& codeNameValueColumns();
 // Replaces the list's columns and rows: one row per record with its code, name, value ("%d")

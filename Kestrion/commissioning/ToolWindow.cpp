@@ -5,9 +5,11 @@
 
 #include "platform/UserInterface.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -72,6 +74,14 @@ void ToolDialog::Create(QWidget* owner) {
     swallowEnterAndEscape(this);
 }
 
+void ToolDialog::Retranslate() {
+    TranslateDialog(this, m_templateId);
+    // ToolPage has no meta-object of its own: findChildren would take every widget for one.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<ToolPage*>(child))
+            page->Retranslate();
+}
+
 void ToolDialog::keyPressEvent(QKeyEvent* event) {
     if (isEnterOrEscape(event))
         return;
@@ -85,6 +95,16 @@ ToolPage::ToolPage(int templateId, QWidget* host) : m_templateId(templateId) {
 void ToolPage::FinishCreate() {
     TranslateDialog(this, m_templateId);
     swallowEnterAndEscape(this);
+}
+
+void ToolPage::Retranslate() {
+    TranslateDialog(this, m_templateId);
+}
+
+void relabelList(QComboBox* list, const std::vector<std::string>& keys) {
+    const int count = std::min(list->count(), static_cast<int>(keys.size()));
+    for (int i = 0; i < count; ++i)
+        list->setItemText(i, QString::fromStdString(LoadLangString(keys[static_cast<size_t>(i)])));
 }
 
 void placeOverPlaceholder(QWidget* page, const QWidget* placeholder) {

@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QWidget>
 #include <string>
+#include <vector>
 
+class QComboBox;
 class QPainter;
 
 // The window layer every commissioning tool is built on.
@@ -27,6 +29,9 @@ public:
     // top-level window of the desktop; then OnInitDialog and the translation.
     void Create(QWidget* owner);
     int TemplateId() const { return m_templateId; }
+    // The active language for a tool already made, open or hidden: its caption and controls and
+    // those of the pages it has made. A tool that sets texts of its own sets them again.
+    virtual void Retranslate();
 
 protected:
     virtual void OnInitDialog() {}
@@ -45,10 +50,16 @@ public:
     int TemplateId() const { return m_templateId; }
     // Translates the page and makes Enter and Escape do nothing in it; call once it is built.
     void FinishCreate();
+    // The active language for the page already made. A page that sets texts of its own sets
+    // them again, keeping what is chosen in its lists.
+    virtual void Retranslate();
 
 private:
     int m_templateId;
 };
+
+// Gives a list's first entries the language's texts of keys, in order, keeping the entry chosen.
+void relabelList(QComboBox* list, const std::vector<std::string>& keys);
 
 // Places a page over the rectangle of its host's placeholder group box, without changing the
 // order in which the host's children are stacked.

@@ -211,6 +211,13 @@ void WizardWindow::setServo(bool checked, bool withText) {
             QString::fromStdString(LoadLangString(checked ? "IDS_DebWizard_2" : "IDS_DebWizard_3")));
 }
 
+void WizardWindow::Retranslate() {
+    ToolDialog::Retranslate();
+    setServo(m_servo->GetCheck() != 0, true);
+    if (!m_runState->text().isEmpty())
+        m_steps.ShowDriveState();
+}
+
 void WizardWindow::setRunStateText(const std::string& text) {
     m_runState->setText(QString::fromStdString(text));
 }

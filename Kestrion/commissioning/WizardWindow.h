@@ -76,6 +76,9 @@ public:
     void setRunStateText(const std::string& text) override;
     void* owner() override { return window(); }
 
+    // The servo button's and the run state's texts named again, then the window and its pages.
+    void Retranslate() override;
+
 protected:
     // Styles the servo and step buttons.
     void OnInitDialog() override;

@@ -46,26 +46,27 @@ QString text(const char* key) {
 } // namespace
 
 CDlgUpdata::CDlgUpdata() {
-    setWindowTitle(text("IDS_DlgUpdata_5"));
     // The face the window was drawn for; fontconfig falls back to the installed CJK font.
     QFont face(QStringLiteral("微软雅黑"));
     face.setPointSize(12);
     setFont(face);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(text("IDS_DlgUpdata_1")), 0, 0);
+    m_devicesLabel = new QLabel;
+    grid->addWidget(m_devicesLabel, 0, 0);
     m_devices = AddControl(IDC_DEVICES, new QComboBox);
     m_devices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_devices->setMinimumContentsLength(24);
     grid->addWidget(m_devices, 0, 1);
-    grid->addWidget(new QLabel(text("IDS_DlgUpdata_2")), 1, 0);
+    m_fileLabel = new QLabel;
+    grid->addWidget(m_fileLabel, 1, 0);
     m_fileName = AddControl(IDC_FILE_NAME, new QLabel);
     m_fileName->setFocusPolicy(Qt::StrongFocus);
     grid->addWidget(m_fileName, 1, 1);
 
     auto* buttons = new QHBoxLayout;
-    m_selectFile = AddControl(IDC_SELECT_FILE, new QPushButton(text("IDS_DlgUpdata_3")));
-    m_upgrade = AddControl(IDC_UPGRADE, new QPushButton(text("IDS_DlgUpdata_4")));
+    m_selectFile = AddControl(IDC_SELECT_FILE, new QPushButton);
+    m_upgrade = AddControl(IDC_UPGRADE, new QPushButton);
     m_upgrade->setEnabled(false);
     m_selectFile->setAutoDefault(false);
     m_upgrade->setAutoDefault(false);
@@ -90,7 +91,16 @@ CDlgUpdata::CDlgUpdata() {
     connect(m_selectFile, &QPushButton::clicked, this, [this] { OnSelectFile(); });
     connect(m_upgrade, &QPushButton::clicked, this, [this] { OnUpgrade(); });
     connect(m_devices, &QComboBox::activated, this, [this](int index) { OnSelChangeDevice(index); });
+    Retranslate();
     updateControls();
+}
+
+void CDlgUpdata::Retranslate() {
+    setWindowTitle(text("IDS_DlgUpdata_5"));
+    m_devicesLabel->setText(text("IDS_DlgUpdata_1"));
+    m_fileLabel->setText(text("IDS_DlgUpdata_2"));
+    m_selectFile->setText(text("IDS_DlgUpdata_3"));
+    m_upgrade->setText(text("IDS_DlgUpdata_4"));
 }
 
 CDlgUpdata::~CDlgUpdata() {

@@ -33,6 +33,8 @@ public:
     void Create(QWidget* owner);
     // Device notifications (once), the 300 ms timer 1 and a fresh device list.
     void OnInitDialog();
+    // Title, labels and buttons in the active language.
+    void Retranslate();
 
     void OnSelectFile();
     void OnUpgrade();
@@ -55,6 +57,8 @@ private:
 
     DfuUpgradeLogic m_logic;
     QComboBox* m_devices = nullptr;
+    QLabel* m_devicesLabel = nullptr;
+    QLabel* m_fileLabel = nullptr;
     QLabel* m_fileName = nullptr;
     QPushButton* m_selectFile = nullptr;
     QPushButton* m_upgrade = nullptr;

@@ -101,6 +101,12 @@ void CDlgParamRealData::OnInitDialog() {
         m_values[0]->setFocus();
 }
 
+void CDlgParamRealData::Retranslate() {
+    FillMonitorCombos();
+    InitAxisCombo();
+    ToolDialog::Retranslate();
+}
+
 void CDlgParamRealData::OnClose() {
     KillTimer(kTimerId);
     hide();

@@ -48,6 +48,9 @@ public:
     void InitAxisCombo();
     // One read of every slot's record; a failed read keeps the field's text.
     void ReadMonitors();
+    // The lists rebuilt in the active language (the slots start again on the first axis), then
+    // the window's own texts.
+    void Retranslate() override;
 
     // Selection change of slot k's list, of the axis list, and typing into slot k's list.
     void OnSlotSelChange(int slot);

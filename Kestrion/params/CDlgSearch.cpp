@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,12 @@ constexpr int kColumnCode = 0;
 constexpr int kColumnName = 1;
 
 const QColor kBackground(203, 216, 240);
+
+// The headings "编号", "名称" and "值" are the language's texts of the commissioning lists' code,
+// name and value columns.
+constexpr std::pair<int, const char*> kHeadingKeys[] = {
+    {kColumnCode, "IDS_DebW_9"}, {kColumnName, "IDS_DebW_10"}, {CDlgSearch::kValueColumn, "IDS_DebW_11"}};
+constexpr int kHeadingWidths[] = {90, 190, 110};
 
 void box(const char* textKey, const char* captionKey, MsgIcon icon, void* owner) {
     platform::messageBox(LoadLangString(textKey), LoadLangString(captionKey), MsgButtons::Ok, icon, owner);
@@ -61,6 +68,12 @@ void CDlgSearch::Create(QWidget* owner) {
         setParent(owner, Qt::Dialog);
     setModal(false);
     TranslateDialog(this, IDD);
+}
+
+void CDlgSearch::Retranslate() {
+    TranslateDialog(this, IDD);
+    for (const auto& [column, key] : kHeadingKeys)
+        m_List->SetColumnHeading(column, LoadLangString(key));
 }
 
 void CDlgSearch::createControls() {
@@ -133,11 +146,8 @@ void CDlgSearch::FillAllParameters() {
     m_List->SetGridLines(true);
     m_List->SetCheckBoxes(true);
     m_List->SetFullRowSelect(true);
-    // The headings "编号", "名称" and "值" are the language's texts of the commissioning lists'
-    // code, name and value columns.
-    m_List->InsertColumn(kColumnCode, LoadLangString("IDS_DebW_9"), LVCFMT_CENTER, 90);
-    m_List->InsertColumn(kColumnName, LoadLangString("IDS_DebW_10"), LVCFMT_CENTER, 190);
-    m_List->InsertColumn(kValueColumn, LoadLangString("IDS_DebW_11"), LVCFMT_CENTER, 110);
+    for (const auto& [column, key] : kHeadingKeys)
+        m_List->InsertColumn(column, LoadLangString(key), LVCFMT_CENTER, kHeadingWidths[column]);
     // Edits are checked against the database in use now, not the one of the window's start.
     m_List->SetParams(m_sys.m_ParamList);
     m_Params.clear();

@@ -33,6 +33,9 @@ public:
 
     // Creates the window modeless: owned by owner when one is given, else top-level.
     void Create(QWidget* owner);
+    // The active language for the window already made, open or hidden: title, buttons, frames
+    // and column headings.
+    void Retranslate();
 
     // The whole parameter table, with the list matching edits against the current records.
     void FillAllParameters();

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Online-only commands.
         RuleCase{"DisconnectOffline", {}, kCmdDisconnect, false, false},
         RuleCase{"DisconnectOnline", online, kCmdDisconnect, true, false},
+        RuleCase{"DisconnectWhileStreaming", [](FrameState& s) { s.streaming = true; }, kCmdDisconnect, true,
+                 false},
         RuleCase{"RealDataOffline", {}, kCmdRealData, false, false},
         RuleCase{"FaultInfoOnline", online, kCmdFaultInfo, true, false},
         RuleCase{"SoftResetOffline", {}, kCmdSoftReset, false, false},

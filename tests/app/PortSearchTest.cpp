@@ -78,6 +78,8 @@ TEST_F(PortSearchTest, FindsADriveAtAnotherBaudAfterTheFullStationScansOfTheBaud
     EXPECT_EQ(progress.size(), 4u * 248u);
     EXPECT_EQ(link->drive.requests().size(), 4u * 248u + 1u); // found at 9600 with the configured station
     s.applyOutcome();
+    EXPECT_EQ(PortSearch::LastReport(),
+              "Searched COM7 at 57600, 115200, 38400, 19200, 9600 baud, stations 1 to 247.");
     EXPECT_EQ(sys.m_nBaud, 9600);
     EXPECT_EQ(sys.m_nStation, 1);
     EXPECT_EQ(sys.m_nComNum, SimLink::kCom);
@@ -94,13 +96,9 @@ TEST_P(OtherPorts, AConfiguredPortThatCannotBeOpenedIsPassedOverForTheListedOnes
     s.listPorts = [] { return std::vector{listedPort(42), listedPort(SimLink::kCom)}; };
     search(s);
     EXPECT_EQ(stationsAsked(), std::vector<int>{1});
-    if (quiet) {
-        EXPECT_TRUE(ui->boxTexts().empty());
-    } else {
-        EXPECT_EQ(ui->boxTexts(),
-                  std::vector<std::string>{
-                      "Cannot open COM42. The port may be missing or in use by another program."});
-    }
+    // Named once at the end, by the caller, not in a box in the middle of the search.
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_NE(s.triedReport().find("COM42"), std::string::npos);
     s.applyOutcome();
     EXPECT_EQ(sys.m_nComNum, SimLink::kCom);
     EXPECT_EQ(sys.m_bOnline, 1);
@@ -108,6 +106,55 @@ TEST_P(OtherPorts, AConfiguredPortThatCannotBeOpenedIsPassedOverForTheListedOnes
 
 INSTANTIATE_TEST_SUITE_P(Twins, OtherPorts, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Quiet" : "Reporting"; });
+
+struct NothingFoundCase {
+    const char* name;
+    std::vector<int> ports; // listed; the first is the configured one
+    int stopAtStation;      // the scan is stopped there, 0: never
+    const char* report;
+};
+
+class NothingFound : public PortSearchTest, public ::testing::WithParamInterface<NothingFoundCase> {};
+
+TEST_P(NothingFound, TheSearchShowsNothingWhileItRunsAndReportsWhatItTried) {
+    startDrive();
+    link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    const NothingFoundCase& c = GetParam();
+    if (!c.ports.empty())
+        sys.m_nComNum = c.ports.front();
+    PortSearch s(sys, false);
+    s.listPorts = [&c] {
+        std::vector<platform::SerialPortInfo> listed;
+        for (const int com : c.ports)
+            listed.push_back(listedPort(com));
+        return listed;
+    };
+    s.prepare();
+    s.run([&](int, int, int shown, int) {
+        if (shown == c.stopAtStation)
+            s.requestStop();
+    });
+    EXPECT_TRUE(ui->boxTexts().empty());
+    s.applyOutcome();
+    EXPECT_EQ(sys.m_bOnline, 0);
+    EXPECT_EQ(PortSearch::LastReport(), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, NothingFound,
+    ::testing::Values(
+        NothingFoundCase{
+            "NoPortAtAll", {}, 0, "This computer has no serial port. Connect the drive cable and try again."},
+        NothingFoundCase{"NoPortOpens",
+                         {42, 43},
+                         0,
+                         "Could not open COM42, COM43: missing, or in use by another program."},
+        NothingFoundCase{"StoppedInTheScanOfTheOnePortThatOpened",
+                         {42, SimLink::kCom},
+                         3,
+                         "Searched COM7 at 57600 baud, stations 1 to 3.\n"
+                         "Could not open COM42: missing, or in use by another program."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PortSearchTest, TheSettingsThatLastWorkedAreTriedFirstAndAgainBetweenPorts) {
     startDrive();

@@ -205,19 +205,35 @@ TEST_F(StatusTickTest, ModelTextNamesEveryDriveTypeCodeInTheLanguageInUse) {
     EXPECT_STREQ(StatusTick::RunStateName(-1), "Others");
 }
 
-TEST_F(StatusTickTest, WhileAScopeOwnsTheLinkTheTickShowsOfflineAndSendsNothing) {
+TEST_F(StatusTickTest, WhileAScopeStreamsTheTickShowsTheLinkStreamingKeepsTheVersionsAndSendsNothing) {
     connect("KX520B");
+    link->drive.setReg(0x1826, 4011);
+    link->drive.setReg(0x1828, 23);
+    link->drive.setReg(0x1832, 7);
     tick.Tick();
     ASSERT_EQ(sys.m_bOnline, 1);
+    const auto versions = [this] {
+        return std::vector<std::string>{pane(StatusTick::kPaneVersion), pane(StatusTick::kPaneFpga),
+                                        pane(StatusTick::kPaneNonStd)};
+    };
+    const std::vector<std::string> shown = versions();
     link->drive.raiseFault(12);
     link->drive.clearRequests();
     sys.m_bPollSuspended = 1;
     tick.Tick();
-    EXPECT_EQ(sys.m_bOnline, 0);
-    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_EQ(sys.m_bOnline, 0) << "the link's commands wait for the stream's end";
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_30"));
+    EXPECT_NE(LoadLangString("IDS_MainFrm_30"), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_EQ(versions(), shown);
     EXPECT_TRUE(link->drive.requests().empty());
     EXPECT_TRUE(host.faults.empty());
     EXPECT_EQ(host.linkStates.back(), false);
+
+    // The stream's port closed under it: offline, and the versions go.
+    sys.ClosePort();
+    tick.Tick();
+    EXPECT_EQ(pane(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_31"));
+    EXPECT_EQ(versions(), std::vector<std::string>(3));
 }
 
 TEST_F(StatusTickTest, ASingleAxisFaultOpensTheDialogOnceAndANewCodeAgain) {

@@ -5,10 +5,12 @@
 
 #include "FaultFile.h"
 #include "TempProgramDir.h"
+#include "platform/IniProfile.h"
 #include "platform/NumberField.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <sstream>
@@ -145,6 +147,32 @@ TEST(ManualText, EveryProductManualNamesEveryFault) {
             EXPECT_TRUE(hasFaultCode(text, code)) << "missing fault Er." << code;
             EXPECT_NE(text.find(name), std::string::npos) << "missing the name of Er." << code << ": " << name;
         }
+    }
+}
+
+// The status bar's link pane as the manual quotes it ("Link: online", and the Simplified
+// Chinese after it) shows what the one-second update writes there: online, streaming or offline.
+TEST(ManualText, TheSoftwareManualQuotesTheLinkStatesTheStatusBarShows) {
+    const std::string manual =
+        readWholeFile(std::string(KESTRION_SOURCE_DIR) + "/tools/handbook/software-manual.md");
+    for (const char* language : {"english_US", "chinese_S"}) {
+        SCOPED_TRACE(language);
+        const std::string file = std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/" + language + ".ini";
+        std::vector<std::string> shown;
+        for (const char* key : {"IDS_MainFrm_29", "IDS_MainFrm_30", "IDS_MainFrm_31"})
+            shown.push_back(platform::iniGetString(file, "String", key, "", 4096));
+        // What the texts share before their state: "Link: ", "当前状态:".
+        const std::string prefix = shown[0].substr(0, shown[0].find(':') + 1);
+        ASSERT_GT(prefix.size(), 1u) << shown[0];
+        int quoted = 0;
+        for (size_t at = manual.find(prefix); at != std::string::npos; at = manual.find(prefix, at + 1)) {
+            const size_t end = manual.find_first_of("\")\n", at);
+            const std::string text = manual.substr(at, end - at);
+            EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end())
+                << "the manual quotes " << text;
+            ++quoted;
+        }
+        EXPECT_GE(quoted, 3) << "online, streaming and offline";
     }
 }
 

@@ -1,22 +1,45 @@
 // Every page's toolbar tips and popup menus in English, walked in the main frame: none holds a
-// Chinese character, whether the pages were opened in English or followed a switch to it.
+// Chinese character, whether the pages were opened in English or followed a switch to it. Every
+// tool window, open or closed and kept, follows a switch as if it had been made anew.
 
 #include "LinkCommandsFixture.h"
 
+#include "CDebWizard.h"
+#include "CDiDoMoni.h"
+#include "CDlgCorrect.h"
+#include "CDlgHoming.h"
+#include "CDlgParamRealData.h"
+#include "CDlgRunJog.h"
+#include "CDlgSearch.h"
+#include "CDlgTryRun.h"
+#include "CDlgUpdata.h"
+#include "CLineServo.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeFrame4.h"
 #include "CParaFrame.h"
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
 #include "CParaView.h"
+#include "CQirDisDlg.h"
+#include "CQirErrDlg.h"
 #include "CWaveFrame.h"
 #include "HanText.h"
 #include "MainFrameCommands.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QToolBar>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -85,5 +108,126 @@ TEST_P(EnglishWalk, NoToolbarTipOrPopupItemOfAnyPageIsChinese) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenedOrSwitched, EnglishWalk, ::testing::Bool());
+
+// ---- tool windows ----
+
+// What a window shows in words: its title and, in the order the controls were made, the texts
+// of its buttons, labels, frames, tabs, list entries and column headings.
+Texts shownTexts(const QWidget* window) {
+    Texts texts{{"title", window->windowTitle().toStdString()}};
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        const std::string name = control->metaObject()->className();
+        auto add = [&](const QString& text) { texts.emplace_back(name, text.toStdString()); };
+        if (auto* button = qobject_cast<const QAbstractButton*>(control))
+            add(button->text());
+        else if (auto* label = qobject_cast<const QLabel*>(control))
+            add(label->text());
+        else if (auto* group = qobject_cast<const QGroupBox*>(control))
+            add(group->title());
+        else if (auto* tabs = qobject_cast<const QTabBar*>(control))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(tabs->tabText(i));
+        else if (auto* combo = qobject_cast<const QComboBox*>(control))
+            for (int i = 0; i < combo->count(); ++i)
+                add(combo->itemText(i));
+        else if (auto* header = qobject_cast<const QHeaderView*>(control);
+                 header && header->model() && header->orientation() == Qt::Horizontal)
+            for (int i = 0; i < header->count(); ++i)
+                add(header->model()->headerData(i, header->orientation()).toString());
+    }
+    return texts;
+}
+
+// A tool of the main frame: the command that opens it and the pointer the frame keeps.
+struct Tool {
+    const char* name;
+    std::function<void(CMainFrame&)> open;
+    std::function<QWidget*(CMainFrame&)> window;
+    std::function<void(CMainFrame&)> forget; // deletes it, as if never made
+};
+
+template <class T> Tool tool(const char* name, void (CMainFrame::*open)(), T* CMainFrame::*member) {
+    return {name, [open](CMainFrame& f) { (f.*open)(); }, [member](CMainFrame& f) { return (f.*member); },
+            [member](CMainFrame& f) {
+                delete (f.*member);
+                f.*member = nullptr;
+            }};
+}
+
+std::vector<Tool> allTools() {
+    return {tool("JOG", &CMainFrame::OnJog, &CMainFrame::m_pJogDlg),
+            tool("identification", &CMainFrame::OnIdentify, &CMainFrame::m_pIdentifyDlg),
+            tool("trial run", &CMainFrame::OnTryRun, &CMainFrame::m_pTryRunDlg),
+            tool("faults", &CMainFrame::OnFaultInfo, &CMainFrame::m_pErrDlg),
+            tool("compensation", &CMainFrame::OnCorrect, &CMainFrame::m_pCorrectDlg),
+            tool("homing", &CMainFrame::OnHoming, &CMainFrame::m_pHomingDlg),
+            tool("function-code search", &CMainFrame::OnSearch, &CMainFrame::m_pSearchDlg),
+            tool("DI/DO", &CMainFrame::OnDiDo, &CMainFrame::m_pDiDoDlg),
+            tool("linear wizard", &CMainFrame::OnLineWizard, &CMainFrame::m_pLineWizard),
+            tool("rotary wizard", &CMainFrame::OnRotaryWizard, &CMainFrame::m_pDebWizard),
+            tool("upgrade", &CMainFrame::OnUpgrade, &CMainFrame::m_pUpdataDlg),
+            tool("real-time data", &CMainFrame::OnRealData, &CMainFrame::m_pRealDataDlg)};
+}
+
+struct SwitchCase {
+    const char* from;
+    const char* to;
+    size_t closed; // the tools at even (0) or odd (1) places are closed before the switch
+};
+
+class ToolWindowSwitch : public LinkCommandsTest, public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    std::string language() const override { return GetParam().from; }
+    // Lets the tools' own timers (a second apart at most) show the drive's values and state.
+    static void runTimers() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 2500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+};
+
+TEST_P(ToolWindowSwitch, EveryOpenOrClosedToolShowsWhatItWouldShowMadeInTheNewLanguage) {
+    const std::vector<Tool> tools = allTools();
+    // Every other one is closed again: a closed tool is kept, and opened again as it is.
+    const auto closed = [](size_t i) { return i % 2 == GetParam().closed; };
+    for (size_t i = 0; i < tools.size(); ++i) {
+        tools[i].open(*frame);
+        QWidget* window = tools[i].window(*frame);
+        ASSERT_NE(window, nullptr) << tools[i].name;
+        if (closed(i))
+            window->close();
+    }
+    settle();
+    ASSERT_TRUE(frame->SwitchLanguage(GetParam().to));
+    for (size_t i = 0; i < tools.size(); ++i)
+        if (closed(i))
+            tools[i].open(*frame);
+    runTimers();
+    std::vector<Texts> kept;
+    for (const Tool& t : tools)
+        kept.push_back(shownTexts(t.window(*frame)));
+
+    for (const Tool& t : tools)
+        t.forget(*frame);
+    settle();
+    for (const Tool& t : tools)
+        t.open(*frame);
+    runTimers();
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const Texts made = shownTexts(tools[i].window(*frame));
+        ASSERT_EQ(kept[i].size(), made.size()) << tools[i].name;
+        for (size_t k = 0; k < made.size(); ++k)
+            EXPECT_EQ(kept[i][k].second, made[k].second)
+                << tools[i].name << ", " << made[k].first << " " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ToolWindowSwitch,
+                         ::testing::Values(SwitchCase{"ChineseS", "EnglishUS", 1},
+                                           SwitchCase{"EnglishUS", "ChineseT", 0}),
+                         [](const auto& info) {
+                             return std::string(info.param.from) + "To" + info.param.to;
+                         });
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "CParaFrame.h"
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
-#include "ParaObjLogic.h"
 #include "CParaView.h"
 #include "CQirErrDlg.h"
 #include "CWaveFrame.h"
@@ -21,6 +20,8 @@
 #include "LangText.h"
 #include "LinkCommands.h"
 #include "PageDriving.h"
+#include "ParaObjLogic.h"
+#include "PortSearch.h"
 
 #include "platform/IniProfile.h"
 
@@ -150,6 +151,26 @@ TEST_F(LinkCommandsTest, ASearchThatFindsNoDriveSaysSoInABox) {
               (std::vector<std::string>{LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_319")}));
     EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_DlgCommSetting_8"));
     EXPECT_EQ(ui->calls().back().icon, MsgIcon::Warning);
+}
+
+TEST_F(LinkCommandsTest, AConnectSearchThatFindsNothingShowsOneMessageAtItsEndNamingWhatItTried) {
+    // The search itself, over two ports neither of which opens; the first is the configured one.
+    sys.m_portSearch = [](CSysParam& s, bool quiet) {
+        PortSearch search(s, quiet);
+        search.listPorts = [] { return std::vector{listedPort(42), listedPort(43)}; };
+        search.prepare();
+        search.run({});
+        search.applyOutcome();
+    };
+    sys.m_nComNum = 42;
+    sys.m_lastWorkingLink = {}; // nowhere to look first
+    ui->answerBoxes({MsgAnswer::Yes});
+    frame->OnConnectPort();
+    EXPECT_EQ(sys.m_bOnline, 0);
+    EXPECT_EQ(ui->boxTexts(),
+              (std::vector<std::string>{LoadLangString("IDS_MainFrm_11"),
+                                        LoadLangString("IDS_MainFrm_319") + "\n\n" +
+                                            FormatLangString("IDS_BaudAutoDetectDlg_10", "COM42, COM43")}));
 }
 
 TEST_F(MultiAxisLinkCommandsTest, AFourAxisDriveWithASixAxisFileAsksAndLoadsTheLinkedFile) {
@@ -586,6 +607,22 @@ TEST_F(ScopeInFront, TheEmergencyStopIsAtHandDuringAStreamAndEndsItBeforeItsWrit
     EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{"强制伺服OFF成功!"});
 }
 
+TEST_F(ScopeInFront, DuringAStreamTheStatusBarShowsTheLinkStreamingWithTheVersionsAndDisconnectAtHand) {
+    runFor(200);
+    const std::string version = frame->PaneText(StatusTick::kPaneVersion);
+    ASSERT_FALSE(version.empty());
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
+    press(kCmdScopeStream);
+    ASSERT_TRUE(link->drive.streaming());
+    runFor(300);
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_30"));
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneVersion), version);
+    EXPECT_TRUE(frame->CommandAction(kCmdDisconnect)->isEnabled());
+    press(kCmdScopeStream);
+    runFor(300);
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
+}
+
 // ---- a capture running under a link command ----
 
 enum class CaptureKind { Stream, SingleShot };
@@ -603,8 +640,8 @@ void PrintTo(const RunningCaptureCase& c, std::ostream* os) {
 }
 
 // A scope page streaming or running a single shot on the connected drive, the status tick going
-// (a stream marks the link offline, so Connect is offered). The port search finds the drive where
-// it was, noting whether the drive still sampled when it started.
+// (a stream marks the link offline, so Connect is offered; Disconnect is too). The port search
+// finds the drive where it was, noting whether the drive still sampled when it started.
 class RunningCapture : public LinkCommandsTest, public ::testing::WithParamInterface<RunningCaptureCase> {
 protected:
     drivesim::Config driveConfig() const override {
@@ -730,12 +767,15 @@ INSTANTIATE_TEST_SUITE_P(
         RunningCaptureCase{"SixChannelStreamUnderConnect", false, CaptureKind::Stream, LinkCommand::Connect},
         RunningCaptureCase{"SixChannelSingleShotUnderTheSystemMenusConnect", false, CaptureKind::SingleShot,
                            LinkCommand::SystemConnect},
-        RunningCaptureCase{"SixChannelStreamUnderAToolsSearch", false, CaptureKind::Stream, LinkCommand::ToolSearch},
+        RunningCaptureCase{"SixChannelStreamUnderAToolsSearch", false, CaptureKind::Stream,
+                           LinkCommand::ToolSearch},
         RunningCaptureCase{"FourChannelStreamUnderTheSystemMenusDisconnect", true, CaptureKind::Stream,
                            LinkCommand::SystemDisconnect},
         RunningCaptureCase{"FourChannelSingleShotUnderDisconnect", true, CaptureKind::SingleShot,
                            LinkCommand::Disconnect},
-        RunningCaptureCase{"FourChannelStreamUnderConnect", true, CaptureKind::Stream, LinkCommand::Connect}),
+        RunningCaptureCase{"FourChannelStreamUnderConnect", true, CaptureKind::Stream, LinkCommand::Connect},
+        RunningCaptureCase{"SixChannelStreamUnderDisconnect", false, CaptureKind::Stream,
+                           LinkCommand::Disconnect}),
     [](const ::testing::TestParamInfo<RunningCaptureCase>& info) { return std::string(info.param.name); });
 
 // ---- language ----

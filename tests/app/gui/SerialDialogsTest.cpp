@@ -58,16 +58,16 @@ TEST_F(SerialDialogs, SearchShowsItsProgressClosesByItselfAndHandsOverWhatItFoun
 
 class NoPortAtAll : public SerialLinkFixture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(NoPortAtAll, OnlyTheReportingTwinLogsAndSaysSo) {
+TEST_P(NoPortAtAll, OnlyTheReportingTwinLogsItAndTheSearchEndsSayingSo) {
     const bool quiet = GetParam();
     std::unique_ptr<CBaudAutoDetectDlg> dlg =
         quiet ? std::make_unique<CBaudAutoDetectDlg1>(sys) : std::make_unique<CBaudAutoDetectDlg>(sys);
     dlg->search().listPorts = [] { return std::vector<platform::SerialPortInfo>{}; };
     dlg->DoModal();
     EXPECT_EQ(operationLog().find("No serial port found.") != std::string::npos, !quiet);
-    const std::vector<std::string> box = {
-        "This computer has no serial port. Connect the drive cable and try again."};
-    EXPECT_EQ(ui->boxTexts(), quiet ? std::vector<std::string>{} : box);
+    // The caller's one message at the end says it; the search itself shows none.
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_EQ(PortSearch::LastReport(), "This computer has no serial port. Connect the drive cable and try again.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, NoPortAtAll, ::testing::Values(false, true),
