@@ -280,6 +280,16 @@ TEST_F(WizardPages, LoadingTicksOnlyTheRowsTheFileSets) {
     EXPECT_EQ(boxes(), std::vector<std::string>{});
 }
 
+TEST_F(WizardPages, AnOptionWordedInAnotherLanguageShowsAsTheDatabaseWordsIt) {
+    const std::string path = program.path() + "english.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0105,2-Communication\r\n"));
+    DebParamPage& p = page(1);
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(control(p), "F0105"), "2-通讯给定");
+    EXPECT_EQ(ticked(control(p)), std::vector<int>{rowOf(control(p), "F0105")});
+}
+
 TEST_F(WizardPages, AFileOfAnotherModelLoadsNothingSilently) {
     const std::string path = program.path() + "other.txt";
     ASSERT_TRUE(platform::writeFileAtomic(path, "KX330B_Params.mdb\r\nF0010,1500\r\n"));
@@ -323,12 +333,14 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
         EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", path, c.line)) << c.name;
     }
 
-    // 126 characters are still read.
+    // 126 characters are still read (the option shows as the database words it).
     const std::string limit = "F0001,1-" + std::string(118, 'x');
     ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\n" + limit + "\r\n"));
+    const size_t boxesBefore = boxes().size();
     ui->answerFiles({path});
     p.OnLoadFromFile();
-    EXPECT_EQ(cell(motor(p), "F0001"), "1-" + std::string(118, 'x'));
+    EXPECT_EQ(cell(motor(p), "F0001"), "1-直线电机");
+    EXPECT_EQ(boxes().size(), boxesBefore);
 }
 
 // A last row without its line end is whole; a file that cannot be read is named in a box, and
