@@ -522,12 +522,8 @@ WaveFileResult LoadCompareCsv(const std::string& path, const WaveViewData& data,
         switch (e->kind) {
         case ReadError::NoDate:
             return {}; // not a recording: refused without a message
-        case ReadError::BadBaseUnit:
-            return refusal("IDS_WaveView_123", "IDS_WaveView_124");
-        case ReadError::BadSampleTime:
-            return refusal("IDS_WaveView_50", "IDS_WaveView_51");
         default:
-            return damaged(*e);
+            return damaged(*e); // a base unit or time per point that is no usable number too
         }
     }
     std::time_t when = 0;

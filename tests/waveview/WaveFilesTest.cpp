@@ -307,6 +307,20 @@ TEST_F(WaveFilesTest, ACompareFileMustHaveTheSameTimeBaseAndChannels) {
         EXPECT_EQ(plot.m_bCompare, 0);
         EXPECT_EQ(plot.m_CmpChannels[0].m_nCount, 0);
     }
+    // A time base that is no usable number is the file's fault, named with its line.
+    const struct {
+        std::string content;
+        int line; // two header lines and 21 parameters before the base unit
+    } damaged[] = {{replaced("Base unit,0.125000ms", "Base unit,1e308ms"), 24},
+                   {replaced("Time per point,0.375000ms", "Time per point,nanms"), 25}};
+    for (const auto& c : damaged) {
+        writeWholeFile(path("cmp.csv"), c.content);
+        const WaveFileResult r = LoadCompareCsv(path("cmp.csv"), data, plot);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorText, FormatLangString("IDS_FileDamaged_1", path("cmp.csv"), c.line));
+        EXPECT_EQ(r.errorCaptionKey, "IDS_WaveView_57");
+        EXPECT_EQ(plot.m_bCompare, 0);
+    }
     writeWholeFile(path("cmp.csv"), replaced("07:08:09", "07:0809"));
     const WaveFileResult quiet = LoadCompareCsv(path("cmp.csv"), data, plot);
     EXPECT_FALSE(quiet.ok);
