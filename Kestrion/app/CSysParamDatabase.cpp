@@ -8,17 +8,16 @@
 #include "LangText.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/NumberField.h"
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string_view>
 
 namespace {
@@ -44,17 +43,40 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-// The value of a limit or value column: read as a number, truncated toward zero, and kept as
-// its low 32 bits, so that signed values down to -2147483648 and unsigned values up to
-// 4294967295 both survive. A value that cannot be read gives 0.
-int readValueColumn(const CADORecordset& rs, const char* column) {
-    double value = 0.0;
-    rs.GetFieldValue(column, value);
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLimit = 9.2e18; // inside the 64-bit range, beyond any 32-bit pattern
-    const std::int64_t whole = static_cast<std::int64_t>(std::fmax(-kLimit, std::fmin(kLimit, value)));
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(whole & 0xFFFFFFFF));
+// A whole number of a column within [min, max], read with the one number parser: text, a
+// fraction, NULL or a number beyond the range is none.
+bool readWholeColumn(const CADORecordset& rs, const char* column, long long min, long long max,
+                     long long& value) {
+    std::string text;
+    long long v = 0;
+    if (!rs.GetFieldValue(column, text) || platform::parseNumber(text, v) != platform::NumberError::None ||
+        v < min || v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+// A limit or value column: a whole number from -2147483648 to 4294967295, kept as its 32-bit
+// pattern, so that signed and unsigned values both survive. NULL gives 0 where nullAllowed.
+bool readValueColumn(const CADORecordset& rs, const char* column, bool nullAllowed, int& field) {
+    std::string text;
+    if (nullAllowed && rs.GetFieldValue(column, text) && text.empty()) {
+        field = 0;
+        return true;
+    }
+    long long value = 0;
+    if (!readWholeColumn(rs, column, INT32_MIN, UINT32_MAX, value))
+        return false;
+    field = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+}
+
+bool readIntColumn(const CADORecordset& rs, const char* column, long long min, long long max, int& field) {
+    long long value = 0;
+    if (!readWholeColumn(rs, column, min, max, value))
+        return false;
+    field = static_cast<int>(value);
+    return true;
 }
 
 void readLongColumn(const CADORecordset& rs, const char* column, int& field) {
@@ -63,35 +85,75 @@ void readLongColumn(const CADORecordset& rs, const char* column, int& field) {
         field = static_cast<int>(value);
 }
 
-// The columns that tables parameter and ObjParameter share. A column that cannot be read
-// leaves the field as the previous row set it, except the four values, which become 0.
-void readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
+constexpr long long kLastRegister = 0xFFFF;
+constexpr long long kLastSubIndex = 0xFF;
+
+// The columns that tables parameter and ObjParameter share. A text column that cannot be read
+// leaves the field as the previous row set it. Returns the column that makes the row unusable,
+// or null: a register or index outside 0..FFFF (a 32-bit code takes two), a width other than
+// 16 or 32, a limit or value that is no 32-bit number, or a minimum above the maximum (unsigned
+// records compare as unsigned). Such a row must reach neither a page nor the link.
+const char* readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
     rs.GetFieldValue("NUM", rec.NUM);
     rs.GetFieldValue("GroupNO", rec.GroupNO);
     rs.GetFieldValue("Name", rec.Name);
-    readLongColumn(rs, "Address", rec.Address);
-    rec.CurValue = readValueColumn(rs, "CurValue");
-    rec.DefaultValue = readValueColumn(rs, "DefaultValue");
-    rec.Max = readValueColumn(rs, "Max");
-    rec.Min = readValueColumn(rs, "Min");
     rs.GetFieldValue("Unit", rec.Unit);
-    rs.GetFieldValue("Sign", rec.Sign);
-    readLongColumn(rs, "Width", rec.Width);
     readLongColumn(rs, "Input", rec.Input);
+    if (!readIntColumn(rs, "Width", 16, 32, rec.Width) || (rec.Width != 16 && rec.Width != 32))
+        return "Width";
+    // A 32-bit function code takes two registers; an object's index names the object alone.
+    const bool twoRegisters = rec.Width == 32 && !rec.IsObject;
+    if (!readIntColumn(rs, "Address", 0, twoRegisters ? kLastRegister - 1 : kLastRegister, rec.Address))
+        return "Address";
+    if (!readValueColumn(rs, "Sign", true, rec.Sign))
+        return "Sign";
+    if (!readValueColumn(rs, "CurValue", true, rec.CurValue))
+        return "CurValue";
+    if (!readValueColumn(rs, "DefaultValue", true, rec.DefaultValue))
+        return "DefaultValue";
+    if (!readValueColumn(rs, "Max", false, rec.Max))
+        return "Max";
+    if (!readValueColumn(rs, "Min", false, rec.Min))
+        return "Min";
+    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
+    if (rec.Sign ? rec.Min > rec.Max : u(rec.Min) > u(rec.Max))
+        return "Min > Max";
+    return nullptr;
+}
+
+// Logs a row a table loader left out, and keeps its code for the one message after the load.
+void refuseRow(std::vector<std::string>& refused, const char* table, const CDBPARAMETER& rec,
+               const char* column) {
+    theSysLog.Write("Table %s: row %s left out: %s cannot be used", table, rec.NUM.c_str(), column);
+    refused.push_back(rec.NUM);
+}
+
+// One message for the rows a table loader left out: the table and their codes.
+void reportRefusedRows(const char* table, const std::vector<std::string>& refused) {
+    if (refused.empty())
+        return;
+    std::string codes;
+    for (const std::string& code : refused)
+        codes += (codes.empty() ? "" : ", ") + code;
+    platform::messageBox(FormatLangString("IDS_SysParam_35", table, codes), LoadLangString("IDS_SysParam_2"),
+                         platform::MsgButtons::Ok, platform::MsgIcon::Warning);
 }
 
 // The options of an enumerated record; other records get none. The statement is the same for
-// every record, so the recordset keeps it prepared and only binds the next code.
-void loadOptions(CADORecordset& rs, const char* sql, CDBPARAMETER& rec) {
+// every record, so the recordset keeps it prepared and only binds the next code. False when an
+// option's value is no whole number: the record cannot be written as its options say.
+bool loadOptions(CADORecordset& rs, const char* sql, CDBPARAMETER& rec) {
     rec.Options.clear();
     if (rec.Input != 1 || !rs.Open(sql, {rec.NUM}))
-        return;
+        return true;
     CSelectVal option;
     for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
-        rs.GetFieldValue("VALUE", option.VALUE);
+        if (!rs.GetFieldValue("VALUE", option.VALUE))
+            return false;
         rs.GetFieldValue("DESCRIPTION", option.DESCRIPTION);
         rec.Options.push_back(option);
     }
+    return true;
 }
 
 void readGroup(const CADORecordset& rs, CGroupsVal& group) {
@@ -101,8 +163,8 @@ void readGroup(const CADORecordset& rs, CGroupsVal& group) {
 }
 
 // What every loader does: nothing without a connection; else the list emptied and the shared
-// recordset replaced by a fresh one on the table's query. A query that fails shows failure,
-// when given, and leaves the list empty. Otherwise readRow fills work from each row and says
+// recordset replaced by a fresh one on the table's query. A query that fails shows the text of
+// the language key failure, when given, and leaves the list empty. Otherwise readRow fills work from each row and says
 // whether to keep it; one work element serves every row, so a column that cannot be read keeps
 // the previous row's value.
 template <typename Item, typename ReadRow>
@@ -114,7 +176,8 @@ int loadTable(CADODataBase& db, CADORecordset& rs, std::vector<Item>& list, cons
     rs = CADORecordset(&db);
     if (!rs.Open(sql)) {
         if (failure)
-            platform::messageBox(failure);
+            platform::messageBox(LoadLangString(failure), LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
+                                 platform::MsgIcon::Error);
         rs.Close();
         return 0;
     }
@@ -199,18 +262,24 @@ int CSysParam::LoadParameterTable() {
     CADORecordset options(&m_Database);
     CDBPARAMETER rec;
     rec.IsObject = 0;
+    std::vector<std::string> refused;
+    constexpr const char* kTable = "parameter";
     const int loaded =
         loadTable(m_Database, m_Recordset, m_ParamList, "SELECT * FROM parameter ORDER BY address ASC",
-                  "Table parameter open failed.", rec, [&](const CADORecordset& rs) {
-                      readRecordColumns(rs, rec);
+                  "IDS_SysParam_36", rec, [&](const CADORecordset& rs) {
+                      const char* fault = readRecordColumns(rs, rec);
                       rs.GetFieldValue("Rw", rec.Rw); // optional column: stays 0 without it
                       if (hidden(rec.GroupNO))
                           return false;
-                      loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec);
-                      return true;
+                      if (!fault && !loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec))
+                          fault = "selects.VALUE";
+                      if (fault)
+                          refuseRow(refused, kTable, rec, fault);
+                      return !fault;
                   });
     if (!loaded)
         return 0;
+    reportRefusedRows(kTable, refused);
     LoadObjParameterTable();
     return 1;
 }
@@ -219,21 +288,28 @@ int CSysParam::LoadObjParameterTable() {
     CADORecordset options(&m_Database);
     CDBPARAMETER rec;
     rec.IsObject = 1;
+    std::vector<std::string> refused;
+    constexpr const char* kTable = "ObjParameter";
     m_bObjTableLoaded = loadTable(
         m_Database, m_Recordset, m_ObjParamList, "select * from ObjParameter order by address,subaddress asc",
         nullptr, rec, [&](const CADORecordset& rs) {
-            readRecordColumns(rs, rec);
-            readLongColumn(rs, "SubAddress", rec.SubAddress);
-            loadOptions(options, "select * from selects where NUM = ? order by VALUE", rec);
-            return true;
+            const char* fault = readRecordColumns(rs, rec);
+            if (!fault && !readIntColumn(rs, "SubAddress", 0, kLastSubIndex, rec.SubAddress))
+                fault = "SubAddress";
+            if (!fault && !loadOptions(options, "select * from selects where NUM = ? order by VALUE", rec))
+                fault = "selects.VALUE";
+            if (fault)
+                refuseRow(refused, kTable, rec, fault);
+            return !fault;
         });
+    reportRefusedRows(kTable, refused);
     return m_bObjTableLoaded;
 }
 
 int CSysParam::LoadGroups() {
     CGroupsVal group;
     return loadTable(m_Database, m_Recordset, m_GroupList, "select * from GROUPS order by GROUPNO",
-                     "Open table Groups failed", group, [&](const CADORecordset& rs) {
+                     "IDS_SysParam_37", group, [&](const CADORecordset& rs) {
                          readGroup(rs, group);
                          // The axes a drive lacks keep their groups; only their codes go.
                          return m_bAdminLogin || !isAdminGroup(group.GroupNO, m_bMultiAxis);
@@ -252,7 +328,7 @@ int CSysParam::LoadObjGroups() {
 int CSysParam::LoadCustoms() {
     std::string code;
     return loadTable(m_Database, m_Recordset, m_CustomCodes, "select * from CUSTOMS",
-                     "Open table CUSTOMS failed", code, [&](const CADORecordset& rs) {
+                     "IDS_SysParam_38", code, [&](const CADORecordset& rs) {
                          rs.GetFieldValue("NUM", code);
                          return true;
                      });

@@ -5,10 +5,20 @@
 
 #include "platform/UserInterface.h"
 
-void ReportDamagedFile(const std::string& path, int line, void* owner) {
-    const std::string text = FormatLangString("IDS_FileDamaged_1", path, line);
+namespace {
+void reportNotLoaded(const std::string& text, void* owner) {
     theSysLog.Write("%s", text.c_str());
-    platform::messageBox(text, "", platform::MsgButtons::Ok, platform::MsgIcon::Error, owner);
+    platform::messageBox(text, LoadLangString("IDS_FileDamaged_3"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Error, owner);
+}
+} // namespace
+
+void ReportDamagedFile(const std::string& path, int line, void* owner) {
+    reportNotLoaded(FormatLangString("IDS_FileDamaged_1", path, line), owner);
+}
+
+void ReportUnreadableFile(const std::string& path, void* owner) {
+    reportNotLoaded(FormatLangString("IDS_NewScopeView_134", path), owner);
 }
 
 void LogSkippedLine(const std::string& path, int line, const std::string& reason) {

@@ -650,8 +650,10 @@ std::vector<std::string> tableValues(const std::string& text, int rows, int& bad
 
 bool CDlgCorrect::LoadTable(const std::string& path) {
     std::string utf8;
-    if (!platform::readTextFile(path, utf8))
+    if (!platform::readTextFile(path, utf8)) {
+        ReportUnreadableFile(path, this);
         return false;
+    }
     int badLine = 0;
     const std::vector<std::string> values = tableValues(utf8, m_list->GetItemCount(), badLine);
     if (badLine) {

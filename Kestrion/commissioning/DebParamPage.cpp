@@ -116,12 +116,17 @@ void DebParamPage::OnLoadFromFile() {
     recipe_file::Recipe recipe;
     if (!recipe_file::load(m_sys, recipe, window()))
         return;
-    // Only the rows the file sets are ticked, so that a following write sends nothing else.
+    // Only the rows the file sets are ticked, so that a following write sends nothing else. An
+    // option worded in another language shows as this database words it.
     for (const recipe_file::Row& line : recipe.rows)
         for (Section& section : m_sections)
             for (int row = 0; row < section.list->GetItemCount(); ++row)
                 if (section.list->GetItemText(row, 0) == line.first) {
-                    section.list->SetItemText(row, param_list::kValueColumn, line.second);
+                    const CDBPARAMETER* record =
+                        static_cast<size_t>(row) < section.records.size() ? &section.records[row] : nullptr;
+                    const bool option = record && record->Input == 1;
+                    section.list->SetItemText(row, param_list::kValueColumn,
+                                              option ? recipe::valueTextFor(*record, line.second) : line.second);
                     section.list->SetCheck(row, true);
                 }
 }

@@ -47,9 +47,6 @@ Recipe parse(const std::string& text) {
         return bad;
     };
     const std::vector<std::string> lines = platform::splitLines(text);
-    // Every line the pages write ends with CR LF: a last line without it was cut short.
-    if (!text.empty() && text.back() != '\n')
-        return damaged(lines.size() - 1);
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string line = stripLineEnd(lines[i]);
         if (platform::utf8Length(line) > kLineLimit)
@@ -104,8 +101,10 @@ bool load(CSysParam& sys, Recipe& recipe, void* owner) {
         return false;
     sys.m_strRecipePath = recipe::folderOf(path);
     std::string text;
-    if (!platform::readTextFile(path, text))
+    if (!platform::readTextFile(path, text)) {
+        ReportUnreadableFile(path, owner);
         return false;
+    }
     Recipe read = parse(text);
     if (read.badLine) {
         ReportDamagedFile(path, read.badLine, owner);

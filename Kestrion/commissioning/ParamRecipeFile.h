@@ -33,16 +33,16 @@ struct Recipe {
 };
 // Splits a file's decoded text: line 1, then each line's code (its first 5 characters), a comma
 // and the value (from its seventh character on): a number, or an option as the lists show it.
-// Blank lines are passed over. A line over kLineLimit characters, a row without its comma or
-// value or with a value that is no number, or a last line without its line end (a cut file)
-// makes the file damaged: badLine names it and no rows are returned.
+// Blank lines are passed over; the last row may lack its line end. A line over kLineLimit
+// characters, or a row without its comma or value or with a value that is no number makes the
+// file damaged: badLine names it and no rows are returned.
 Recipe parse(const std::string& text);
 
 // Asks for a path (in the recipe folder, named after the time and model), writes the rows and
 // says so; the folder is remembered and the save logged. False when cancelled or not written.
 bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner);
-// Asks for a file and reads it; false when cancelled, unreadable, damaged (with a box naming the
-// file and line) or made for another model (silently). The folder is remembered and a fitting
+// Asks for a file and reads it; false when cancelled, unreadable (with a box naming the file),
+// damaged (with a box naming the file and line) or made for another model (silently). The folder is remembered and a fitting
 // file logged.
 bool load(CSysParam& sys, Recipe& recipe, void* owner);
 

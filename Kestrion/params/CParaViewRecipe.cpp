@@ -185,7 +185,7 @@ void CParaView::OnOpenRecipe() {
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordOf(row.code)) {
                 CDBPARAMETER loaded = *record;
-                loaded.ValueText = signedValueText(*record, row.value);
+                loaded.ValueText = recipe::valueTextFor(*record, row.value);
                 m_sys.m_RecipeParams.push_back(std::move(loaded));
             }
     setFrameCaption(this, path);

@@ -64,11 +64,6 @@ Lines splitFile(const std::string& text) {
         lines.badLine = 1;
         return lines;
     }
-    // Every line the program writes ends with CR LF: a last line without it was cut short.
-    if (!text.empty() && text.back() != '\n') {
-        lines.badLine = static_cast<int>(texts.size());
-        return lines;
-    }
     for (size_t i = 0; i < texts.size(); ++i) {
         dropCrs(texts[i]);
         dropCrs(encoded[i]);
@@ -89,9 +84,13 @@ Lines splitFile(const std::string& text) {
 }
 
 // The letters are looked for among the decoded characters: a trail byte of a Chinese character
-// in the old code page may equal an ASCII letter.
-bool isUserParamRow(const std::string& text) {
-    return text.find_first_of(kUserParamLetters) != std::string::npos;
+// in the old code page may equal an ASCII letter. A row with the comma of a parameter row after
+// its code is one, whatever letters its value holds ("F0300,1-Speed mode"); a user row has a
+// letter of its marker there.
+bool isUserParamRow(const Line& line) {
+    if (line.bytes.size() > kCodeChars && line.bytes[kCodeChars] == ',')
+        return false;
+    return line.text.find_first_of(kUserParamLetters) != std::string::npos;
 }
 
 // Fields cut from rows by byte position, decoded together in one conversion.
@@ -186,7 +185,7 @@ File parseParamFile(const std::string& text) {
     File file{lines.first, {}, 0};
     FieldDecoder fields;
     for (const Line& line : lines.rows) {
-        const size_t codeAt = isUserParamRow(line.text) ? kUserCodeStart : 0;
+        const size_t codeAt = isUserParamRow(line) ? kUserCodeStart : 0;
         const size_t valueAt = codeAt + kCodeChars + 1;
         const std::string& bytes = line.bytes;
         if (bytes.size() <= valueAt || bytes[valueAt - 1] != ',')
@@ -199,7 +198,7 @@ File parseParamFile(const std::string& text) {
         const std::string& value = decoded[2 * i + 1];
         if (!parseValueNumber(value, true))
             return damaged(lines.rows[i].number);
-        file.rows.push_back({decoded[2 * i], value, 0, 0});
+        file.rows.push_back({decoded[2 * i], value, 0, 0, lines.rows[i].number});
     }
     return file;
 }
@@ -213,7 +212,8 @@ File parseObjectFile(const std::string& text) {
     std::vector<bool> userRow;
     for (const Line& line : lines.rows) {
         Row row;
-        userRow.push_back(isUserParamRow(line.text));
+        row.line = line.number;
+        userRow.push_back(isUserParamRow(line));
         if (userRow.back()) {
             // These rows carry no sub-index; they stand for sub-index 0.
             const std::string& bytes = line.bytes;
@@ -238,6 +238,21 @@ File parseObjectFile(const std::string& text) {
             return damaged(lines.rows[i].number);
     }
     return file;
+}
+
+std::string valueTextFor(const CDBPARAMETER& record, const std::string& value) {
+    if (record.Input == 1)
+        for (const CSelectVal& option : record.Options)
+            if (option.DESCRIPTION == value)
+                return value;
+    const std::optional<long long> number = parseValueNumber(value, true);
+    if (!number || parseValueNumber(value, false))
+        return signedValueText(record, value);
+    if (record.Input == 1)
+        for (const CSelectVal& option : record.Options)
+            if (option.VALUE == static_cast<int>(static_cast<std::uint32_t>(*number)))
+                return option.DESCRIPTION;
+    return signedValueText(record, std::to_string(*number));
 }
 
 std::string databaseForModel(const std::string& line1,

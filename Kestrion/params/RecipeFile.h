@@ -36,6 +36,7 @@ struct Row {
     std::string value; // parameter rows: the text as written
     int subIndex = 0;  // object rows
     int number = 0;    // object rows: the value
+    int line = 0;      // its line in the file, counted from 1
 };
 struct File {
     std::string dbFile; // line 1
@@ -43,16 +44,24 @@ struct File {
     int badLine = 0; // the first line that cannot be read (counted from 1); 0: the file is intact
 };
 
-// A row is a user-parameter row when any single character of "UserParam" occurs in its text; its
-// code sits at bytes 10-14 and its value from byte 16. Parameter rows otherwise: code at bytes
-// 0-4, a comma, the value from byte 6. Object rows otherwise: code, sub-index and value separated
-// by blanks (four- and five-character codes alike). Bytes count in the old code page. Values are
-// whole decimal numbers (a parameter value may take an option's form, "3-description"). Blank lines are
-// passed over. A row too short for its fields, with other fields or a value that is not a number,
-// a line over kMaxLineBytes, or a last line without its line end (a cut file) makes the file
-// damaged: badLine names it and no rows are returned.
+// A row is a parameter row when a comma follows its five-byte code: code at bytes 0-4, the value
+// from byte 6. Otherwise it is a user-parameter row when any single character of "UserParam"
+// occurs in its text; its code sits at bytes 10-14 and its value from byte 16. Object rows
+// otherwise: code, sub-index and value separated by blanks (four- and five-character codes
+// alike). Bytes count in the old code page. Values are whole decimal numbers (a parameter value
+// may take an option's form, "3-description", in any language). Blank lines are passed over; the
+// last row may lack its line end. A row too short for its fields, with other fields or a value
+// that is not a number, or a line over kMaxLineBytes makes the file damaged: badLine names it and
+// no rows are returned.
 File parseParamFile(const std::string& text);
 File parseObjectFile(const std::string& text);
+
+// The text a parameter row's value is shown with in record's row. An option's form whose text is
+// not this database's ("1-Speed mode" in a Chinese one) is read by its number: the option of that
+// number as the database words it, or the bare number when the record has none (the range check
+// then speaks); other records take the number alone. Whole numbers stay as written, a 16-bit
+// signed record's unsigned form as its signed value.
+std::string valueTextFor(const CDBPARAMETER& record, const std::string& value);
 
 // What opening a parameter recipe does to the database: offline, a recipe of another model
 // switches to that model's file (switchTo; empty when the current one serves). A recipe of

@@ -44,6 +44,15 @@ constexpr double kTolerance = 0.001;         // ms: compare files of the same ti
 // The least base unit a recording holds (its six decimals of a millisecond): the page shows the
 // unit as the frequency 1000 / base unit, which a smaller one would take beyond any integer.
 constexpr double kMinBaseUnit = 1e-6;
+// The largest: a unit of more than a second shows as 0 Hz, and the time axis of larger ones runs
+// out of numbers.
+constexpr double kMaxBaseUnit = 1000.0;
+// A point is at most the longest period of the largest unit apart.
+constexpr double kMaxSampleTime = kMaxBaseUnit * kWaveMaxPeriod;
+
+bool usableBaseUnit(double ms) {
+    return ms >= kMinBaseUnit && ms <= kMaxBaseUnit;
+}
 constexpr std::uint32_t kCompareGrey = 0x808080;
 
 // --- Writing ---------------------------------------------------------------------------------------
@@ -132,6 +141,8 @@ std::string errorTextOf(const ReadError& e, const std::string& path) {
     case ReadError::BadDate:
         return FormatLangString("IDS_NewScopeView_136", e.detail, path);
     case ReadError::Damaged:
+    case ReadError::BadBaseUnit:
+    case ReadError::BadSampleTime:
         return FormatLangString("IDS_FileDamaged_1", path, e.line);
     default:
         return {};
@@ -191,11 +202,12 @@ std::optional<ReadError> readHeader(const std::vector<std::string>& lines, Recor
     }
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.baseUnit) || !(rec.baseUnit >= kMinBaseUnit))
+    if (!wavetext::numberWithUnit(field1(*line), rec.baseUnit) || !usableBaseUnit(rec.baseUnit))
         return ReadError(ReadError::BadBaseUnit, static_cast<int>(at));
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.sampleTime) || !(rec.sampleTime > 0))
+    if (!wavetext::numberWithUnit(field1(*line), rec.sampleTime) || !(rec.sampleTime > 0) ||
+        !(rec.sampleTime <= kMaxSampleTime))
         return ReadError(ReadError::BadSampleTime, static_cast<int>(at));
     long long points = 0;
     if (!(line = next()) || !wholeInteger(field1(*line), points, 0, kWavePoints))
@@ -314,17 +326,23 @@ std::string markedText(const std::string& line, const char* key, const char* old
     return line;
 }
 
-// The base unit of the .txt marker line: the number the marked text starts with; for another
-// label, the first number of the line. A marked text or first number that is no usable number
-// ("nan", "inf", beyond a double) refuses the line rather than letting a later number stand in.
+// The base unit of the .txt marker line: the number the marked text starts with. A line with
+// another label and no separator gives the first number of the line, when a millisecond unit
+// follows it. Anything else ("nan", a word, nothing before the next number) refuses the line
+// rather than letting a later number (the period's, a frequency) stand in.
 bool txtBaseUnit(const std::string& line, double& value) {
     std::string_view rest;
-    const platform::NumberError marked =
-        platform::parseLeadingNumber(markedText(line, "IDS_WaveView_96"), value, rest);
-    if (marked == platform::NumberError::None)
-        return value >= kMinBaseUnit;
-    if (marked == platform::NumberError::NotFinite || marked == platform::NumberError::OutOfRange)
-        return false;
+    const std::string marked = markedText(line, "IDS_WaveView_96");
+    if (marked != line) {
+        // A separator after the marker ("期：0.25ms") is passed over.
+        std::string_view number = marked;
+        number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+        for (std::string_view separator : {":", "\xEF\xBC\x9A" /* full-width colon */, "="})
+            if (number.substr(0, separator.size()) == separator)
+                number.remove_prefix(separator.size());
+        return platform::parseLeadingNumber(number, value, rest) == platform::NumberError::None &&
+               usableBaseUnit(value);
+    }
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         const bool digit = c >= '0' && c <= '9';
@@ -333,7 +351,7 @@ bool txtBaseUnit(const std::string& line, double& value) {
         if (digit || lead)
             return platform::parseLeadingNumber(std::string_view(line).substr(i), value, rest) ==
                        platform::NumberError::None &&
-                   value >= kMinBaseUnit;
+                   platform::trimBlanks(rest).rfind("ms", 0) == 0 && usableBaseUnit(value);
     }
     return false;
 }
@@ -465,7 +483,7 @@ WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlo
     if (lines.size() <= kBaseUnitLine)
         return damaged(std::min(lines.size(), kBaseUnitLine));
     if (!txtBaseUnit(lines[kBaseUnitLine], baseUnit))
-        return refusal("IDS_WaveView_4", "IDS_WaveView_5");
+        return damaged(kBaseUnitLine);
 
     static constexpr const char* kNameKeys[] = {"IDS_WaveView_97", "IDS_WaveView_98", "IDS_WaveView_99"};
     static constexpr const char* kOldNameMarkers[] = {"\xE2\x91\xA0", "\xE2\x91\xA1",
@@ -504,12 +522,8 @@ WaveFileResult LoadCompareCsv(const std::string& path, const WaveViewData& data,
         switch (e->kind) {
         case ReadError::NoDate:
             return {}; // not a recording: refused without a message
-        case ReadError::BadBaseUnit:
-            return refusal("IDS_WaveView_123", "IDS_WaveView_124");
-        case ReadError::BadSampleTime:
-            return refusal("IDS_WaveView_50", "IDS_WaveView_51");
         default:
-            return damaged(*e);
+            return damaged(*e); // a base unit or time per point that is no usable number too
         }
     }
     std::time_t when = 0;

@@ -51,7 +51,8 @@ WaveFileResult SaveWaveFile(const std::string& path, CSysParam& sys, WaveViewDat
 // IDS_WaveView_49).
 WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlot& plot);
 // Imports a text recording: base unit, period 1, up to three named channels of 1000 points.
-// Refused with IDS_WaveView_4/_5 (a file that cannot be opened first shows IDS_WaveView_95).
+// Refused with IDS_WaveView_4/_5 (a file that cannot be opened first shows IDS_WaveView_95; a
+// damaged line or a base unit that is no usable number names the file and line).
 WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlot& plot);
 // Loads a recording of the same base unit, time per point and channel names as compare traces
 // 5-7 and sets the plot's compare flag; the plot is not repainted. Refused with IDS_WaveView_123/

@@ -219,6 +219,82 @@ TEST_F(ParamDatabase, TablesThatCannotBeReadFollowTheirRules) {
     EXPECT_EQ(ui->boxTexts().size(), 3u);
 }
 
+// A row whose register, width, limits or options cannot be what the file says is left out, with
+// one message naming the table and the code; the other rows load as before.
+TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed) {
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* insert; // the row of code X0001 (object 6061)
+    };
+    const Case cases[] = {
+        {"register beyond 32 bits", "parameter", "('X0001','F00','x',4294967296,0,0,9,0,'',0,16,0)"},
+        {"register beyond 16 bits", "parameter", "('X0001','F00','x',65536,0,0,9,0,'',0,16,0)"},
+        {"32-bit record on the last register", "parameter", "('X0001','F00','x',65535,0,0,9,0,'',0,32,0)"},
+        {"negative register", "parameter", "('X0001','F00','x',-1,0,0,9,0,'',0,16,0)"},
+        {"register as text", "parameter", "('X0001','F00','x','abc',0,0,9,0,'',0,16,0)"},
+        {"no register", "parameter", "('X0001','F00','x',NULL,0,0,9,0,'',0,16,0)"},
+        {"width 8", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,8,0)"},
+        {"width as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,'wide',0)"},
+        {"signed minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,-5,5,'',1,16,0)"},
+        {"unsigned minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,3,5,'',0,16,0)"},
+        {"20-digit maximum", "parameter", "('X0001','F00','x',7,0,0,99999999999999999999,0,'',0,32,0)"},
+        {"maximum beyond 32 bits", "parameter", "('X0001','F00','x',7,0,0,4294967296,0,'',0,32,0)"},
+        {"minimum as text", "parameter", "('X0001','F00','x',7,0,0,9,'low','',0,16,0)"},
+        {"no maximum", "parameter", "('X0001','F00','x',7,0,0,NULL,0,'',0,16,0)"},
+        {"fractional limit", "parameter", "('X0001','F00','x',7,0,0,9.5,0,'',0,16,0)"},
+        {"default as text", "parameter", "('X0001','F00','x',7,0,'none',9,0,'',0,16,0)"},
+        {"option value as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,16,1)"},
+        {"object sub-index beyond a byte", "ObjParameter", "('6061','O01','x',24673,0,0,9,0,'',0,16,0,256)"},
+        {"object index beyond 16 bits", "ObjParameter", "('6061','O01','x',90000,0,0,9,0,'',0,16,0,0)"},
+        {"object minimum above maximum", "ObjParameter", "('6061','O01','x',24673,0,0,1,2,'',0,16,0,0)"},
+    };
+    sys.m_bAdminLogin = 1;
+    loadAll();
+    const std::vector<std::string> params = codesOf(sys.m_ParamList), objects = codesOf(sys.m_ObjParamList);
+    const std::string file = dataDir + sys.m_strDbFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool object = std::string(c.table) == "ObjParameter";
+        execOnDatabase(file, std::string("DELETE FROM parameter WHERE NUM = 'X0001';"
+                                         "DELETE FROM ObjParameter WHERE NUM = '6061';"
+                                         "DELETE FROM selects WHERE NUM = 'X0001';"
+                                         "INSERT INTO selects VALUES ('X0001', 'one', '1-one');"
+                                         "INSERT INTO ") +
+                                 c.table + " VALUES " + c.insert);
+        const size_t boxes = ui->boxTexts().size();
+        loadAll();
+        EXPECT_EQ(codesOf(sys.m_ParamList), params);
+        EXPECT_EQ(codesOf(sys.m_ObjParamList), objects);
+        ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_SysParam_35", c.table, object ? "6061" : "X0001"));
+    }
+
+    // The same rows made whole load.
+    execOnDatabase(file, "DELETE FROM selects WHERE NUM = 'X0001';"
+                         "INSERT INTO parameter VALUES ('X0001','F00','x',65534,0,0,4294967295,0,'',0,32,0);"
+                         "UPDATE ObjParameter SET Min = 0 WHERE NUM = '6061'");
+    const size_t boxes = ui->boxTexts().size();
+    loadAll();
+    EXPECT_EQ(ui->boxTexts().size(), boxes);
+    CDBPARAMETER rec;
+    EXPECT_EQ(sys.FindParameter("X0001", rec), 1);
+    EXPECT_EQ(sys.FindObject("6061", rec, 0), 1);
+}
+
+// The failures of the tables speak the language in use.
+TEST_F(ParamDatabase, ATableThatCannotBeOpenedIsSaidInTheLanguageInUse) {
+    program.write("Language/chinese_S.ini",
+                  readWholeFile(std::string(KESTRION_SOURCE_DIR) + "/appdir/Language/chinese_S.ini"));
+    app.SelectLanguage("ChineseS");
+    execOnDatabase(dataDir + sys.m_strDbFile, "DROP TABLE parameter");
+    ASSERT_EQ(sys.OpenDatabase(), 1);
+    EXPECT_EQ(sys.LoadParameterTable(), 0);
+    ASSERT_EQ(ui->calls().size(), 1u);
+    EXPECT_EQ(ui->calls()[0].text, "参数表(parameter)打开失败。");
+    EXPECT_EQ(ui->calls()[0].caption, "提示");
+}
+
 TEST_F(ParamDatabase, ReadsAnRwColumnWhereTheFileHasOne) {
     execOnDatabase(dataDir + sys.m_strDbFile, "ALTER TABLE parameter ADD COLUMN Rw INTEGER;"
                                               "UPDATE parameter SET Rw = 1 WHERE NUM = 'F0002'");

@@ -323,6 +323,12 @@ TEST_F(CorrectTest, ADamagedTableFileLoadsNothing) {
         ASSERT_EQ(boxes().size(), before + 1) << c.name;
         EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", file("bad.txt"), c.line)) << c.name;
     }
+    // A file that cannot be read at all is named too.
+    const size_t before = boxes().size();
+    EXPECT_FALSE(dlg->LoadTable(file("missing.txt")));
+    EXPECT_EQ(list().GetItemText(0, 2), "9");
+    ASSERT_EQ(boxes().size(), before + 1);
+    EXPECT_EQ(boxes().back(), FormatLangString("IDS_NewScopeView_134", file("missing.txt")));
 }
 
 TEST_F(CorrectTest, TheTrialRunButtonIsRefusedWhileJogIsOpen) {

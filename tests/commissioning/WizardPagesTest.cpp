@@ -298,6 +298,16 @@ TEST_F(WizardPages, LoadingTicksOnlyTheRowsTheFileSets) {
     EXPECT_EQ(boxes(), std::vector<std::string>{});
 }
 
+TEST_F(WizardPages, AnOptionWordedInAnotherLanguageShowsAsTheDatabaseWordsIt) {
+    const std::string path = program.path() + "english.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0105,2-Communication\r\n"));
+    DebParamPage& p = page(1);
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(control(p), "F0105"), "2-通讯给定");
+    EXPECT_EQ(ticked(control(p)), std::vector<int>{rowOf(control(p), "F0105")});
+}
+
 TEST_F(WizardPages, AFileOfAnotherModelLoadsNothingSilently) {
     const std::string path = program.path() + "other.txt";
     ASSERT_TRUE(platform::writeFileAtomic(path, "KX330B_Params.mdb\r\nF0010,1500\r\n"));
@@ -325,7 +335,7 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
         {"overlong line", "F0010,1500\r\nF0001,1-" + std::string(119, 'x') + "\r\n", 3}, // 127 characters
         {"wrong field count", "F0010,1500,7\r\n", 2},
         {"no comma", "F0010 1500\r\n", 2},
-        {"cut last line", "F0010,1500\r\nF0011,23", 3},
+        {"last row cut before its value", "F0010,1500\r\nF0011,", 3},
     };
     DebParamPage& p = page(2);
     const std::string before = cell(motor(p), "F0010");
@@ -341,12 +351,36 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
         EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", path, c.line)) << c.name;
     }
 
-    // 126 characters are still read.
+    // 126 characters are still read (the option shows as the database words it).
     const std::string limit = "F0001,1-" + std::string(118, 'x');
     ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\n" + limit + "\r\n"));
+    const size_t boxesBefore = boxes().size();
     ui->answerFiles({path});
     p.OnLoadFromFile();
-    EXPECT_EQ(cell(motor(p), "F0001"), "1-" + std::string(118, 'x'));
+    EXPECT_EQ(cell(motor(p), "F0001"), "1-直线电机");
+    EXPECT_EQ(boxes().size(), boxesBefore);
+}
+
+// A last row without its line end is whole; a file that cannot be read is named in a box, and
+// nothing changes.
+TEST_F(WizardPages, ALastRowWithoutLineEndLoadsAndAnUnreadableFileIsNamed) {
+    DebParamPage& p = page(2);
+    const std::string path = program.path() + "unterminated.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0011,220\r\nF0010,1500"));
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0010"), "1500");
+    EXPECT_EQ(cell(motor(p), "F0011"), "220");
+    EXPECT_TRUE(boxes().empty());
+
+    const std::string before = cell(motor(p), "F0012");
+    const std::string missing = program.path() + "missing.txt";
+    ui->answerFiles({missing});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0012"), before);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes().back(), FormatLangString("IDS_NewScopeView_134", missing));
+    EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_FileDamaged_3"));
 }
 
 TEST_F(WizardPages, AFileInTheChineseCodePageLoads) {

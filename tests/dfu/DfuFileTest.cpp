@@ -284,6 +284,10 @@ TEST_F(DfuFileTest, DamagedTargetsFailWithTheirCode) {
         {"a target size past the end", withSuffix(dfuBody({pastEnd, second})), 1, kDfuBadFile},
         {"a target size past the end, target itself", withSuffix(dfuBody({pastEnd, second})), 0, kDfuSuccess},
         {"an unterminated name", withSuffix(dfuBody({unterminated})), 0, kDfuSuccess},
+        {"an element across 4 GiB", withSuffix(dfuBody({{0, "t", {{0xFFFFFFF8, "0123456789"}}}})), 0,
+         kDfuWriteFailed},
+        {"an element up to 4 GiB", withSuffix(dfuBody({{0, "t", {{0xFFFFFFF6, "0123456789"}}}})), 0,
+         kDfuSuccess},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -252,6 +252,17 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
          ":02000004FFFFFC\n:08FFF8000001020304050607E5\n:020000040000FA\n:040000001122334452\n:00000001FF\n",
          nullptr,
          {{0x0, 4}, {0xFFFFFFF8, 8}}},
+        // Past 4 GiB the addresses would wrap to 0: such a file is refused at the record.
+        {"data across 4 GiB",
+         "n.hex",
+         ":02000004FFFFFC\n:10FFF800000102030405060708090A0B0C0D0E0F81\n:00000001FF\n",
+         "FILE : line 2: Data beyond the 4 GiB address space!",
+         {}},
+        {"segment and linear bases summing past 4 GiB",
+         "o.hex",
+         ":02000004FFFFFC\n:02000002FFFFFE\n:0100000055AA\n:00000001FF\n",
+         "FILE : line 3: Data beyond the 4 GiB address space!",
+         {}},
     };
     for (const LoadCase& c : cases)
         expectLoad(c);
@@ -293,6 +304,12 @@ TEST_F(ImageFileTest, LoadsMotorolaSRecordsAndReportsTheLine) {
         {"an S0 header is not checked", "j.s19", "S00600004844521B\nS1040020AA31\n", nullptr, {{0x20, 1}}},
         {"another character", "k.s19", "S1040020AA31\n:", "FILE : line 2: Not in Motorola S19 format!", {}},
         {"an empty file", "l.s19", "\n", "FILE : line 2: Not in Motorola S19 format!", {}},
+        {"S3 data up to 4 GiB", "m.s19", "S309FFFFFFFC01020304F3\n", nullptr, {{0xFFFFFFFC, 4}}},
+        {"S3 data across 4 GiB",
+         "n.s19",
+         "S1040020AA31\nS309FFFFFFFE01020304F1\n",
+         "FILE : line 2: Data beyond the 4 GiB address space!",
+         {}},
     };
     for (const LoadCase& c : cases)
         expectLoad(c);

@@ -107,13 +107,13 @@ TEST(RecipeFile, ADamagedLineRefusesTheWholeFile) {
         {"too few fields", false, "F01\r\n", 2},
         {"no comma", false, "F0102 5\r\n", 2},
         {"too many fields", false, "F0102,5,6\r\n", 2},
-        {"cut last line", false, "F0102,1\r\nF0103,12", 3},
+        {"last row cut before its value", false, "F0102,1\r\nF0103,", 3},
         {"object bad number", true, "6040 0 5\r\n6060 x 1\r\n", 3},
         {"object full-width digit", true, "6040 0 \xEF\xBC\x95\r\n", 2},
         {"object too few fields", true, "6061 1\r\n", 2},
         {"object too many fields", true, "6061 1 2 3\r\n", 2},
         {"object user row value", true, "UserParam,A0513,-3O0\r\n", 2},
-        {"object cut last line", true, "6040 0 5\r\n6040 1 5", 3},
+        {"object last row cut before its value", true, "6040 0 5\r\n6040 1", 3},
     };
     for (const Case& c : cases) {
         const std::string bytes = platform::encodeGb18030("KX620B4_Params.mdb\r\n" + c.rows);
@@ -122,6 +122,71 @@ TEST(RecipeFile, ADamagedLineRefusesTheWholeFile) {
         EXPECT_EQ(file.badLine, c.badLine) << c.name;
         EXPECT_TRUE(file.rows.empty()) << c.name;
     }
+}
+
+// A last row with every field is whole without its line end, and a parameter row is read at its
+// fixed positions whatever letters its value holds: an option worded in another language, a
+// value with the letters of the user rows' marker.
+TEST(RecipeFile, ALastRowWithoutLineEndAndOptionsOfAnyLanguageAreRead) {
+    struct Case {
+        const char* name;
+        bool objects;
+        std::string rows;
+        std::vector<std::string> codes;
+        std::vector<std::string> values; // parameter files
+    };
+    const Case cases[] = {
+        {"parameter", false, "F0102,1\r\nF0103,12", {"F0102", "F0103"}, {"1", "12"}},
+        {"object", true, "6040 0 5\r\n6040 1 5", {"6040", "6040"}, {}},
+        {"user row", false, "UserParam,F0203,77", {"F0203"}, {"77"}},
+        {"options in English",
+         false,
+         "F0102,1\r\nF0300,1-Speed mode\r\nF0301,0:Disabled\r\nF0302,2-Pulse / direction\r\nF0303,4\r\n",
+         {"F0102", "F0300", "F0301", "F0302", "F0303"},
+         {"1", "1-Speed mode", "0:Disabled", "2-Pulse / direction", "4"}},
+        {"option at the end without line end", false, "F0300,1-Speed mode", {"F0300"}, {"1-Speed mode"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            platform::decodeLegacyText(platform::encodeGb18030("KX520B_Params.mdb\r\n" + c.rows));
+        const recipe::File file = c.objects ? recipe::parseObjectFile(text) : recipe::parseParamFile(text);
+        EXPECT_EQ(file.badLine, 0) << c.name;
+        std::vector<std::string> codes, values;
+        for (const recipe::Row& row : file.rows) {
+            codes.push_back(row.code);
+            if (!c.objects)
+                values.push_back(row.value);
+        }
+        EXPECT_EQ(codes, c.codes) << c.name;
+        EXPECT_EQ(values, c.values) << c.name;
+    }
+}
+
+// A row's value as the page shows it: an option's form worded otherwise is this database's
+// option of that number; what has no option of its number stays a number, which the range
+// check then judges.
+TEST(RecipeFile, AnOptionWordedOtherwiseIsShownAsThisDatabasesOption) {
+    CDBPARAMETER mode = record("F0300", 0);
+    mode.Input = 1;
+    mode.Options = {{0, "0-位置模式"}, {1, "1-速度模式"}, {-1, "关闭"}};
+    CDBPARAMETER s16 = record("F0102", 0);
+    s16.Width = 16;
+    s16.Sign = 1;
+    const CDBPARAMETER plain = record("F0103", 0);
+    const struct {
+        const CDBPARAMETER& record;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {mode, "1-Speed mode", "1-速度模式"}, {mode, "0:Position", "0-位置模式"},
+        {mode, "4294967295-Off", "关闭"},     {mode, "1-速度模式", "1-速度模式"},
+        {mode, "关闭", "关闭"},                 {mode, "1", "1"},
+        {mode, "7-Torque mode", "7"},           {s16, "65531", "-5"},
+        {s16, "65531-x", "-5"},                 {plain, "3:描述", "3"},
+        {plain, "12", "12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recipe::valueTextFor(c.record, c.value), c.shown) << c.record.NUM << " " << c.value;
 }
 
 TEST(RecipeFile, OpeningSwitchesOfflineByModelAndRefusesBeforeAnythingChanges) {

@@ -222,6 +222,32 @@ TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRows) {
     EXPECT_EQ(textsOf(sys.m_RecipeParams), (std::vector<std::string>{"1", "0"}));
 }
 
+// A recipe of an earlier installation in another language, its last row without a line end,
+// opens whole: the option row by its number, shown as this database words it.
+TEST_F(RecipePage, ALegacyRecipeWithAnOptionInAnotherLanguageOpensWhole) {
+    start("KX520B_Params.mdb", false);
+    const CDBPARAMETER option = first([](const CDBPARAMETER& r) { return r.Input == 1 && r.Options.size() > 1; });
+    std::vector<CDBPARAMETER> plain;
+    for (const CDBPARAMETER& r : sys.m_ParamList)
+        if (r.Input != 1 && plain.size() < 3)
+            plain.push_back(r);
+    ASSERT_EQ(plain.size(), 3u);
+    const CSelectVal& chosen = option.Options[1];
+    std::vector<std::string> values;
+    for (const CDBPARAMETER& r : plain)
+        values.push_back(std::to_string(r.Min));
+    // The option row is line 5, after a blank line.
+    const std::string text = "KX520B_Params.mdb\r\n" + plain[0].NUM + "," + values[0] + "\r\n" + plain[1].NUM +
+                             "," + values[1] + "\r\n\r\n" + option.NUM + "," + std::to_string(chosen.VALUE) +
+                             "-Speed mode\r\n" + plain[2].NUM + "," + values[2];
+    openRecipe(write("legacy.txt", platform::encodeGb18030(text)));
+    EXPECT_TRUE(ui->boxTexts().empty());
+    EXPECT_EQ(codesOf(sys.m_RecipeParams),
+              (std::vector<std::string>{plain[0].NUM, plain[1].NUM, option.NUM, plain[2].NUM}));
+    EXPECT_EQ(textsOf(sys.m_RecipeParams),
+              (std::vector<std::string>{values[0], values[1], chosen.DESCRIPTION, values[2]}));
+}
+
 // A wizard's parameter file keeps 16-bit values in their unsigned form: 65531 is -5 of a signed
 // record, checked and shown as such, with no range box.
 TEST_F(RecipePage, ASixteenBitSignedValueInItsUnsignedFormOpensAsTheSignedValue) {
@@ -252,7 +278,8 @@ TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
         {"old non-finite text", a + ",1.#QO\r\n", 2},
         {"overlong line", a + ",1\r\n" + b + "," + std::string(124, '7') + "\r\n", 3},
         {"wrong field count", a + ",1,2\r\n", 2},
-        {"cut last line", a + ",1\r\n" + b + ",1", 3},
+        {"last row cut before its value", a + ",1\r\n" + b + ",", 3},
+        {"option without its number", a + ",1\r\n" + b + ",Speed mode\r\n", 3},
     };
     const std::string title = frame->windowTitle().toStdString();
     const CDBPARAMETER ticked = sys.m_ParamList[2];
@@ -267,6 +294,7 @@ TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
         EXPECT_EQ(frame->windowTitle().toStdString(), title) << c.name;
         ASSERT_FALSE(ui->boxTexts().empty()) << c.name;
         EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, c.line)) << c.name;
+        EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_FileDamaged_3")) << c.name;
     }
     const std::string path = write("huge.txt", "KX520B_Params.mdb\r\n" + std::string(16u << 20, '\n'));
     openRecipe(path);

@@ -190,6 +190,8 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         return text;
     };
     const std::size_t pointsLine = 2 + 21 + 3; // two header lines, 21 parameters, base unit, time, points
+    const std::string baseUnitLine = FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine - 2));
+    const std::string sampleTimeLine = FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine - 1));
     WaveDocument scopeDoc;
     scopeDoc.tickMs = 0.125;
     scopeDoc.names.assign(6, "x");
@@ -204,11 +206,15 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         {"a 21-character time", replaced("07:08:09", "07:0809"), ""},
         {"month 13", replaced("2024 -05 -06", "2024 -13 -06"),
          FormatLangString("IDS_NewScopeView_136", std::string("2024 -13 -06  07:08:09"), path("bad.csv"))},
-        {"a base unit of 0", replaced("Base unit,0.125000ms", "Base unit,0.000000ms"), ""},
-        {"a negative base unit", replaced("Base unit,0.125000ms", "Base unit,-0.125000ms"), ""},
-        {"a base unit that is no number", replaced("Base unit,0.125000ms", "Base unit,fastms"), ""},
-        {"a base unit too small to show", replaced("Base unit,0.125000ms", "Base unit,1e-308ms"), ""},
-        {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), ""},
+        {"a base unit of 0", replaced("Base unit,0.125000ms", "Base unit,0.000000ms"), baseUnitLine},
+        {"a negative base unit", replaced("Base unit,0.125000ms", "Base unit,-0.125000ms"), baseUnitLine},
+        {"a base unit that is no number", replaced("Base unit,0.125000ms", "Base unit,fastms"), baseUnitLine},
+        {"a base unit too small to show", replaced("Base unit,0.125000ms", "Base unit,1e-308ms"), baseUnitLine},
+        {"a base unit too large to show", replaced("Base unit,0.125000ms", "Base unit,1e308ms"), baseUnitLine},
+        {"a base unit of over a second", replaced("Base unit,0.125000ms", "Base unit,1000.5ms"), baseUnitLine},
+        {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), sampleTimeLine},
+        {"a time per point too large to show", replaced("Time per point,0.375000ms", "Time per point,1e308ms"),
+         sampleTimeLine},
         {"no points", replaced("Points,1000", "Points,0"), ""},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine))},
@@ -300,6 +306,20 @@ TEST_F(WaveFilesTest, ACompareFileMustHaveTheSameTimeBaseAndChannels) {
         EXPECT_EQ(r.textKey, c.textKey);
         EXPECT_EQ(plot.m_bCompare, 0);
         EXPECT_EQ(plot.m_CmpChannels[0].m_nCount, 0);
+    }
+    // A time base that is no usable number is the file's fault, named with its line.
+    const struct {
+        std::string content;
+        int line; // two header lines and 21 parameters before the base unit
+    } damaged[] = {{replaced("Base unit,0.125000ms", "Base unit,1e308ms"), 24},
+                   {replaced("Time per point,0.375000ms", "Time per point,nanms"), 25}};
+    for (const auto& c : damaged) {
+        writeWholeFile(path("cmp.csv"), c.content);
+        const WaveFileResult r = LoadCompareCsv(path("cmp.csv"), data, plot);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorText, FormatLangString("IDS_FileDamaged_1", path("cmp.csv"), c.line));
+        EXPECT_EQ(r.errorCaptionKey, "IDS_WaveView_57");
+        EXPECT_EQ(plot.m_bCompare, 0);
     }
     writeWholeFile(path("cmp.csv"), replaced("07:08:09", "07:0809"));
     const WaveFileResult quiet = LoadCompareCsv(path("cmp.csv"), data, plot);
@@ -404,6 +424,16 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
          0.5,
          {"TorqueFeedback(%)", "", ""},
          {8, 0, 0}},
+        {"a separator after the marker",
+         platform::encodeGb18030(textRecording("采样周期：0.25ms", {"通道甲速度指令(rpm)"})),
+         0.25,
+         {"速度指令(rpm)", "", ""},
+         {0, 0, 0}},
+        {"a label without separator",
+         textRecording("Sampling 0.5 ms (2 kHz)", {"CH1 = TorqueFeedback(%)"}),
+         0.5,
+         {"TorqueFeedback(%)", "", ""},
+         {8, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,16 +457,22 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
         std::string errorText;
     };
     const std::string full = textRecording("T:0.125ms", {"A:x", "B:y"});
+    const std::string baseUnitLine = FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4);
     const Refusal refusals[] = {
         {"a channel cut short", textRecording("T:0.125ms", {"A:x"}, 999),
          FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 999 + 1)}, // the first line missing
         {"a point that is no number",
          full.substr(0, full.find("1007.5")) + "1OO7.5" + full.substr(full.find("1007.5") + 6),
          FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4 + 3 + 8)},
-        {"no base unit", textRecording("T:none", {"A:x"}), ""},
-        {"a base unit of 0", textRecording("T:0ms", {"A:x"}), ""},
-        {"a base unit of nan before another number", textRecording("T:nan ms (16 kHz)", {"A:x"}), ""},
-        {"a base unit too small to show", textRecording("T:1e-308ms", {"A:x"}), ""},
+        {"no base unit", textRecording("T:none", {"A:x"}), baseUnitLine},
+        {"a base unit of 0", textRecording("T:0ms", {"A:x"}), baseUnitLine},
+        {"a base unit of nan before another number", textRecording("T:nan ms (16 kHz)", {"A:x"}), baseUnitLine},
+        {"a base unit of text before the period", textRecording("T:fast, period 16", {"A:x"}), baseUnitLine},
+        {"an empty base unit before the period", textRecording("T: ms  period 16", {"A:x"}), baseUnitLine},
+        {"nan under another label", textRecording("Sample time = nan ms, 16 kHz", {"A:x"}), baseUnitLine},
+        {"text under a label without separator", textRecording("Sampling fast 16 kHz", {"A:x"}), baseUnitLine},
+        {"a base unit too small to show", textRecording("T:1e-308ms", {"A:x"}), baseUnitLine},
+        {"a base unit too large to show", textRecording("T:1e308ms", {"A:x"}), baseUnitLine},
     };
     const Snapshot before = state();
     for (const Refusal& c : refusals) {

@@ -36,6 +36,8 @@ constexpr size_t kTargetAlternate = 6, kTargetNamed = 7, kTargetName = 11, kTarg
                  kTargetElements = 270;
 constexpr size_t kSuffixDevice = 0, kSuffixProduct = 2, kSuffixVendor = 4, kSuffixDfu = 6,
                  kSuffixSignature = 8, kSuffixLength = 11, kSuffixCrc = 12;
+// An element's addresses are 32-bit: its data ends at 4 GiB at the latest.
+constexpr uint64_t kAddressSpan = 0x100000000ULL;
 
 // Table k folds a byte that has k more bytes after it, so that eight bytes are folded per step
 // with the same result as one byte at a time.
@@ -316,8 +318,9 @@ DfuResult CDFUFile::ReadImage(int n, CImage** image) {
                 break;
             pos += kDfuElementHeaderSize;
             const uint32_t size = le32(header + 4);
-            // The size is checked against the bytes there before anything is allocated.
-            complete = size <= end - pos;
+            // The size is checked against the bytes there before anything is allocated, and the
+            // data must end within the 4 GiB an element's addresses span.
+            complete = size <= end - pos && uint64_t(le32(header)) + size <= kAddressSpan;
             if (!complete)
                 break;
             std::vector<uint8_t> data(size);

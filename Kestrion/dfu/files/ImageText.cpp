@@ -20,6 +20,8 @@ constexpr const char* kS19S5Count = "FILE : line %i: S5 line 'byte count' error!
 constexpr const char* kS19S7Count = "FILE : line %i: S7 line 'byte count' error!";
 constexpr const char* kS19S8Count = "FILE : line %i: S8 line 'byte count' error!";
 constexpr const char* kS19S9Count = "FILE : line %i: S9 line 'byte count' error!";
+// Data whose addresses run past 4 GiB would wrap to address 0 and join what lies there.
+constexpr const char* kBeyondAddressSpace = "FILE : line %i: Data beyond the 4 GiB address space!";
 
 constexpr uint8_t kHexData = 0, kHexEnd = 1, kHexSegment = 2, kHexStartSegment = 3, kHexLinear = 4,
                   kHexStartLinear = 5;
@@ -225,8 +227,12 @@ int CImage::LoadHex(const char* path) {
             segmentBase = base;
         else if (type == kHexLinear)
             linearBase = base;
-        else if (type == kHexData)
-            appendLoadedData(offset + linearBase * 0x10000 + segmentBase * 16, data, count);
+        else if (type == kHexData) {
+            const uint64_t address = uint64_t(offset) + uint64_t(linearBase) * 0x10000 + uint64_t(segmentBase) * 16;
+            if (address + count > kAddressSpace)
+                return fail(kBeyondAddressSpace);
+            appendLoadedData(uint32_t(address), data, count);
+        }
     }
     // A file cut short (or empty) lacks its end-of-file record: it is not a whole image.
     if (!ended)
@@ -281,6 +287,8 @@ int CImage::LoadS19(const char* path) {
             const size_t size = count - addressBytes - 1;
             if (!in.number(addressBytes, address) || !in.bytes(size, data) || !checksumOk())
                 return fail(kS19Checksum);
+            if (uint64_t(address) + size > kAddressSpace)
+                return fail(kBeyondAddressSpace);
             appendLoadedData(address, data, size);
             break;
         }
