@@ -35,6 +35,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using platform::ui::LPARAM;
 using platform::ui::LRESULT;
@@ -227,8 +228,24 @@ void CWaveView::showUnitLabel() {
 
 void CWaveView::FillChannelCombos() {
     // After a change of language the form's texts are new: the unit label shows the drive's
-    // frequency again in the new language.
+    // frequency again in the new language, the hide and run buttons what their traces and the
+    // recording do.
     showUnitLabel();
+    for (int k = 0; k < 3; ++k)
+        SetDlgItemText(wave::Channel(k).hide,
+                       LoadLangString(WaveHideKeys(k)[m_Plot->Trace(k).m_bVisible != 0 ? 0 : 1]));
+    SetDlgItemText(wave::kCmdRun,
+                   LoadLangString(m_captureState == WaveCaptureState::Running ? "IDS_WaveView_29" : "IDS_WaveView_18"));
+    // Lists filled before keep the object they show, under its name in the table now loaded;
+    // the first filling takes the stored positions.
+    std::array<std::optional<int>, 3> shownCodes;
+    for (std::size_t k = 0; k < shownCodes.size(); ++k) {
+        const int at = m_sources[k]->currentIndex();
+        if (m_sources[k]->count() > 0 && at >= 0 && at < static_cast<int>(m_ChannelTable.size()))
+            shownCodes[k] = m_ChannelTable[static_cast<std::size_t>(at)].m_nCode;
+    }
+    const std::array<int, 3> shownPositions = sourcePositions();
+    const bool filled = m_sources[0]->count() > 0;
     ReportChannelTable(LoadChannelTable(CSysParam::GetAppDir(), m_Data.table), this);
     for (int k = 0; k < 3; ++k) {
         CTipComboBox* list = m_sources[static_cast<std::size_t>(k)];
@@ -236,7 +253,14 @@ void CWaveView::FillChannelCombos() {
         list->clear();
         for (const CChannelInfo& row : m_ChannelTable)
             list->addItem(QString::fromStdString(row.m_strName));
-        list->setCurrentIndex(WaveSourcePosition(g_WaveChannelSel[static_cast<std::size_t>(k)], list->count()));
+        int position = filled ? shownPositions[static_cast<std::size_t>(k)] : g_WaveChannelSel[static_cast<std::size_t>(k)];
+        if (const std::optional<int> code = shownCodes[static_cast<std::size_t>(k)]) {
+            const auto row = std::find_if(m_ChannelTable.begin(), m_ChannelTable.end(),
+                                          [&](const CChannelInfo& r) { return r.m_nCode == *code; });
+            if (row != m_ChannelTable.end())
+                position = static_cast<int>(row - m_ChannelTable.begin());
+        }
+        list->setCurrentIndex(WaveSourcePosition(position, list->count()));
     }
 }
 
