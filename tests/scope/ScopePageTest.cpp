@@ -13,6 +13,7 @@
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
+#include "CIniFile.h"
 #include "CMyListCtrl.h"
 #include "CNewScopeParDlg.h"
 #include "ScopeParList.h"
@@ -703,6 +704,26 @@ TEST_F(ScopePage, ExportTakesTheExtensionInAnyCaseAndRefusesOthers) {
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_35"));
     EXPECT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
     view.ClosePage();
+}
+
+// Colours the settings file lacks or cannot give are drawn and stored as the delivered ones,
+// never as black traces on the black plot.
+TEST_F(ScopePage, UnreadableColoursAreDrawnAndStoredAsTheDeliveredOnes) {
+    program.write("config/scope.ini", "[NewScopeColor]\nch1=\nch2=blue\nch3=" + std::string(300, '7') +
+                                          "\n[NewScopeChannel]\nmode=0\n");
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(view.Plot().m_Channels[size_t(k)].m_crColor, kDeliveredTraceColours[size_t(k)]) << k + 1;
+        EXPECT_EQ(view.Plot().m_crBack, kDeliveredBackColour);
+        view.ClosePage();
+    }
+    const CIniFile stored((program.path() + "config/scope.ini").c_str());
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(stored.GetInt("NewScopeColor", ("ch" + std::to_string(k + 1)).c_str(), -1),
+                  int(kDeliveredTraceColours[size_t(k)]))
+            << k + 1;
 }
 
 TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {
