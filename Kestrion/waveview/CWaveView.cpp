@@ -52,13 +52,11 @@ constexpr std::array<int, 6> kBoxWidths = {104, 156, 156, 156, 206, 176};
 // Below this the page scrolls instead of piling its boxes on each other.
 constexpr int kMinimumPlotHeight = 240;
 
-constexpr const char* kOpenCsvFirst =
-    "Veltrane Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*";
-constexpr const char* kOpenTxtFirst =
-    "Text Files(*.txt)|*.txt|Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
-constexpr const char* kCompareFilter = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
-constexpr const char* kSaveFilter =
-    "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*";
+// The file choosers' filters (language keys): the scope pages' for the same kinds of file.
+constexpr const char* kOpenCsvFirst = "IDS_NewScopeView_305";
+constexpr const char* kOpenTxtFirst = "IDS_WaveView_125";
+constexpr const char* kCompareFilter = "IDS_NewScopeView_306";
+constexpr const char* kSaveFilter = "IDS_NewScopeView_307";
 
 } // namespace
 
@@ -650,7 +648,7 @@ void CWaveView::OnOpenWave() {
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_1");
     request.folder = WaveOpenFolder(CSysParam::GetAppDir());
-    request.filter = g_WaveLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst;
+    request.filter = LoadLangString(g_WaveLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst);
     request.owner = this;
     const std::string path = platform::userInterface().openFile(request);
     if (m_Plot->m_bZoom)
@@ -682,7 +680,7 @@ void CWaveView::OnOpenWave() {
 void CWaveView::OnSaveWave() {
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_6");
-    request.filter = kSaveFilter;
+    request.filter = LoadLangString(kSaveFilter);
     request.defaultExt = "csv";
     request.owner = this;
     const std::string path =
@@ -713,7 +711,7 @@ void CWaveView::OnCompareWave() {
     }
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_11");
-    request.filter = kCompareFilter;
+    request.filter = LoadLangString(kCompareFilter);
     request.owner = this;
     const std::string path = platform::userInterface().openFile(request);
     if (path.empty() || platform::lowerExtension(path) != ".csv")
