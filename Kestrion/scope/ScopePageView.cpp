@@ -122,7 +122,10 @@ void ScopePageView::fitBoxes() {
     const int fixed = 20 + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2;
     const int base = kLayoutBoxWidth + n * kSlotBoxWidth;
     const int want = wantLayout + n * wantSlot;
-    const int room = std::max(width(), kNarrowFormWidth) - fixed;
+    // A row too narrow for every box whole leaves the time axis and run boxes to a column beside
+    // the plot, so that the layout and source lists show their entries whole.
+    m_sideColumn = want > std::max(width(), kNarrowFormWidth) - fixed && want > base;
+    const int room = std::max(width(), kNarrowFormWidth) - (m_sideColumn ? 20 + (n + 1) * 2 : fixed);
     if (want <= room || want <= base) {
         m_layoutBoxWidth = wantLayout;
         m_slotBoxWidth = wantSlot;
@@ -525,14 +528,15 @@ void ScopePageView::LayoutControls() {
     if (!m_Plot)
         return;
     const ScopePageGeometry g = LayoutScopePage(SlotCount(), width(), height(), m_scroll->sizeHint().height(),
-                                                m_layoutBoxWidth, m_slotBoxWidth, kTimeBoxWidth, kRunBoxWidth);
+                                                m_layoutBoxWidth, m_slotBoxWidth, kTimeBoxWidth, kRunBoxWidth,
+                                                m_sideColumn ? kBoxHeight : 0);
     m_Plot->setGeometry(g.plotLeft, g.plotTop, g.plotRight - g.plotLeft, g.plotBottom - g.plotTop);
     m_Plot->Relayout();
     m_scroll->setGeometry(g.plotLeft, g.plotBottom, g.plotRight - g.plotLeft, m_scroll->sizeHint().height());
     const std::vector<int> boxes = ScopeGroupBoxes(m_form.slotIds);
     for (size_t k = 0; k < boxes.size(); ++k)
         if (QWidget* box = GetDlgItem(boxes[k]))
-            box->move(g.boxLeft[k], g.boxTop);
+            box->move(g.boxLeft[k], g.boxTops[k]);
     m_Progress->setGeometry(m_Plot->width() / 2 - 200, m_Plot->height() / 2 - 40, 400, 70);
 }
 

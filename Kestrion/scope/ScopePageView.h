@@ -307,6 +307,7 @@ private:
     void fitBoxes();
     int m_layoutBoxWidth = 0;
     int m_slotBoxWidth = 0;
+    bool m_sideColumn = false; // the time axis and run boxes stand beside the plot
 
     std::vector<int> m_ScaleLockList;
     bool m_scaleLocked = false;

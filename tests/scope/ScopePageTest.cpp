@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolBar>
@@ -82,7 +83,17 @@ TEST(ScopePageRules, LayoutSharesTheSpareWidthAsGaps) {
         EXPECT_EQ(g.plotBottom, c.plotBottom) << c.width;
         EXPECT_EQ(g.boxTop, c.boxTop) << c.width;
         EXPECT_EQ(g.boxLeft, c.lefts) << c.width;
+        std::array<int, 9> row;
+        row.fill(c.boxTop);
+        EXPECT_EQ(g.boxTops, row) << c.width;
     }
+    // With the boxes' height the time axis and run boxes stand beside the plot, one above the
+    // other, and the row shares its spare width among the layout and slot boxes alone.
+    const ScopePageGeometry g = LayoutScopePage(6, 1366, 700, 16, 120, 124, 150, 104, 132);
+    EXPECT_EQ(g.plotRight, 1190);
+    EXPECT_EQ(g.plotBottom, 550);
+    EXPECT_EQ(g.boxLeft, (std::array<int, 9>{10, 198, 390, 582, 774, 966, 1158, 1206, 1206}));
+    EXPECT_EQ(g.boxTops, (std::array<int, 9>{574, 574, 574, 574, 574, 574, 574, 0, 138}));
 }
 
 TEST(ScopePageRules, TimeListTenthsOfTheRecord) {
@@ -289,9 +300,31 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
                                                          language + ".png"));
-        // At 1366 the form fits the page without scrolling sideways, the run buttons in sight;
-        // at 1920 every list's entry shows whole too.
+        // At 1366 the form fits the page without scrolling sideways, the run buttons in sight,
+        // and the layout and source lists show their widest entries whole.
         expectTextsFit(frame, language);
+        {
+            std::vector<std::pair<QComboBox*, int>> shown;
+            std::vector<QComboBox*> lists = {qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kLayoutListId))};
+            for (int k = 0; k < 6; ++k)
+                lists.push_back(qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source)));
+            for (QComboBox* list : lists) {
+                shown.emplace_back(list, list->currentIndex());
+                int widest = 0;
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->fontMetrics().horizontalAdvance(list->itemText(i)) >
+                        list->fontMetrics().horizontalAdvance(list->itemText(widest)))
+                        widest = i;
+                const QSignalBlocker quiet(list);
+                list->setCurrentIndex(widest);
+            }
+            QCoreApplication::processEvents();
+            expectTextsFit(frame, language, true);
+            for (const auto& [list, index] : shown) {
+                const QSignalBlocker quiet(list);
+                list->setCurrentIndex(index);
+            }
+        }
         QWidget* run = view.GetDlgItem(kCmdScopeSingleShot);
         EXPECT_LE(run->mapTo(frame, QPoint(run->width(), 0)).x(), frame->width()) << language;
         for (int k = 0; k < 6; ++k) {
