@@ -136,6 +136,9 @@ void ScopePageView::fitBoxes() {
         m_layoutBoxWidth = kLayoutBoxWidth + extra * (wantLayout - kLayoutBoxWidth) / lacking;
         m_slotBoxWidth = kSlotBoxWidth + extra * (wantSlot - kSlotBoxWidth) / lacking;
     }
+    // Beside a column the slot boxes take the row's spare width, room for their value lists too.
+    if (m_sideColumn && n > 0)
+        m_slotBoxWidth = std::max(m_slotBoxWidth, (room - m_layoutBoxWidth) / n);
     for (QComboBox* list : m_sources)
         if (list)
             list->view()->setMinimumWidth(need(list));
