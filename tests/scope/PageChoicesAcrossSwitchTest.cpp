@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -113,14 +114,19 @@ TEST_P(ScopeChoicesAcrossSwitch, KeepTheChosenSourcesLayoutAndPeriodForTheNextCa
     link->drive.clearRequests();
     view->OnSingleShot();
     view->EndCapture();
+    ASSERT_TRUE(ui->boxTexts().empty()) << ui->boxTexts().front();
     const std::map<unsigned, unsigned> written = lastWrites();
-    auto pair = [&](int a, int b) { return unsigned(chosen[a].code << 8 | chosen[b].code); };
-    EXPECT_EQ(written.at(kScopeBlockBase), unsigned(LayoutKindOfItem(kLayoutItem)));
-    EXPECT_EQ(written.at(kScopeBlockBase + 1), unsigned(kPeriod));
-    EXPECT_EQ(written.at(kScopeBlockBase + 2), pair(0, 1));
-    EXPECT_EQ(written.at(kScopeBlockBase + 3), pair(2, 3));
+    auto word = [&](unsigned reg) {
+        const auto at = written.find(reg);
+        return at == written.end() ? std::optional<unsigned>() : std::optional<unsigned>(at->second);
+    };
+    auto pair = [&](int a, int b) { return std::optional<unsigned>(unsigned(chosen[a].code << 8 | chosen[b].code)); };
+    EXPECT_EQ(word(kScopeBlockBase), std::optional<unsigned>(unsigned(LayoutKindOfItem(kLayoutItem))));
+    EXPECT_EQ(word(kScopeBlockBase + 1), std::optional<unsigned>(unsigned(kPeriod)));
+    EXPECT_EQ(word(kScopeBlockBase + 2), pair(0, 1));
+    EXPECT_EQ(word(kScopeBlockBase + 3), pair(2, 3));
     if (c.six) {
-        EXPECT_EQ(written.at(kScopeExtensionBase + 2), pair(4, 5));
+        EXPECT_EQ(word(kScopeExtensionBase + 2), pair(4, 5));
     }
 }
 
