@@ -72,7 +72,7 @@ void CNewScopeView::OnSingleShot() {
     }
     closeCaptureDialogs(true);
     showPlainCaption();
-    SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_44"));
+    SetDlgItemText(kCmdScopeSingleShot, LoadLangString(singleShotStopKey()));
 }
 
 bool CNewScopeView::singleShotRunning() const {

@@ -34,6 +34,7 @@ protected:
     bool streamRunning() const override;
     bool singleShotRunning() const override;
     void stopSingleShot() override;
+    const char* singleShotStopKey() const override { return "IDS_NewScopeView_44"; }
     void stopAcquisition() override;
     const SampleSet& streamSamples() const override;
     void afterClose() override;

@@ -78,27 +78,38 @@ std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds) {
 }
 
 ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHeight, int layoutWidth,
-                                  int slotWidth, int timeWidth, int runWidth) {
+                                  int slotWidth, int timeWidth, int runWidth, int columnBoxHeight) {
+    constexpr int kColumnGap = 6;
     ScopePageGeometry g;
     slots = std::clamp(slots, 0, 6);
+    const bool column = columnBoxHeight > 0;
+    const int columnWidth = std::max(timeWidth, runWidth);
     g.plotLeft = 10;
-    g.plotRight = width - 10;
+    g.plotRight = width - 10 - (column ? columnWidth + 10 : 0);
     g.plotRight -= (g.plotRight - g.plotLeft) % 10;
     g.plotTop = 0;
     g.plotBottom = height - 150;
     g.plotBottom -= (g.plotBottom - g.plotTop) % 10;
     g.boxTop = g.plotBottom + scrollHeight + 8;
-    const int gaps = slots + 2;
-    const int e = width - 20 - layoutWidth - slots * slotWidth - timeWidth - runWidth;
+    g.boxTops.fill(g.boxTop);
+    const int gaps = column ? slots + 1 : slots + 2;
+    const int e = width - 20 - layoutWidth - slots * slotWidth - (column ? 0 : timeWidth + runWidth);
     const int gap = e / gaps;
     const int rest = e % gaps;
     const int x = g.plotLeft;
     g.boxLeft[0] = x;
     for (int k = 0; k < slots; ++k)
         g.boxLeft[static_cast<std::size_t>(k + 1)] = x + layoutWidth + k * slotWidth + (k + 1) * gap;
-    g.boxLeft[static_cast<std::size_t>(slots + 1)] = x + layoutWidth + slots * slotWidth + (slots + 1) * gap;
-    g.boxLeft[static_cast<std::size_t>(slots + 2)] =
-        x + layoutWidth + slots * slotWidth + timeWidth + gaps * gap + rest;
+    const auto time = static_cast<std::size_t>(slots + 1);
+    const auto run = static_cast<std::size_t>(slots + 2);
+    if (column) {
+        g.boxLeft[time] = g.boxLeft[run] = width - 10 - columnWidth;
+        g.boxTops[time] = g.plotTop;
+        g.boxTops[run] = g.plotTop + columnBoxHeight + kColumnGap;
+        return g;
+    }
+    g.boxLeft[time] = x + layoutWidth + slots * slotWidth + (slots + 1) * gap;
+    g.boxLeft[run] = x + layoutWidth + slots * slotWidth + timeWidth + gaps * gap + rest;
     return g;
 }
 

@@ -57,14 +57,18 @@ std::vector<int> ScopeGroupBoxes(std::span<const ScopeSlotIds> slotIds);
 constexpr std::array<int, 9> kScopeGroupBoxes = {1180, 1185, 1196, 1207, 1218, 1216, 1217, 1229, 1238};
 struct ScopePageGeometry {
     int plotLeft = 0, plotTop = 0, plotRight = 0, plotBottom = 0;
-    int boxTop = 0;
-    std::array<int, 9> boxLeft{}; // the first slots + 3 are used
+    int boxTop = 0;                // the row under the scroll bar
+    std::array<int, 9> boxLeft{};  // the first slots + 3 are used
+    std::array<int, 9> boxTops{}; // each box's top: boxTop, or its place in the column
 };
 // The plot fills the client but for 10 pixels each side and 150 below, cut to multiples of 10;
 // the boxes (widths: layout, one slot box, time axis, run) sit on one row under the scroll bar,
 // with the spare width shared out as slots + 2 equal gaps and the rest before the last box.
+// Given the boxes' height (columnBoxHeight > 0), the time axis and run boxes stand instead in a
+// column right of the plot, one above the other from its top, and the row shares its spare
+// width as slots + 1 gaps.
 ScopePageGeometry LayoutScopePage(int slots, int width, int height, int scrollHeight, int layoutWidth,
-                                  int slotWidth, int timeWidth, int runWidth);
+                                  int slotWidth, int timeWidth, int runWidth, int columnBoxHeight = 0);
 inline ScopePageGeometry LayoutScopePage(int width, int height, int scrollHeight, int layoutWidth, int slotWidth,
                                          int timeWidth, int runWidth) {
     return LayoutScopePage(6, width, height, scrollHeight, layoutWidth, slotWidth, timeWidth, runWidth);

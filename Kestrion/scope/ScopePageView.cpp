@@ -26,10 +26,12 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 using platform::ui::LPARAM;
 using platform::ui::LRESULT;
@@ -120,7 +122,10 @@ void ScopePageView::fitBoxes() {
     const int fixed = 20 + kTimeBoxWidth + kRunBoxWidth + (n + 2) * 2;
     const int base = kLayoutBoxWidth + n * kSlotBoxWidth;
     const int want = wantLayout + n * wantSlot;
-    const int room = std::max(width(), kNarrowFormWidth) - fixed;
+    // A row too narrow for every box whole leaves the time axis and run boxes to a column beside
+    // the plot, so that the layout and source lists show their entries whole.
+    m_sideColumn = want > std::max(width(), kNarrowFormWidth) - fixed && want > base;
+    const int room = std::max(width(), kNarrowFormWidth) - (m_sideColumn ? 20 + (n + 1) * 2 : fixed);
     if (want <= room || want <= base) {
         m_layoutBoxWidth = wantLayout;
         m_slotBoxWidth = wantSlot;
@@ -131,6 +136,9 @@ void ScopePageView::fitBoxes() {
         m_layoutBoxWidth = kLayoutBoxWidth + extra * (wantLayout - kLayoutBoxWidth) / lacking;
         m_slotBoxWidth = kSlotBoxWidth + extra * (wantSlot - kSlotBoxWidth) / lacking;
     }
+    // Beside a column the slot boxes take the row's spare width, room for their value lists too.
+    if (m_sideColumn && n > 0)
+        m_slotBoxWidth = std::max(m_slotBoxWidth, (room - m_layoutBoxWidth) / n);
     for (QComboBox* list : m_sources)
         if (list)
             list->view()->setMinimumWidth(need(list));
@@ -344,23 +352,58 @@ void ScopePageView::InitChannelControls() {
         ReportDamagedFile(loaded.cataloguePath, loaded.catalogueBadLine, this);
     for (int k = 0; k < SlotCount(); ++k) {
         CTipComboBox* list = m_sources[static_cast<size_t>(k)];
+        std::vector<SourceEntry>& entries = m_sourceEntries[static_cast<size_t>(k)];
+        // Lists filled before (a language switch) keep the object they show, under its new name;
+        // the first filling takes the stored selection.
+        const int current = list->currentIndex();
+        const std::optional<SourceEntry> shown =
+            current >= 0 && current < static_cast<int>(entries.size())
+                ? std::optional<SourceEntry>(entries[static_cast<size_t>(current)])
+                : std::nullopt;
+        const bool filled = list->count() > 0;
+        const QSignalBlocker quiet(list);
         // Slots 1 and 2 take analogue objects only; 3 and 5 also DI and the bit words, 4 and 6 DO.
         const char* leftOut[2] = {"DI", "DO"};
         list->clear();
+        entries.clear();
         for (const CChannelInfo& info : m_ChannelCatalogue) {
             const std::string& name = info.m_strName;
             if (k < 2 ? (name == leftOut[0] || name == leftOut[1]) : name == leftOut[k % 2 == 0 ? 1 : 0])
                 continue;
             list->addItem(QString::fromStdString(name));
+            entries.push_back({info.m_nCode, false});
         }
         if (k >= 2)
-            for (const CHBit& word : m_BitWordList)
+            for (const CHBit& word : m_BitWordList) {
                 list->addItem(QString::fromStdString(word.m_strName));
-        const int sel = m_channelSel[static_cast<size_t>(k)];
-        list->setCurrentIndex(sel < list->count() ? sel : (k >= 2 && list->count() > 0 ? 0 : -1));
+                entries.push_back({word.m_nCode, true});
+            }
+        int sel = filled ? current : m_channelSel[static_cast<size_t>(k)];
+        if (shown) {
+            const auto at = std::find(entries.begin(), entries.end(), *shown);
+            if (at != entries.end())
+                sel = static_cast<int>(at - entries.begin());
+        }
+        list->setCurrentIndex(sel >= 0 && sel < list->count() ? sel : (k >= 2 && list->count() > 0 ? 0 : -1));
+        // A slot that could not keep its object offers the controls of the one it shows now; a
+        // running capture keeps its controls locked.
+        const int now = list->currentIndex();
+        if (filled && k >= 2 && !streaming() && !singleShotRunning() &&
+            (!shown || now < 0 || entries[static_cast<size_t>(now)] != *shown))
+            EnableChannelGroup(k, SlotInLayout(m_layoutItem, k));
     }
     showHideTexts();
+    showRunTexts();
     renameShownObjects(before, beforeWords);
+    // A running stream names its traces after the slots it started with: the same objects,
+    // under their new names.
+    if (streaming())
+        for (int k = 0; k < SlotCount(); ++k) {
+            SlotShow& started = m_streamSlots[static_cast<size_t>(k)];
+            SlotShow now = slotShow(k);
+            if (started.code != kCodeNone && now.code == started.code)
+                started = std::move(now);
+        }
     // The whole-record entry of the time list is a language text too.
     if (!m_streamTimeList && m_timeDiv->count() > 0)
         m_timeDiv->setItemText(0, QString::fromStdString(LoadLangString("IDS_NewScopeView_98")));
@@ -413,6 +456,12 @@ void ScopePageView::showHideTexts() {
         const bool shown = m_Plot->m_Channels[static_cast<size_t>(k)].m_bVisible != 0;
         SetDlgItemText(m_form.slotIds[static_cast<size_t>(k)].hide, LoadLangString(keys[shown ? 0 : 1]));
     }
+}
+
+void ScopePageView::showRunTexts() {
+    SetDlgItemText(kCmdScopeStream, LoadLangString(streaming() ? "IDS_NewScopeView_63" : "IDS_NewScopeView_58"));
+    SetDlgItemText(kCmdScopeSingleShot,
+                   LoadLangString(singleShotRunning() ? singleShotStopKey() : "IDS_NewScopeView_45"));
 }
 
 void ScopePageView::OnHideChannel(int slot) {
@@ -482,14 +531,15 @@ void ScopePageView::LayoutControls() {
     if (!m_Plot)
         return;
     const ScopePageGeometry g = LayoutScopePage(SlotCount(), width(), height(), m_scroll->sizeHint().height(),
-                                                m_layoutBoxWidth, m_slotBoxWidth, kTimeBoxWidth, kRunBoxWidth);
+                                                m_layoutBoxWidth, m_slotBoxWidth, kTimeBoxWidth, kRunBoxWidth,
+                                                m_sideColumn ? kBoxHeight : 0);
     m_Plot->setGeometry(g.plotLeft, g.plotTop, g.plotRight - g.plotLeft, g.plotBottom - g.plotTop);
     m_Plot->Relayout();
     m_scroll->setGeometry(g.plotLeft, g.plotBottom, g.plotRight - g.plotLeft, m_scroll->sizeHint().height());
     const std::vector<int> boxes = ScopeGroupBoxes(m_form.slotIds);
     for (size_t k = 0; k < boxes.size(); ++k)
         if (QWidget* box = GetDlgItem(boxes[k]))
-            box->move(g.boxLeft[k], g.boxTop);
+            box->move(g.boxLeft[k], g.boxTops[k]);
     m_Progress->setGeometry(m_Plot->width() / 2 - 200, m_Plot->height() / 2 - 40, 400, 70);
 }
 

@@ -151,6 +151,8 @@ protected:
     // Whether this page's single shot runs, and its stop as the page's button stops it.
     virtual bool singleShotRunning() const { return false; }
     virtual void stopSingleShot() {}
+    // The language key of the single-shot button while a single shot runs.
+    virtual const char* singleShotStopKey() const = 0;
     // Ends a running acquisition before the settings are saved, and what is left after.
     virtual void stopAcquisition() {}
     virtual void afterClose() {}
@@ -248,6 +250,14 @@ protected:
     int m_nSamplesPerDiv = 100;
     bool m_streamTimeList = false; // the time list holds the stream's entries
     std::array<int, 6> m_channelSel{};
+    // The object of each entry of a slot's source list, in list order: its code and whether it
+    // is a bit word (bit words and the catalogue share the small codes).
+    struct SourceEntry {
+        int code = 0;
+        bool bitWord = false;
+        bool operator==(const SourceEntry&) const = default;
+    };
+    std::array<std::vector<SourceEntry>, 6> m_sourceEntries;
     int m_layoutItem = 0;
     // The layout kind stored by the last layout choice (the stored mode while the page opens); a
     // choice that differs from it clears the trigger words.
@@ -277,6 +287,8 @@ private:
     void FillScaleCombos();
     // Sets the hide buttons' texts by whether their traces are shown.
     void showHideTexts();
+    // Sets the run buttons' texts by whether their stream and single shot run.
+    void showRunTexts();
     void setCaption(const std::string& text);
     void browseTo(const std::string& name, bool next);
     // The entry of slot's source list that shows the object of that name (exact name first),
@@ -295,6 +307,7 @@ private:
     void fitBoxes();
     int m_layoutBoxWidth = 0;
     int m_slotBoxWidth = 0;
+    bool m_sideColumn = false; // the time axis and run boxes stand beside the plot
 
     std::vector<int> m_ScaleLockList;
     bool m_scaleLocked = false;

@@ -29,11 +29,10 @@
 
 namespace {
 
-constexpr char kOpenFilter[] =
-    "Veltrane Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*||";
-constexpr char kCompareFilter[] = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*||";
-constexpr char kExportFilter[] =
-    "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*||";
+// The file choosers' filters (language keys).
+constexpr char kOpenFilter[] = "IDS_NewScopeView_305";
+constexpr char kCompareFilter[] = "IDS_NewScopeView_306";
+constexpr char kExportFilter[] = "IDS_NewScopeView_307";
 constexpr std::uint32_t kCompareGrey = 0x808080;
 
 void box(const std::string& textKey, const std::string& captionKey,
@@ -228,7 +227,7 @@ bool ScopePageView::LoadCompareFile(const std::string& path) {
 void ScopePageView::OnOpenWave() {
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_NewScopeView_34");
-    request.filter = kOpenFilter;
+    request.filter = LoadLangString(kOpenFilter);
     const std::string path = platform::userInterface().openFile(request);
     OnZoomOut();
     m_Plot->m_bCompare = 0;
@@ -250,7 +249,7 @@ void ScopePageView::OnExportWave() {
     }
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_NewScopeView_37");
-    request.filter = kExportFilter;
+    request.filter = LoadLangString(kExportFilter);
     request.defaultExt = "csv";
     const std::string path = platform::saveFileAskingOverwrite(request, LoadLangString("IDS_NewScopeView_38"),
                                                                LoadLangString("IDS_NewScopeView_39"));
@@ -281,7 +280,7 @@ void ScopePageView::OnCompareWave() {
     }
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_NewScopeView_42");
-    request.filter = kCompareFilter;
+    request.filter = LoadLangString(kCompareFilter);
     const std::string path = platform::userInterface().openFile(request);
     if (!path.empty() && platform::lowerExtension(path) == ".csv")
         LoadCompareFile(path);

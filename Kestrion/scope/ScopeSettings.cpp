@@ -2,6 +2,7 @@
 
 #include "CIniFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -34,15 +35,33 @@ CIniFile writableSettings(const std::string& appDir, const ScopeSettingsLayout& 
 
 } // namespace
 
+std::vector<std::uint32_t> ReadColourSettings(const CIniFile& ini, const char* section, int traces) {
+    constexpr int kNoColour = -1;
+    constexpr int kLargestColour = 0xFFFFFF;
+    traces = std::clamp(traces, 0, static_cast<int>(kDeliveredTraceColours.size()));
+    std::vector<std::uint32_t> delivered(kDeliveredTraceColours.begin(), kDeliveredTraceColours.begin() + traces);
+    delivered.push_back(kDeliveredBackColour);
+    std::vector<std::uint32_t> colours;
+    for (int c = 0; c <= traces; ++c) {
+        const int value = ini.GetInt(section, c < traces ? channelKey(c, "").c_str() : "back", kNoColour);
+        colours.push_back(value >= 0 && value <= kLargestColour ? static_cast<std::uint32_t>(value)
+                                                                : delivered[static_cast<size_t>(c)]);
+    }
+    if (traces > 0 && std::all_of(colours.begin(), colours.end() - 1,
+                                  [&](std::uint32_t colour) { return colour == colours.back(); }))
+        return delivered;
+    return colours;
+}
+
 ScopeSettings LoadScopeSettings(const std::string& appDir, const ScopeSettingsLayout& layout) {
     const CIniFile ini(ScopeSettingsPath(appDir, layout).c_str());
     ScopeSettings s;
+    const std::vector<std::uint32_t> colours = ReadColourSettings(ini, kColorSection, layout.channels);
     for (int c = 0; c < layout.channels; ++c) {
-        s.channelColors[static_cast<size_t>(c)] =
-            static_cast<std::uint32_t>(ini.GetInt(kColorSection, channelKey(c, "").c_str(), 0));
+        s.channelColors[static_cast<size_t>(c)] = colours[static_cast<size_t>(c)];
         s.channelSel[static_cast<size_t>(c)] = ini.GetInt(kChannelSection, channelKey(c, "sel").c_str(), 0);
     }
-    s.backColor = static_cast<std::uint32_t>(ini.GetInt(kColorSection, "back", 0));
+    s.backColor = colours.back();
     s.cycleCount = ini.GetInt(kChannelSection, "cyclecount", 0);
     s.mode = ini.GetInt(kChannelSection, "mode", 0);
     s.points = ini.GetInt(kPointsSection, "count", layout.defaultCount);

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class CIniFile;
 
 // What tells the settings files of the two scopes apart: the file in config/, the number of
 // channels with keys of their own, and the default point counts.
@@ -27,6 +30,18 @@ struct ScopeSettings {
     int points = 0;
     std::string streamFolder;
 };
+
+// The colours the program is delivered with (appdir/config): the traces in slot order, then the
+// background.
+inline constexpr std::array<std::uint32_t, 6> kDeliveredTraceColours = {0x00FFFF, 0x00FF00, 0xFFFF00,
+                                                                        0xFF00FF, 0x0080FF, 0xFFFFFF};
+inline constexpr std::uint32_t kDeliveredBackColour = 0x000000;
+
+// The colours of `traces` trace keys ("ch1"...) and "back" in a settings section, traces first.
+// An entry that is missing or not a colour (a whole number 0 .. 0xFFFFFF) takes its delivered
+// colour; all of them do when every trace has the background's colour, which shows nothing (the
+// set earlier versions wrote back for unreadable entries).
+std::vector<std::uint32_t> ReadColourSettings(const CIniFile& ini, const char* section, int traces);
 
 // appDir is the program folder with its trailing '/'.
 std::string ScopeSettingsPath(const std::string& appDir, const ScopeSettingsLayout& layout);

@@ -131,7 +131,7 @@ void CNewScopeView4::startSingleShot() {
     closeCaptureDialogs(true);
     m_Plot->m_bReadout = 0;
     m_Plot->m_bCompare = 0;
-    SetDlgItemText(kCmdScopeSingleShot, LoadLangString("IDS_NewScopeView_50"));
+    SetDlgItemText(kCmdScopeSingleShot, LoadLangString(singleShotStopKey()));
     ClearTraces();
     m_SingleShotLockIds.clear();
     for (int id = kFirstLockId; id <= kLastLockId; ++id) {

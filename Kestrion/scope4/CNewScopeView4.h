@@ -66,6 +66,7 @@ protected:
     bool streamRunning() const override;
     bool singleShotRunning() const override { return m_bCapturing; }
     void stopSingleShot() override;
+    const char* singleShotStopKey() const override { return "IDS_NewScopeView_50"; }
     void stopAcquisition() override;
     void afterClose() override;
     // The four-channel trigger dialog; OK gives g_TriggerWords4 its words.

@@ -35,6 +35,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using platform::ui::LPARAM;
 using platform::ui::LRESULT;
@@ -51,13 +52,11 @@ constexpr std::array<int, 6> kBoxWidths = {104, 156, 156, 156, 206, 176};
 // Below this the page scrolls instead of piling its boxes on each other.
 constexpr int kMinimumPlotHeight = 240;
 
-constexpr const char* kOpenCsvFirst =
-    "Veltrane Scope Files(*.csv)|*.csv|Text Files(*.txt)|*.txt|All Files(*.*)|*.*";
-constexpr const char* kOpenTxtFirst =
-    "Text Files(*.txt)|*.txt|Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
-constexpr const char* kCompareFilter = "Veltrane Scope Files(*.csv)|*.csv|All Files(*.*)|*.*";
-constexpr const char* kSaveFilter =
-    "Veltrane Scope Files(*.csv)|*.csv|Bitmap Files(*.bmp)|*.bmp|All Files(*.*)|*.*";
+// The file choosers' filters (language keys): the scope pages' for the same kinds of file.
+constexpr const char* kOpenCsvFirst = "IDS_NewScopeView_305";
+constexpr const char* kOpenTxtFirst = "IDS_WaveView_125";
+constexpr const char* kCompareFilter = "IDS_NewScopeView_306";
+constexpr const char* kSaveFilter = "IDS_NewScopeView_307";
 
 } // namespace
 
@@ -227,8 +226,24 @@ void CWaveView::showUnitLabel() {
 
 void CWaveView::FillChannelCombos() {
     // After a change of language the form's texts are new: the unit label shows the drive's
-    // frequency again in the new language.
+    // frequency again in the new language, the hide and run buttons what their traces and the
+    // recording do.
     showUnitLabel();
+    for (int k = 0; k < 3; ++k)
+        SetDlgItemText(wave::Channel(k).hide,
+                       LoadLangString(WaveHideKeys(k)[m_Plot->Trace(k).m_bVisible != 0 ? 0 : 1]));
+    SetDlgItemText(wave::kCmdRun,
+                   LoadLangString(m_captureState == WaveCaptureState::Running ? "IDS_WaveView_29" : "IDS_WaveView_18"));
+    // Lists filled before keep the object they show, under its name in the table now loaded;
+    // the first filling takes the stored positions.
+    std::array<std::optional<int>, 3> shownCodes;
+    for (std::size_t k = 0; k < shownCodes.size(); ++k) {
+        const int at = m_sources[k]->currentIndex();
+        if (m_sources[k]->count() > 0 && at >= 0 && at < static_cast<int>(m_ChannelTable.size()))
+            shownCodes[k] = m_ChannelTable[static_cast<std::size_t>(at)].m_nCode;
+    }
+    const std::array<int, 3> shownPositions = sourcePositions();
+    const bool filled = m_sources[0]->count() > 0;
     ReportChannelTable(LoadChannelTable(CSysParam::GetAppDir(), m_Data.table), this);
     for (int k = 0; k < 3; ++k) {
         CTipComboBox* list = m_sources[static_cast<std::size_t>(k)];
@@ -236,7 +251,14 @@ void CWaveView::FillChannelCombos() {
         list->clear();
         for (const CChannelInfo& row : m_ChannelTable)
             list->addItem(QString::fromStdString(row.m_strName));
-        list->setCurrentIndex(WaveSourcePosition(g_WaveChannelSel[static_cast<std::size_t>(k)], list->count()));
+        int position = filled ? shownPositions[static_cast<std::size_t>(k)] : g_WaveChannelSel[static_cast<std::size_t>(k)];
+        if (const std::optional<int> code = shownCodes[static_cast<std::size_t>(k)]) {
+            const auto row = std::find_if(m_ChannelTable.begin(), m_ChannelTable.end(),
+                                          [&](const CChannelInfo& r) { return r.m_nCode == *code; });
+            if (row != m_ChannelTable.end())
+                position = static_cast<int>(row - m_ChannelTable.begin());
+        }
+        list->setCurrentIndex(WaveSourcePosition(position, list->count()));
     }
 }
 
@@ -626,7 +648,7 @@ void CWaveView::OnOpenWave() {
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_1");
     request.folder = WaveOpenFolder(CSysParam::GetAppDir());
-    request.filter = g_WaveLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst;
+    request.filter = LoadLangString(g_WaveLastFileType == 1 ? kOpenTxtFirst : kOpenCsvFirst);
     request.owner = this;
     const std::string path = platform::userInterface().openFile(request);
     if (m_Plot->m_bZoom)
@@ -658,7 +680,7 @@ void CWaveView::OnOpenWave() {
 void CWaveView::OnSaveWave() {
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_6");
-    request.filter = kSaveFilter;
+    request.filter = LoadLangString(kSaveFilter);
     request.defaultExt = "csv";
     request.owner = this;
     const std::string path =
@@ -689,7 +711,7 @@ void CWaveView::OnCompareWave() {
     }
     platform::FileDialogRequest request;
     request.title = LoadLangString("IDS_WaveView_11");
-    request.filter = kCompareFilter;
+    request.filter = LoadLangString(kCompareFilter);
     request.owner = this;
     const std::string path = platform::userInterface().openFile(request);
     if (path.empty() || platform::lowerExtension(path) != ".csv")

@@ -2,6 +2,7 @@
 
 #include "CIniFile.h"
 #include "ScopePageLogic.h"
+#include "ScopeSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,10 +174,10 @@ constexpr const char* kColourKeys[4] = {"ch1", "ch2", "ch3", "back"};
 
 WaveColours LoadWaveColours(const std::string& appDir) {
     const CIniFile ini(WaveSettingsPath(appDir).c_str());
+    const std::vector<std::uint32_t> read = ReadColourSettings(ini, kColourSection, 3);
     WaveColours c;
-    for (int k = 0; k < 3; ++k)
-        c.channel[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(ini.GetInt(kColourSection, kColourKeys[k], 0));
-    c.back = static_cast<std::uint32_t>(ini.GetInt(kColourSection, kColourKeys[3], 0));
+    std::copy_n(read.begin(), c.channel.size(), c.channel.begin());
+    c.back = read.back();
     return c;
 }
 

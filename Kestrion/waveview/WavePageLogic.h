@@ -105,7 +105,8 @@ std::array<int, 3> WavePresetCodes(int button);
 // The unit label of a sampling frequency; baseUnitMs takes 1000 / frequency, kept for 0.
 std::string WaveUnitLabel(unsigned long frequency, double& baseUnitMs);
 
-// The four colours in [color] of config/scope.ini (0x00BBGGRR, 0 when missing).
+// The four colours in [color] of config/scope.ini (0x00BBGGRR; missing or unreadable ones the
+// delivered colours).
 struct WaveColours {
     std::array<std::uint32_t, 3> channel{};
     std::uint32_t back = 0;

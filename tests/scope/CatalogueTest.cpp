@@ -1,5 +1,6 @@
 #include "TempProgramDir.h"
 
+#include "CIniFile.h"
 #include "ScopeCatalogue.h"
 #include "ScopeError.h"
 #include "ScopeSettings.h"
@@ -274,8 +275,8 @@ TEST(ScopeCatalogue, LoadsTheFilesOfTheLanguageInForce) {
 TEST(ScopeSettings, MissingFileGivesTheDefaultsAndTheScopeDataFolder) {
     TempProgramDir program;
     const ScopeSettings s = LoadScopeSettings(program.path(), kSixChannelSettings);
-    EXPECT_EQ(s.channelColors, (std::array<std::uint32_t, 6>{}));
-    EXPECT_EQ(s.backColor, 0u);
+    EXPECT_EQ(s.channelColors, kDeliveredTraceColours);
+    EXPECT_EQ(s.backColor, kDeliveredBackColour);
     EXPECT_EQ(s.cycleCount, 0);
     EXPECT_EQ(s.mode, 0);
     EXPECT_EQ(s.channelSel, (std::array<int, 6>{}));
@@ -284,6 +285,56 @@ TEST(ScopeSettings, MissingFileGivesTheDefaultsAndTheScopeDataFolder) {
     EXPECT_TRUE(fs::is_directory(s.streamFolder));
     EXPECT_EQ(LoadScopeSettings(program.path(), kFourChannelSettings).points, 4096);
     EXPECT_EQ(ReadScopePoints(program.path(), kFourChannelSettings, 5), 8192);
+}
+
+// The colours the program falls back to are those its settings files are delivered with.
+TEST(ScopeSettings, TheDeliveredFilesHoldTheDeliveredColours) {
+    for (const ScopeSettingsLayout& layout : {kSixChannelSettings, kFourChannelSettings}) {
+        const CIniFile delivered((std::string(KESTRION_APPDIR_CONFIG) + "/" + layout.fileName).c_str());
+        for (int c = 0; c < layout.channels; ++c)
+            EXPECT_EQ(delivered.GetInt("NewScopeColor", ("ch" + std::to_string(c + 1)).c_str(), -1),
+                      int(kDeliveredTraceColours[size_t(c)]))
+                << layout.fileName << " ch" << c + 1;
+        EXPECT_EQ(delivered.GetInt("NewScopeColor", "back", -1), int(kDeliveredBackColour)) << layout.fileName;
+    }
+}
+
+// A colour entry that is missing, empty, not a number, too long or past 0xFFFFFF takes its
+// delivered colour; the others keep theirs. A set of traces all in the background's colour (what
+// earlier versions wrote back for unreadable entries) takes the delivered set whole.
+TEST(ScopeSettings, ColoursThatCannotBeReadTakeTheDeliveredOnes) {
+    const std::string tooLong(300, '9');
+    struct Case {
+        const char* what;
+        std::string section; // the [NewScopeColor] lines
+        std::array<std::uint32_t, 6> traces;
+        std::uint32_t back;
+    };
+    const auto& d = kDeliveredTraceColours;
+    const Case cases[] = {
+        {"no section", "", d, kDeliveredBackColour},
+        {"empty entries", "ch1=\nch2=\nch3=\nch4=\nch5=\nch6=\nback=\n", d, kDeliveredBackColour},
+        {"text, too long, negative, too large",
+         "ch1=red\nch2=" + tooLong + "\nch3=-1\nch4=16777216\nch5=255\nch6=0x10\nback=8421504\n",
+         {d[0], d[1], d[2], d[3], 255, d[5]}, 8421504},
+        {"some missing", "ch2=255\nback=16777215\n", {d[0], 255, d[2], d[3], d[4], d[5]}, 0xFFFFFF},
+        {"all black on black", "ch1=0\nch2=0\nch3=0\nch4=0\nch5=0\nch6=0\nback=0\n", d, kDeliveredBackColour},
+        {"all white on white", "ch1=16777215\nch2=16777215\nch3=16777215\nch4=16777215\n"
+                               "ch5=16777215\nch6=16777215\nback=16777215\n", d, kDeliveredBackColour},
+        {"one black trace on black", "ch1=0\nback=0\n", {0, d[1], d[2], d[3], d[4], d[5]}, 0},
+    };
+    for (const Case& c : cases) {
+        for (const ScopeSettingsLayout& layout : {kSixChannelSettings, kFourChannelSettings}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + layout.fileName);
+            TempProgramDir program;
+            if (!c.section.empty())
+                program.write(std::string("config/") + layout.fileName, "[NewScopeColor]\n" + c.section);
+            const ScopeSettings s = LoadScopeSettings(program.path(), layout);
+            for (int k = 0; k < layout.channels; ++k)
+                EXPECT_EQ(s.channelColors[size_t(k)], c.traces[size_t(k)]) << "ch" << k + 1;
+            EXPECT_EQ(s.backColor, c.back);
+        }
+    }
 }
 
 TEST(ScopeSettings, StreamFolderIsKeptOnlyWhenItNamesAnExistingFolderAsItStands) {

@@ -13,6 +13,7 @@
 #include "platform/ui/WindowText.h"
 
 #include "CColourPicker.h"
+#include "CIniFile.h"
 #include "CMyListCtrl.h"
 #include "CNewScopeParDlg.h"
 #include "ScopeParList.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QToolBar>
@@ -81,7 +83,17 @@ TEST(ScopePageRules, LayoutSharesTheSpareWidthAsGaps) {
         EXPECT_EQ(g.plotBottom, c.plotBottom) << c.width;
         EXPECT_EQ(g.boxTop, c.boxTop) << c.width;
         EXPECT_EQ(g.boxLeft, c.lefts) << c.width;
+        std::array<int, 9> row;
+        row.fill(c.boxTop);
+        EXPECT_EQ(g.boxTops, row) << c.width;
     }
+    // With the boxes' height the time axis and run boxes stand beside the plot, one above the
+    // other, and the row shares its spare width among the layout and slot boxes alone.
+    const ScopePageGeometry g = LayoutScopePage(6, 1366, 700, 16, 120, 124, 150, 104, 132);
+    EXPECT_EQ(g.plotRight, 1190);
+    EXPECT_EQ(g.plotBottom, 550);
+    EXPECT_EQ(g.boxLeft, (std::array<int, 9>{10, 198, 390, 582, 774, 966, 1158, 1206, 1206}));
+    EXPECT_EQ(g.boxTops, (std::array<int, 9>{574, 574, 574, 574, 574, 574, 574, 0, 138}));
 }
 
 TEST(ScopePageRules, TimeListTenthsOfTheRecord) {
@@ -288,9 +300,31 @@ TEST_F(ScopePage, ASingleShotShowsThousandSampleTracesOfTheDrive) {
         EXPECT_TRUE(frame->ToolBar()->isVisible());
         EXPECT_TRUE(platform::ui::renderToPng(frame, std::string(KESTRION_SCREENSHOT_DIR) + "/scope_page_" +
                                                          language + ".png"));
-        // At 1366 the form fits the page without scrolling sideways, the run buttons in sight;
-        // at 1920 every list's entry shows whole too.
+        // At 1366 the form fits the page without scrolling sideways, the run buttons in sight,
+        // and the layout and source lists show their widest entries whole.
         expectTextsFit(frame, language);
+        {
+            std::vector<std::pair<QComboBox*, int>> shown;
+            std::vector<QComboBox*> lists = {qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::kLayoutListId))};
+            for (int k = 0; k < 6; ++k)
+                lists.push_back(qobject_cast<QComboBox*>(view.GetDlgItem(CNewScopeView::Slots()[size_t(k)].source)));
+            for (QComboBox* list : lists) {
+                shown.emplace_back(list, list->currentIndex());
+                int widest = 0;
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->fontMetrics().horizontalAdvance(list->itemText(i)) >
+                        list->fontMetrics().horizontalAdvance(list->itemText(widest)))
+                        widest = i;
+                const QSignalBlocker quiet(list);
+                list->setCurrentIndex(widest);
+            }
+            QCoreApplication::processEvents();
+            expectTextsFit(frame, language, true);
+            for (const auto& [list, index] : shown) {
+                const QSignalBlocker quiet(list);
+                list->setCurrentIndex(index);
+            }
+        }
         QWidget* run = view.GetDlgItem(kCmdScopeSingleShot);
         EXPECT_LE(run->mapTo(frame, QPoint(run->width(), 0)).x(), frame->width()) << language;
         for (int k = 0; k < 6; ++k) {
@@ -703,6 +737,26 @@ TEST_F(ScopePage, ExportTakesTheExtensionInAnyCaseAndRefusesOthers) {
     EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_NewScopeView_35"));
     EXPECT_EQ(view.Plot().m_Channels[0].m_nCount, 1000);
     view.ClosePage();
+}
+
+// Colours the settings file lacks or cannot give are drawn and stored as the delivered ones,
+// never as black traces on the black plot.
+TEST_F(ScopePage, UnreadableColoursAreDrawnAndStoredAsTheDeliveredOnes) {
+    program.write("config/scope.ini", "[NewScopeColor]\nch1=\nch2=blue\nch3=" + std::string(300, '7') +
+                                          "\n[NewScopeChannel]\nmode=0\n");
+    {
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(view.Plot().m_Channels[size_t(k)].m_crColor, kDeliveredTraceColours[size_t(k)]) << k + 1;
+        EXPECT_EQ(view.Plot().m_crBack, kDeliveredBackColour);
+        view.ClosePage();
+    }
+    const CIniFile stored((program.path() + "config/scope.ini").c_str());
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(stored.GetInt("NewScopeColor", ("ch" + std::to_string(k + 1)).c_str(), -1),
+                  int(kDeliveredTraceColours[size_t(k)]))
+            << k + 1;
 }
 
 TEST_F(ScopePage, ClosingAndReopeningKeepsLayoutSourcesColoursAndPeriod) {

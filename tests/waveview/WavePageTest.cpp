@@ -238,6 +238,17 @@ TEST_F(WavePage, TheDeliveredColoursAreDistinctAndNotBlackOnTheBlackPlot) {
         EXPECT_EQ(view.Plot().Trace(k).m_crColor, delivered.channel[std::size_t(k)]) << k;
     EXPECT_EQ(view.Plot().m_crBack, 0x000000u);
     view.ClosePage();
+
+    // Entries that are empty or not colours draw, and are stored as, the delivered colours.
+    program.write("config/scope.ini", "[color]\nch1=\nch2=green\nch3=-5\nback=\n");
+    CWaveView again(sys);
+    again.OnInitialUpdate();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(again.Plot().Trace(k).m_crColor, delivered.channel[std::size_t(k)]) << k;
+    again.ClosePage();
+    const WaveColours stored = LoadWaveColours(program.path());
+    EXPECT_EQ(stored.channel, delivered.channel);
+    EXPECT_NE(program.read("config/scope.ini").find("ch1=" + std::to_string(delivered.channel[0])), std::string::npos);
 }
 
 // A channel table that is missing, empty or damaged leaves the source lists empty: the page says

@@ -1,0 +1,191 @@
+// The scope pages and the wave viewer across a language switch in the main frame, against the
+// simulated drive: what the user chose stays chosen under its new names, and the next capture
+// samples it.
+
+#include "LinkCommandsFixture.h"
+
+#include "CNewScopeFrame.h"
+#include "CNewScopeFrame4.h"
+#include "CNewScopeView.h"
+#include "CNewScopeView4.h"
+#include "CWaveFrame.h"
+#include "CWaveView.h"
+#include "LangText.h"
+#include "ScopeCatalogue.h"
+#include "SamplingProtocol.h"
+#include "WaveCapture.h"
+#include "WaveChannelTable.h"
+#include "WavePageLogic.h"
+#include "WindowMessages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+namespace {
+
+constexpr unsigned kRegStatusWord = 0x1826;
+// A drive whose status word takes the extension words, where slots 5 and 6 go.
+constexpr unsigned long kExtensionStatus = 3106;
+
+// The delivered catalogues and settings in the program folder.
+class PagesAcrossSwitch : public LinkCommandsTest {
+protected:
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
+            std::filesystem::copy(entry.path(), program.path() + "config/" + entry.path().filename().string(),
+                                  std::filesystem::copy_options::skip_existing);
+    }
+
+    // The last value written to each register by function 0x06.
+    std::map<unsigned, unsigned> lastWrites() const {
+        std::map<unsigned, unsigned> last;
+        for (const auto& f : link->drive.requests())
+            if (f.size() >= 6 && f[1] == 0x06)
+                last[unsigned(f[2] << 8 | f[3])] = unsigned(f[4] << 8 | f[5]);
+        return last;
+    }
+};
+
+struct ScopeCase {
+    const char* page;
+    bool six;
+};
+
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+    *os << c.page;
+}
+
+class ScopeChoicesAcrossSwitch : public PagesAcrossSwitch, public ::testing::WithParamInterface<ScopeCase> {};
+
+// Sources (analogue objects, a bit word, the drive's DO word), a layout that is not the stored
+// one and a period are chosen in Chinese; after the switch to English the page shows the same
+// objects under their English names, and a single shot writes them, the layout and the period.
+TEST_P(ScopeChoicesAcrossSwitch, KeepTheChosenSourcesLayoutAndPeriodForTheNextCapture) {
+    const ScopeCase& c = GetParam();
+    ASSERT_EQ(sys.m_bMultiAxis, 0);
+    link->drive.setReg(kRegStatusWord, kExtensionStatus);
+    ASSERT_EQ(sys.PollDriveState(), 1);
+    frame->OnCommand(c.six ? kCmdScope : kCmdScope4);
+    ScopePageView* view = c.six ? static_cast<ScopePageView*>(frame->m_pScopeFrame->View())
+                                : static_cast<ScopePageView*>(frame->m_pScope4Frame->View());
+    const int slotCount = view->SlotCount();
+    // Slot 3 a bit word, slot 4 the drive's DO word.
+    struct Choice {
+        int code;
+        bool bitWord;
+    };
+    const Choice chosen[6] = {{135, false}, {133, false}, {4, true}, {kCodeDO, false}, {131, false}, {137, false}};
+    constexpr int kLayoutItem = kLayoutCount - 1; // every slot 32 bits
+    constexpr int kPeriod = 7;
+
+    auto nameOf = [&](const Choice& choice) {
+        ChannelCatalogue catalogue;
+        BitWordList words;
+        LoadScopeCatalogues(program.path(), false, false, catalogue, words);
+        if (choice.bitWord)
+            for (const CHBit& word : words)
+                if (word.m_nCode == choice.code)
+                    return word.m_strName;
+        return GetCatalogueName(catalogue, choice.code);
+    };
+    auto source = [&](int k) { return view->Control<QComboBox>(view->Form().slotIds[size_t(k)].source); };
+    auto layout = view->Control<QComboBox>(ScopePageView::kLayoutListId);
+    auto period = view->Control<QLineEdit>(ScopePageView::kPeriodEditId);
+
+    layout->setCurrentIndex(kLayoutItem);
+    period->setText(QString::number(kPeriod));
+    for (int k = 0; k < slotCount; ++k) {
+        const int entry = source(k)->findText(QString::fromStdString(nameOf(chosen[k])), Qt::MatchExactly);
+        ASSERT_GT(entry, 0) << "slot " << k + 1;
+        source(k)->setCurrentIndex(entry);
+    }
+
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(layout->currentIndex(), kLayoutItem);
+    EXPECT_EQ(period->text().toInt(), kPeriod);
+    for (int k = 0; k < slotCount; ++k)
+        EXPECT_EQ(source(k)->currentText().toStdString(), nameOf(chosen[k])) << "slot " << k + 1;
+
+    link->drive.clearRequests();
+    view->OnSingleShot();
+    view->EndCapture();
+    ASSERT_TRUE(ui->boxTexts().empty()) << ui->boxTexts().front();
+    const std::map<unsigned, unsigned> written = lastWrites();
+    auto word = [&](unsigned reg) {
+        const auto at = written.find(reg);
+        return at == written.end() ? std::optional<unsigned>() : std::optional<unsigned>(at->second);
+    };
+    auto pair = [&](int a, int b) { return std::optional<unsigned>(unsigned(chosen[a].code << 8 | chosen[b].code)); };
+    EXPECT_EQ(word(kScopeBlockBase), std::optional<unsigned>(unsigned(LayoutKindOfItem(kLayoutItem))));
+    EXPECT_EQ(word(kScopeBlockBase + 1), std::optional<unsigned>(unsigned(kPeriod)));
+    EXPECT_EQ(word(kScopeBlockBase + 2), pair(0, 1));
+    EXPECT_EQ(word(kScopeBlockBase + 3), pair(2, 3));
+    if (c.six) {
+        EXPECT_EQ(word(kScopeExtensionBase + 2), pair(4, 5));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothScopes, ScopeChoicesAcrossSwitch,
+                         ::testing::Values(ScopeCase{"six channels", true}, ScopeCase{"four channels", false}));
+
+// During a stream a switch leaves the stream's button offering the stop, and the source lists
+// locked.
+TEST_F(PagesAcrossSwitch, AStreamRunningThroughASwitchKeepsItsStopAndItsLockedSources) {
+    frame->OnCommand(kCmdScope);
+    CNewScopeView* view = frame->m_pScopeFrame->View();
+    auto* period = view->Control<QLineEdit>(ScopePageView::kPeriodEditId);
+    period->setText("2000");
+    view->OnContinuousSampling();
+    ASSERT_EQ(view->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(view->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
+    for (int k = 0; k < view->SlotCount(); ++k)
+        EXPECT_FALSE(view->GetDlgItem(view->Form().slotIds[size_t(k)].source)->isEnabled()) << "slot " << k + 1;
+    view->EndCapture();
+    EXPECT_EQ(view->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_58"));
+}
+
+// The wave viewer's three sources, chosen in Chinese, are recorded after a switch to English.
+TEST_F(PagesAcrossSwitch, TheWaveViewersSourcesAreKeptAndRecorded) {
+    frame->OnCommand(kCmdWaveView);
+    CWaveView* view = frame->m_pWaveFrame->View();
+    const int codes[3] = {5, 3, 1};
+    auto rowOf = [&](int code) {
+        ChannelCatalogue table;
+        LoadChannelTable(program.path(), table);
+        for (size_t row = 0; row < table.size(); ++row)
+            if (table[row].m_nCode == code)
+                return int(row);
+        return -1;
+    };
+    for (int k = 0; k < 3; ++k) {
+        auto* list = view->Control<QComboBox>(wave::Channel(k).source);
+        ASSERT_GT(rowOf(codes[k]), 0);
+        list->setCurrentIndex(rowOf(codes[k]));
+    }
+    // A hidden trace's button offers to show it, in the new language too.
+    view->OnCommand(wave::Channel(1).hide);
+    ASSERT_EQ(view->GetDlgItemText(wave::Channel(1).hide), LoadLangString(WaveHideKeys(1)[1]));
+
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(view->GetDlgItemText(wave::Channel(1).hide), LoadLangString(WaveHideKeys(1)[1]));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(view->Control<QComboBox>(wave::Channel(k).source)->currentIndex(), rowOf(codes[k]))
+            << "channel " << k + 1;
+    view->OnCommand(wave::kCmdRun);
+    const std::vector<std::uint8_t> setup = link->drive.recordingSetup();
+    ASSERT_GE(setup.size(), 5u);
+    EXPECT_EQ((std::vector<int>{setup[2], setup[3], setup[4]}), (std::vector<int>{codes[0], codes[1], codes[2]}));
+    // Stopped, and its end reported before the frame goes.
+    view->OnCommand(wave::kCmdRun);
+    while (view->CaptureState() != WaveCaptureState::Idle)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+} // namespace
