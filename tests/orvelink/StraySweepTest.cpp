@@ -144,12 +144,13 @@ private:
                 (void)!::write(m_master, frame.data(), frame.size());
                 m_due.erase(m_due.begin());
             }
-            int waitMs = 1;
+            // Wakes for a request or the next reply's time, whichever is first, to the microsecond.
+            auto wait = std::chrono::nanoseconds(milliseconds(1));
             if (!m_due.empty())
-                waitMs = static_cast<int>(std::clamp<long long>(
-                    std::chrono::duration_cast<milliseconds>(m_due.begin()->first - now).count(), 0, 1));
+                wait = std::clamp<std::chrono::nanoseconds>(m_due.begin()->first - now, {}, wait);
+            const timespec timeout{0, static_cast<long>(wait.count())};
             pollfd p{m_master, POLLIN, 0};
-            ::poll(&p, 1, waitMs);
+            ::ppoll(&p, 1, &timeout, nullptr);
             std::uint8_t chunk[256];
             const ssize_t n = ::read(m_master, chunk, sizeof chunk);
             if (n > 0)
