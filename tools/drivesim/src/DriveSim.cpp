@@ -455,11 +455,23 @@ std::optional<DriveSim::Clock::time_point> DriveSim::strayAt(int every, int minM
 
 void DriveSim::sendScheduled() {
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= Clock::now()) {
-        const auto next = m_scheduled.begin();
-        const Frame frame = std::move(next->second);
-        const auto due = next->first;
-        m_scheduled.erase(next);
-        transmit(frame, due);
+        // Frames whose times overlap go out at once, their bytes mixed by time, as two senders
+        // on one line garble each other.
+        std::vector<std::pair<Clock::time_point, std::uint8_t>> bytes;
+        auto end = m_scheduled.begin()->first;
+        while (!m_scheduled.empty() && m_scheduled.begin()->first <= end) {
+            const auto next = m_scheduled.begin();
+            for (std::size_t i = 0; i < next->second.size(); ++i)
+                bytes.emplace_back(next->first + fromMs(static_cast<double>(i) * byteMs()), next->second[i]);
+            end = std::max(end, next->first + fromMs(static_cast<double>(next->second.size()) * byteMs()));
+            m_scheduled.erase(next);
+        }
+        std::stable_sort(bytes.begin(), bytes.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::uint8_t> mixed;
+        for (const auto& b : bytes)
+            mixed.push_back(b.second);
+        transmit(mixed, bytes.front().first);
     }
 }
 
