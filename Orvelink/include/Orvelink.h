@@ -114,7 +114,7 @@ public:
         int heardLength = 0;
         // The last reply times of each station, from the request leaving to the reply's first
         // byte, in microseconds; its usual reply time is the shortest of them.
-        static constexpr int kReplySamples = 16;
+        static constexpr int kReplySamples = 8;
         struct ReplyTimes {
             std::array<int, kReplySamples> us{};
             int count = 0;

@@ -168,11 +168,11 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // A Modbus reply names no request: a stray frame (a reply to an earlier request that comes late,
 // or a reply the drive sends twice) passes every check of a later request that asks for as many
 // bytes. Its time is all that can tell it apart, and only so far:
-// - a drive answers no sooner than its usual reply time, the shortest of its last replies timed
-//   to the first byte (the line is watched from the moment the request left), and no later than
-//   the spread of those times past it; a frame that starts clearly sooner is stray;
-// - two frames where one reply is due are one too many, and a frame ends with a gap of 3.5
-//   characters: a frame right behind it belongs to the same moment;
+// - a drive answers a request after about the same time each time: no sooner than its usual
+//   reply time, the shortest of its last replies timed to the first byte (the line is watched
+//   from the moment the request left); a frame that starts clearly sooner is stray. The host may
+//   see a reply later than it came, never sooner;
+// - two frames where one reply is due are one too many (two that overlap garble each other);
 // - a late reply comes only to a request that went unanswered, from a drive that answered
 //   lately, and no later than kLateLimitMs after it; a repeat repeats a reply byte for byte, no
 //   later than kRepeatLimitMs after it.
@@ -183,8 +183,8 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   unanswered request's reply came or can no longer come. Its retry repeats it, so it may take
 //   that reply (the value is the same); then the retry's own reply is the one still to come;
 // - a frame that starts clearly before the usual time is dropped and the reply waited for; a
-//   frame at about the usual time is taken when nothing follows until the latest usual time and a
-//   frame's gap after it: a second frame fails the request;
+//   frame at about the usual time is taken when no other frame starts by the usual time and the
+//   gap that ends a frame (3.5 characters): a second frame fails the request;
 // - while stray frames are about, or once the line has shown repeats, a frame equal to a recent
 //   reply to another request fails the request, and the line is waited past that reply's repeat
 //   before the retry;
@@ -198,7 +198,6 @@ using Line = CSeriesPort::LineState;
 
 constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different frames
 constexpr int kLateLimitMs = 2500;   // later than this no reply is waited for
-constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
 constexpr int kRepeatLimitMs = 1000; // later than this no repeat is waited for
 constexpr int kRepeatMemoryMs = 600000; // a line that showed repeats is watched for them this long
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
@@ -224,15 +223,12 @@ std::chrono::microseconds frameGap(const CSeriesPort& port) {
 
 // The station's usual reply time in microseconds, or -1 while it answered too few requests: the
 // shortest of its last replies. A reply comes no sooner than the drive can answer, only later when
-// the host is busy. spreadUs receives how much later than that its last replies came.
-int usualReplyUs(const Line& line, unsigned char station, int* spreadUs = nullptr) {
+// the host is busy.
+int usualReplyUs(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
     if (t.count < kMinReplySamples)
         return -1;
-    const auto [low, high] = std::minmax_element(t.us.begin(), t.us.begin() + t.count);
-    if (spreadUs)
-        *spreadUs = std::min(*high - *low, 1000 * kListenMarginMs);
-    return *low;
+    return *std::min_element(t.us.begin(), t.us.begin() + t.count);
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -340,12 +336,10 @@ bool replyOwed(Line& line, bool another, Clock::time_point now) {
 // Drops input until no reply that could pass for the next request's can still come, at most
 // kSettleLimitMs: the line quiet for a reply window after a failure or the last stray byte, no
 // reply owed to an unanswered request (see above), no repeat due. another: the request to be sent
-// is not the unanswered one. False when the late echo of the write to be sent again was heard:
-// it confirms the write.
-bool settle(CSeriesPort& port, bool another) {
+// is not the unanswered one. Ends as soon as the late echo of the write to be sent again is heard.
+void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
-    line.echoHeard = false;
     for (;;) {
         const auto now = Clock::now();
         dropStale(port, now);
@@ -360,7 +354,6 @@ bool settle(CSeriesPort& port, bool another) {
         waitForInput(port, std::min(until, start + milliseconds(kSettleLimitMs)));
     }
     line.unsettled = false;
-    return another || !line.echoHeard;
 }
 
 enum class Sent { Failed, Sent, Confirmed };
@@ -376,11 +369,12 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
     const bool another = kept != line.failedLength ||
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
-    if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now()) ||
-                        Clock::now() < line.quietUntil)) {
-        if (!settle(port, another))
-            return Sent::Confirmed;
-    }
+    if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now()) || Clock::now() < line.quietUntil))
+        settle(port, another);
+    const bool confirmed = !another && line.echoHeard;
+    line.echoHeard = false;
+    if (confirmed)
+        return Sent::Confirmed;
     if (port.WriteData(request, length) != length)
         return Sent::Failed;
     line.lastSend = Clock::now();
@@ -548,8 +542,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                 Clock::time_point firstSeen) {
     Line& line = port.m_line;
     const unsigned char station = x.request[0];
-    int spread = 0;
-    const int usual = usualReplyUs(line, station, &spread);
+    const int usual = usualReplyUs(line, station);
     const auto isEarly = [&](int took) { return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs); };
     // A write's echo repeats the request: a stray one is the echo of the same write, and the own
     // echo that may follow is no reply to a read. Nothing is listened for after a write, which
@@ -568,7 +561,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // Frames before the drive can answer are stray; the reply is still to come.
     for (int dropped = 0; isEarly(took); ++dropped) {
         strayFrame(line, reply, n, firstSeen);
-        const auto due = line.lastSend + std::chrono::microseconds(usual + spread) + milliseconds(kListenMarginMs);
+        const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Clock::time_point seen{};
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
         if (m <= 0 || !isAnswer(next, m, x.request)) {
@@ -592,11 +585,10 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             return false;
         }
     }
-    // Whatever would still be this request's reply comes by the latest usual time; a frame
-    // right behind this one comes within a frame's gap.
-    auto until = now + frameGap(port);
+    // Whatever would still be this request's reply starts by the usual time and a frame's gap.
+    auto until = now;
     if (usual >= 0)
-        until = std::max(until, line.lastSend + std::chrono::microseconds(usual + spread) + frameGap(port));
+        until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
     if (now < line.waryUntil)
         until = std::max(until, line.lastSend + std::chrono::microseconds(std::max(usual, took)) +
                                     milliseconds(kListenMarginMs));
