@@ -375,9 +375,11 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     line.echoHeard = false;
     if (confirmed)
         return Sent::Confirmed;
+    // Timed before the write: a thread held up after it must not make a reply look early.
+    const auto sendAt = Clock::now();
     if (port.WriteData(request, length) != length)
         return Sent::Failed;
-    line.lastSend = Clock::now();
+    line.lastSend = sendAt;
     line.lastLength = kept;
     std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(kept));
     return Sent::Sent;
@@ -560,15 +562,22 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     int took = usBetween(line.lastSend, firstSeen);
     // Frames before the drive can answer are stray; the reply is still to come.
     for (int dropped = 0; isEarly(took); ++dropped) {
-        strayFrame(line, reply, n, firstSeen);
+        // ... unless no stray frame can be about: then a frame that stays alone is a drive that
+        // answers sooner now (or a host held up while timing the request).
+        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen) && firstSeen >= line.waryUntil;
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Clock::time_point seen{};
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
+        line.unsettled = true; // the request's own reply may still come
+        if (m <= 0 && quiet) {
+            noteReplyTime(line, station, took);
+            noteTaken(line, reply, n, firstSeen);
+            return true;
+        }
+        strayFrame(line, reply, n, firstSeen);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
-            // Alone, it may also be a drive that answers sooner now.
             if (m <= 0 && line.owed == 0)
                 noteReplyTime(line, station, took);
-            line.unsettled = true;
             return false;
         }
         std::memcpy(reply, next, static_cast<size_t>(m));
