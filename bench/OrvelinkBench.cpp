@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <poll.h>
@@ -26,8 +27,9 @@ constexpr double kTurnaroundMs = 1.0;
 
 // The simulated drive at a baud, reachable as COM9 through a temporary COM map, and an open port.
 struct Bench {
-    explicit Bench(int baud) : mapped(kCom, config(baud)), drive(mapped.drive) {
-        if (!port.Open(kCom, baud, 8, 0, 0))
+    explicit Bench(int baud) : Bench(config(baud)) {}
+    explicit Bench(const drivesim::Config& c) : mapped(kCom, c), drive(mapped.drive) {
+        if (!port.Open(kCom, c.baud, 8, 0, 0))
             throw std::runtime_error("the port did not open");
     }
     ~Bench() { port.Close(); }
@@ -72,6 +74,47 @@ void BM_ReadSingleRegister(benchmark::State& state) {
     });
 }
 
+// 125 registers, the most one request reads.
+void BM_Read125Registers(benchmark::State& state) {
+    roundTrip(state, 8, 255, [](Bench& b) {
+        unsigned long v[125] = {};
+        return b.rtu.ReadMultipleRegisters(b.port, 1, 0x2000, 125, v) == 1;
+    });
+}
+
+// Reads of distinct registers from a drive that answers 20 ms after a request and sends one reply
+// in five 800 ms late, answering the next requests meanwhile; each read tried up to ten times as
+// the program does. The reads a second the link's guard against stray frames leaves, and the
+// reads that failed or gave another register's value.
+void BM_ReadAmongLateReplies(benchmark::State& state) {
+    drivesim::Config c = Bench::config(57600);
+    c.turnaroundMs = 20;
+    c.lateEvery = 5;
+    c.lateMs = 800;
+    Bench b(c);
+    constexpr int kRegisters = 4096;
+    const auto valueOf = [](unsigned reg) { return static_cast<std::uint16_t>((reg * 40503u) & 0xFFFF); };
+    for (unsigned i = 0; i < kRegisters; ++i)
+        b.drive.setReg(0x2000 + i, valueOf(0x2000 + i));
+    long long reads = 0;
+    long long failed = 0;
+    long long wrong = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
+        unsigned long v = 0;
+        bool read = false;
+        for (int attempt = 0; attempt < 10 && !read; ++attempt)
+            read = b.rtu.ReadSingleRegister(b.port, 1, reg, &v) == 1;
+        failed += read ? 0 : 1;
+        wrong += read && v != valueOf(reg) ? 1 : 0;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["wrong"] = static_cast<double>(wrong);
+}
+
 // A refused read: the drive answers with a 5-byte exception reply (illegal address).
 void BM_ReadRefusedByException(benchmark::State& state) {
     roundTrip(state, 8, 5, [](Bench& b) {
@@ -109,6 +152,8 @@ void BM_StreamDrain(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReadSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read125Registers)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmongLateReplies)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRefusedByException)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamDrain)

@@ -147,12 +147,16 @@ def link():
     r = Results("orvelink_bench")
     rows = []
     for label, name in (("read one register", "BM_ReadSingleRegister"),
+                        ("read 125 registers", "BM_Read125Registers"),
                         ("read refused (exception reply)", "BM_ReadRefusedByException"),
                         ("write one register", "BM_WriteSingleRegister")):
         for baud in (57600, 115200):
             n = f"{name}/{baud}/real_time"
             t, floor = r.counter(n, "ms"), r.counter(n, "floor_ms")
             rows.append([label, baud, ms(t), ms(floor), ratio(t, floor), pct(r.counter(n, "wait_share"))])
+    strays = "BM_ReadAmongLateReplies/iterations:100/real_time"
+    guard = [["1 reply in 5 late by 800 ms, drive answering in 20 ms, 57600 baud", num(r.counter(strays, "reads_per_s")),
+              ms(r.ms(strays)), num(r.counter(strays, "failed")), num(r.counter(strays, "wrong"))]]
     drain = []
     for baud in (57600, 115200):
         n = f"BM_StreamDrain/{baud}/min_time:2.000/real_time"
@@ -172,11 +176,14 @@ def link():
 `orvelink_bench`: one request and its reply through the link library against the simulated
 drive, set against the floor of its wire time; "wait" is the share of the fixed wait the link
 sleeps after a register request before it looks for the reply (a quarter of the port's delay
-time). Below it, a continuous stream whose frames the drive sends back to back, drained against
+time). Below it, reads of distinct registers (each tried up to ten times) from a drive that
+sends stray frames, at the pace the link's guard against taking one for a reply leaves: it waits
+out every late reply before it sends another request. Then a continuous stream whose frames the drive sends back to back, drained against
 what the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
 independent Modbus client, each against its own simulated drive, one read of each in every
 iteration so that both see the same machine.""",
         table(["request", "baud", "round trip", "floor", "ratio", "wait"], rows),
+        table(["reads among stray frames", "reads/s", "per read", "failed", "wrong"], guard),
         table(["stream at baud", "drained bytes/s", "line bytes/s", "ratio"], drain),
         table(["read", "baud", "link", "libmodbus", "floor", "link / floor", "libmodbus / floor",
                "link / libmodbus"], peer),

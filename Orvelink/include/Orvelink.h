@@ -68,25 +68,50 @@ public:
     // Bytes dropped as stale input since the port was opened (see DiscardInput and WriteData).
     unsigned long m_dwDiscarded = 0;
 
-    // What the Modbus client keeps between two requests on this port: whether a late reply may
-    // still come, and how late replies have come (see CModbusRTU). Open and Close reset it.
+    // What the Modbus client keeps between two requests on this port: which replies may still
+    // come, and how stray frames (late or repeated replies) have come (see CModbusRTU). Open and
+    // Close reset it.
     struct LineState {
         using TimePoint = std::chrono::steady_clock::time_point;
         bool unsettled = false;    // no sending before the line was quiet
-        bool doubtful = false;     // a request went unanswered and its reply may still come
         bool lastAnswered = false; // the last request got a valid reply
         TimePoint lastSend{};      // the last request left
-        TimePoint lastByte{};      // the last byte came in
+        TimePoint lastByte{};      // the last byte came in (or the port opened)
         TimePoint failedSend{};    // the last request without a valid reply left
         TimePoint failedAt{};      // ... and gave up waiting
-        int lateMs = 0;            // the latest reply seen while in doubt, counted from a request
         std::array<unsigned char, 16> lastRequest{}; // the first bytes of the last request
         int lastLength = 0;
         std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one
         int failedLength = 0;
-        // Stray frames (late or repeated replies) were seen lately: until then every reply is
+        // Replies that may still come: one for every request that went unanswered, until one
+        // came or it is too late (counted from owedSend, the last such request). owedOthers:
+        // one of them may answer another request than failedRequest.
+        int owed = 0;
+        bool owedOthers = false;
+        TimePoint owedSend{};
+        // The write whose late echo confirms it was heard while the line was waited quiet.
+        bool echoHeard = false;
+        // Stray frames were seen lately, or a reply may still come: until then every reply is
         // listened past for a second one.
         TimePoint waryUntil{};
+        // No sending before this (a repeated reply may still come).
+        TimePoint quietUntil{};
+        // When the last repeated reply came (the line has shown repeats).
+        TimePoint repeatSeen{};
+        // The last replies taken, to know their repeats by: when each began, its length and
+        // CRC, and the first bytes of its request.
+        struct Taken {
+            TimePoint at{};
+            int length = 0;
+            unsigned short crc = 0;
+            std::array<unsigned char, 16> request{};
+        };
+        static constexpr int kTakenKept = 8;
+        std::array<Taken, kTakenKept> taken{};
+        int takenNext = 0;
+        // The bytes heard while no reply is waited for, up to a whole frame.
+        std::array<unsigned char, 256> heard{};
+        int heardLength = 0;
         // The last reply times of each station, from the request leaving to the reply's first
         // byte, in microseconds; its usual reply time is the shortest of them.
         static constexpr int kReplySamples = 8;

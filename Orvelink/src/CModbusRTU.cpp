@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <poll.h>
 #include <thread>
 
@@ -164,54 +165,60 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 }
 
 // --- The line between requests ------------------------------------------------------------
-// A Modbus reply names no request: a reply that comes after its window passes every check of the
-// next request's. So once a request went unanswered, nothing is sent until the line was quiet for
-// a reply window, and for as long again as replies have been seen to come late; what arrives
-// meanwhile is dropped; before another request than the unanswered one (whose late reply would
-// pass for the answer), also until kLateReplyMs after that request left. A reply taken after an
-// unanswered request may have been that request's
-// (retries repeat it, so the value is right), and then this request's own reply is still to
-// come: the line is waited quiet again, for as long as that reply may have been late, before
-// anything else is sent. A wait in which nothing came after an answered request ends the doubt.
-//
-// Nor does a reply's time name its request, but each station answers in about the same time. So
-// the link learns every station's usual reply time from its replies, and a frame that comes
-// clearly before it may be stray (a late or repeated reply to an earlier request): the line is
-// listened to until the usual time and a margin. A second frame then is the answer, the first was
-// stray; an early frame that stays alone is taken, and the line is waited quiet before the next
-// request, for the request's own reply may still come. While stray frames are about (stale bytes
-// dropped, a second frame, a station that answered before falling silent), every read's reply is
-// listened past in the same way, and two answers at about the usual time fail the request: a
-// stray frame that cannot be told from a reply never leaves its request's own reply to be taken
-// by the next one.
+// A Modbus reply names no request: a stray frame (a reply to an earlier request that comes late,
+// or a reply the drive sends twice) passes every check of a later request that asks for as many
+// bytes. Its time is all that can tell it apart, and only so far:
+// - a drive answers a request after about the same time each time: no sooner than its usual
+//   reply time, the shortest of its last replies timed to the first byte (the line is watched
+//   from the moment the request left); a frame that starts clearly sooner is stray. The host may
+//   see a reply later than it came, never sooner;
+// - two frames where one reply is due are one too many (two that overlap garble each other);
+// - a late reply comes only to a request that went unanswered, from a drive that answered
+//   lately, and no later than kLateLimitMs after it; a repeat repeats a reply byte for byte, no
+//   later than kRepeatLimitMs after it.
+// A stray frame that comes just when a reply is due, while that reply itself is held back, cannot
+// be told from it. So a frame is taken as a read's reply only when no other frame that could be
+// that request's reply can still come, or the request fails and is retried:
+// - before any request other than the unanswered one is sent, the line is waited quiet until the
+//   unanswered request's reply came or can no longer come. Its retry repeats it, so it may take
+//   that reply (the value is the same); then the retry's own reply is the one still to come;
+// - a frame that starts clearly before the usual time is dropped and the reply waited for; a
+//   frame at about the usual time is taken when no other frame starts by the usual time and the
+//   gap that ends a frame (3.5 characters): a second frame fails the request;
+// - while stray frames are about, or once the line has shown repeats, a frame equal to a recent
+//   reply to another request fails the request, and the line is waited past that reply's repeat
+//   before the retry;
+// - while stray frames are about, or a reply may still come, every read's reply is listened past
+//   for kListenMarginMs as well.
+// What the line cannot show is the first repeat on a quiet line coming just when a read's own
+// reply is due while that reply is itself late; after it the link knows.
+// A write's echo repeats the request: the late echo of the same write confirms it.
 
 using Line = CSeriesPort::LineState;
 
-constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different replies
-constexpr int kLateLimitMs = 1000;   // later than this no reply is waited for
-constexpr int kLateReplyMs = 400;    // a drive's reply may come this long after its request
+constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different frames
+constexpr int kLateLimitMs = 2500;   // later than this no reply is waited for
+constexpr int kRepeatLimitMs = 1000; // later than this no repeat is waited for
+constexpr int kRepeatMemoryMs = 600000; // a line that showed repeats is watched for them this long
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
 constexpr int kWaryMs = 3000;        // a sign of stray frames keeps read replies listened past this long
 constexpr int kListenMarginMs = 20;  // past the usual reply time, a second frame is still waited for
-constexpr int kEarlyFloorUs = 2000;  // early: this much (or a quarter of the usual time) too soon
+constexpr int kEarlyFloorUs = 1000;  // early: this much (or an eighth of the usual time) too soon
 constexpr int kMinReplySamples = 3;  // replies seen before a station's usual time is trusted
-
-int msBetween(Clock::time_point from, Clock::time_point to) {
-    return static_cast<int>(std::chrono::duration_cast<milliseconds>(to - from).count());
-}
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-void noteLateness(Line& line, Clock::time_point from, Clock::time_point at) {
-    line.lateMs = std::clamp(msBetween(from, at), line.lateMs, kLateLimitMs);
+// A sign of stray frames on the line.
+void warn(Line& line, Clock::time_point until) {
+    line.waryUntil = std::max(line.waryUntil, until);
 }
 
-// A sign of stray frames on the line.
-void warn(Line& line, Clock::time_point now) {
-    line.waryUntil = std::max(line.waryUntil, now + milliseconds(kWaryMs));
+// The gap that ends a frame: 3.5 characters of 11 bits.
+std::chrono::microseconds frameGap(const CSeriesPort& port) {
+    return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
 }
 
 // The station's usual reply time in microseconds, or -1 while it answered too few requests: the
@@ -231,59 +238,151 @@ void noteReplyTime(Line& line, unsigned char station, int us) {
     t.count = std::min(t.count + 1, Line::kReplySamples);
 }
 
-// Drops input until the line has been quiet long enough (see above), at most kSettleLimitMs.
-// another: the request to be sent is not the unanswered one.
+unsigned short frameCrc(const unsigned char* frame, int length) {
+    return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
+}
+
+// Keeps a reply taken, to know its repeat by.
+void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_point at) {
+    Line::Taken& t = line.taken[static_cast<size_t>(line.takenNext)];
+    t.at = at;
+    t.length = length;
+    t.crc = frameCrc(reply, length);
+    t.request = line.lastRequest;
+    line.takenNext = (line.takenNext + 1) % Line::kTakenKept;
+}
+
+// The reply taken lately that the frame repeats byte for byte (its CRC and length), or null.
+const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
+                            int withinMs) {
+    const unsigned short crc = frameCrc(frame, length);
+    const Line::Taken* found = nullptr;
+    for (const Line::Taken& t : line.taken)
+        if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(withinMs) &&
+            (!found || t.at > found->at))
+            found = &t;
+    return found;
+}
+
+bool repeatsKnown(const Line& line, Clock::time_point now) {
+    return line.repeatSeen != Clock::time_point{} && now - line.repeatSeen < milliseconds(kRepeatMemoryMs);
+}
+
+// The write whose echo the frame is: the unanswered request, when it is a write.
+bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length) {
+    const unsigned char f = line.failedRequest[1];
+    const bool write = f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+    return write && length == 8 && line.failedLength >= 8 &&
+           std::memcmp(frame, line.failedRequest.data(), 6) == 0;
+}
+
+// A stray frame with a good CRC was seen, its first byte at `at`: a repeat of a reply taken, or
+// a late reply to a request that went unanswered (one fewer is still to come), or else a reply
+// later than the link knew of.
+void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
+    warn(line, at + milliseconds(kWaryMs));
+    if (repeated(line, frame, length, at, kRepeatLimitMs)) {
+        line.repeatSeen = at;
+        return;
+    }
+    if (echoesFailedWrite(line, frame, length))
+        line.echoHeard = true;
+    if (line.owed > 0 && --line.owed == 0)
+        line.owedOthers = false;
+}
+
+// Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
+// dropped.
+int dropStale(CSeriesPort& port, Clock::time_point now) {
+    Line& line = port.m_line;
+    unsigned char chunk[256];
+    int dropped = 0;
+    for (;;) {
+        const int n = port.ReadData(chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
+            line.heardLength = 0; // a frame starts
+        for (int i = 0; i < n; ++i) {
+            if (line.heardLength == static_cast<int>(line.heard.size()))
+                line.heardLength = 0;
+            line.heard[static_cast<size_t>(line.heardLength++)] = chunk[i];
+            if (line.heardLength >= 4 && CModbusRTU::CheckCrc(line.heard.data(), line.heardLength)) {
+                strayFrame(line, line.heard.data(), line.heardLength, now);
+                line.heardLength = 0;
+            }
+        }
+        dropped += n;
+    }
+    if (dropped > 0) {
+        port.m_dwDiscarded += static_cast<unsigned long>(dropped);
+        line.lastByte = now;
+        warn(line, now + milliseconds(kWaryMs));
+    }
+    return dropped;
+}
+
+// Whether a reply owed to an unanswered request may still come and answer `another` request
+// than that one (or, with another false, the unanswered one again, when another request's reply
+// is owed too).
+bool replyOwed(Line& line, bool another, Clock::time_point now) {
+    if (line.owed > 0 && now - line.owedSend > milliseconds(kLateLimitMs)) {
+        line.owed = 0; // too late to come now
+        line.owedOthers = false;
+    }
+    return line.owed > 0 && (another || line.owedOthers);
+}
+
+// Drops input until no reply that could pass for the next request's can still come, at most
+// kSettleLimitMs: the line quiet for a reply window after a failure or the last stray byte, no
+// reply owed to an unanswered request (see above), no repeat due. another: the request to be sent
+// is not the unanswered one. Ends as soon as the late echo of the write to be sent again is heard.
 void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
-    bool heard = false;
     for (;;) {
         const auto now = Clock::now();
-        if (port.DiscardInput() > 0) {
-            heard = true;
-            if (now - line.lastByte > milliseconds(kBurstGapMs)) // a reply starts, not a stream going on
-                noteLateness(line, line.lastSend, now);
-            line.lastByte = now;
-        }
-        const auto quietAfterFailure = std::max(line.lastByte, line.failedAt) + milliseconds(kRegisterWindowMs);
-        const auto quietAfterLate =
-            std::max(line.lastByte, line.lastSend) + milliseconds(kRegisterWindowMs + line.lateMs);
-        auto until = std::max(quietAfterFailure, quietAfterLate);
-        if (another && line.doubtful)
-            until = std::max(until, line.failedSend + milliseconds(kLateReplyMs));
+        dropStale(port, now);
+        if (!another && line.echoHeard)
+            break;
+        auto until = std::max({line.lastByte, line.failedAt}) + milliseconds(kRegisterWindowMs);
+        until = std::max(until, line.quietUntil);
+        if (replyOwed(line, another, now))
+            until = std::max(until, line.owedSend + milliseconds(kLateLimitMs));
         if (now >= until || now - start >= milliseconds(kSettleLimitMs) || port.m_hComm < 0)
             break;
         waitForInput(port, std::min(until, start + milliseconds(kSettleLimitMs)));
     }
     line.unsettled = false;
-    if (heard)
-        warn(line, Clock::now());
-    if (!heard && line.lastAnswered) { // the answered request's reply was its own
-        line.doubtful = false;
-        line.lateMs = 0;
-    }
 }
 
-// Sends a request: stale input is dropped first, and an unsettled line waited quiet.
-bool sendRequest(CSeriesPort& port, unsigned char* request, int length) {
+enum class Sent { Failed, Sent, Confirmed };
+
+// Sends a request: stale input is dropped first, and an unsettled line waited quiet. Confirmed
+// when the request is a write sent again whose late echo came meanwhile: it is not sent again.
+Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
-    if (port.DiscardInput() > 0) // what came since belongs to no request that is waited for
-        warn(line, Clock::now());
+    dropStale(port, Clock::now()); // what came since belongs to no request that is waited for
     // A request to another station (the port search's probes) cannot take a late reply for its
     // own: every reply names its station.
     const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
-    if (line.unsettled && sameStation) {
-        const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
-        const bool another = kept != line.failedLength ||
-                             std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
+    const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
+    const bool another = kept != line.failedLength ||
+                         std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
+    if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now()) || Clock::now() < line.quietUntil))
         settle(port, another);
-    }
+    const bool confirmed = !another && line.echoHeard;
+    line.echoHeard = false;
+    if (confirmed)
+        return Sent::Confirmed;
+    // Timed before the write: a thread held up after it must not make a reply look early.
+    const auto sendAt = Clock::now();
     if (port.WriteData(request, length) != length)
-        return false;
-    line.lastSend = Clock::now();
-    line.lastLength = std::min(length, static_cast<int>(line.lastRequest.size()));
-    std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(line.lastLength));
-    return true;
+        return Sent::Failed;
+    line.lastSend = sendAt;
+    line.lastLength = kept;
+    std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(kept));
+    return Sent::Sent;
 }
 
 // The end of a request: a valid reply (an answer or a refusal) or none.
@@ -292,19 +391,26 @@ void requestEnded(CSeriesPort& port, bool validReply) {
     const auto now = Clock::now();
     line.lastAnswered = validReply;
     if (!validReply) {
-        if (line.replyTimes[line.lastRequest[0]].count > 0) // a station that answers fell silent
-            warn(line, now);
+        // A drive that answered lately may answer this one late; one silent for longer has gone.
+        if (now - line.lastByte <= milliseconds(kLateLimitMs)) {
+            const bool same = line.owed == 0 || (line.lastLength == line.failedLength &&
+                                                 line.lastRequest == line.failedRequest);
+            line.owedOthers = line.owedOthers || !same;
+            ++line.owed;
+            line.owedSend = line.lastSend;
+        }
         line.unsettled = true;
-        line.doubtful = true;
         line.failedAt = now;
         line.failedSend = line.lastSend;
         line.failedRequest = line.lastRequest;
         line.failedLength = line.lastLength;
+        // Every read is listened past for as long as its reply may come.
+        warn(line, line.lastSend + milliseconds(kLateLimitMs));
         return;
     }
     line.lastByte = now;
-    if (line.doubtful) { // perhaps the unanswered request's reply, as late as this
-        noteLateness(line, line.failedSend, now);
+    if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
+        line.owedSend = line.lastSend;
         line.unsettled = true;
     }
 }
@@ -378,13 +484,28 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
 }
 
 // Sends the request and collects the reply within the reply window. Returns the bytes read, or -1
-// when the request was not written.
+// when the request was not written. The line is watched from the moment the request left, so
+// that firstSeen (when given) times the reply's first byte; the reply is read no sooner than the
+// fixed wait after sending. A write confirmed by its late echo gets the echo as its reply.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
              Clock::time_point* firstSeen = nullptr) {
-    if (!sendRequest(port, x.request, x.requestLength))
+    const Sent sent = sendRequest(port, x.request, x.requestLength);
+    if (sent == Sent::Failed)
         return -1;
-    if (x.quarterDelay)
-        std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4));
+    if (sent == Sent::Confirmed) {
+        std::memcpy(reply, x.request, 6);
+        appendCrc(reply, 6);
+        if (firstSeen)
+            *firstSeen = port.m_line.lastSend;
+        return 8;
+    }
+    if (x.quarterDelay) {
+        const auto waitEnd = port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
+        Clock::time_point seen{};
+        waitForBytes(port, std::numeric_limits<int>::max(), waitEnd, &seen);
+        if (firstSeen)
+            *firstSeen = seen;
+    }
     return collect(port, x, reply, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), firstSeen);
 }
 
@@ -407,47 +528,90 @@ bool isAnswer(const unsigned char* reply, int length, const unsigned char* reque
     return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
 }
 
-// Judges a reply taken by its timing (see the line section above) and listens past it where it
-// may be stray; may put a second frame in its place. A reply taken alone counts for the usual
-// time: a station that answers faster than it did is soon known to. False when the request has no
-// reply it can take.
+// Waits until untilTime for another frame; its bytes in `into` (up to capacity), 0 when none came.
+int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity, Clock::time_point untilTime,
+              Clock::time_point* firstSeen) {
+    *firstSeen = {};
+    if (!waitForBytes(port, 1, untilTime, firstSeen) || port.QueryBuffer() <= 0)
+        return 0;
+    return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
+}
+
+// Judges a reply by its timing (see the line section above): drops frames early by the usual
+// reply time, and listens past the one at about that time. May put a later frame in its place.
+// A reply taken counts for the usual time. False when the request has no reply it can take.
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                 Clock::time_point firstSeen) {
     Line& line = port.m_line;
     const unsigned char station = x.request[0];
-    const int took = usBetween(line.lastSend, firstSeen);
     const int usual = usualReplyUs(line, station);
-    const bool early = usual >= 0 && took < usual - std::max(usual / 4, kEarlyFloorUs);
+    const auto isEarly = [&](int took) { return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs); };
     // A write's echo repeats the request: a stray one is the echo of the same write, and the own
     // echo that may follow is no reply to a read. Nothing is listened for after a write, which
     // may have started a stream.
     const unsigned char f = x.request[1];
-    const bool write = f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
-    if (write || (!early && Clock::now() >= line.waryUntil)) {
-        if (!early)
+    if (f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis) {
+        const int took = usBetween(line.lastSend, firstSeen);
+        if (!isEarly(took) && took < 1000 * kRegisterWindowMs)
             noteReplyTime(line, station, took);
+        noteTaken(line, reply, n, firstSeen);
         return true;
     }
-    const auto until =
-        line.lastSend + std::chrono::microseconds(std::max(usual, took)) + milliseconds(kListenMarginMs);
-    unsigned char second[kMultiBufferSize] = {};
-    int m = 0;
-    if (waitForBytes(port, 1, until) && port.QueryBuffer() > 0)
-        m = collect(port, x, second, std::min(capacity, kMultiBufferSize),
-                    Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
-    if (m <= 0) {
-        if (early) // the request's own reply may still come
+    unsigned char next[kMultiBufferSize] = {};
+    const int room = std::min(capacity, kMultiBufferSize);
+    int took = usBetween(line.lastSend, firstSeen);
+    // Frames before the drive can answer are stray; the reply is still to come.
+    for (int dropped = 0; isEarly(took); ++dropped) {
+        // ... unless no stray frame can be about: then a frame that stays alone is a drive that
+        // answers sooner now (or a host held up while timing the request).
+        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen) && firstSeen >= line.waryUntil;
+        const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
+        Clock::time_point seen{};
+        const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
+        line.unsettled = true; // the request's own reply may still come
+        if (m <= 0 && quiet) {
+            noteReplyTime(line, station, took);
+            noteTaken(line, reply, n, firstSeen);
+            return true;
+        }
+        strayFrame(line, reply, n, firstSeen);
+        if (m <= 0 || !isAnswer(next, m, x.request)) {
+            if (m <= 0 && line.owed == 0)
+                noteReplyTime(line, station, took);
+            return false;
+        }
+        std::memcpy(reply, next, static_cast<size_t>(m));
+        n = m;
+        firstSeen = seen;
+        took = usBetween(line.lastSend, firstSeen);
+    }
+    const auto now = Clock::now();
+    if (repeatsKnown(line, now) || now < line.waryUntil) {
+        const Line::Taken* t = repeated(line, reply, n, firstSeen, kRepeatLimitMs);
+        if (t && t->request != line.lastRequest) { // perhaps a repeat: its own reply may come after
+            line.quietUntil = t->at + milliseconds(kRepeatLimitMs);
             line.unsettled = true;
-        noteReplyTime(line, station, took);
-        return true;
+            return false;
+        }
     }
-    warn(line, Clock::now());
-    if (!isAnswer(second, m, x.request))
-        return !early; // bytes that answer nothing are dropped; after an early frame, nothing is sure
-    if (!early)
-        return false; // two answers at about the usual time: neither can be told for the reply
-    std::memcpy(reply, second, static_cast<size_t>(m));
-    n = m;
+    // Whatever would still be this request's reply starts by the usual time and a frame's gap.
+    auto until = now;
+    if (usual >= 0)
+        until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
+    if (now < line.waryUntil)
+        until = std::max(until, line.lastSend + std::chrono::microseconds(std::max(usual, took)) +
+                                    milliseconds(kListenMarginMs));
+    Clock::time_point seen{};
+    const int m = nextFrame(port, x, next, room, until, &seen);
+    if (m > 0) {
+        warn(line, now + milliseconds(kWaryMs));
+        if (isAnswer(next, m, x.request)) {
+            strayFrame(line, next, m, seen); // one of the two is
+            return false;                    // neither can be told for the reply
+        }
+    }
+    noteReplyTime(line, station, took);
+    noteTaken(line, reply, n, firstSeen);
     return true;
 }
 
@@ -469,7 +633,7 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
 // Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.
 // False when the request was not written.
 bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pauseMs) {
-    if (!sendRequest(port, request, length))
+    if (sendRequest(port, request, length) == Sent::Failed)
         return false;
     std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + pauseMs));
     return true;

@@ -151,6 +151,7 @@ int CSeriesPort::Open(int port, int baud, int dataBits, int parity, int stopBits
     m_hComm = fd;
     ClearQueue();
     m_line = {};
+    m_line.lastByte = std::chrono::steady_clock::now(); // a drive may answer late from the start
     m_dwDiscarded = 0;
     m_dwLastError = kOpenOk;
     m_bOpened = 1;

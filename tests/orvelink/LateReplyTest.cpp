@@ -121,4 +121,21 @@ TEST(WriteEcho, AnEchoOfAnotherAddressOrValueIsNoConfirmation) {
     EXPECT_EQ(link.rtu.GetLastErrorCode(), ERR_CRC);
 }
 
+// A drive that echoes every write later than the reply window: the echo repeats the request byte
+// for byte, so the late echo of the same write, retried as the program retries, confirms it.
+TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
+    for (const int lateMs : {450, 900}) {
+        SimLink link;
+        link.drive.injectFault(Fault::late(lateMs).onFunction(0x06), 0, DriveSim::kForever);
+        for (int i = 0; i < 4; ++i) {
+            const unsigned reg = registerOf(i);
+            bool done = false;
+            for (int attempt = 0; attempt < 10 && !done; ++attempt)
+                done = link.rtu.WriteSingleRegister(link.port, link.station(), reg, 0x0A00 + i) == 1;
+            EXPECT_TRUE(done) << "register 0x" << std::hex << reg << ", echo " << std::dec << lateMs << " ms late";
+            EXPECT_EQ(link.drive.reg(reg), 0x0A00 + i);
+        }
+    }
+}
+
 } // namespace

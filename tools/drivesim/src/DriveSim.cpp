@@ -110,7 +110,7 @@ std::string databaseFileOf(const std::string& model, int axes) {
     return name + "_Params.mdb";
 }
 
-DriveSim::DriveSim(Config config) : m_config(std::move(config)) {
+DriveSim::DriveSim(Config config) : m_config(std::move(config)), m_strayDraw(m_config.straySeed) {
     const int type = typeCodeOf(m_config.model, m_config.axes);
     if (type < 0)
         return;
@@ -417,12 +417,10 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
     const auto due = lastByte + fromMs(startMs + byteMs());
     if ((m_config.lateEvery > 0 || m_config.twiceEvery > 0) && splitAt == 0) {
         ++m_replies;
-        const auto at = m_config.lateEvery > 0 && m_replies % m_config.lateEvery == 0
-                            ? due + std::chrono::milliseconds(m_config.lateMs)
-                            : due;
+        const auto at = strayAt(m_config.lateEvery, m_config.lateMs, m_config.lateMaxMs, due).value_or(due);
         m_scheduled.emplace(at, reply);
-        if (m_config.twiceEvery > 0 && m_replies % m_config.twiceEvery == 0)
-            m_scheduled.emplace(at + std::chrono::milliseconds(m_config.twiceGapMs), reply);
+        if (const auto again = strayAt(m_config.twiceEvery, m_config.twiceGapMs, m_config.twiceGapMaxMs, at))
+            m_scheduled.emplace(*again, reply);
     } else {
         transmit(reply, due, splitAt, gapMs);
     }
@@ -433,13 +431,47 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
     }
 }
 
+std::optional<DriveSim::Clock::time_point> DriveSim::strayAt(int every, int minMs, int maxMs,
+                                                             Clock::time_point after) {
+    if (every <= 0)
+        return std::nullopt;
+    if (m_config.straySeed == 0) {
+        if (m_replies % every != 0)
+            return std::nullopt;
+        return after + std::chrono::milliseconds(minMs);
+    }
+    // splitmix64: the same frames for the same seed on every platform.
+    const auto draw = [this] {
+        std::uint64_t z = (m_strayDraw += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    if (draw() % static_cast<std::uint64_t>(every) != 0)
+        return std::nullopt;
+    const auto spread = static_cast<std::uint64_t>(std::max(maxMs - minMs, 0));
+    return after + std::chrono::milliseconds(minMs + static_cast<int>(draw() % (spread + 1)));
+}
+
 void DriveSim::sendScheduled() {
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= Clock::now()) {
-        const auto next = m_scheduled.begin();
-        const Frame frame = std::move(next->second);
-        const auto due = next->first;
-        m_scheduled.erase(next);
-        transmit(frame, due);
+        // Frames whose times overlap go out at once, their bytes mixed by time, as two senders
+        // on one line garble each other.
+        std::vector<std::pair<Clock::time_point, std::uint8_t>> bytes;
+        auto end = m_scheduled.begin()->first;
+        while (!m_scheduled.empty() && m_scheduled.begin()->first <= end) {
+            const auto next = m_scheduled.begin();
+            for (std::size_t i = 0; i < next->second.size(); ++i)
+                bytes.emplace_back(next->first + fromMs(static_cast<double>(i) * byteMs()), next->second[i]);
+            end = std::max(end, next->first + fromMs(static_cast<double>(next->second.size()) * byteMs()));
+            m_scheduled.erase(next);
+        }
+        std::stable_sort(bytes.begin(), bytes.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::uint8_t> mixed;
+        for (const auto& b : bytes)
+            mixed.push_back(b.second);
+        transmit(mixed, bytes.front().first);
     }
 }
 

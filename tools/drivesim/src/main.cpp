@@ -57,9 +57,12 @@ Options:
   --fault CODE[:AXIS] start with this fault code (on this axis, from 1, of a multi-axis drive)
   --reply-delay MS[:N] answer late: every reply MS ms after its turnaround (with :N, every
                       Nth reply only), like a drive that answers past the program's 100 ms window
-  --stray-late MS:N   send every Nth reply MS ms late, answering the next requests meanwhile:
-                      its late frame comes among their replies
-  --stray-twice MS:N  send every Nth reply twice, the second time MS ms after the first
+  --stray-late MS[-MAX]:N  send every Nth reply MS ms late, answering the next requests
+                      meanwhile: its late frame comes among their replies
+  --stray-twice MS[-MAX]:N  send every Nth reply twice, the second time MS ms after the first
+  --stray-seed S      draw the stray frames from seed S (not 0): each reply is late, or sent
+                      twice, with a chance of 1 in N, by MS to MAX ms; the same seed draws the
+                      same frames
   --silent-register R never answer requests for register R (e.g. 0x3782 or 0x2F80, the fault
                       registers): a half-dead drive; may be given more than once
   --database PATH     take the parameter registers from this model parameter database: every
@@ -201,13 +204,24 @@ int main(int argc, char** argv) {
         } else if ((arg == "--stray-late" || arg == "--stray-twice") && i + 1 < argc) {
             const std::string text = argv[++i];
             const auto colon = text.find(':');
+            const auto dash = text.find('-');
+            const auto minEnd = std::min(colon, dash);
             long long ms = 0;
+            long long maxMs = 0;
             long long every = 0;
-            if (colon == std::string::npos || !number(text.substr(0, colon).c_str(), 0, 60000, ms) ||
+            if (colon == std::string::npos || !number(text.substr(0, minEnd).c_str(), 0, 60000, ms) ||
+                (dash < colon && !number(text.substr(dash + 1, colon - dash - 1).c_str(), ms, 60000, maxMs)) ||
                 !number(text.substr(colon + 1).c_str(), 1, 1000000, every))
-                return usageError(arg + " takes MS:N");
-            (arg == "--stray-late" ? config.lateMs : config.twiceGapMs) = static_cast<int>(ms);
-            (arg == "--stray-late" ? config.lateEvery : config.twiceEvery) = static_cast<int>(every);
+                return usageError(arg + " takes MS:N or MS-MAX:N");
+            const bool late = arg == "--stray-late";
+            (late ? config.lateMs : config.twiceGapMs) = static_cast<int>(ms);
+            (late ? config.lateMaxMs : config.twiceGapMaxMs) = static_cast<int>(maxMs);
+            (late ? config.lateEvery : config.twiceEvery) = static_cast<int>(every);
+        } else if (arg == "--stray-seed" && i + 1 < argc) {
+            long long seed = 0;
+            if (!number(argv[++i], 0, 0xFFFFFFFFLL, seed))
+                return usageError("--stray-seed takes a number, 0 to 4294967295");
+            config.straySeed = static_cast<unsigned>(seed);
         } else if (arg == "--verbose") {
             verbose = true;
         } else {

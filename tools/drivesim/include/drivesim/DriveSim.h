@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,13 @@ struct Config {
     int lateMs = 0;
     int twiceEvery = 0;
     int twiceGapMs = 0;
+    // With a seed other than 0 the stray frames are drawn instead: each reply is late with a
+    // chance of 1 in lateEvery, by lateMs to lateMaxMs, and sent twice with a chance of 1 in
+    // twiceEvery, twiceGapMs to twiceGapMaxMs after it; a maximum below its minimum is the
+    // minimum. The same seed draws the same frames.
+    unsigned straySeed = 0;
+    int lateMaxMs = 0;
+    int twiceGapMaxMs = 0;
 };
 
 // What an axis is doing, as a test peeks at it.
@@ -320,6 +328,9 @@ private:
     void sendStreamFrame();
     // Sends the scheduled replies that are due, in the order of their time.
     void sendScheduled();
+    // When a reply struck by a stray option of 1 in every is due: minMs (to maxMs when drawn)
+    // after `after`; nothing when this reply is not struck.
+    std::optional<Clock::time_point> strayAt(int every, int minMs, int maxMs, Clock::time_point after);
     bool sleepUntil(Clock::time_point when);
     void wake();
     double byteMs() const;
@@ -342,6 +353,7 @@ private:
     // for them (serve thread only).
     std::multimap<Clock::time_point, std::vector<std::uint8_t>> m_scheduled;
     long m_replies = 0;
+    std::uint64_t m_strayDraw = 0; // the state of the seeded draws (serve thread only)
     std::size_t m_handled = 0;
 
     int m_master = -1;
