@@ -46,9 +46,22 @@ void showAndFocus(QWidget* tool) {
 
 CMainFrame::~CMainFrame() {
     OnDestroy();
-    // The pages go first, while their closing messages still reach this frame.
-    for (QMdiSubWindow* page : m_mdi->subWindowList())
+    // The pages go first. Once the program has let go of this frame their closing messages no
+    // longer reach it, and a page that ends a capture as it goes serves events meanwhile: no
+    // resize may place a page already gone, so each page is forgotten before it is deleted.
+    m_mdi->removeEventFilter(this);
+    for (QMdiSubWindow* page : m_mdi->subWindowList()) {
+        auto forget = [page](auto*& kept) {
+            if (static_cast<QMdiSubWindow*>(kept) == page)
+                kept = nullptr;
+        };
+        forget(m_pObjFrame);
+        forget(m_pParaFrame);
+        forget(m_pWaveFrame);
+        forget(m_pScopeFrame);
+        forget(m_pScope4Frame);
         delete page;
+    }
     delete m_pJogDlg;
     delete m_pIdentifyDlg;
     delete m_pTryRunDlg;
