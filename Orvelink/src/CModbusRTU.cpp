@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <poll.h>
 #include <thread>
 
@@ -501,8 +500,11 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
     }
     if (x.quarterDelay) {
         const auto waitEnd = port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
+        // Wakes at the first byte to time it, then sleeps the rest: a queued byte keeps the
+        // device readable, so watching on would spin.
         Clock::time_point seen{};
-        waitForBytes(port, std::numeric_limits<int>::max(), waitEnd, &seen);
+        waitForBytes(port, 1, waitEnd, &seen);
+        std::this_thread::sleep_until(waitEnd);
         if (firstSeen)
             *firstSeen = seen;
     }
