@@ -267,11 +267,13 @@ bool repeatsKnown(const Line& line, Clock::time_point now) {
     return line.repeatSeen != Clock::time_point{} && now - line.repeatSeen < milliseconds(kRepeatMemoryMs);
 }
 
+bool isWriteFunction(unsigned char f) {
+    return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+}
+
 // The write whose echo the frame is: the unanswered request, when it is a write.
 bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length) {
-    const unsigned char f = line.failedRequest[1];
-    const bool write = f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
-    return write && length == 8 && line.failedLength >= 8 &&
+    return isWriteFunction(line.failedRequest[1]) && length == 8 && line.failedLength >= 8 &&
            std::memcmp(frame, line.failedRequest.data(), 6) == 0;
 }
 
@@ -551,8 +553,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // A write's echo repeats the request: a stray one is the echo of the same write, and the own
     // echo that may follow is no reply to a read. Nothing is listened for after a write, which
     // may have started a stream.
-    const unsigned char f = x.request[1];
-    if (f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis) {
+    if (isWriteFunction(x.request[1])) {
         const int took = usBetween(line.lastSend, firstSeen);
         if (!isEarly(took) && took < 1000 * kRegisterWindowMs)
             noteReplyTime(line, station, took);
