@@ -88,3 +88,33 @@ BitDialogResult ApplyBitChecks(BitDialogKind kind, int mask, const std::vector<b
 std::bitset<16> TracedBits(BitDialogKind kind, int mask) {
     return std::bitset<16>(static_cast<unsigned long>(mask & CoveredBitMask(kind)));
 }
+
+BitNameBook BitNamesInForce(const BitWordList& words) {
+    BitNameBook book;
+    for (const CHBit& word : words)
+        book.emplace(word.m_nCode, std::vector<std::string>(word.m_BitNames.begin(), word.m_BitNames.end()));
+    book[kCodeDI] = BitCheckLabels(BitDialogKind::DI, false, {});
+    book[kCodeDO] = BitCheckLabels(BitDialogKind::DO, false, {});
+    return book;
+}
+
+std::string RenamedBit(const std::string& name, int bit, int code, const BitNameBook& before,
+                       const BitNameBook& now) {
+    if (name.empty() || bit < 0)
+        return name;
+    const auto b = static_cast<std::size_t>(bit);
+    auto renamedAs = [&](int object) -> const std::string* {
+        const auto was = before.find(object);
+        const auto is = now.find(object);
+        if (was == before.end() || is == now.end() || b >= was->second.size() || b >= is->second.size() ||
+            was->second[b] != name)
+            return nullptr;
+        return &is->second[b];
+    };
+    if (const std::string* same = renamedAs(code))
+        return *same;
+    for (const auto& entry : before)
+        if (const std::string* other = renamedAs(entry.first))
+            return *other;
+    return name;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ScopeCatalogue.h"
+
 #include <bitset>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,3 +38,14 @@ BitDialogResult ApplyBitChecks(BitDialogKind kind, int mask, const std::vector<b
 // The bits a trace draws of a mask: only those the dialog covers, for which it gave a name and a
 // colour.
 std::bitset<16> TracedBits(BitDialogKind kind, int mask);
+
+// Every name a traced bit can carry in the language in force, by object code and bit: each bit
+// word's names and the DI and DO dialogs' offline labels.
+using BitNameBook = std::map<int, std::vector<std::string>>;
+BitNameBook BitNamesInForce(const BitWordList& words);
+
+// The name of bit `bit` after a language switch: a name the book before gave that bit (of the
+// object `code` first, then of any) becomes that object's name for the bit in the book now; any
+// other name (an online label, a file's own, an empty one) stays as it is.
+std::string RenamedBit(const std::string& name, int bit, int code, const BitNameBook& before,
+                       const BitNameBook& now);

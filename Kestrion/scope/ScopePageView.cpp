@@ -345,6 +345,7 @@ void ScopePageView::applyColours() {
 void ScopePageView::InitChannelControls() {
     const ChannelCatalogue before = m_ChannelCatalogue;
     const BitWordList beforeWords = m_BitWordList;
+    const BitNameBook beforeBits = std::move(m_bitNameBook);
     const CatalogueLoad loaded = LoadScopeCatalogues(CSysParam::GetAppDir(), m_sys.m_bMultiAxis != 0,
                                                      m_form.linearCatalogue && m_sys.m_bLinearMotor.load() == 1,
                                                      m_ChannelCatalogue, m_BitWordList);
@@ -394,7 +395,8 @@ void ScopePageView::InitChannelControls() {
     }
     showHideTexts();
     showRunTexts();
-    renameShownObjects(before, beforeWords);
+    m_bitNameBook = BitNamesInForce(m_BitWordList);
+    renameShownObjects(before, beforeWords, beforeBits);
     // A running stream names its traces after the slots it started with: the same objects,
     // under their new names.
     if (streaming())
@@ -414,7 +416,8 @@ void ScopePageView::InitChannelControls() {
     }
 }
 
-void ScopePageView::renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords) {
+void ScopePageView::renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords,
+                                       const BitNameBook& beforeBits) {
     // The name of the same object in the catalogues now loaded; the name as it was when the
     // object is not in the earlier ones (a file's own name) or not in the new ones.
     auto renamed = [&](const std::string& name) {
@@ -447,6 +450,18 @@ void ScopePageView::renameShownObjects(const ChannelCatalogue& before, const Bit
         if (found)
             c.SetName(now + LoadLangString(CompareSuffixKey(k)));
     }
+    // The names of traced bits: those chosen in the dialogs and those the digital traces draw.
+    auto renameBits = [&](std::vector<std::string>& names, const std::bitset<16>& mask, int code) {
+        for (int b = 0, n = 0; b < 16 && static_cast<size_t>(n) < names.size(); ++b)
+            if (mask.test(static_cast<size_t>(b))) {
+                std::string& name = names[static_cast<size_t>(n++)];
+                name = RenamedBit(name, b, code, beforeBits, m_bitNameBook);
+            }
+    };
+    for (BitTraceSelection& chosen : m_form.traceChoices)
+        renameBits(chosen.names, chosen.mask, chosen.code);
+    renameBits(m_Plot->m_DI.m_BitNames, m_Plot->m_DI.m_Mask, kCodeDI);
+    renameBits(m_Plot->m_DO.m_BitNames, m_Plot->m_DO.m_Mask, kCodeDO);
     m_Plot->update();
 }
 

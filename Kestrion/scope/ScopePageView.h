@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitTraceChoice.h"
 #include "CVScope.h"
 #include "ScopeAcquisition.h"
 #include "ScopeCatalogue.h"
@@ -264,6 +265,8 @@ protected:
     int m_layoutKind = 0;
     ChannelCatalogue m_ChannelCatalogue;
     BitWordList m_BitWordList;
+    // The names bits could carry when the lists were last filled, for renaming them at a switch.
+    BitNameBook m_bitNameBook;
     // The source of each slot for the record shown (a capture's or a file's), empty for none.
     std::array<std::string, 6> m_recordSources{};
     // The record shown was read from a file, with these parameter rows.
@@ -296,9 +299,10 @@ private:
     int sourceEntry(int slot, const std::string& name) const;
     // Channel slot shows samples of its source: named, coloured, auto-scaled, its value list.
     void showChannel(int slot, const std::vector<double>& samples, int code);
-    // After the catalogues were loaded again (a language switch): the traces and the record's
-    // sources take their objects' names in the catalogues now loaded.
-    void renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords);
+    // After the catalogues were loaded again (a language switch): the traces, the record's
+    // sources and the bits chosen to trace take their names in the language now loaded.
+    void renameShownObjects(const ChannelCatalogue& before, const BitWordList& beforeWords,
+                            const BitNameBook& beforeBits);
 
     // Turns the enabled scale controls off until OnZoomOut (m_ScaleLockList: the ones it lets go).
     void lockScaleControls();

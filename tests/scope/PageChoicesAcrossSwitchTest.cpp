@@ -19,7 +19,9 @@
 #include "WindowMessages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -128,6 +130,65 @@ TEST_P(ScopeChoicesAcrossSwitch, KeepTheChosenSourcesLayoutAndPeriodForTheNextCa
     if (c.six) {
         EXPECT_EQ(word(kScopeExtensionBase + 2), pair(4, 5));
     }
+}
+
+// Bits chosen to trace in Chinese (a bit word's, and the DO dialog's offline labels) are drawn
+// under their English names after the switch: on the trace already drawn and on the next one.
+TEST_P(ScopeChoicesAcrossSwitch, TracedBitsAreRenamedNotKeptInTheOldLanguage) {
+    const ScopeCase& c = GetParam();
+    frame->OnCommand(c.six ? kCmdScope : kCmdScope4);
+    ScopePageView* view = c.six ? static_cast<ScopePageView*>(frame->m_pScopeFrame->View())
+                                : static_cast<ScopePageView*>(frame->m_pScope4Frame->View());
+    constexpr int kWord = 4;
+    auto wordNames = [&] {
+        ChannelCatalogue catalogue;
+        BitWordList words;
+        LoadScopeCatalogues(program.path(), false, false, catalogue, words);
+        for (const CHBit& word : words)
+            if (word.m_nCode == kWord)
+                return std::pair(word.m_strName, word.m_BitNames);
+        return std::pair(std::string(), std::array<std::string, 16>{});
+    };
+    auto doLabels = [] {
+        return std::vector<std::string>{FormatLangString("IDS_DOSelecDlg_6", 1),
+                                        FormatLangString("IDS_DOSelecDlg_6", 3)};
+    };
+    auto source = [&](int k) { return view->Control<QComboBox>(view->Form().slotIds[size_t(k)].source); };
+    view->Control<QComboBox>(ScopePageView::kLayoutListId)->setCurrentIndex(kLayoutCount - 1);
+    const auto [wordName, chinese] = wordNames();
+    ASSERT_FALSE(wordName.empty());
+    source(2)->setCurrentIndex(source(2)->findText(QString::fromStdString(wordName), Qt::MatchExactly));
+    source(3)->setCurrentIndex(source(3)->findText("DO", Qt::MatchExactly));
+    view->SetSlotBitSelection(3, 0b101, {chinese[0], chinese[2]}, {0xFF, 0xFF00});
+    view->SetSlotBitSelection(4, 0b101, doLabels(), {0xFF, 0xFF00});
+    // A single shot, waited for until its button offers the next one.
+    auto capture = [&] {
+        view->OnSingleShot();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (view->GetDlgItemText(kCmdScopeSingleShot) != LoadLangString("IDS_NewScopeView_45") &&
+               std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ASSERT_TRUE(ui->boxTexts().empty()) << ui->boxTexts().front();
+    };
+    auto drawn = [](const CDIDOChannel& trace) {
+        std::vector<std::string> names;
+        for (int k = 0; k < trace.GetBitCount(); ++k)
+            names.push_back(trace.GetBitName(k));
+        return names;
+    };
+    capture();
+    ASSERT_EQ(drawn(view->Plot().m_DI), (std::vector<std::string>{chinese[0], chinese[2]}));
+    ASSERT_EQ(drawn(view->Plot().m_DO), doLabels());
+
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    const std::array<std::string, 16> english = wordNames().second;
+    ASSERT_NE(english[0], chinese[0]);
+    const std::vector<std::string> wordBits{english[0], english[2]};
+    EXPECT_EQ(drawn(view->Plot().m_DI), wordBits);
+    EXPECT_EQ(drawn(view->Plot().m_DO), doLabels());
+    capture();
+    EXPECT_EQ(drawn(view->Plot().m_DI), wordBits);
+    EXPECT_EQ(drawn(view->Plot().m_DO), doLabels());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScopes, ScopeChoicesAcrossSwitch,
