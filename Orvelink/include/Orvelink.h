@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 
 #define ORVELINK_API __attribute__((visibility("default")))
 
@@ -98,17 +99,16 @@ public:
         TimePoint quietUntil{};
         // When the last repeated reply came (the line has shown repeats).
         TimePoint repeatSeen{};
-        // The last replies taken, to know their repeats by: when each began, its length and
-        // CRC, and the first bytes of its request.
+        // The frames heard (replies taken and stray frames) for as long as they may be repeated,
+        // to know their repeats by: when each began, its length and CRC, and the first bytes of
+        // the request it answered. A fast drive answers hundreds of reads in that time.
         struct Taken {
             TimePoint at{};
             int length = 0;
             unsigned short crc = 0;
             std::array<unsigned char, 16> request{};
         };
-        static constexpr int kTakenKept = 8;
-        std::array<Taken, kTakenKept> taken{};
-        int takenNext = 0;
+        std::deque<Taken> taken;
         // The bytes heard while no reply is waited for, up to a whole frame.
         std::array<unsigned char, 256> heard{};
         int heardLength = 0;

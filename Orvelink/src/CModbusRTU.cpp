@@ -120,17 +120,23 @@ void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
         std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
 }
 
+// When the first byte of a frame was seen queued, and how many bytes were queued then: one, and
+// the frame was seen arriving; more, and it began earlier (a busy host sees it late).
+struct Seen {
+    Clock::time_point at{};
+    int queued = 0;
+};
+
 // Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
 // bytes arrive. False when the port failed. firstSeen, when given and not yet set, receives the
 // time bytes were first seen queued.
-bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline,
-                  Clock::time_point* firstSeen = nullptr) {
+bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline, Seen* firstSeen = nullptr) {
     for (;;) {
         const int queued = port.QueryBuffer();
         if (queued < 0)
             return false;
-        if (queued > 0 && firstSeen && *firstSeen == Clock::time_point{})
-            *firstSeen = Clock::now();
+        if (queued > 0 && firstSeen && firstSeen->at == Clock::time_point{})
+            *firstSeen = {Clock::now(), queued};
         if (queued >= count)
             return true;
         if (Clock::now() >= deadline)
@@ -181,16 +187,23 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - before any request other than the unanswered one is sent, the line is waited quiet until the
 //   unanswered request's reply came or can no longer come. Its retry repeats it, so it may take
 //   that reply (the value is the same); then the retry's own reply is the one still to come;
-// - a frame that starts clearly before the usual time is dropped and the reply waited for; a
-//   frame at about the usual time is taken when no other frame starts by the usual time and the
-//   gap that ends a frame (3.5 characters): a second frame fails the request;
-// - while stray frames are about, or once the line has shown repeats, a frame equal to a recent
-//   reply to another request fails the request, and the line is waited past that reply's repeat
-//   before the retry;
+// - a frame that starts clearly before the usual time is dropped and the reply waited for (on a
+//   quiet line one that stays alone is a drive that answers sooner now); a frame at about the
+//   usual time is taken when no other frame starts by the usual time and the gap that ends a
+//   frame (3.5 characters), or, when it equals another request's reply, by its own end and
+//   that gap (a drive sending a reply again holds back the one due): a second frame fails the
+//   request;
+// - while stray frames are about, once the line has shown repeats, or when the frame comes
+//   clearly sooner than the usual time or is seen arriving kListenMarginMs later than any of
+//   the last replies, a frame equal to one heard within kRepeatLimitMs as another request's
+//   reply (every one is kept that long) fails the request, and the line is waited past that
+//   frame's repeat before the retry;
 // - while stray frames are about, or a reply may still come, every read's reply is listened past
 //   for kListenMarginMs as well.
-// What the line cannot show is the first repeat on a quiet line coming just when a read's own
-// reply is due while that reply is itself late; after it the link knows.
+// What the line cannot show is the first repeat on a quiet line coming about the usual time, up
+// to kListenMarginMs after the latest of the last replies (or later, seen only whole), while the
+// read's own reply is itself late: a busy host or drive makes as much of a reply on time. After
+// it the link knows.
 // A write's echo repeats the request: the late echo of the same write confirms it.
 
 using Line = CSeriesPort::LineState;
@@ -204,6 +217,7 @@ constexpr int kWaryMs = 3000;        // a sign of stray frames keeps read replie
 constexpr int kListenMarginMs = 20;  // past the usual reply time, a second frame is still waited for
 constexpr int kEarlyFloorUs = 1000;  // early: this much (or an eighth of the usual time) too soon
 constexpr int kMinReplySamples = 3;  // replies seen before a station's usual time is trusted
+constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -230,6 +244,14 @@ int usualReplyUs(const Line& line, unsigned char station) {
     return *std::min_element(t.us.begin(), t.us.begin() + t.count);
 }
 
+// The latest of the station's last reply times, or -1 as above.
+int latestReplyUs(const Line& line, unsigned char station) {
+    const Line::ReplyTimes& t = line.replyTimes[station];
+    if (t.count < kMinReplySamples)
+        return -1;
+    return *std::max_element(t.us.begin(), t.us.begin() + t.count);
+}
+
 void noteReplyTime(Line& line, unsigned char station, int us) {
     Line::ReplyTimes& t = line.replyTimes[station];
     t.us[static_cast<size_t>(t.next)] = us;
@@ -241,14 +263,19 @@ unsigned short frameCrc(const unsigned char* frame, int length) {
     return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
 }
 
-// Keeps a reply taken, to know its repeat by.
+// Keeps a frame heard, as the reply to request, to know its repeat by, and forgets those too old
+// to be repeated.
+void remember(Line& line, const unsigned char* frame, int length, Clock::time_point at,
+              const std::array<unsigned char, 16>& request) {
+    while (!line.taken.empty() && (at - line.taken.front().at > milliseconds(kRepeatLimitMs) ||
+                                   line.taken.size() >= kTakenLimit))
+        line.taken.pop_front();
+    line.taken.push_back({at, length, frameCrc(frame, length), request});
+}
+
+// Keeps a reply taken.
 void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_point at) {
-    Line::Taken& t = line.taken[static_cast<size_t>(line.takenNext)];
-    t.at = at;
-    t.length = length;
-    t.crc = frameCrc(reply, length);
-    t.request = line.lastRequest;
-    line.takenNext = (line.takenNext + 1) % Line::kTakenKept;
+    remember(line, reply, length, at, line.lastRequest);
 }
 
 // The reply taken lately that the frame repeats byte for byte (its CRC and length), or null.
@@ -261,6 +288,13 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
             (!found || t.at > found->at))
             found = &t;
     return found;
+}
+
+// The frame heard lately as the reply to another request than the last one sent that the frame
+// repeats, or null: a reply to the same request may well read the same.
+const Line::Taken* repeatsAnother(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
+    const Line::Taken* t = repeated(line, frame, length, at, kRepeatLimitMs);
+    return t && t->request != line.lastRequest ? t : nullptr;
 }
 
 bool repeatsKnown(const Line& line, Clock::time_point now) {
@@ -277,15 +311,17 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
            std::memcmp(frame, line.failedRequest.data(), 6) == 0;
 }
 
-// A stray frame with a good CRC was seen, its first byte at `at`: a repeat of a reply taken, or
+// A stray frame with a good CRC was seen, its first byte at `at`: a repeat of a frame heard, or
 // a late reply to a request that went unanswered (one fewer is still to come), or else a reply
-// later than the link knew of.
+// to the last request later or sooner than the link knew of. Kept as that request's reply: it
+// may be repeated too.
 void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     warn(line, at + milliseconds(kWaryMs));
     if (repeated(line, frame, length, at, kRepeatLimitMs)) {
         line.repeatSeen = at;
         return;
     }
+    remember(line, frame, length, at, line.owed > 0 ? line.failedRequest : line.lastRequest);
     if (echoesFailedWrite(line, frame, length))
         line.echoHeard = true;
     if (line.owed > 0 && --line.owed == 0)
@@ -382,6 +418,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
         return Sent::Failed;
     line.lastSend = sendAt;
     line.lastLength = kept;
+    line.lastRequest.fill(0); // a shorter request after a longer one compares by its own bytes
     std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(kept));
     return Sent::Sent;
 }
@@ -461,7 +498,7 @@ int replyWindowMs(CSeriesPort& port, const Exchange& x) {
 // Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
 // goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
 int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
-            Clock::time_point deadline, Clock::time_point* firstSeen) {
+            Clock::time_point deadline, Seen* firstSeen) {
     // A refusal (an exception reply) is shorter than the reply waited for: once its bytes are
     // in, the rest of the window would be waited out for nothing.
     const int first = std::min(x.waitBytes, kExceptionLength);
@@ -489,7 +526,7 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
 // that firstSeen (when given) times the reply's first byte; the reply is read no sooner than the
 // fixed wait after sending. A write confirmed by its late echo gets the echo as its reply.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
-             Clock::time_point* firstSeen = nullptr) {
+             Seen* firstSeen = nullptr) {
     const Sent sent = sendRequest(port, x.request, x.requestLength);
     if (sent == Sent::Failed)
         return -1;
@@ -497,14 +534,14 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
         std::memcpy(reply, x.request, 6);
         appendCrc(reply, 6);
         if (firstSeen)
-            *firstSeen = port.m_line.lastSend;
+            *firstSeen = {port.m_line.lastSend, 8};
         return 8;
     }
     if (x.quarterDelay) {
         const auto waitEnd = port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
         // Wakes at the first byte to time it, then sleeps the rest: a queued byte keeps the
         // device readable, so watching on would spin.
-        Clock::time_point seen{};
+        Seen seen;
         waitForBytes(port, 1, waitEnd, &seen);
         std::this_thread::sleep_until(waitEnd);
         if (firstSeen)
@@ -534,7 +571,7 @@ bool isAnswer(const unsigned char* reply, int length, const unsigned char* reque
 
 // Waits until untilTime for another frame; its bytes in `into` (up to capacity), 0 when none came.
 int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity, Clock::time_point untilTime,
-              Clock::time_point* firstSeen) {
+              Seen* firstSeen) {
     *firstSeen = {};
     if (!waitForBytes(port, 1, untilTime, firstSeen) || port.QueryBuffer() <= 0)
         return 0;
@@ -545,8 +582,9 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
 // reply time, and listens past the one at about that time. May put a later frame in its place.
 // A reply taken counts for the usual time. False when the request has no reply it can take.
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
-                Clock::time_point firstSeen) {
+                Seen seenFirst) {
     Line& line = port.m_line;
+    Clock::time_point firstSeen = seenFirst.at;
     const unsigned char station = x.request[0];
     const int usual = usualReplyUs(line, station);
     const auto isEarly = [&](int took) { return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs); };
@@ -566,10 +604,12 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // Frames before the drive can answer are stray; the reply is still to come.
     for (int dropped = 0; isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
-        // answers sooner now (or a host held up while timing the request).
-        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen) && firstSeen >= line.waryUntil;
+        // answers sooner now (or a host held up while timing the request). A frame that repeats
+        // another request's reply may be the first repeat the line shows, its own reply late.
+        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen) &&
+                           firstSeen >= line.waryUntil && !repeatsAnother(line, reply, n, firstSeen);
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
-        Clock::time_point seen{};
+        Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
         line.unsettled = true; // the request's own reply may still come
         if (m <= 0 && quiet) {
@@ -585,31 +625,40 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         std::memcpy(reply, next, static_cast<size_t>(m));
         n = m;
-        firstSeen = seen;
+        seenFirst = seen;
+        firstSeen = seen.at;
         took = usBetween(line.lastSend, firstSeen);
     }
     const auto now = Clock::now();
-    if (repeatsKnown(line, now) || now < line.waryUntil) {
-        const Line::Taken* t = repeated(line, reply, n, firstSeen, kRepeatLimitMs);
-        if (t && t->request != line.lastRequest) { // perhaps a repeat: its own reply may come after
+    // Seen arriving later than any of the last replies by more than the listen margin: its own
+    // reply may be held back too. (A frame first seen whole may have come any time before.)
+    const int latest = latestReplyUs(line, station);
+    const bool late = latest >= 0 && seenFirst.queued < n && took > latest + 1000 * kListenMarginMs;
+    if (repeatsKnown(line, now) || now < line.waryUntil || late) {
+        const Line::Taken* t = repeatsAnother(line, reply, n, firstSeen);
+        if (t) { // perhaps a repeat: its own reply may come after
             line.quietUntil = t->at + milliseconds(kRepeatLimitMs);
             line.unsettled = true;
             return false;
         }
     }
-    // Whatever would still be this request's reply starts by the usual time and a frame's gap.
+    // Whatever would still be this request's reply starts by the usual time and a frame's gap, or,
+    // when the frame repeats another request's reply, right after it: a drive sending a reply
+    // again sends the one due only once that is out.
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
+    if (repeatsAnother(line, reply, n, firstSeen))
+        until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
     if (now < line.waryUntil)
         until = std::max(until, line.lastSend + std::chrono::microseconds(std::max(usual, took)) +
                                     milliseconds(kListenMarginMs));
-    Clock::time_point seen{};
+    Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
         warn(line, now + milliseconds(kWaryMs));
         if (isAnswer(next, m, x.request)) {
-            strayFrame(line, next, m, seen); // one of the two is
+            strayFrame(line, next, m, seen.at); // one of the two is
             return false;                    // neither can be told for the reply
         }
     }
@@ -622,12 +671,12 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
 // a good CRC answers the request (the station and the function the request names), its length in
 // n; else the ERR_ code.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
-    Clock::time_point firstSeen{};
+    Seen firstSeen;
     n = exchange(port, x, reply, capacity, &firstSeen);
     if (n < 0)
         return ERR_WRITE_FAILED;
-    if (firstSeen == Clock::time_point{}) // the bytes came only as the window closed
-        firstSeen = Clock::now();
+    if (firstSeen.at == Clock::time_point{}) // the bytes came only as the window closed
+        firstSeen = {Clock::now(), n};
     if (!isAnswer(reply, n, x.request) || !listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -279,7 +282,22 @@ TEST_P(DrawnStrays, NoReadGivesAnotherRegistersValue) {
     EXPECT_LE(t.failed, t.reads / 20) << shape.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DrawnStrays, testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u),
+// The seeds walked: the first dozen, and those a wider walk found wrong values with (a repeat of a
+// reply a dozen reads back, of a late reply dropped as stray, an early lone repeat on a quiet
+// line). KESTRION_STRAY_SEEDS=FIRST-LAST in the test program's environment walks that range.
+std::vector<unsigned> sweepSeeds() {
+    std::vector<unsigned> seeds{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 46, 59, 66, 118};
+    unsigned first = 0, last = 0;
+    if (const char* range = std::getenv("KESTRION_STRAY_SEEDS");
+        range && std::sscanf(range, "%u-%u", &first, &last) == 2 && first <= last) {
+        seeds.clear();
+        for (unsigned seed = first; seed <= last; ++seed)
+            seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DrawnStrays, testing::ValuesIn(sweepSeeds()),
                          [](const testing::TestParamInfo<unsigned>& info) {
                              return "Seed" + std::to_string(info.param);
                          });
