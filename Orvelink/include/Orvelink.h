@@ -75,11 +75,9 @@ public:
     struct LineState {
         using TimePoint = std::chrono::steady_clock::time_point;
         bool unsettled = false;    // no sending before the line was quiet
-        bool lastAnswered = false; // the last request got a valid reply
         TimePoint lastSend{};      // the last request left
         TimePoint lastByte{};      // the last byte came in (or the port opened)
-        TimePoint failedSend{};    // the last request without a valid reply left
-        TimePoint failedAt{};      // ... and gave up waiting
+        TimePoint failedAt{};      // the last request without a valid reply gave up waiting
         std::array<unsigned char, 16> lastRequest{}; // the first bytes of the last request
         int lastLength = 0;
         std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one

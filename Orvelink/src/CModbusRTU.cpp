@@ -194,7 +194,7 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   that gap (a drive sending a reply again holds back the one due): a second frame fails the
 //   request;
 // - while stray frames are about, once the line has shown repeats, or when the frame comes
-//   clearly sooner than the usual time or is seen arriving kListenMarginMs later than any of
+//   kListenMarginMs sooner than the usual time or is seen arriving as much later than any of
 //   the last replies, a frame equal to one heard within kRepeatLimitMs as another request's
 //   reply (every one is kept that long) fails the request, and the line is waited past that
 //   frame's repeat before the retry;
@@ -208,15 +208,15 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 
 using Line = CSeriesPort::LineState;
 
-constexpr int kBurstGapMs = 5;       // bytes this far apart belong to different frames
-constexpr int kLateLimitMs = 2500;   // later than this no reply is waited for
-constexpr int kRepeatLimitMs = 1000; // later than this no repeat is waited for
-constexpr int kRepeatMemoryMs = 600000; // a line that showed repeats is watched for them this long
-constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 3000;        // a sign of stray frames keeps read replies listened past this long
-constexpr int kListenMarginMs = 20;  // past the usual reply time, a second frame is still waited for
-constexpr int kEarlyFloorUs = 1000;  // early: this much (or an eighth of the usual time) too soon
-constexpr int kMinReplySamples = 3;  // replies seen before a station's usual time is trusted
+constexpr int kBurstGapMs = 5;            // bytes this far apart belong to different frames
+constexpr int kLateLimitMs = 2500;        // later than this no reply is waited for
+constexpr int kRepeatLimitMs = 1000;      // later than this no repeat is waited for
+constexpr int kRepeatMemoryMs = 600000;   // a line that showed repeats is watched for them this long
+constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
+constexpr int kWaryMs = 3000;             // a sign of stray frames keeps read replies listened past this long
+constexpr int kListenMarginMs = 20;       // past the usual reply time, a second frame is still waited for
+constexpr int kEarlyFloorUs = 1000;       // early: this much (or an eighth of the usual time) too soon
+constexpr int kMinReplySamples = 3;       // replies seen before a station's usual time is trusted
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
@@ -234,22 +234,19 @@ std::chrono::microseconds frameGap(const CSeriesPort& port) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
 }
 
-// The station's usual reply time in microseconds, or -1 while it answered too few requests: the
-// shortest of its last replies. A reply comes no sooner than the drive can answer, only later when
-// the host is busy.
-int usualReplyUs(const Line& line, unsigned char station) {
+// The station's reply times in microseconds, both -1 while it answered too few requests: usual,
+// the shortest of its last replies (a reply comes no sooner than the drive can answer, only later
+// when the host is busy), and latest, the longest of them.
+struct ReplySpan {
+    int usual = -1;
+    int latest = -1;
+};
+ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
     if (t.count < kMinReplySamples)
-        return -1;
-    return *std::min_element(t.us.begin(), t.us.begin() + t.count);
-}
-
-// The latest of the station's last reply times, or -1 as above.
-int latestReplyUs(const Line& line, unsigned char station) {
-    const Line::ReplyTimes& t = line.replyTimes[station];
-    if (t.count < kMinReplySamples)
-        return -1;
-    return *std::max_element(t.us.begin(), t.us.begin() + t.count);
+        return {};
+    const auto [shortest, longest] = std::minmax_element(t.us.begin(), t.us.begin() + t.count);
+    return {*shortest, *longest};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -267,8 +264,8 @@ unsigned short frameCrc(const unsigned char* frame, int length) {
 // to be repeated.
 void remember(Line& line, const unsigned char* frame, int length, Clock::time_point at,
               const std::array<unsigned char, 16>& request) {
-    while (!line.taken.empty() && (at - line.taken.front().at > milliseconds(kRepeatLimitMs) ||
-                                   line.taken.size() >= kTakenLimit))
+    while (!line.taken.empty() &&
+           (at - line.taken.front().at > milliseconds(kRepeatLimitMs) || line.taken.size() >= kTakenLimit))
         line.taken.pop_front();
     line.taken.push_back({at, length, frameCrc(frame, length), request});
 }
@@ -278,13 +275,13 @@ void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_p
     remember(line, reply, length, at, line.lastRequest);
 }
 
-// The reply taken lately that the frame repeats byte for byte (its CRC and length), or null.
-const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
-                            int withinMs) {
+// The frame heard within kRepeatLimitMs before `at` that the frame repeats byte for byte (its CRC
+// and length), the latest, or null.
+const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const unsigned short crc = frameCrc(frame, length);
     const Line::Taken* found = nullptr;
     for (const Line::Taken& t : line.taken)
-        if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(withinMs) &&
+        if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kRepeatLimitMs) &&
             (!found || t.at > found->at))
             found = &t;
     return found;
@@ -292,8 +289,9 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
 
 // The frame heard lately as the reply to another request than the last one sent that the frame
 // repeats, or null: a reply to the same request may well read the same.
-const Line::Taken* repeatsAnother(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
-    const Line::Taken* t = repeated(line, frame, length, at, kRepeatLimitMs);
+const Line::Taken* repeatsAnother(const Line& line, const unsigned char* frame, int length,
+                                  Clock::time_point at) {
+    const Line::Taken* t = repeated(line, frame, length, at);
     return t && t->request != line.lastRequest ? t : nullptr;
 }
 
@@ -317,7 +315,7 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
 // may be repeated too.
 void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     warn(line, at + milliseconds(kWaryMs));
-    if (repeated(line, frame, length, at, kRepeatLimitMs)) {
+    if (repeated(line, frame, length, at)) {
         line.repeatSeen = at;
         return;
     }
@@ -406,7 +404,8 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
     const bool another = kept != line.failedLength ||
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
-    if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now()) || Clock::now() < line.quietUntil))
+    if (sameStation &&
+        (line.unsettled || replyOwed(line, another, Clock::now()) || Clock::now() < line.quietUntil))
         settle(port, another);
     const bool confirmed = !another && line.echoHeard;
     line.echoHeard = false;
@@ -427,7 +426,6 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
 void requestEnded(CSeriesPort& port, bool validReply) {
     Line& line = port.m_line;
     const auto now = Clock::now();
-    line.lastAnswered = validReply;
     if (!validReply) {
         // A drive that answered lately may answer this one late; one silent for longer has gone.
         if (now - line.lastByte <= milliseconds(kLateLimitMs)) {
@@ -439,7 +437,6 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         }
         line.unsettled = true;
         line.failedAt = now;
-        line.failedSend = line.lastSend;
         line.failedRequest = line.lastRequest;
         line.failedLength = line.lastLength;
         // Every read is listened past for as long as its reply may come.
@@ -538,7 +535,8 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
         return 8;
     }
     if (x.quarterDelay) {
-        const auto waitEnd = port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
+        const auto waitEnd =
+            port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
         // Wakes at the first byte to time it, then sleeps the rest: a queued byte keeps the
         // device readable, so watching on would spin.
         Seen seen;
@@ -570,8 +568,8 @@ bool isAnswer(const unsigned char* reply, int length, const unsigned char* reque
 }
 
 // Waits until untilTime for another frame; its bytes in `into` (up to capacity), 0 when none came.
-int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity, Clock::time_point untilTime,
-              Seen* firstSeen) {
+int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity,
+              Clock::time_point untilTime, Seen* firstSeen) {
     *firstSeen = {};
     if (!waitForBytes(port, 1, untilTime, firstSeen) || port.QueryBuffer() <= 0)
         return 0;
@@ -582,42 +580,47 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
 // reply time, and listens past the one at about that time. May put a later frame in its place.
 // A reply taken counts for the usual time. False when the request has no reply it can take.
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
-                Seen seenFirst) {
+                Seen firstSeen) {
     Line& line = port.m_line;
-    Clock::time_point firstSeen = seenFirst.at;
     const unsigned char station = x.request[0];
-    const int usual = usualReplyUs(line, station);
-    const auto isEarly = [&](int took) { return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs); };
+    const ReplySpan times = replyTimesOf(line, station);
+    const int usual = times.usual;
+    const auto isEarly = [&](int took) {
+        return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs);
+    };
     // A write's echo repeats the request: a stray one is the echo of the same write, and the own
     // echo that may follow is no reply to a read. Nothing is listened for after a write, which
     // may have started a stream.
     if (isWriteFunction(x.request[1])) {
-        const int took = usBetween(line.lastSend, firstSeen);
+        const int took = usBetween(line.lastSend, firstSeen.at);
         if (!isEarly(took) && took < 1000 * kRegisterWindowMs)
             noteReplyTime(line, station, took);
-        noteTaken(line, reply, n, firstSeen);
+        noteTaken(line, reply, n, firstSeen.at);
         return true;
     }
     unsigned char next[kMultiBufferSize] = {};
     const int room = std::min(capacity, kMultiBufferSize);
-    int took = usBetween(line.lastSend, firstSeen);
+    int took = usBetween(line.lastSend, firstSeen.at);
     // Frames before the drive can answer are stray; the reply is still to come.
     for (int dropped = 0; isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
         // answers sooner now (or a host held up while timing the request). A frame that repeats
-        // another request's reply may be the first repeat the line shows, its own reply late.
-        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen) &&
-                           firstSeen >= line.waryUntil && !repeatsAnother(line, reply, n, firstSeen);
+        // another request's reply more than the listen margin early may be the first repeat the
+        // line shows, its own reply late (less early, a busy host's last replies explain it).
+        const bool repeatEarly =
+            took < usual - 1000 * kListenMarginMs && repeatsAnother(line, reply, n, firstSeen.at);
+        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen.at) &&
+                           firstSeen.at >= line.waryUntil && !repeatEarly;
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
         line.unsettled = true; // the request's own reply may still come
         if (m <= 0 && quiet) {
             noteReplyTime(line, station, took);
-            noteTaken(line, reply, n, firstSeen);
+            noteTaken(line, reply, n, firstSeen.at);
             return true;
         }
-        strayFrame(line, reply, n, firstSeen);
+        strayFrame(line, reply, n, firstSeen.at);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
             if (m <= 0 && line.owed == 0)
                 noteReplyTime(line, station, took);
@@ -625,22 +628,20 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         std::memcpy(reply, next, static_cast<size_t>(m));
         n = m;
-        seenFirst = seen;
-        firstSeen = seen.at;
-        took = usBetween(line.lastSend, firstSeen);
+        firstSeen = seen;
+        took = usBetween(line.lastSend, firstSeen.at);
     }
     const auto now = Clock::now();
     // Seen arriving later than any of the last replies by more than the listen margin: its own
     // reply may be held back too. (A frame first seen whole may have come any time before.)
-    const int latest = latestReplyUs(line, station);
-    const bool late = latest >= 0 && seenFirst.queued < n && took > latest + 1000 * kListenMarginMs;
-    if (repeatsKnown(line, now) || now < line.waryUntil || late) {
-        const Line::Taken* t = repeatsAnother(line, reply, n, firstSeen);
-        if (t) { // perhaps a repeat: its own reply may come after
-            line.quietUntil = t->at + milliseconds(kRepeatLimitMs);
-            line.unsettled = true;
-            return false;
-        }
+    const bool late =
+        times.latest >= 0 && firstSeen.queued < n && took > times.latest + 1000 * kListenMarginMs;
+    const Line::Taken* again = repeatsAnother(line, reply, n, firstSeen.at);
+    if (again && (repeatsKnown(line, now) || now < line.waryUntil || late)) {
+        // Perhaps a repeat: its own reply may come after.
+        line.quietUntil = again->at + milliseconds(kRepeatLimitMs);
+        line.unsettled = true;
+        return false;
     }
     // Whatever would still be this request's reply starts by the usual time and a frame's gap, or,
     // when the frame repeats another request's reply, right after it: a drive sending a reply
@@ -648,7 +649,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
-    if (repeatsAnother(line, reply, n, firstSeen))
+    if (again)
         until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
     if (now < line.waryUntil)
         until = std::max(until, line.lastSend + std::chrono::microseconds(std::max(usual, took)) +
@@ -659,11 +660,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         warn(line, now + milliseconds(kWaryMs));
         if (isAnswer(next, m, x.request)) {
             strayFrame(line, next, m, seen.at); // one of the two is
-            return false;                    // neither can be told for the reply
+            return false;                       // neither can be told for the reply
         }
     }
     noteReplyTime(line, station, took);
-    noteTaken(line, reply, n, firstSeen);
+    noteTaken(line, reply, n, firstSeen.at);
     return true;
 }
 
