@@ -501,9 +501,9 @@ every value changed, against the floor of its block reads. `paramtransfer_bench`
 writing ticked parameters per record at 57600 baud; writing all of a model database (the write
 pauses 3 s before every 100th record), its line time against the floor of its requests; and a stop
 asked for while the drive does not answer, from the stop to "run finished", against one attempt's
-100 ms reply window. The records are 50 codes (F0100 to F0149) whose registers all hold 0 on the
-simulated drive, as many parameters of a real drive do, so every read's reply is byte for byte
-the reply of the read before it. A read's time therefore depends on what the registers hold, not
+100 ms reply window. The records are 50 codes (F0100 to F0149) whose registers hold 0 on the
+simulated drive (one 32-bit record aside), as many parameters of a real drive do, so the replies
+to their reads are byte for byte the same. A read's time therefore depends on what the registers hold, not
 on the wire alone: at commit 6180a38 the link listened on past every reply that equals another
 register's, and a 16-bit read took 6.04 ms where it had taken 4.28 ms. The row of registers
 holding one value in the link's table above shows what equal values cost the link measured here,
