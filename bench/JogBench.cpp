@@ -11,6 +11,10 @@
 // wire, over the floor of that time: the two requests before it with their replies and the
 // drive's turnaround, and the command itself; release_ratio as above.
 //
+// Each ratio is taken at every press (an iteration) and reported as the median and the largest
+// of the run's presses (<ratio>_median, <ratio>_max): one slow press shows, and so does a run
+// that is slow throughout.
+//
 // The simulated drive logs a request when its last byte reaches the port, which the host writes
 // at once; on a line the request still takes its wire time from there (the drive answers after
 // it), so the time on the wire is the logged moment plus that time.
@@ -22,16 +26,21 @@
 #include "WireFloor.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kCom = 9;
 constexpr int kTicksHeld = 4;
+constexpr int kPresses = 5;
 
 // The wire time of a request alone.
 double wireMs(const drivesim::LoggedRequest& request, int baud) {
@@ -42,6 +51,24 @@ double wireMs(const drivesim::LoggedRequest& request, int baud) {
 double onWireMs(const drivesim::LoggedRequest& request, Clock::time_point start, int baud) {
     return std::chrono::duration<double, std::milli>(request.arrived - start).count() + wireMs(request, baud);
 }
+
+// Ratios taken once a press, reported as <name>_median and <name>_max.
+class PressRatios {
+public:
+    void add(const std::string& name, double ratio) { m_ratios[name].push_back(ratio); }
+    void report(benchmark::State& state) {
+        for (auto& [name, values] : m_ratios) {
+            std::sort(values.begin(), values.end());
+            const size_t middle = values.size() / 2;
+            state.counters[name + "_median"] =
+                values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+            state.counters[name + "_max"] = values.back();
+        }
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_ratios;
+};
 
 // The page without its window: plain values in its edits.
 class BenchFace : public JogFace {
@@ -79,8 +106,7 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
     connectServoOn(sys, mapped);
     BenchFace face;
     JogLogic logic(sys, JogLogic::Speed, face);
-    double releaseRatio = 0;
-    double gapRatio = 0;
+    PressRatios ratios;
     for (auto _ : state) {
         logic.OnJog(JogLogic::IDC_JOG_FORWARD, true);
         mapped.drive.clearRequests();
@@ -91,11 +117,13 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
             logic.OnTimer();
         }
         const auto log = mapped.drive.requestLog();
+        double gapRatio = 0;
         for (size_t i = 1; i < log.size(); ++i)
             gapRatio = std::max(
                 gapRatio,
                 std::chrono::duration<double, std::milli>(log[i].arrived - log[i - 1].arrived).count() /
                     JogLogic::kTimerMs);
+        ratios.add("gap_ratio", gapRatio);
         mapped.drive.clearRequests();
         const auto released = Clock::now();
         logic.OnJog(JogLogic::IDC_JOG_FORWARD, false);
@@ -104,15 +132,13 @@ void BM_JogReleaseAndHold(benchmark::State& state) {
             state.SkipWithError("no stop on the wire");
             break;
         }
-        releaseRatio =
-            std::max(releaseRatio, onWireMs(stop.front(), released, baud) / wireMs(stop.front(), baud));
+        ratios.add("release_ratio", onWireMs(stop.front(), released, baud) / wireMs(stop.front(), baud));
     }
-    state.counters["release_ratio"] = releaseRatio;
-    state.counters["gap_ratio"] = gapRatio;
+    ratios.report(state);
     sys.writeRegister(JogLogic::kRegServo, 0);
     sys.m_Port.Close();
 }
-BENCHMARK(BM_JogReleaseAndHold)->Arg(9600)->Arg(115200)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JogReleaseAndHold)->Arg(9600)->Arg(115200)->Iterations(kPresses)->Unit(benchmark::kMillisecond);
 
 void BM_WizardJogPressAndRelease(benchmark::State& state) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -127,8 +153,7 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
     CSysParam sys;
     connectServoOn(sys, mapped);
     CAjustThird page(sys, nullptr);
-    double pressRatio = 0;
-    double releaseRatio = 0;
+    PressRatios ratios;
     for (auto _ : state) {
         mapped.drive.clearRequests();
         const auto pressed = Clock::now();
@@ -145,16 +170,19 @@ void BM_WizardJogPressAndRelease(benchmark::State& state) {
         const double pressFloorMs =
             wire::floorOfRequests({press[0].frame, press[1].frame}, baud, config.turnaroundMs) +
             wireMs(press[2], baud);
-        pressRatio = std::max(pressRatio, onWireMs(press[2], pressed, baud) / pressFloorMs);
-        releaseRatio =
-            std::max(releaseRatio, onWireMs(release.front(), released, baud) / wireMs(release.front(), baud));
+        ratios.add("press_ratio", onWireMs(press[2], pressed, baud) / pressFloorMs);
+        ratios.add("release_ratio",
+                   onWireMs(release.front(), released, baud) / wireMs(release.front(), baud));
     }
-    state.counters["press_ratio"] = pressRatio;
-    state.counters["release_ratio"] = releaseRatio;
+    ratios.report(state);
     sys.writeRegister(JogLogic::kRegServo, 0);
     sys.m_Port.Close();
 }
-BENCHMARK(BM_WizardJogPressAndRelease)->Arg(9600)->Arg(115200)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WizardJogPressAndRelease)
+    ->Arg(9600)
+    ->Arg(115200)
+    ->Iterations(kPresses)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,68 @@ void BM_ReadAmongLateReplies(benchmark::State& state) {
     state.counters["wrong"] = static_cast<double>(wrong);
 }
 
+// Reads by what the registers hold, in one sitting: one register read again and again, 50
+// registers that all hold the same value read in turn, and 50 that each hold their own value read
+// in turn. A read's reply carries the value but not the register, so the replies of the second
+// kind are byte for byte the same; a link that takes an equal reply for a stray one pays for it
+// there. Each iteration runs a block of reads of each kind, starting with another kind each time,
+// so that all three see the same machine; each read is tried up to ten times as the program does.
+// Counters: the time a read of each kind (one_ms, equal_ms, distinct_ms) beside the floor of one
+// read, and the reads that failed or gave a value the register does not hold.
+void BM_ReadByRegisterContents(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    Bench b(baud);
+    constexpr int kRegisters = 50;
+    constexpr unsigned kOne = 0x3D06; // the drive type
+    constexpr unsigned kEqual = 0x2000;
+    constexpr unsigned kDistinct = 0x2100;
+    constexpr std::uint16_t kEqualValue = 0; // as many parameters of a drive hold
+    const auto distinctValue = [](int i) { return static_cast<std::uint16_t>(0x1000 + 37 * i); };
+    struct Kind {
+        unsigned first;
+        std::vector<std::uint16_t> values; // register first + i holds values[i]
+        double ms = 0;
+        long long reads = 0;
+    };
+    Kind kinds[] = {{kOne, {b.drive.reg(kOne)}},
+                    {kEqual, std::vector<std::uint16_t>(kRegisters, kEqualValue)},
+                    {kDistinct, {}}};
+    for (int i = 0; i < kRegisters; ++i)
+        kinds[2].values.push_back(distinctValue(i));
+    for (const Kind& kind : kinds)
+        for (size_t i = 0; i < kind.values.size(); ++i)
+            b.drive.setReg(kind.first + static_cast<unsigned>(i), kind.values[i]);
+    long long failed = 0;
+    long long wrong = 0;
+    long long round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            Kind& kind = kinds[(round + k) % 3];
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRegisters; ++i) {
+                const size_t index = static_cast<size_t>(i) % kind.values.size();
+                unsigned long v = 0;
+                bool read = false;
+                for (int attempt = 0; attempt < 10 && !read; ++attempt)
+                    read = b.rtu.ReadSingleRegister(b.port, 1, kind.first + static_cast<unsigned>(index),
+                                                    &v) == 1;
+                failed += read ? 0 : 1;
+                wrong += read && v != kind.values[index] ? 1 : 0;
+            }
+            kind.ms +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            kind.reads += kRegisters;
+        }
+        ++round;
+    }
+    state.counters["one_ms"] = kinds[0].ms / static_cast<double>(kinds[0].reads);
+    state.counters["equal_ms"] = kinds[1].ms / static_cast<double>(kinds[1].reads);
+    state.counters["distinct_ms"] = kinds[2].ms / static_cast<double>(kinds[2].reads);
+    state.counters["floor_ms"] = wire::floorMs(8, 7, baud, kTurnaroundMs);
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["wrong"] = static_cast<double>(wrong);
+}
+
 // A refused read: the drive answers with a 5-byte exception reply (illegal address).
 void BM_ReadRefusedByException(benchmark::State& state) {
     roundTrip(state, 8, 5, [](Bench& b) {
@@ -153,6 +216,12 @@ void BM_StreamDrain(benchmark::State& state) {
 
 BENCHMARK(BM_ReadSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read125Registers)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadByRegisterContents)
+    ->Arg(57600)
+    ->Arg(115200)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAmongLateReplies)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRefusedByException)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);

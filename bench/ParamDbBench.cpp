@@ -1,10 +1,12 @@
 // How long a full load of a parameter database takes (open, parameter and object tables with
 // their options, groups, object groups, custom codes): the user waits for it at start-up and
-// after every database change.
+// after every database change. Counters: the codes and objects that loaded (rows the reader
+// refuses are left out), the enumerated codes among them and the parameter table's rows.
 
 #include "CSysParam.h"
 #include "SyntheticParamDb.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +30,10 @@ void fullLoad(benchmark::State& state, const std::string& folder, const std::str
         benchmark::DoNotOptimize(sys.m_ParamList.data());
     }
     state.counters["codes"] = static_cast<double>(sys.m_ParamList.size());
+    state.counters["enumerated"] = static_cast<double>(std::count_if(
+        sys.m_ParamList.begin(), sys.m_ParamList.end(), [](const auto& p) { return !p.Options.empty(); }));
     state.counters["objects"] = static_cast<double>(sys.m_ObjParamList.size());
+    state.counters["rows"] = parameterRows(folder + file);
 }
 
 // The largest generated model database of the build, if the build made any.
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
         return 1;
     folder += "/";
     buildSyntheticDatabase(folder + "Synthetic_Params.mdb");
-    benchmark::RegisterBenchmark("FullLoad/Synthetic3000Codes800Enumerated", fullLoad, folder,
+    benchmark::RegisterBenchmark("FullLoad/Synthetic_Params.mdb", fullLoad, folder,
                                  std::string("Synthetic_Params.mdb"))
         ->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // Edits of the parameter database from the page, each with the reloads and the page refill the
 // user waits for: deleting a code, renaming a group, adding a code through the editor. Measured
-// on the six-axis model's database and on a synthetic 3000-code file, offscreen, and reported as
-// a ratio to a full load of the same file (open, every table, options).
+// on the six-axis model's database and on a synthetic file of 3000 code rows, offscreen, and
+// reported as a ratio to a full load of the same file (open, every table, options). Counters: the
+// codes that loaded and the parameter table's rows.
 //
 //   build/bench/paramedit_bench --benchmark_counters_tabular=true
 
@@ -77,12 +78,13 @@ const CDBPARAMETER& sampleCode(const CSysParam& sys) {
     return sys.m_ParamList[sys.m_ParamList.size() / 2];
 }
 
-// A code the table lacks: a free index of the group, else the first code of a new group.
-std::string freeCodeNear(const CSysParam& sys, const std::string& group) {
-    CDBPARAMETER found;
+// A code the file's table lacks (a row the reader refused still takes its code): a free index of
+// the group, else the first code of a new group.
+std::string freeCodeNear(CSysParam& sys, const std::string& group) {
     for (int index = 0; index < 100; ++index) {
         const std::string candidate = group + (index < 10 ? "0" : "") + std::to_string(index);
-        if (!sys.FindParameter(candidate, found))
+        CADORecordset rs(&sys.m_Database);
+        if (rs.Open("SELECT NUM FROM parameter WHERE NUM = ?", {candidate}) && rs.IsEOF())
             return candidate;
     }
     return group.substr(0, 1) + "9901";
@@ -95,6 +97,7 @@ void editBench(benchmark::State& state, Edit edit, Db db) {
         return;
     }
     const double loadMs = fullLoadMs(sys, db);
+    const int rows = parameterRows(g_folder + db.file);
     auto frame = std::make_unique<CParaFrame>();
     CParaView* view = frame->View();
     view->m_List->SetParams(sys.m_ParamList);
@@ -152,6 +155,7 @@ void editBench(benchmark::State& state, Edit edit, Db db) {
     const double perEdit =
         editMs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["codes"] = double(sys.m_ParamList.size());
+    state.counters["rows"] = rows;
     state.counters["load_ms"] = loadMs;
     state.counters["ratio"] = perEdit / loadMs;
 }

@@ -6,7 +6,11 @@
 //   build/bench/paramtransfer_bench --benchmark_counters_tabular=true
 //
 // The floor of one record is the wire floor of its request and reply (WireFloor.h); wait_share
-// is the part of a record's time that is the link's fixed wait after sending.
+// is the part of a record's time that is the link's fixed wait after sending. The records'
+// registers hold 0 on the simulated drive (but 0x010B, the sampling frequency, in one 32-bit
+// record), so the replies to their reads are the same bytes, as on a drive whose parameters are
+// mostly 0: a link that doubts a reply equal to another register's is slower here than on the
+// wire alone (orvelink_bench's BM_ReadByRegisterContents shows it apart).
 
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"

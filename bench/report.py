@@ -4,8 +4,10 @@
     bench/report.py RUN_DIR docs/performance.md [README.md]
 
 RUN_DIR holds machine.txt (key=value lines), one Google Benchmark JSON file per program
-(<program>.json) and idle.txt (bench/idle-cpu.sh's output). Every figure is set beside its floor or
-peer with the ratio. With README.md, the lines between its two bench markers are replaced by the
+(<program>.json), idle.txt (bench/idle-cpu.sh's output) and load.txt (a line "program load load
+..." per program: the one-minute load average as it started, every few seconds and as it ended).
+Every figure is set beside its floor or peer with the ratio, and each section names the load its
+programs ran at. With README.md, the lines between its two bench markers are replaced by the
 headline figures of the same run, so that the README never shows a figure the run did not produce.
 """
 
@@ -17,12 +19,15 @@ import re
 import sys
 
 FRAME_MS = 1000.0 / 60  # one frame at 60 Hz: the reference of a paint that has no other peer
+BUSY_LOAD = 2  # a program run at a higher load average is marked: other work may have slowed it
+JOG_PRESSES = 5  # the presses of each jog benchmark (its iterations)
 README_BEGIN = "<!-- bench.sh: headline figures, written by bench/report.py -->"
 README_END = "<!-- bench.sh: end of headline figures -->"
 
 run_dir = sys.argv[1]
 missing = []  # figures the run did not produce, listed at the end of the file
 tabled = set()  # the programs the tables read
+unsectioned = []  # programs read since the last section, whose load that section names
 
 
 def read_machine():
@@ -33,6 +38,33 @@ def read_machine():
             if key:
                 info[key] = value
     return info
+
+
+@functools.lru_cache(maxsize=None)
+def run_loads():
+    """load.txt: each program's load samples, in the order taken."""
+    loads = {}
+    try:
+        with open(os.path.join(run_dir, "load.txt"), encoding="utf-8") as f:
+            for line in f:
+                name, *values = line.split()
+                try:
+                    loads[name] = [float(v) for v in values]
+                except ValueError:
+                    pass
+    except OSError:
+        pass
+    return loads
+
+
+def busy(program):
+    """Whether the program ran at a load average above BUSY_LOAD."""
+    return max(run_loads().get(program) or [0]) > BUSY_LOAD
+
+
+def note_program(program):
+    if program not in unsectioned:
+        unsectioned.append(program)
 
 
 @functools.lru_cache(maxsize=None)
@@ -57,6 +89,7 @@ class Results:
         self.program = program
         self.by_name = load(program)
         tabled.add(program)
+        note_program(program)
 
     def get(self, name):
         b = self.by_name.get(name)
@@ -122,8 +155,24 @@ def table(header, rows):
     return "\n".join(lines)
 
 
+def program_load(program):
+    """The load average a program ran at: as it started and ended, the highest if higher, and a
+    mark when that is above BUSY_LOAD."""
+    samples = run_loads().get(program)
+    if not samples:
+        return f"`{program}` –"
+    first, last, top = samples[0], samples[-1], max(samples)
+    text = f"`{program}` {first:.2f} to {last:.2f}"
+    if top > max(first, last):
+        text += f" (highest {top:.2f})"
+    return text + (f", **run at load above {BUSY_LOAD}**" if busy(program) else "")
+
+
 def section(title, text, *tables):
-    return "\n\n".join([f"## {title}", text.strip()] + [t for t in tables if t]) + "\n"
+    """A section of the programs read since the last one, with the load each ran at."""
+    loads = [f"Load average (one minute) through the run: {'; '.join(map(program_load, unsectioned))}."] if unsectioned else []
+    unsectioned.clear()
+    return "\n\n".join([f"## {title}", text.strip()] + loads + [t for t in tables if t]) + "\n"
 
 
 # Benchmarks that both the tables and the README's headline read.
@@ -141,6 +190,16 @@ def link_and_libmodbus(count, baud):
     return f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
 
 
+def by_contents(baud):
+    return f"BM_ReadByRegisterContents/{baud}/iterations:20/real_time"
+
+
+def contents_figures(r, baud):
+    """A read of one register again and again, of 50 registers holding one value and of 50 holding
+    distinct values, in one sitting: (one, equal, distinct) in ms."""
+    return tuple(r.counter(by_contents(baud), key) for key in ("one_ms", "equal_ms", "distinct_ms"))
+
+
 # The tables, one program after another.
 
 def link():
@@ -154,6 +213,12 @@ def link():
             n = f"{name}/{baud}/real_time"
             t, floor = r.counter(n, "ms"), r.counter(n, "floor_ms")
             rows.append([label, baud, ms(t), ms(floor), ratio(t, floor), pct(r.counter(n, "wait_share"))])
+    contents = []
+    for baud in (57600, 115200):
+        one, equal, distinct = contents_figures(r, baud)
+        n = by_contents(baud)
+        contents.append([baud, ms(one), ms(equal), ms(distinct), ms(r.counter(n, "floor_ms")), ratio(equal, one),
+                         ratio(distinct, one), num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
     strays = "BM_ReadAmongLateReplies/iterations:100/real_time"
     guard = [["1 reply in 5 late by 800 ms, drive answering in 20 ms, 57600 baud", num(r.counter(strays, "reads_per_s")),
               ms(r.ms(strays)), num(r.counter(strays, "failed")), num(r.counter(strays, "wrong"))]]
@@ -176,13 +241,20 @@ def link():
 `orvelink_bench`: one request and its reply through the link library against the simulated
 drive, set against the floor of its wire time; "wait" is the share of the fixed wait the link
 sleeps after a register request before it looks for the reply (a quarter of the port's delay
-time). Below it, reads of distinct registers (each tried up to ten times) from a drive that
-sends stray frames, at the pace the link's guard against taking one for a reply leaves: it waits
-out every late reply before it sends another request. Then a continuous stream whose frames the drive sends back to back, drained against
-what the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
+time). Below it, a read by what the registers hold, in one sitting (blocks of 50 reads of each
+kind in turn, each read tried up to ten times): one register read again and again, 50 registers
+that all hold one value (0, as many parameters of a drive do) read in turn, and 50 registers that
+each hold their own value; a reply carries the value but not the register, so the replies of the
+second kind are byte for byte the same, and a link that doubts a reply equal to another
+register's pays for it there. Then reads of distinct registers (each tried up to ten times) from
+a drive that sends stray frames, at the pace the link's guard against taking one for a reply
+leaves. Then a continuous stream whose frames the drive sends back to back, drained against what
+the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
 independent Modbus client, each against its own simulated drive, one read of each in every
 iteration so that both see the same machine.""",
         table(["request", "baud", "round trip", "floor", "ratio", "wait"], rows),
+        table(["reads at baud", "one register again", "50 holding one value", "50 holding distinct values", "floor",
+               "one value / one register", "distinct / one register", "failed", "wrong"], contents),
         table(["reads among stray frames", "reads/s", "per read", "failed", "wrong"], guard),
         table(["stream at baud", "drained bytes/s", "line bytes/s", "ratio"], drain),
         table(["read", "baud", "link", "libmodbus", "floor", "link / floor", "libmodbus / floor",
@@ -190,16 +262,27 @@ iteration so that both see the same machine.""",
     )
 
 
+def codes_loaded(r, name):
+    """The codes a load of the file took, and the parameter rows it refused, as the benchmark
+    counted them."""
+    codes, rows = r.counter(name, "codes"), r.counter(name, "rows")
+    text = f"{num(codes)} codes"
+    if codes is not None and rows is not None and rows > codes:
+        text += f" loaded of {num(rows)} rows ({num(rows - codes)} refused)"
+    return text
+
+
 def database():
     r = Results("paramdb_bench")
-    synth = r.ms("FullLoad/Synthetic3000Codes800Enumerated")
-    model = r.ms("FullLoad/KX670B6_Params.mdb")
-    loads = [["synthetic, 3000 codes (800 enumerated), 300 objects", ms(synth), ms(FRAME_MS), ratio(synth, FRAME_MS)],
-             ["KX670B6_Params.mdb, 840 codes, 173 objects", ms(model), ms(FRAME_MS), ratio(model, FRAME_MS)]]
+    loads = []
+    for label, name in (("synthetic", "FullLoad/Synthetic_Params.mdb"), ("KX670B6_Params.mdb", "FullLoad/KX670B6_Params.mdb")):
+        t = r.ms(name)
+        loads.append([f"{label}, {codes_loaded(r, name)}, {num(r.counter(name, 'enumerated'))} enumerated, "
+                      f"{num(r.counter(name, 'objects'))} objects", ms(t), ms(FRAME_MS), ratio(t, FRAME_MS)])
     e = Results("paramedit_bench")
     edits = []
-    for label, db in (("KX670B6_Params.mdb (840 codes)", "KX670B6_Params"), ("synthetic (3000 codes)", "Synthetic_Params")):
-        row = [label]
+    for label, db in (("KX670B6_Params.mdb", "KX670B6_Params"), ("synthetic", "Synthetic_Params")):
+        row = [f"{label}, {codes_loaded(e, f'DeleteCode/{db}')}"]
         for what in ("DeleteCode", "RenameGroup", "AddCode"):
             n = f"{what}/{db}"
             row.append(f"{ms(e.ms(n))} ({ratio(e.ms(n), e.counter(n, 'load_ms'))})")
@@ -213,7 +296,9 @@ def database():
         """
 `paramdb_bench`: a full load of a parameter database (the parameter and object tables with the
 options of every enumerated code, the groups, object groups and custom codes), what the user waits
-for at start-up and after every database change; set against a 60 Hz frame. `paramedit_bench`: an
+for at start-up and after every database change; set against a 60 Hz frame. A row the reader
+refuses (limits it cannot use) is left out of the load; the codes named are those that loaded,
+beside the rows of the file's parameter table. `paramedit_bench`: an
 administrator's edit from the parameter page (its statements, the reload, the tree and list
 rebuilt), offscreen, against a full load of the same file in the same run (ratio in brackets).
 `paramtools_bench`: opening a recipe that ticks every code of the six-axis model, against a full
@@ -416,9 +501,15 @@ every value changed, against the floor of its block reads. `paramtransfer_bench`
 writing ticked parameters per record at 57600 baud; writing all of a model database (the write
 pauses 3 s before every 100th record), its line time against the floor of its requests; and a stop
 asked for while the drive does not answer, from the stop to "run finished", against one attempt's
-100 ms reply window. `paramtools_bench`: the real-time data window's one-second tick (six reads,
-no retries), against the floor of its reads, or with a silent drive the six reply windows (the
-quiet waits after each unanswered request come on top).""",
+100 ms reply window. The records are 50 codes (F0100 to F0149) whose registers hold 0 on the
+simulated drive (one 32-bit record aside), as many parameters of a real drive do, so the replies
+to their reads are byte for byte the same. A read's time therefore depends on what the registers hold, not
+on the wire alone: at commit 6180a38 the link listened on past every reply that equals another
+register's, and a 16-bit read took 6.04 ms where it had taken 4.28 ms. The row of registers
+holding one value in the link's table above shows what equal values cost the link measured here,
+beside distinct values and one register read again and again. `paramtools_bench`: the real-time
+data window's one-second tick (six reads, no retries), against the floor of its reads, or with a
+silent drive the six reply windows (the quiet waits after each unanswered request come on top).""",
         table(["list", "time", "60 Hz frame", "ratio"], lists),
         table(["live refresh", "reads", "time", "floor", "ratio", "wait"], refresh),
         table(["transfer", "per record", "floor", "ratio", "wait"], transfer),
@@ -431,11 +522,12 @@ quiet waits after each unanswered request come on top).""",
 def commissioning():
     j = Results("jog_bench")
     jog = []
+    spread = lambda name, key: f"{num(j.counter(name, key + '_median'))} / {num(j.counter(name, key + '_max'))}"
     for baud in (9600, 115200):
-        hold = f"BM_JogReleaseAndHold/{baud}/iterations:2"
-        wiz = f"BM_WizardJogPressAndRelease/{baud}/iterations:3"
-        jog.append([baud, num(j.counter(hold, "release_ratio")), num(j.counter(hold, "gap_ratio")),
-                    num(j.counter(wiz, "press_ratio")), num(j.counter(wiz, "release_ratio"))])
+        hold = f"BM_JogReleaseAndHold/{baud}/iterations:{JOG_PRESSES}"
+        wiz = f"BM_WizardJogPressAndRelease/{baud}/iterations:{JOG_PRESSES}"
+        jog.append([baud, spread(hold, "release_ratio"), spread(hold, "gap_ratio"),
+                    spread(wiz, "press_ratio"), spread(wiz, "release_ratio")])
     c = Results("correct_bench")
     table_rows = []
     for baud in (9600, 115200):
@@ -452,17 +544,17 @@ def commissioning():
         tuning.append([baud, ms(t.counter(n, "tick_ms")), num(t.counter(n, "ratio")), ms(t.counter(n, "floor_ms")), num(t.counter(n, "floor_ratio"))])
     return section(
         "Commissioning tools",
-        """
+        f"""
 `jog_bench`: the JOG page, from the release of a jog button to the last byte of the stop command
 on the wire, against the stop's own wire time; while a jog is held, the longest silence between
 two requests the drive sees, as a share of the page's 500 ms timer period; and the tuning
 wizard's jog: from the press to the last byte of its jog command on the wire, against the floor
 of the two requests before it (with their replies and the drive's turnaround) and the command,
-and the release as on the JOG page (a ratio is the largest of the run's presses). `correct_bench`: the compensation table written
-or read whole with one press, against the floor of its rows ("wait": the link's fixed wait's
-share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
+and the release as on the JOG page. Each ratio is taken at every press: the median and the
+largest of {JOG_PRESSES} presses. `correct_bench`: the compensation table written or read whole with
+one press, against the floor of its rows ("wait": the link's fixed wait's share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
 (ten requests), against the period and against the floor of its requests.""",
-        table(["baud", "release to stop / request wire time", "longest gap / timer period",
+        table(["baud (median / largest)", "release to stop / request wire time", "longest gap / timer period",
                "wizard press / wire time", "wizard release / wire time"], jog),
         table(["baud", "rows", "write", "ratio", "wait", "read", "ratio", "wait"], table_rows),
         table(["baud", "tick", "tick / period", "floor", "ratio"], tuning),
@@ -574,6 +666,7 @@ def parse_idle():
 
 
 def idle(figures):
+    note_program("idle-cpu.sh")
     p, b = figures.get("program", {}), figures.get("bare_window", {})
     rows = [["start-up to the \"connected\" message", ms(scaled(p.get("startup_s"), 1000)),
              ms(scaled(b.get("startup_s"), 1000)), ratio(p.get("startup_s"), b.get("startup_s"))],
@@ -600,6 +693,11 @@ a bare Qt main window (`bare_window`) measured the same way. {of_runs}""",
     )
 
 
+def busy_programs(programs=None):
+    """The programs (of those given, else of the run) that ran at a load above BUSY_LOAD."""
+    return ", ".join(f"`{p}`" for p in (programs or run_loads()) if busy(p))
+
+
 def header(info):
     return f"""# Kestrion performance
 
@@ -622,6 +720,7 @@ A dash is a figure the run did not produce.
 | commit | {info.get('commit', '?')} |
 | load average before the build | {info.get('load_before', '?')} |
 | load average after the run | {info.get('load_after', '?')} |
+| programs run at load above {BUSY_LOAD} | {busy_programs() or "none"} |
 """
 
 
@@ -633,6 +732,11 @@ def headline(info, figures):
     one = "BM_ReadSingleRegister/57600/real_time"
     rows = [["one register at 57600 baud, link against the wire floor",
              f"{ms(link_r.counter(one, 'ms'))} / {ms(link_r.counter(one, 'floor_ms'))}", ratio(link_r.counter(one, "ms"), link_r.counter(one, "floor_ms"))]]
+    for baud in (57600, 115200):
+        one_ms, equal, distinct = contents_figures(link_r, baud)
+        rows.append([f"a read at {baud} baud: one register again and again / 50 registers holding one value / "
+                     "50 holding distinct values (ratios against the first)",
+                     f"{ms(one_ms)} / {ms(equal)} / {ms(distinct)}", f"{ratio(equal, one_ms)} / {ratio(distinct, one_ms)}"])
     for count in (1, 125):
         for baud in (57600, 115200):
             n = link_and_libmodbus(count, baud)
@@ -660,10 +764,12 @@ def headline(info, figures):
                      ratio(p["rss_mib"], b["rss_mib"])])
     else:
         rows.append(["start-up, idle and memory", "not measured in this run", "–"])
+    marked = busy_programs(["orvelink_bench", "client_compare_bench", "scope_acq_bench", "idle-cpu.sh"])
     return "\n".join([
         README_BEGIN,
         f"*{info.get('date_start', '?')}, commit {info.get('commit', '?')}, {info.get('cpu', '?')} ({info.get('cores', '?')} cores), "
-        f"load average {info.get('load_before', '?')} before the build and {info.get('load_after', '?')} after the run:*",
+        f"load average {info.get('load_before', '?')} before the build and {info.get('load_after', '?')} after the run"
+        + (f"; run at load above {BUSY_LOAD}, so that other work may have slowed them: {marked}" if marked else "") + ":*",
         "",
         table(["figure", "measured", "ratio"], rows),
         README_END,

@@ -3,15 +3,19 @@
 # benchmark program once against the simulated drive, measures start-up, idle CPU and memory on an
 # X server of its own (Xvfb) three times, and writes docs/performance.md and the README's headline
 # figures from that run alone. About 30 minutes; figures are only comparable when the machine is
-# otherwise quiet (the load average before the build and after the run is written beside them).
+# otherwise quiet (the load average before the build and after the run is written beside them,
+# and each program's own beside its figures).
 #
 #   scripts/bench.sh
 #
 # BENCH_BUILD names the build folder (default build-bench); BENCH_DISPLAY the X display number
 # for the server (default the first free from 90); KESTRION_STREAM_SECONDS shortens the two
-# three-minute streams for a trial run.
+# three-minute streams for a trial run; BENCH_PROGRAMS, for a trial run, names the programs to run
+# (benchmark programs and idle-cpu.sh, separated by spaces; default all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+utc() { date -u '+%Y-%m-%d %H:%M UTC'; }
+date_start=$(utc)
 scripts/setup.sh xvfb xdotool x11-utils python3
 build=${BENCH_BUILD:-build-bench}
 display_taken() { [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ]; }
@@ -28,15 +32,15 @@ out="$build/bench-run"
 rm -rf "$out"
 mkdir -p "$out"
 xvfb=""
+sampler=""
 cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
+    for pid in $sampler $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 
-utc() { date -u '+%Y-%m-%d %H:%M UTC'; }
 commit=$(git rev-parse --short HEAD)
 [ -z "$(git status --porcelain --untracked-files=no -- . ':!docs/performance.md' ':!README.md')" ] ||
     commit="$commit with uncommitted changes"
@@ -49,36 +53,61 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")/\1/p; s/^set(CMAKE_CXX
     echo "system=$(. /etc/os-release && echo "$PRETTY_NAME"), Linux $(uname -r)"
     echo "compiler=$compiler"
     echo "commit=$commit"
-    echo "date_start=$(utc)"
+    echo "date_start=$date_start"
     echo "load_before=$load_before"
 } >"$out/machine.txt"
+
+# Whether a program is to run: every one, unless BENCH_PROGRAMS names some.
+chosen() { [ -z "${BENCH_PROGRAMS:-}" ] || [[ " $BENCH_PROGRAMS " == *" $1 "* ]]; }
+
+# Runs a program with the one-minute load average taken as it starts, every 5 s and as it ends,
+# written as one line "name load load ..." to load.txt: the report sets it beside its figures.
+one_minute() { cut -d' ' -f1 /proc/loadavg; }
+watched() {
+    local name=$1 samples="$out/$1.load" status=0
+    shift
+    one_minute >"$samples"
+    (while sleep 5; do one_minute; done >>"$samples") &
+    sampler=$!
+    "$@" || status=$?
+    kill "$sampler" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    sampler=""
+    one_minute >>"$samples"
+    echo "$name $(paste -sd' ' "$samples")" >>"$out/load.txt"
+    rm -f "$samples"
+    return "$status"
+}
 
 # Every benchmark program the build made, once each; one that fails leaves its figures out and
 # the run goes on.
 for program in "$build"/bench/*_bench; do
     name=$(basename "$program")
+    chosen "$name" || continue
     echo "== $name"
-    "$program" --benchmark_out="$out/$name.json" --benchmark_out_format=json --benchmark_counters_tabular=true ||
-        echo "bench.sh: $name ended with an error" >&2
+    watched "$name" "$program" --benchmark_out="$out/$name.json" --benchmark_out_format=json \
+        --benchmark_counters_tabular=true || echo "bench.sh: $name ended with an error" >&2
 done
 
 # Start-up, idle and memory need a screen: an X server of this run's own on a free display.
-display=${BENCH_DISPLAY:-90}
-if [ -z "${BENCH_DISPLAY:-}" ]; then
-    while display_taken "$display"; do
-        display=$((display + 1))
+if chosen idle-cpu.sh; then
+    display=${BENCH_DISPLAY:-90}
+    if [ -z "${BENCH_DISPLAY:-}" ]; then
+        while display_taken "$display"; do
+            display=$((display + 1))
+        done
+    fi
+    Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        sleep 0.1
     done
+    echo "== idle-cpu.sh"
+    # At 1366 x 768 the parameter page's group F00 sits at (92, 146): clicking it shows the group.
+    idle() { DISPLAY=":$display" IDLE_CLICK="92 146" bench/idle-cpu.sh "$build" 60 3 | tee "$out/idle.txt"; }
+    watched idle-cpu.sh idle || echo "bench.sh: idle-cpu.sh ended with an error" >&2
 fi
-Xvfb ":$display" -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    sleep 0.1
-done
-echo "== idle-cpu.sh"
-# At 1366 x 768 the parameter page's group F00 sits at (92, 146): clicking it shows the group.
-DISPLAY=":$display" IDLE_CLICK="92 146" bench/idle-cpu.sh "$build" 60 3 | tee "$out/idle.txt" ||
-    echo "bench.sh: idle-cpu.sh ended with an error" >&2
 
 {
     echo "date_end=$(utc)"

@@ -30,17 +30,26 @@ class ReportOfOneRun(unittest.TestCase):
         self.run_dir = self.dir.name
         with open(os.path.join(self.run_dir, "machine.txt"), "w") as f:
             f.write("cpu=Test CPU\ncores=8\ncommit=abc1234\nload_before=0.10, 0.20, 0.30\nload_after=1.5, 1, 0.5\n")
-        runs = [bench("BM_ReadSingleRegister/57600/real_time", ms=4.27, floor_ms=3.86, wait_share=0.9),
-                dict(bench("BM_ReadSingleRegister/115200/real_time"), error_occurred=True, error_message="a read failed")]
-        with open(os.path.join(self.run_dir, "orvelink_bench.json"), "w") as f:
-            json.dump({"benchmarks": runs}, f)
-        with open(os.path.join(self.run_dir, "scopeplot_bench.json"), "w") as f:
-            json.dump({"benchmarks": [bench("BM_PaintPlot/1000/0", width=1280, height=720)]}, f)
-        with open(os.path.join(self.run_dir, "newthing_bench.json"), "w") as f:
-            json.dump({"benchmarks": []}, f)
+        self.results("orvelink_bench", [
+            bench("BM_ReadSingleRegister/57600/real_time", ms=4.27, floor_ms=3.86, wait_share=0.9),
+            dict(bench("BM_ReadSingleRegister/115200/real_time"), error_occurred=True, error_message="a read failed"),
+            bench("BM_ReadByRegisterContents/57600/iterations:20/real_time", one_ms=4.2, equal_ms=6.0, distinct_ms=4.25,
+                  floor_ms=3.86, failed=0, wrong=0)])
+        self.results("scopeplot_bench", [bench("BM_PaintPlot/1000/0", width=1280, height=720)])
+        self.results("newthing_bench", [])
+        # The synthetic file's reader refused some rows; the model file loads whole.
+        self.results("paramdb_bench", [
+            bench("FullLoad/Synthetic_Params.mdb", codes=2500, rows=3000, enumerated=667, objects=300),
+            bench("FullLoad/KX670B6_Params.mdb", codes=840, rows=840, enumerated=120, objects=173)])
+        self.results("jog_bench", [bench("BM_JogReleaseAndHold/9600/iterations:5", release_ratio_median=1.02,
+                                         release_ratio_max=1.3, gap_ratio_median=0.96, gap_ratio_max=0.99)])
         self.idle([(0.5, 45)], [(0.2, 30)])
         self.readme = os.path.join(self.run_dir, "README.md")
         self.perf = os.path.join(self.run_dir, "performance.md")
+
+    def results(self, program, benchmarks):
+        with open(os.path.join(self.run_dir, program + ".json"), "w") as f:
+            json.dump({"benchmarks": benchmarks}, f)
 
     def tearDown(self):
         self.dir.cleanup()
@@ -74,15 +83,25 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("| start-up to the \"connected\" message | 500 ms | 200 ms | 2.50 |", perf)
         self.assertIn("| idle CPU, the process's CPU-time clock | 0.250 % of a core | 0.250 % | – |", perf)
         self.assertIn("One run.", perf)
-        self.assertNotIn("median", perf)
+        self.assertNotIn("The median of", perf)
         # The plot's image is named as the benchmark painted it.
         self.assertIn("into a 1280 × 720 image", perf)
+        # Registers by what they hold, side by side, against the one register read again and again.
+        self.assertIn("| 57600 | 4.20 ms | 6 ms | 4.25 ms | 3.86 ms | 1.43 | 1.01 | 0 | 0 |", perf)
+        # A database is named by the codes that loaded.
+        self.assertIn("| synthetic, 2 500 codes loaded of 3 000 rows (500 refused), 667 enumerated, 300 objects |", perf)
+        self.assertIn("| KX670B6_Params.mdb, 840 codes, 120 enumerated, 173 objects |", perf)
+        # The jog's ratios: the median and the largest of the presses.
+        self.assertIn("| 9600 | 1.02 / 1.30 | 0.960 / 0.990 | – / – | – / – |", perf)
+        # A run without load samples says so beside each program.
+        self.assertIn("Load average (one minute) through the run: `orvelink_bench` –; `client_compare_bench` –.", perf)
 
         readme = read(self.readme)
         self.assertTrue(readme.startswith(f"top\n{BEGIN}\n"))
         self.assertTrue(readme.endswith(f"{END}\nbottom\n"))
         self.assertNotIn("9.99", readme)
         self.assertIn("4.27 ms / 3.86 ms | 1.11 |", readme)
+        self.assertIn("4.20 ms / 6 ms / 4.25 ms | 1.43 / 1.01 |", readme)
         self.assertIn("45 MiB / 30 MiB | 1.50 |", readme)
         # The comparison with libmodbus did not run: a dash, not a figure.
         self.assertIn("1 register at 57600 baud, link against libmodbus | – / – | – |", readme)
@@ -104,6 +123,20 @@ class ReportOfOneRun(unittest.TestCase):
                 self.assertIn(f"| start-up to the \"connected\" message {startup}", perf)
                 self.assertIn(f"| resident memory, idle {memory}", perf)
                 self.assertIn(said, perf)
+
+    def test_each_program_shows_the_load_it_ran_at_and_a_busy_one_is_marked(self):
+        # Samples as each program started, every few seconds, and as it ended.
+        with open(os.path.join(self.run_dir, "load.txt"), "w") as f:
+            f.write("orvelink_bench 2.4 1.8\njog_bench 0.3 0.5 0.4\nidle-cpu.sh 0.3 2.2 0.9\n")
+        self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+        perf = read(self.perf)
+        for said in ("`orvelink_bench` 2.40 to 1.80, **run at load above 2**; `client_compare_bench` –.",
+                     "`jog_bench` 0.30 to 0.40 (highest 0.50);",
+                     "`idle-cpu.sh` 0.30 to 0.90 (highest 2.20), **run at load above 2**.",
+                     "| programs run at load above 2 | `orvelink_bench`, `idle-cpu.sh` |"):
+            self.assertIn(said, perf)
+        self.assertIn("run at load above 2, so that other work may have slowed them: `orvelink_bench`, `idle-cpu.sh`:*",
+                      read(self.readme))
 
     def test_a_readme_without_its_markers_is_left_alone(self):
         result = self.write("no markers here\n")
