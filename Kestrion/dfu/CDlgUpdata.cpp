@@ -210,7 +210,11 @@ void CDlgUpdata::updateControls() {
     m_progress->SetBackColor(c.back);
     m_progress->SetBarTextColor(c.barText);
     m_progress->SetBackTextColor(c.backText);
-    m_progress->SetWindowText(QString::fromStdString(s.barText));
+    const QString barText = QString::fromStdString(s.barText);
+    // The bar shows its text on one line: the window widens so that a long message is read whole.
+    constexpr int kTextMargin = 16;
+    m_progress->setMinimumWidth(m_progress->fontMetrics().horizontalAdvance(barText) + 2 * kTextMargin);
+    m_progress->SetWindowText(barText);
     m_progress->SetShowText(s.showText);
     m_progress->SetPos(s.position);
     m_progress->update();
