@@ -302,8 +302,9 @@ TEST_F(UpgradeDialog, RefusesAnImageOutsideTheDevicesMemory) {
         EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
         // The whole message is on the screen.
         QCoreApplication::processEvents();
-        EXPECT_GE(dlg->Progress()->width(),
-                  dlg->Progress()->fontMetrics().horizontalAdvance(QString::fromStdString(barText())));
+        const CTextProgressCtrl* bar = dlg->Progress();
+        EXPECT_TRUE(bar->rect().contains(bar->fontMetrics().boundingRect(bar->rect(), bar->TextFlags(),
+                                                                         QString::fromStdString(barText()))));
         // A start all the same runs nothing.
         dlg->OnUpgrade();
         const std::vector<std::string> texts = runToEnd();
@@ -347,6 +348,29 @@ TEST_F(UpgradeDialog, SaysWhatLiesOutsideTheDevicesMemoryAndWritesTheRest) {
         EXPECT_EQ(runToEnd().back(), "文件升级完成,重上电生效!");
         EXPECT_EQ(flash(device, kBase + 0xFFC00, 1024), asBytes(data.substr(0, 1024)));
         unplug(device);
+    }
+}
+
+// The memory messages are the longest the bar shows: they wrap within the bar and keep the
+// window on a 1366 pixel wide screen.
+TEST_F(UpgradeDialog, TheMemoryMessagesFitTheBarInEveryLanguage) {
+    plug(board());
+    const std::string outside =
+        writeFile("outside.dfu", dfuFile({{0, "", {{kBase + 0x100000, bytes(1024, 7)}}}}));
+    const std::string partly = writeFile(
+        "partly.dfu", dfuFile({{0, "", {{kBase - 16, bytes(16, 3)}, {kBase + 0xFFC00, bytes(2048, 9)}}}}));
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        for (const std::string& file : {outside, partly}) {
+            SCOPED_TRACE(std::string(language) + " " + file);
+            chooseFile(file);
+            ASSERT_NE(barText().find("0x08100000-0x081003FF"), std::string::npos) << barText();
+            QCoreApplication::processEvents();
+            const CTextProgressCtrl* bar = dlg->Progress();
+            EXPECT_TRUE(bar->rect().contains(bar->fontMetrics().boundingRect(
+                bar->rect(), bar->TextFlags(), QString::fromStdString(barText()))));
+            EXPECT_LE(dlg->frameGeometry().width(), 1366);
+        }
     }
 }
 
