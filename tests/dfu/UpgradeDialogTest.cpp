@@ -102,6 +102,13 @@ protected:
     QPushButton* button(int id) const { return dlg->Control<QPushButton>(id); }
     QComboBox* combo() const { return dlg->Control<QComboBox>(CDlgUpdata::IDC_DEVICES); }
     std::string barText() const { return dlg->Progress()->GetWindowText().toStdString(); }
+    // Whether the whole text of the bar is on the screen once the window has laid itself out.
+    bool barHoldsItsText() const {
+        QCoreApplication::processEvents();
+        const CTextProgressCtrl* bar = dlg->Progress();
+        return bar->rect().contains(
+            bar->fontMetrics().boundingRect(bar->rect(), bar->TextFlags(), bar->GetWindowText()));
+    }
     std::string fileName() const { return dlg->GetDlgItemText(CDlgUpdata::IDC_FILE_NAME); }
 
     // Timer ticks until the run has ended; the texts the bar showed, each once.
@@ -300,11 +307,6 @@ TEST_F(UpgradeDialog, RefusesAnImageOutsideTheDevicesMemory) {
         EXPECT_EQ(barText(), refusal);
         EXPECT_EQ(dlg->Logic().Screen().look, UpgradeBarLook::Message);
         EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
-        // The whole message is on the screen.
-        QCoreApplication::processEvents();
-        const CTextProgressCtrl* bar = dlg->Progress();
-        EXPECT_TRUE(bar->rect().contains(bar->fontMetrics().boundingRect(bar->rect(), bar->TextFlags(),
-                                                                         QString::fromStdString(barText()))));
         // A start all the same runs nothing.
         dlg->OnUpgrade();
         const std::vector<std::string> texts = runToEnd();
@@ -365,10 +367,7 @@ TEST_F(UpgradeDialog, TheMemoryMessagesFitTheBarInEveryLanguage) {
             SCOPED_TRACE(std::string(language) + " " + file);
             chooseFile(file);
             ASSERT_NE(barText().find("0x08100000-0x081003FF"), std::string::npos) << barText();
-            QCoreApplication::processEvents();
-            const CTextProgressCtrl* bar = dlg->Progress();
-            EXPECT_TRUE(bar->rect().contains(bar->fontMetrics().boundingRect(
-                bar->rect(), bar->TextFlags(), QString::fromStdString(barText()))));
+            EXPECT_TRUE(barHoldsItsText());
             EXPECT_LE(dlg->frameGeometry().width(), 1366);
         }
     }
