@@ -84,7 +84,7 @@ CDlgUpdata::CDlgUpdata() {
     buttons->addSpacing(24);
     buttons->addWidget(m_upgrade);
     buttons->addStretch();
-    m_paths = AddControl(IDC_DEVICE_PATHS, new QListWidget);
+    m_paths = AddControl(IDC_DEVICE_PATHS, new QListWidget(this));
     m_paths->hide(); // holds the device paths, never shown
 
     m_progress = AddControl(IDC_PROGRESS, new CTextProgressCtrl);
