@@ -9,42 +9,42 @@ struct LangFormatKey {
 };
 
 inline constexpr LangFormatKey kLangFormatKeys[] = {
-    {"IDS_SysParam_3", "ddd"},          // port, baud, station
-    {"IDS_SysParam_4", "d"},            // port
-    {"IDS_SysParam_15", "sddd"},        // code, minimum, maximum, value
-    {"IDS_SysParam_30", "s"},           // database file
-    {"IDS_SysParam_31", "s"},           // database file name
-    {"IDS_SysParam_32", "ss"},          // database file name, twice
-    {"IDS_SysParam_33", "sss"},         // model, linked file, delivered file
-    {"IDS_SysParam_34", "ss"},          // model, linked file
-    {"IDS_SysParam_35", "ss"},          // table, codes
-    {"IDS_BaudAutoDetectDlg_4", "d"},   // port
-    {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
-    {"IDS_BaudAutoDetectDlg_7", "d"},   // port
-    {"IDS_BaudAutoDetectDlg_8", "ddd"}, // port, baud, station
+    {"IDS_SysParam_3", "ddd"},           // port, baud, station
+    {"IDS_SysParam_4", "d"},             // port
+    {"IDS_SysParam_15", "sddd"},         // code, minimum, maximum, value
+    {"IDS_SysParam_30", "s"},            // database file
+    {"IDS_SysParam_31", "s"},            // database file name
+    {"IDS_SysParam_32", "ss"},           // database file name, twice
+    {"IDS_SysParam_33", "sss"},          // model, linked file, delivered file
+    {"IDS_SysParam_34", "ss"},           // model, linked file
+    {"IDS_SysParam_35", "ss"},           // table, codes
+    {"IDS_BaudAutoDetectDlg_4", "d"},    // port
+    {"IDS_BaudAutoDetectDlg_6", "ds"},   // drives found (always 1), database file
+    {"IDS_BaudAutoDetectDlg_7", "d"},    // port
+    {"IDS_BaudAutoDetectDlg_8", "ddd"},  // port, baud, station
     {"IDS_BaudAutoDetectDlg_9", "ssdd"}, // ports, bauds, first and last station
-    {"IDS_BaudAutoDetectDlg_10", "s"},  // ports
-    {"IDS_MyListCtrl_1", "dd"},         // minimum, maximum
-    {"IDS_MainFrm_2", "d"},             // function-code version
-    {"IDS_MainFrm_301", "s"},           // drive model
-    {"IDS_MainFrm_316", "d"},           // axis, from 1
-    {"IDS_MainFrm_317", "d"},           // axis, from 1
-    {"IDS_QirErrDlg_5", "d"},           // axis, from 1
-    {"IDS_DlgCommSetting_301", "d"},    // port
-    {"IDS_DlgCommSetting_302", "d"},    // port
-    {"IDS_MainFrm_72", "d"},            // station
-    {"IDS_MainFrm_73", "d"},            // FPGA version
-    {"IDS_MainFrm_74", "s"},            // non-standard software number
-    {"IDS_MainFrm_80", "d"},            // current axis, from 1
-    {"IDS_MainFrm_15", "dd"},           // port, baud
-    {"IDS_MainFrm_22", "s"},            // database file name
-    {"IDS_MainFrm_36", "dd"},           // port, baud
-    {"IDS_MainFrm_90", "s"},            // new database file name
-    {"IDS_ParaView_13", "ss"},          // group number, group name
-    {"IDS_ToolWindow_1", "sss"},        // field, smallest and largest value
-    {"IDS_DlgRunJog_4", "d"},           // axis, from 1
-    {"IDS_DlgRunJog_5", "d"},           // axis, from 1
-    {"IDS_DlgRunJog_10", "d"},          // axis, from 1
+    {"IDS_BaudAutoDetectDlg_10", "s"},   // ports
+    {"IDS_MyListCtrl_1", "dd"},          // minimum, maximum
+    {"IDS_MainFrm_2", "d"},              // function-code version
+    {"IDS_MainFrm_301", "s"},            // drive model
+    {"IDS_MainFrm_316", "d"},            // axis, from 1
+    {"IDS_MainFrm_317", "d"},            // axis, from 1
+    {"IDS_QirErrDlg_5", "d"},            // axis, from 1
+    {"IDS_DlgCommSetting_301", "d"},     // port
+    {"IDS_DlgCommSetting_302", "d"},     // port
+    {"IDS_MainFrm_72", "d"},             // station
+    {"IDS_MainFrm_73", "d"},             // FPGA version
+    {"IDS_MainFrm_74", "s"},             // non-standard software number
+    {"IDS_MainFrm_80", "d"},             // current axis, from 1
+    {"IDS_MainFrm_15", "dd"},            // port, baud
+    {"IDS_MainFrm_22", "s"},             // database file name
+    {"IDS_MainFrm_36", "dd"},            // port, baud
+    {"IDS_MainFrm_90", "s"},             // new database file name
+    {"IDS_ParaView_13", "ss"},           // group number, group name
+    {"IDS_ToolWindow_1", "sss"},         // field, smallest and largest value
+    {"IDS_DlgRunJog_4", "d"},            // axis, from 1
+    {"IDS_DlgRunJog_5", "d"},            // axis, from 1
+    {"IDS_DlgRunJog_10", "d"},           // axis, from 1
     // Database editing
     {"IDS_ParaView_55", "s"},             // database file
     {"IDS_ParaView_58", "s"},             // code
@@ -83,8 +83,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveFile_2", "sd"},              // file, largest size in MB
     {"IDS_WaveFile_3", "ssd"},             // date text, file, line
     // Commissioning wizard
-    {"IDS_QirDisDlg_9", "ff"},          // resistance in ohm, inductance in mH
-    {"IDS_QirDisDlg_10", "f"},          // largest inertia setting
+    {"IDS_QirDisDlg_9", "ff"}, // resistance in ohm, inductance in mH
+    {"IDS_QirDisDlg_10", "f"}, // largest inertia setting
     // Parameter transfers
     {"IDS_DlgParamDownload_1", "d"},    // records
     {"IDS_DlgParamDownload_2", "ss"},   // code, name
@@ -105,6 +105,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgUpdata_18", "d"},          // percent erased
     {"IDS_DlgUpdata_22", "ds"},         // target, message
     {"IDS_DlgUpdata_23", "d"},          // error code
+    {"IDS_DlgUpdata_25", "ss"},         // the file's ranges, the device's ranges
+    {"IDS_DlgUpdata_26", "ds"},         // bytes left out, their ranges
     // Scope dialogs
     {"IDS_NewTrigerDlg_2", "d"},   // input number
     {"IDS_NewTrigerDlg_3", "d"},   // output number
@@ -112,10 +114,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_NewTrigerDlg_19", "f"},  // its unit factor
     {"IDS_NewTrigerDlg_30", "dd"}, // the same of trigger B's object
     {"IDS_NewTrigerDlg_31", "f"},
-    {"IDS_DISelecDlg_6", "d"},     // input number
-    {"IDS_DOSelecDlg_6", "d"},     // output number
-    {"IDS_OBJSET_1", "d"},         // link error code
-    {"IDS_OBJSET_2", "d"},         // link error code
+    {"IDS_DISelecDlg_6", "d"}, // input number
+    {"IDS_DOSelecDlg_6", "d"}, // output number
+    {"IDS_OBJSET_1", "d"},     // link error code
+    {"IDS_OBJSET_2", "d"},     // link error code
     // Wave viewer trigger dialog: a channel's level range and unit factor, for A and B at the
     // opening and after a change of object
     {"IDS_ScopeTrigerDlg_9", "dd"},
@@ -127,9 +129,9 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_ScopeTrigerDlg_48", "dd"},
     {"IDS_ScopeTrigerDlg_49", "f"},
     // Wizard identification pages
-    {"IDS_AjustSecond_4", "f"},         // identified load mass ratio
-    {"IDS_AjustSecond_8", "f"},         // largest ratio
-    {"IDS_NewScopeView_33", "f"},          // drive tick in microseconds
+    {"IDS_AjustSecond_4", "f"},   // identified load mass ratio
+    {"IDS_AjustSecond_8", "f"},   // largest ratio
+    {"IDS_NewScopeView_33", "f"}, // drive tick in microseconds
     // Recipes
     {"IDS_ParaView_85", "s"}, // recipe file path
     // Damaged files
@@ -147,11 +149,11 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveView_25", "d"}, // link error code
     {"IDS_WaveView_27", "d"}, // link error code
     // Wave viewer files
-    {"IDS_WaveView_42", "s"},         // recording time
-    {"IDS_WaveView_44", "d"},         // parameter lines
-    {"IDS_WaveView_45", "f"},         // base unit in ms
-    {"IDS_WaveView_46", "f"},         // time per point in ms
-    {"IDS_WaveView_47", "d"},         // points
+    {"IDS_WaveView_42", "s"},          // recording time
+    {"IDS_WaveView_44", "d"},          // parameter lines
+    {"IDS_WaveView_45", "f"},          // base unit in ms
+    {"IDS_WaveView_46", "f"},          // time per point in ms
+    {"IDS_WaveView_47", "d"},          // points
     {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
     // Hyperlink
     {"IDS_HyperLink_15", "d"}, // the launch result

@@ -45,6 +45,12 @@ void CTextProgressCtrl::SetShowText(bool show) {
     m_bShowText = show;
 }
 
+void CTextProgressCtrl::SetWordWrap(bool wrap) {
+    if (wrap != m_bWordWrap)
+        update();
+    m_bWordWrap = wrap;
+}
+
 QString CTextProgressCtrl::DisplayText() const {
     if (!m_bShowText || m_nMin >= m_nMax)
         return {};
@@ -83,12 +89,12 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
     if (text.isEmpty())
         return;
 
-    constexpr int kFlags = Qt::TextSingleLine | Qt::AlignCenter;
+    const int flags = TextFlags();
     dc.setFont(font());
     dc.setClipRect(bar);
     dc.setPen(toQColor(m_colTextFore));
-    dc.drawText(client, kFlags, text);
+    dc.drawText(client, flags, text);
     dc.setClipRect(rest);
     dc.setPen(toQColor(m_colTextBk));
-    dc.drawText(client, kFlags, text);
+    dc.drawText(client, flags, text);
 }

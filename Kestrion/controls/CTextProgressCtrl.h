@@ -33,6 +33,11 @@ public:
     // What the bar shows over itself: the window text, else the percentage; nothing when text is
     // off or the range is empty.
     QString DisplayText() const;
+    // How the text is laid out: one line (the default), or broken into lines at the bar's width.
+    void SetWordWrap(bool wrap);
+    int TextFlags() const { return m_bWordWrap ? kWrappedText : kOneLineText; }
+    static constexpr int kOneLineText = Qt::TextSingleLine | Qt::AlignCenter;
+    static constexpr int kWrappedText = Qt::TextWordWrap | Qt::AlignCenter;
 
 protected:
     bool event(QEvent* event) override;
@@ -45,6 +50,7 @@ private:
     int m_nMin = 0;
     QString m_strText;
     bool m_bShowText = true;
+    bool m_bWordWrap = false;
     int m_nBarWidth = -1; // filled width at the last SetPos; -1 when none is stored
     platform::ui::COLORREF m_colBar;
     platform::ui::COLORREF m_colBk;

@@ -5,7 +5,10 @@
 #include "UsbDeviceApi.h"
 #include "platform/ui/ColorRef.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +42,10 @@ BarColours coloursOf(UpgradeBarLook look) {
     return {makeColorRef(0, 128, 0), paper, paper, makeColorRef(0, 128, 0)};
 }
 
+constexpr int kBarHeight = 28;
+constexpr int kBarTextMargin = 16;
+constexpr int kBarLineChars = 64; // a longer message goes on more lines
+
 QString text(const char* key) {
     return QString::fromStdString(LoadLangString(key));
 }
@@ -52,6 +59,8 @@ CDlgUpdata::CDlgUpdata() {
     setFont(face);
 
     auto* grid = new QGridLayout;
+    // A window widened for a long message gives the room to the list and the file name.
+    grid->setColumnStretch(1, 1);
     m_devicesLabel = new QLabel;
     grid->addWidget(m_devicesLabel, 0, 0);
     m_devices = AddControl(IDC_DEVICES, new QComboBox);
@@ -75,11 +84,12 @@ CDlgUpdata::CDlgUpdata() {
     buttons->addSpacing(24);
     buttons->addWidget(m_upgrade);
     buttons->addStretch();
-    m_paths = AddControl(IDC_DEVICE_PATHS, new QListWidget);
+    m_paths = AddControl(IDC_DEVICE_PATHS, new QListWidget(this));
     m_paths->hide(); // holds the device paths, never shown
 
     m_progress = AddControl(IDC_PROGRESS, new CTextProgressCtrl);
-    m_progress->setMinimumHeight(28);
+    m_progress->SetWordWrap(true);
+    m_progress->setMinimumHeight(kBarHeight);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -210,7 +220,16 @@ void CDlgUpdata::updateControls() {
     m_progress->SetBackColor(c.back);
     m_progress->SetBarTextColor(c.barText);
     m_progress->SetBackTextColor(c.backText);
-    m_progress->SetWindowText(QString::fromStdString(s.barText));
+    const QString barText = QString::fromStdString(s.barText);
+    // A long message is read whole: the bar widens up to a bound, then breaks it into lines.
+    const QFontMetrics metrics = m_progress->fontMetrics();
+    const int lineWidth =
+        std::min(metrics.horizontalAdvance(barText), metrics.averageCharWidth() * kBarLineChars);
+    const QRect lines =
+        metrics.boundingRect(QRect(0, 0, lineWidth, 0), CTextProgressCtrl::kWrappedText, barText);
+    m_progress->setMinimumSize(lines.width() + 2 * kBarTextMargin,
+                               std::max(kBarHeight, lines.height() + kBarTextMargin));
+    m_progress->SetWindowText(barText);
     m_progress->SetShowText(s.showText);
     m_progress->SetPos(s.position);
     m_progress->update();

@@ -6,6 +6,7 @@
 #include "platform/UserInterface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -25,6 +26,26 @@ constexpr int kLastDfuVersion = 0x011F;
 std::string fileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The bar shows one line: a message names this many ranges and marks the rest with "...".
+constexpr size_t kShownRanges = 3;
+
+// "0x08100000-0x081003FF, ..." with the last address of each range.
+std::string rangesText(const std::vector<AddressRange>& ranges) {
+    if (ranges.empty())
+        return "-";
+    std::string text;
+    for (size_t i = 0; i < ranges.size() && i < kShownRanges; ++i) {
+        char range[48];
+        std::snprintf(range, sizeof range, "%s0x%08llX-0x%08llX", i ? ", " : "",
+                      static_cast<unsigned long long>(ranges[i].first),
+                      static_cast<unsigned long long>(ranges[i].end - 1));
+        text += range;
+    }
+    if (ranges.size() > kShownRanges)
+        text += ", ...";
+    return text;
 }
 
 } // namespace
@@ -56,7 +77,55 @@ bool DfuUpgradeLogic::canStart() const {
     // A start needs the memory map of the device it writes to: without it the image cannot be
     // cut to the device's sectors.
     return !m_hOperation && !m_screen.fileName.empty() && (m_DfuDescriptor.bmAttributes & 1) != 0 &&
-           m_pMapping != nullptr;
+           m_pMapping != nullptr && !m_bImageOutside;
+}
+
+const MappingRecord* DfuUpgradeLogic::targetMapping() const {
+    if (!m_pMapping || m_nTarget < 0 || m_nTarget >= m_nMappingCount)
+        return nullptr;
+    return &m_pMapping[m_nTarget];
+}
+
+// The download keeps what lies in the device's writable sectors; the rest is cut off without a
+// word, so it is said here, and an image the cut would leave empty is refused.
+DfuUpgradeLogic::ImageFit DfuUpgradeLogic::fitOf(CImage* handle) const {
+    const CImage* image = DfuImageObject(handle);
+    const MappingRecord* record = targetMapping();
+    if (!image || !record)
+        return {};
+    const std::vector<AddressRange> ranges = image->Ranges();
+    if (ranges.empty())
+        return {true, LoadLangString("IDS_DlgUpdata_13")};
+    const std::vector<AddressRange> outside = image->OutsideOf(*record, kDfuOperationDownload);
+    if (outside == ranges)
+        return {true, FormatLangString("IDS_DlgUpdata_25", rangesText(ranges),
+                                       rangesText(mappedRanges(*record, kDfuOperationDownload)))};
+    if (outside.empty())
+        return {};
+    unsigned long long bytes = 0;
+    for (const AddressRange& r : outside)
+        bytes += r.end - r.first;
+    return {false, FormatLangString("IDS_DlgUpdata_26", bytes, rangesText(outside))};
+}
+
+CImage* DfuUpgradeLogic::readTargetImage(const std::string& path) const {
+    CImage* match = nullptr;
+    CDFUFile* file = nullptr;
+    uint8_t targets = 0;
+    if (DfuFileOpen(path.c_str(), &file, nullptr, nullptr, nullptr, &targets) != kDfuSuccess)
+        return nullptr;
+    for (int n = 0; n < targets && !match; ++n) {
+        CImage* image = nullptr;
+        if (DfuFileReadImage(file, n, &image) != kDfuSuccess)
+            break;
+        uint8_t alternate = 0;
+        if (DfuImageGetAlternate(image, &alternate) == kDfuSuccess && alternate == m_nTarget)
+            match = image;
+        else
+            DfuImageDestroy(&image);
+    }
+    DfuFileClose(file);
+    return match;
 }
 
 void DfuUpgradeLogic::destroyKeptImage() {
@@ -143,7 +212,24 @@ void DfuUpgradeLogic::HandleSelectedDevice() {
             showMessage(LoadLangString("IDS_DlgUpdata_10"));
             return;
         }
+        // A file loaded before this device was checked is checked against its memory now.
+        ImageFit fit;
+        if (!m_strDfuFile.empty()) {
+            CImage* image = readTargetImage(m_strDfuFile);
+            fit = fitOf(image);
+            DfuImageDestroy(&image);
+        }
+        m_bImageOutside = fit.refused;
         m_screen.startEnabled = canStart();
+        if (fit.refused) {
+            showMessage(fit.text);
+            return;
+        }
+        if (!fit.text.empty()) {
+            m_screen.look = UpgradeBarLook::Ready;
+            showProgressText(fit.text);
+            return;
+        }
     }
     m_screen.look = UpgradeBarLook::Ready;
     showProgressText(" ");
@@ -164,6 +250,8 @@ void DfuUpgradeLogic::OnSelectFile() {
         return;
     }
     bool allRead = true;
+    ImageFit fit;
+    bool targetSeen = false; // the upgrade writes the first image of the target
     for (int n = 0; n < targets && allRead; ++n) {
         CImage* image = nullptr;
         if (DfuFileReadImage(file, n, &image) != kDfuSuccess) {
@@ -180,20 +268,29 @@ void DfuUpgradeLogic::OnSelectFile() {
             // Overlapping elements would write the same flash twice.
             showMessage(LoadLangString("IDS_DlgUpdata_12"));
             allRead = false;
+        } else if (alternate == m_nTarget && !targetSeen) {
+            targetSeen = true;
+            fit = fitOf(image);
         }
         DfuImageDestroy(&image);
     }
     DfuFileClose(file);
+    if (allRead && fit.refused) {
+        showMessage(fit.text);
+        allRead = false;
+    }
     if (!allRead) {
         m_screen.startEnabled = false;
         return;
     }
     // Adopted only now, so that a rejected file can never be started.
     m_strDfuFile = chosen;
+    m_bImageOutside = false;
     m_screen.fileName = fileNameOf(chosen);
     m_screen.startEnabled = canStart();
     m_screen.look = UpgradeBarLook::FileLoaded;
-    showProgressText(LoadLangString("IDS_DlgUpdata_14"));
+    const std::string loaded = LoadLangString("IDS_DlgUpdata_14");
+    showProgressText(fit.text.empty() ? loaded : loaded + " " + fit.text);
 }
 
 void DfuUpgradeLogic::OnUpgrade() {
@@ -206,24 +303,17 @@ void DfuUpgradeLogic::OnUpgrade() {
 void DfuUpgradeLogic::StartUpgrade() {
     if (m_hOperation)
         return;
-    CImage* match = nullptr;
-    CDFUFile* file = nullptr;
-    uint8_t targets = 0;
-    if (DfuFileOpen(m_strDfuFile.c_str(), &file, nullptr, nullptr, nullptr, &targets) == kDfuSuccess) {
-        for (int n = 0; n < targets && !match; ++n) {
-            CImage* image = nullptr;
-            if (DfuFileReadImage(file, n, &image) != kDfuSuccess)
-                break;
-            uint8_t alternate = 0;
-            if (DfuImageGetAlternate(image, &alternate) == kDfuSuccess && alternate == m_nTarget)
-                match = image;
-            else
-                DfuImageDestroy(&image);
-        }
-        DfuFileClose(file);
-    }
+    CImage* match = readTargetImage(m_strDfuFile);
     if (!match) {
         showMessage(LoadLangString("IDS_DlgUpdata_16"));
+        return;
+    }
+    // The file is read again here and may have changed since it was checked.
+    if (const ImageFit fit = fitOf(match); fit.refused) {
+        DfuImageDestroy(&match);
+        m_bImageOutside = true;
+        m_screen.startEnabled = false;
+        showMessage(fit.text);
         return;
     }
     m_Record = DfuOperationRecord();

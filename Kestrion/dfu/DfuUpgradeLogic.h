@@ -60,6 +60,18 @@ public:
     bool OnCancel();
 
 private:
+    // What a check of the target's image against the device's memory found: refused when nothing
+    // of it lies there; text names the reason, or what the cut leaves out (empty when nothing).
+    struct ImageFit {
+        bool refused = false;
+        std::string text;
+    };
+
+    // The memory map of the device for the current target; null when there is none.
+    const MappingRecord* targetMapping() const;
+    ImageFit fitOf(CImage* image) const;
+    // The image of the file for the current target, or null; the caller destroys it.
+    CImage* readTargetImage(const std::string& path) const;
     void showMessage(const std::string& text);
     void showProgressText(const std::string& text);
     bool canStart() const;
@@ -81,4 +93,5 @@ private:
     DfuOperationRecord m_Record;
     int m_nTarget = 0;
     int m_bSkipBlank = 0;
+    bool m_bImageOutside = false; // the loaded file holds nothing for the device's memory
 };

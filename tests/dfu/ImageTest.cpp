@@ -150,6 +150,45 @@ TEST(ImageFilter, EraseEntriesComeInSectorOrderAndOnlyForTouchedSectors) {
     EXPECT_TRUE(spansOf(hidden).empty());
 }
 
+// What the download's cut leaves out: every byte that lies in no selected, writable sector.
+TEST(ImageFilter, NamesWhatTheCutLeavesOut) {
+    std::vector<MappingSector> sectors = {sector(0x1000, 0x100, 'g'), sector(0x1100, 0x100, 'g'),
+                                          sector(0x1200, 0x100, 'a'), sector(0x1400, 0x100, 'g'),
+                                          sector(0x1500, 0x100, 'g', false)};
+    const MappingRecord record{0, "", uint32_t(sectors.size()), sectors.data()};
+    EXPECT_EQ(mappedRanges(record, kDfuOperationDownload),
+              (std::vector<AddressRange>{{0x1000, 0x1200}, {0x1400, 0x1500}}));
+    struct Case {
+        const char* what;
+        Spans in;
+        std::vector<AddressRange> outside;
+    } cases[] = {
+        {"inside", {{0x1080, 0x100}}, {}},
+        {"below the map", {{0x0F00, 0x200}}, {{0x0F00, 0x1000}}},
+        {"over a read-only sector and a gap", {{0x11F0, 0x220}}, {{0x1200, 0x1400}}},
+        {"in an unselected sector and above", {{0x14F0, 0x200}}, {{0x1500, 0x16F0}}},
+        {"elements that meet",
+         {{0x1510, 0x10}, {0x0FF0, 0x20}, {0x1500, 0x10}},
+         {{0x0FF0, 0x1000}, {0x1500, 0x1520}}},
+        {"past 4 GiB", {{0xFFFFFF00, 0x200}}, {{0xFFFFFF00, 0x100000100}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImage image(0, 0, nullptr);
+        for (auto [address, size] : c.in)
+            add(image, address, size, 0x11);
+        EXPECT_EQ(image.OutsideOf(record, kDfuOperationDownload), c.outside);
+        // What is left out and what the cut keeps make up the image.
+        uint64_t outside = 0;
+        for (const AddressRange& r : c.outside)
+            outside += r.end - r.first;
+        const uint64_t total = image.GetTotalSize();
+        ASSERT_TRUE(image.Filter(record, kDfuOperationDownload, 0));
+        EXPECT_EQ(image.GetTotalSize() + outside, total);
+    }
+}
+
 TEST(ImageRanges, EndsPastFourGibibytesDoNotWrap) {
     CImage image(0, 0, nullptr);
     add(image, 0xFFFFFF00, 0x200, 0x5A);
@@ -241,10 +280,18 @@ TEST_F(ImageFileTest, LoadsIntelHexAndReportsTheLine) {
          ":020000040800F2\n:0100000055AA\n:00000001FF\n",
          nullptr,
          {{0x08000000, 1}}},
-        {"records that meet join", "g.hex", ":0100010055A9\n:0100000055AA\n:00000001FF\n", nullptr, {{0x0, 2}}},
+        {"records that meet join",
+         "g.hex",
+         ":0100010055A9\n:0100000055AA\n:00000001FF\n",
+         nullptr,
+         {{0x0, 2}}},
         {"a record cut short", "h.hex", ":03003000023", "FILE : line 1: Not in Intel Hex format!", {}},
         {"nothing after the end record is read", "i.hex", ":00000001FF\ngarbage", nullptr, {}},
-        {"no end-of-file record", "l.hex", ":0300300002337A1E\n", "FILE : line 2: Not in Intel Hex format!", {}},
+        {"no end-of-file record",
+         "l.hex",
+         ":0300300002337A1E\n",
+         "FILE : line 2: Not in Intel Hex format!",
+         {}},
         {"an empty file", "m.hex", "", "FILE : line 1: Not in Intel Hex format!", {}},
         // Computed in 32 bits the first record would end at 0 and the second would join it.
         {"an element ending at 4 GiB is not continued at 0",
@@ -387,10 +434,12 @@ TEST_F(ImageFileTest, FailedLoadGivesNoImage) {
     EXPECT_EQ(DfuImageCreateFromFile((dir.path() + "/missing.s19").c_str(), &image, 0), kDfuBadFile);
     EXPECT_EQ(image, nullptr);
     EXPECT_TRUE(DfuImageList.empty());
-    EXPECT_EQ(DfuImageCreateFromFile(write("cut.hex", ":0300300002337A1E\n").c_str(), &image, 0), kDfuBadFile);
+    EXPECT_EQ(DfuImageCreateFromFile(write("cut.hex", ":0300300002337A1E\n").c_str(), &image, 0),
+              kDfuBadFile);
     EXPECT_EQ(DfuImageCreateFromFile(write("empty.s19", "").c_str(), &image, 0), kDfuBadFile);
-    ASSERT_EQ(DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n:00000001FF\n").c_str(), &image, 2),
-              kDfuSuccess);
+    ASSERT_EQ(
+        DfuImageCreateFromFile(write("good.hex", ":0300300002337A1E\n:00000001FF\n").c_str(), &image, 2),
+        kDfuSuccess);
     uint8_t alternate = 0;
     DfuImageGetAlternate(image, &alternate);
     EXPECT_EQ(alternate, 2);

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -101,6 +102,13 @@ protected:
     QPushButton* button(int id) const { return dlg->Control<QPushButton>(id); }
     QComboBox* combo() const { return dlg->Control<QComboBox>(CDlgUpdata::IDC_DEVICES); }
     std::string barText() const { return dlg->Progress()->GetWindowText().toStdString(); }
+    // Whether the whole text of the bar is on the screen once the window has laid itself out.
+    bool barHoldsItsText() const {
+        QCoreApplication::processEvents();
+        const CTextProgressCtrl* bar = dlg->Progress();
+        return bar->rect().contains(
+            bar->fontMetrics().boundingRect(bar->rect(), bar->TextFlags(), bar->GetWindowText()));
+    }
     std::string fileName() const { return dlg->GetDlgItemText(CDlgUpdata::IDC_FILE_NAME); }
 
     // Timer ticks until the run has ended; the texts the bar showed, each once.
@@ -253,6 +261,116 @@ TEST_F(UpgradeDialog, AFileWithoutAnImageForTheTargetStartsNothing) {
     const auto log = device->log();
     EXPECT_TRUE(
         std::none_of(log.begin(), log.end(), [](const auto& e) { return e.request == 1; })); // no DNLOAD
+}
+
+// A file for 0x08100000 on a board whose memory ends at 0x080FFFFF: refused with both ranges
+// however it reaches the device, and nothing is erased or written.
+TEST_F(UpgradeDialog, RefusesAnImageOutsideTheDevicesMemory) {
+    const std::string outside = dfuFile({{0, "", {{kBase + 0x100000, bytes(1024, 7)}}}});
+    const std::string refusal = "Target 00: 固件不在设备存储区内, 无法升级: 文件 0x08100000-0x081003FF, "
+                                "设备 0x08000000-0x080FFFFF";
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<dfusim::SimDevice>()> reach;
+    };
+    const std::vector<Case> cases = {
+        {"device, then file",
+         [&] {
+             auto device = plug(board());
+             chooseFile(writeFile("outside1.dfu", outside));
+             EXPECT_EQ(fileName(), "");
+             return device;
+         }},
+        {"file, then device",
+         [&] {
+             chooseFile(writeFile("outside2.dfu", outside));
+             EXPECT_EQ(barText(), "文件已成功加载!");
+             return plug(board());
+         }},
+        {"file changed before start",
+         [&] {
+             auto device = plug(board());
+             const std::string path = writeFile("changed.dfu", dfuFile({{0, "", fourSectors()}}));
+             chooseFile(path);
+             writeFile("changed.dfu", outside);
+             EXPECT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+             button(CDlgUpdata::IDC_UPGRADE)->click();
+             return device;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg = std::make_unique<CDlgUpdata>();
+        dlg->Create(nullptr);
+        dlg->show();
+        auto device = c.reach();
+        EXPECT_EQ(barText(), refusal);
+        EXPECT_EQ(dlg->Logic().Screen().look, UpgradeBarLook::Message);
+        EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+        // A start all the same runs nothing.
+        dlg->OnUpgrade();
+        const std::vector<std::string> texts = runToEnd();
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "文件升级完成,重上电生效!"), texts.end());
+        const auto log = device->log();
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const auto& e) { return e.request == 1; }))
+            << "DNLOAD sent";
+        EXPECT_EQ(flash(device, kBase + 0xFFC00, 4), std::vector<uint8_t>(4, 0xFF));
+        unplug(device);
+    }
+}
+
+// Part of the file outside the memory: said with the bytes and addresses before the start, the
+// rest written.
+TEST_F(UpgradeDialog, SaysWhatLiesOutsideTheDevicesMemoryAndWritesTheRest) {
+    // 16 bytes below the map; 1 KiB at the end of the last sector and 1 KiB past it.
+    const std::string data = bytes(2048, 9);
+    const std::string content = dfuFile({{0, "", {{kBase - 16, bytes(16, 3)}, {kBase + 0xFFC00, data}}}});
+    const std::string leftOut =
+        "文件中有1040字节不在设备存储区内, 不会写入: 0x07FFFFF0-0x07FFFFFF, 0x08100000-0x081003FF";
+    struct Case {
+        const char* name;
+        bool deviceFirst;
+        std::string bar;
+    };
+    const std::vector<Case> cases = {
+        {"device, then file", true, "文件已成功加载! " + leftOut},
+        {"file, then device", false, leftOut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<dfusim::SimDevice> device;
+        if (c.deviceFirst)
+            device = plug(board());
+        chooseFile(writeFile("partly.dfu", content));
+        if (!c.deviceFirst)
+            device = plug(board());
+        EXPECT_EQ(barText(), c.bar);
+        ASSERT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+        button(CDlgUpdata::IDC_UPGRADE)->click();
+        EXPECT_EQ(runToEnd().back(), "文件升级完成,重上电生效!");
+        EXPECT_EQ(flash(device, kBase + 0xFFC00, 1024), asBytes(data.substr(0, 1024)));
+        unplug(device);
+    }
+}
+
+// The memory messages are the longest the bar shows: they wrap within the bar and keep the
+// window on a 1366 pixel wide screen.
+TEST_F(UpgradeDialog, TheMemoryMessagesFitTheBarInEveryLanguage) {
+    plug(board());
+    const std::string outside =
+        writeFile("outside.dfu", dfuFile({{0, "", {{kBase + 0x100000, bytes(1024, 7)}}}}));
+    const std::string partly = writeFile(
+        "partly.dfu", dfuFile({{0, "", {{kBase - 16, bytes(16, 3)}, {kBase + 0xFFC00, bytes(2048, 9)}}}}));
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        app.SelectLanguage(language);
+        for (const std::string& file : {outside, partly}) {
+            SCOPED_TRACE(std::string(language) + " " + file);
+            chooseFile(file);
+            ASSERT_NE(barText().find("0x08100000-0x081003FF"), std::string::npos) << barText();
+            EXPECT_TRUE(barHoldsItsText());
+            EXPECT_LE(dlg->frameGeometry().width(), 1366);
+        }
+    }
 }
 
 TEST_F(UpgradeDialog, ChoosingTheSecondDeviceUpgradesIt) {

@@ -1,8 +1,8 @@
 #include "FuzzTargets.h"
 
 #include "DfuFiles.h"
-#include "DfuRequests.h"
 #include "DfuModules.h"
+#include "DfuRequests.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,26 @@ const MappingRecord& fuzzMapping() {
     return record;
 }
 
+uint64_t bytesIn(const std::vector<AddressRange>& ranges) {
+    uint64_t bytes = 0;
+    for (const AddressRange& r : ranges)
+        bytes += r.end - r.first;
+    return bytes;
+}
+
+// What the download's cut leaves out and what it keeps make up the image (elements that overlap
+// are kept twice by the cut, so only images without overlaps are weighed).
+void checkLeftOut(CImage* handle) {
+    const CImage* image = DfuImageObject(handle);
+    if (image == nullptr || image->HasOverlappingElements())
+        return;
+    const uint64_t outside = bytesIn(image->OutsideOf(fuzzMapping(), kDfuOperationDownload));
+    CImage kept(*image);
+    kept.Filter(fuzzMapping(), kDfuOperationDownload, 0);
+    if (kept.GetTotalSize() + outside != bytesIn(image->Ranges()))
+        std::abort();
+}
+
 // Everything a caller may do with an image it was handed; the image is destroyed afterwards.
 void exercise(CImage* image) {
     uint32_t count = 0;
@@ -62,6 +82,7 @@ void exercise(CImage* image) {
             DfuImageDestroy(&copy);
         }
     }
+    checkLeftOut(image);
     DfuImageDestroy(&image);
 }
 

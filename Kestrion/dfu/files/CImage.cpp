@@ -39,6 +39,34 @@ Sectors sectorsOf(const MappingRecord& record) {
     return {record.sectors, record.sectors + record.sectorCount};
 }
 
+// Whether a sector takes part in a filter other than the erase's: code 0 takes none; 1 and 2
+// readable ones; 4 writable ones; others any selected sector.
+bool takesPart(const MappingSector& s, uint8_t operation) {
+    if (!s.selected || operation == 0)
+        return false;
+    if (operation == 1 || operation == 2)
+        return sectorReadable(s);
+    if (operation == kDfuOperationDownload)
+        return sectorWritable(s);
+    return true;
+}
+
+// Sorts the ranges and joins those that meet or overlap; empty ranges go.
+std::vector<AddressRange> joined(std::vector<AddressRange> ranges) {
+    std::sort(ranges.begin(), ranges.end(),
+              [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
+    std::vector<AddressRange> out;
+    for (const AddressRange& r : ranges) {
+        if (r.first >= r.end)
+            continue;
+        if (!out.empty() && r.first <= out.back().end)
+            out.back().end = std::max(out.back().end, r.end);
+        else
+            out.push_back(r);
+    }
+    return out;
+}
+
 // Covered address intervals (start -> end), kept disjoint.
 using Coverage = std::map<uint64_t, uint64_t>;
 
@@ -211,6 +239,43 @@ bool CImage::HasOverlappingElements() const {
     return false;
 }
 
+std::vector<AddressRange> mappedRanges(const MappingRecord& record, uint8_t operation) {
+    std::vector<AddressRange> ranges;
+    for (const MappingSector& s : sectorsOf(record)) {
+        if (takesPart(s, operation))
+            ranges.push_back({s.startAddress, sectorEnd(s)});
+    }
+    return joined(std::move(ranges));
+}
+
+std::vector<AddressRange> CImage::Ranges() const {
+    std::vector<AddressRange> ranges;
+    ranges.reserve(m_Elements.size());
+    for (const Element& e : m_Elements)
+        ranges.push_back({e.address, e.end()});
+    return joined(std::move(ranges));
+}
+
+std::vector<AddressRange> CImage::OutsideOf(const MappingRecord& record, uint8_t operation) const {
+    const std::vector<AddressRange> kept = mappedRanges(record, operation);
+    std::vector<AddressRange> outside;
+    // Both lists are ascending and disjoint: one walk over the kept ranges per image range.
+    auto k = kept.begin();
+    for (const AddressRange& r : Ranges()) {
+        uint64_t pos = r.first;
+        while (k != kept.end() && k->end <= pos)
+            ++k;
+        for (auto m = k; m != kept.end() && m->first < r.end; ++m) {
+            if (m->first > pos)
+                outside.push_back({pos, m->first});
+            pos = std::max(pos, m->end);
+        }
+        if (pos < r.end)
+            outside.push_back({pos, r.end});
+    }
+    return outside;
+}
+
 int CImage::Filter(const MappingRecord& record, uint8_t operation, int skipBlank) {
     if (!m_bValid)
         return 0;
@@ -251,25 +316,15 @@ void CImage::filterErase(const MappingRecord& record, int skipBlank) {
 }
 
 // Any other code: each element is replaced by its overlaps with the sectors that take part, in
-// table order. Code 0 takes no sector; 1 and 2 readable ones (2 joins the result); 4 writable
-// ones, dropping blank data with skipBlank; others any selected sector.
+// table order; code 2 joins the result, and 4 drops blank data with skipBlank.
 void CImage::filterTake(const MappingRecord& record, uint8_t operation, int skipBlank) {
     const bool dropBlank = operation == kDfuOperationDownload && skipBlank;
-    auto takesPart = [operation](const MappingSector& s) {
-        if (!s.selected || operation == 0)
-            return false;
-        if (operation == 1 || operation == 2)
-            return sectorReadable(s);
-        if (operation == kDfuOperationDownload)
-            return sectorWritable(s);
-        return true;
-    };
     std::vector<Element> pieces;
     for (const Element& e : m_Elements) {
         if (dropBlank && allBlank(e.data.data(), e.data.size()))
             continue;
         for (const MappingSector& s : sectorsOf(record)) {
-            if (!takesPart(s))
+            if (!takesPart(s, operation))
                 continue;
             const Span o = overlap(s.startAddress, sectorEnd(s), e.address, e.end());
             if (o.empty())

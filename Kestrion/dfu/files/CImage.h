@@ -18,6 +18,17 @@ struct ImageElement {
 constexpr uint8_t kDfuOperationErase = 3;
 constexpr uint8_t kDfuOperationDownload = 4;
 
+// A run of addresses [first, end); end may pass 4 GiB where an element runs past the top.
+struct AddressRange {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    bool operator==(const AddressRange&) const = default;
+};
+
+// The addresses of the record's sectors that Filter keeps for the operation, joined where
+// sectors meet, in ascending order.
+std::vector<AddressRange> mappedRanges(const MappingRecord& record, uint8_t operation);
+
 constexpr size_t kImageNameSize = 256;   // the name with its terminator
 constexpr size_t kImageErrorSize = 1000; // the last error text with its terminator
 
@@ -54,6 +65,11 @@ public:
     int Filter(const MappingRecord& record, uint8_t operation, int skipBlank);
     // True when two elements share an address; such an image cannot be written as it stands.
     bool HasOverlappingElements() const;
+    // The addresses the image's bytes occupy, joined where elements meet or overlap, ascending.
+    std::vector<AddressRange> Ranges() const;
+    // The image's addresses that lie in no sector Filter keeps for the operation: what the cut
+    // leaves out (blank data dropped on request is not counted).
+    std::vector<AddressRange> OutsideOf(const MappingRecord& record, uint8_t operation) const;
 
     int SaveToFile(const char* path) const;
     int LoadS19(const char* path);
