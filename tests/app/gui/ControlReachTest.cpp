@@ -1,7 +1,8 @@
-// A click lands on the control it aims at: in every window the program makes, each visible,
-// enabled control is what the window finds under the centre of that control. A frame, label or
-// page made after a button and laid over it takes the click instead, and the button does
-// nothing; calling the button's handler in a test cannot see that.
+// A click lands on the control it aims at: in every window the program makes, each visible
+// control is what the window finds under the centre of that control (enabled or not: one
+// disabled now is enabled in another state of the drive). A frame, label or page made after a
+// button and laid over it takes the click instead, and the button does nothing; calling the
+// button's handler in a test cannot see that.
 //
 // What is walked, against a simulated single-axis drive and a four-axis one (whose windows show
 // their axis choices), with the program connected:
@@ -88,15 +89,14 @@ namespace {
 const std::set<std::string> kWindowRoots = {"Window<QDialog>", "Window<QMainWindow>", "Window<QMdiSubWindow>",
                                             "ToolPage"};
 // Bases that are never made on their own: each is met through the classes built on it.
-const std::set<std::string> kBasesOnly = {"ToolDialog",        "WizardWindow",  "DebParamPage",
-                                          "JogPage",           "MdiChildFrame", "ToolBarPageFrame",
-                                          "ScopeFrame",        "ParamTransferDlg", "ParamWriteDlg",
-                                          "BitSelectDialog"};
+const std::set<std::string> kBasesOnly = {
+    "ToolDialog",       "WizardWindow", "DebParamPage",     "JogPage",       "MdiChildFrame",
+    "ToolBarPageFrame", "ScopeFrame",   "ParamTransferDlg", "ParamWriteDlg", "BitSelectDialog"};
 
 std::string typeName(const QWidget* w) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status), std::free);
     return status == 0 ? name.get() : typeid(*w).name();
 }
 
@@ -161,7 +161,7 @@ void settleLayout() {
 
 class Walk {
 public:
-    // Checks every visible, enabled control under `under` (the whole window by default) against
+    // Checks every visible control under `under` (the whole window by default) against
     // what its window finds at the control's centre, then does the same for each tab of every
     // tab control in it.
     void check(const std::string& where, QWidget& window, QWidget* under = nullptr) {
@@ -217,7 +217,7 @@ private:
             if (!w->isVisible() || skipped(w))
                 continue;
             met.insert(typeName(w));
-            if (w == under || !isControl(w) || !w->isEnabled() || w->rect().isEmpty())
+            if (w == under || !isControl(w) || w->rect().isEmpty())
                 continue;
             if (scrolledAway(w, top)) {
                 ++outOfSight;
@@ -230,7 +230,8 @@ private:
                 covered.push_back(where + ": " + describe(w) + " lies under " +
                                   (hit ? describe(hit) + " in " + describe(hit->parentWidget())
                                        : std::string("nothing of the window")) +
-                                  " at (" + std::to_string(centre.x()) + ", " + std::to_string(centre.y()) + ")");
+                                  " at (" + std::to_string(centre.x()) + ", " + std::to_string(centre.y()) +
+                                  ")");
         }
     }
 };
@@ -262,7 +263,9 @@ protected:
         }
         return config;
     }
-    std::string databaseFile() const override { return GetParam() ? "KX620B4_Params.mdb" : "KX520B_Params.mdb"; }
+    std::string databaseFile() const override {
+        return GetParam() ? "KX620B4_Params.mdb" : "KX520B_Params.mdb";
+    }
 
     // A function code of the loaded table whose value is picked from options, or typed.
     CDBPARAMETER record(bool options) const {
@@ -274,7 +277,7 @@ protected:
     }
 };
 
-TEST_P(ControlReach, EveryVisibleEnabledControlOfEveryWindowIsWhatAClickAtItsCentreReaches) {
+TEST_P(ControlReach, EveryVisibleControlOfEveryWindowIsWhatAClickAtItsCentreReaches) {
     Walk walk;
     frame->resize(1366, 768);
     frame->show();
@@ -297,9 +300,12 @@ TEST_P(ControlReach, EveryVisibleEnabledControlOfEveryWindowIsWhatAClickAtItsCen
     // The tool windows, each view of those that switch views in place, and each page of both
     // wizards' plans.
     const std::map<std::string, std::vector<View>> toolViews = {
-        {"JOG", {view("speed page", &CDlgRunJog::ShowSpeedPage), view("position page", &CDlgRunJog::ShowPositionPage)}},
+        {"JOG",
+         {view("speed page", &CDlgRunJog::ShowSpeedPage),
+          view("position page", &CDlgRunJog::ShowPositionPage)}},
         {"DI/DO", {view("set page", &CDiDoMoni::ShowSetPage), view("watch page", &CDiDoMoni::ShowWatchPage)}},
-        {"faults", {view("current", &CQirErrDlg::ShowCurrentView), view("history", &CQirErrDlg::ShowHistoryView)}},
+        {"faults",
+         {view("current", &CQirErrDlg::ShowCurrentView), view("history", &CQirErrDlg::ShowHistoryView)}},
     };
     for (const Tool& t : allTools()) {
         t.open(*frame);
@@ -348,10 +354,13 @@ TEST_P(ControlReach, EveryVisibleEnabledControlOfEveryWindowIsWhatAClickAtItsCen
         };
     };
     const std::vector<Made> dialogs = {
-        {"about", [] { return new CAboutDlg; },
+        {"about",
+         [] { return new CAboutDlg; },
          {view("current", &CAboutDlg::showCurrentView), view("history", &CAboutDlg::showHistoryView)}},
         {"link settings",
-         [&] { return new CDlgCommSetting(sys, frame, [] { return std::vector<platform::SerialPortInfo>{}; }); }},
+         [&] {
+             return new CDlgCommSetting(sys, frame, [] { return std::vector<platform::SerialPortInfo>{}; });
+         }},
         {"soft reset", [&] { return new CDlgSoftH0D00Reset(sys, frame); }},
         {"login", [&] { return new CDlgParamUserLogin(sys, frame); }},
         {"baud search", [&] { return new CBaudAutoDetectDlg(sys); }},
@@ -374,7 +383,10 @@ TEST_P(ControlReach, EveryVisibleEnabledControlOfEveryWindowIsWhatAClickAtItsCen
          [&] { return new CNewScopeContiPathDlg(program.path(), kSixChannelSettings, &scope); }},
         {"DI traces", [] { return new CDISelecDlg(mask); }},
         {"DO traces", [] { return new CDOSelecDlg(mask); }},
-        {"channel bits", [] { return new CChBitDlg(mask, {"bit0", "bit1"}); }},
+        {"channel bits",
+         [] {
+             return new CChBitDlg(mask, {"bit0", "bit1"});
+         }},
         {"scope-4 trigger", [&] { return new CNewTrigerDlg4(sys, triggerObjects, 1000, 0, &scope4); }},
         {"scope-4 cursors", [&] { return new CNewScopeCursorDlg4(scope4.Plot4(), &scope4); }},
         {"wave trigger", [&] { return new CScopeTrigerDlg({waveRow}); }},
