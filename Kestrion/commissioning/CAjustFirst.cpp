@@ -96,8 +96,12 @@ CAjustFirst::CAjustFirst(CSysParam& sys, QWidget* host)
         });
     }
 
+    // The frames come after the buttons they hold; stacked below everything, they leave the
+    // buttons the clicks.
     const auto group = [this](int id, const char* title, QRect rect) {
-        AddControl(id, new QGroupBox(QString::fromUtf8(title), this))->setGeometry(rect);
+        auto* box = AddControl(id, new QGroupBox(QString::fromUtf8(title), this));
+        box->setGeometry(rect);
+        box->lower();
     };
     const auto field = [this](int id, const char* label, int y) {
         AddControl(id + kLabelIdBase, new QLabel(QString::fromUtf8(label), this))

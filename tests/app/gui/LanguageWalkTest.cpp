@@ -2,26 +2,15 @@
 // Chinese character, whether the pages were opened in English or followed a switch to it. Every
 // tool window, open or closed and kept, follows a switch as if it had been made anew.
 
+#include "FrameTools.h"
 #include "LinkCommandsFixture.h"
 
-#include "CDebWizard.h"
-#include "CDiDoMoni.h"
-#include "CDlgCorrect.h"
-#include "CDlgHoming.h"
-#include "CDlgParamRealData.h"
-#include "CDlgRunJog.h"
-#include "CDlgSearch.h"
-#include "CDlgTryRun.h"
-#include "CDlgUpdata.h"
-#include "CLineServo.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeFrame4.h"
 #include "CParaFrame.h"
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
 #include "CParaView.h"
-#include "CQirDisDlg.h"
-#include "CQirErrDlg.h"
 #include "CWaveFrame.h"
 #include "HanText.h"
 #include "MainFrameCommands.h"
@@ -136,37 +125,6 @@ Texts shownTexts(const QWidget* window) {
                 add(header->model()->headerData(i, header->orientation()).toString());
     }
     return texts;
-}
-
-// A tool of the main frame: the command that opens it and the pointer the frame keeps.
-struct Tool {
-    const char* name;
-    std::function<void(CMainFrame&)> open;
-    std::function<QWidget*(CMainFrame&)> window;
-    std::function<void(CMainFrame&)> forget; // deletes it, as if never made
-};
-
-template <class T> Tool tool(const char* name, void (CMainFrame::*open)(), T* CMainFrame::*member) {
-    return {name, [open](CMainFrame& f) { (f.*open)(); }, [member](CMainFrame& f) { return (f.*member); },
-            [member](CMainFrame& f) {
-                delete (f.*member);
-                f.*member = nullptr;
-            }};
-}
-
-std::vector<Tool> allTools() {
-    return {tool("JOG", &CMainFrame::OnJog, &CMainFrame::m_pJogDlg),
-            tool("identification", &CMainFrame::OnIdentify, &CMainFrame::m_pIdentifyDlg),
-            tool("trial run", &CMainFrame::OnTryRun, &CMainFrame::m_pTryRunDlg),
-            tool("faults", &CMainFrame::OnFaultInfo, &CMainFrame::m_pErrDlg),
-            tool("compensation", &CMainFrame::OnCorrect, &CMainFrame::m_pCorrectDlg),
-            tool("homing", &CMainFrame::OnHoming, &CMainFrame::m_pHomingDlg),
-            tool("function-code search", &CMainFrame::OnSearch, &CMainFrame::m_pSearchDlg),
-            tool("DI/DO", &CMainFrame::OnDiDo, &CMainFrame::m_pDiDoDlg),
-            tool("linear wizard", &CMainFrame::OnLineWizard, &CMainFrame::m_pLineWizard),
-            tool("rotary wizard", &CMainFrame::OnRotaryWizard, &CMainFrame::m_pDebWizard),
-            tool("upgrade", &CMainFrame::OnUpgrade, &CMainFrame::m_pUpdataDlg),
-            tool("real-time data", &CMainFrame::OnRealData, &CMainFrame::m_pRealDataDlg)};
 }
 
 struct SwitchCase {
