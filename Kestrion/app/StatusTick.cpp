@@ -58,7 +58,6 @@ void StatusTick::Tick() {
     if (m_sys.m_bPollSuspended || !m_sys.m_Port.m_bOpened) {
         m_sys.m_bOnline = 0;
     } else if (m_sys.PollDriveState(), m_sys.m_bOnline) {
-        setPane(kPaneLink, LoadLangString("IDS_MainFrm_29"));
         m_host.RefreshParaPage();
     }
     ShowLink();
