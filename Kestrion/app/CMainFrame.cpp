@@ -95,6 +95,10 @@ int CMainFrame::OnCreate() {
     buildShortcuts();
     m_pRealDataDlg = nullptr;
     m_sys.m_endCaptures = [this] { EndCaptures(); };
+    m_sys.m_showLinkState = [this] {
+        m_status.ShowLink();
+        ApplyUpdateRules();
+    };
     OnCommand(kCmdParaEdit);
     readStyleLetter();
     ApplyUpdateRules();

@@ -77,6 +77,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::OnDestroy() {
     m_sys.m_endCaptures = nullptr;
+    m_sys.m_showLinkState = nullptr;
     delete m_pRealDataDlg;
     m_pRealDataDlg = nullptr;
     setProperty("special string", QVariant());

@@ -209,6 +209,27 @@ void CQirErrDlg::showEvent(QShowEvent* event) {
     Window::showEvent(event);
 }
 
+int CQirErrDlg::historyAxisCount() const {
+    return m_sys.m_bMultiAxis ? std::max(2, std::min(6, m_sys.m_nAxisVariant.load())) : 0;
+}
+
+void CQirErrDlg::fillHistoryAxes() {
+    m_historyAxis->clear();
+    const int axes = historyAxisCount();
+    for (int axis = 1; axis <= axes; ++axis)
+        m_historyAxis->addItem(QString::fromStdString(LoadAxisText(axis)));
+    if (axes > 0)
+        m_historyAxis->setCurrentIndex(readCurrentAxis());
+}
+
+void CQirErrDlg::followDrive() {
+    if (m_historyAxis->count() != historyAxisCount()) {
+        fillHistoryAxes();
+        takeHistoryAxisFromList();
+    }
+    setHistoryRegisters();
+}
+
 int CQirErrDlg::readCurrentAxis() {
     unsigned long axis = 0;
     // A reply past the last axis would shift the registers onto another block.
@@ -232,13 +253,7 @@ void CQirErrDlg::setUpOnline() {
     m_currentButton->setText(QString::fromUtf8("故障诊断"));
     m_historyButton->setText(QString::fromUtf8("历史故障"));
     const bool multi = m_sys.m_bMultiAxis != 0;
-    m_historyAxis->clear();
-    if (multi) {
-        const int axes = std::max(2, std::min(6, m_sys.m_nAxisVariant.load()));
-        for (int axis = 1; axis <= axes; ++axis)
-            m_historyAxis->addItem(QString::fromStdString(LoadAxisText(axis)));
-        m_historyAxis->setCurrentIndex(readCurrentAxis());
-    }
+    fillHistoryAxes();
 
     m_history->SetGridLines(true);
     m_history->SetFullRowSelect(true);
@@ -423,6 +438,7 @@ void CQirErrDlg::ShowHistoryView() {
         ShowDlgItem(id, false);
     ShowDlgItem(IDC_READ_HISTORY, true);
     ShowDlgItem(IDC_HISTORY, true);
+    followDrive();
     const bool multi = m_sys.m_bMultiAxis != 0;
     ShowDlgItem(IDC_HISTORY_AXIS_LABEL, multi);
     ShowDlgItem(IDC_HISTORY_AXIS, multi);
@@ -449,8 +465,7 @@ void CQirErrDlg::ReadHistory() {
     KillTimer(kHistoryTimer);
     m_history->DeleteAllItems();
     m_nHistoryCount = 0;
-    if (m_sys.m_bMultiAxis)
-        setHistoryRegisters();
+    followDrive();
     m_sys.writeRegister(m_nRegIndex, 0, 1);
     QTimer::singleShot(kHistoryStartMs, this, [this] { SetTimer(kHistoryTimer, kHistoryPeriodMs); });
 }
@@ -465,8 +480,7 @@ void CQirErrDlg::OnTimer(int id) {
     }
     if (m_nHistoryCount >= kHistoryRecords)
         return;
-    if (m_sys.m_bMultiAxis)
-        setHistoryRegisters();
+    setHistoryRegisters();
 
     auto read = [this](int reg) -> std::optional<unsigned long> {
         unsigned long value = 0;

@@ -92,6 +92,13 @@ private:
     // the dialog was made offline.
     void setUpOnline();
     void setHistoryRegisters();
+    // The history's axis list: the axes of a multi-axis drive, its current axis chosen; empty
+    // otherwise.
+    void fillHistoryAxes();
+    int historyAxisCount() const;
+    // The drive connected now may not be the one the dialog was set up on: its axes are listed
+    // and its history registers used.
+    void followDrive();
     void clearFaultFields();
     void takeHistoryAxisFromList();
     unsigned long readFaultSummary();

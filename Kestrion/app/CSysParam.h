@@ -157,6 +157,13 @@ public:
     // The main window installs here what ends every running scope capture as its stop buttons
     // do; every port search runs it first, so that no stream goes on over the searched port.
     std::function<void()> m_endCaptures;
+    // The main window installs here what shows the link state at once and sets its commands by
+    // it, as a status tick would after its poll.
+    std::function<void()> m_showLinkState;
+    // A scope's stream has ended (its poll no longer suspended); stopTaken: the drive echoed the
+    // stop. Such a drive answered, so it is online now rather than at the next poll, and the
+    // main window shows it.
+    void StreamEnded(bool stopTaken);
 
     // Parameter database (CSysParamDatabase.cpp). All run on the user-interface thread and
     // return non-zero on success.

@@ -89,7 +89,10 @@ void CSysParam::applyFamilyMap() {
         m_nAxisCount = axisCountOfType(m_nDriveType);
         SetRegisterMap(multiAxisMapA(m_nAxisOffset));
     } else {
+        // A single-axis drive has its one axis, whatever axis a multi-axis drive before it was on.
         m_bMultiAxis = 0;
+        m_nCurAxis = 0;
+        m_nAxisOffset = 0;
         SetRegisterMap(singleAxisMap());
     }
 }
@@ -267,6 +270,13 @@ int CSysParam::ensureParamWriteAccess(bool quiet) {
     if (!quiet)
         platform::messageBox(LoadLangString("IDS_ParaView_88"), LoadLangString("IDS_ParaView_38"));
     return 0;
+}
+
+void CSysParam::StreamEnded(bool stopTaken) {
+    if (stopTaken && m_Port.m_bOpened)
+        m_bOnline = 1;
+    if (m_showLinkState)
+        m_showLinkState();
 }
 
 void CSysParam::PayOwedStops() {

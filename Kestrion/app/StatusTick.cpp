@@ -58,10 +58,16 @@ void StatusTick::Tick() {
     if (m_sys.m_bPollSuspended || !m_sys.m_Port.m_bOpened) {
         m_sys.m_bOnline = 0;
     } else if (m_sys.PollDriveState(), m_sys.m_bOnline) {
-        setPane(kPaneLink, LoadLangString("IDS_MainFrm_29"));
         m_host.RefreshParaPage();
     }
-    if (!m_sys.m_bOnline) {
+    ShowLink();
+    CheckFaults();
+}
+
+void StatusTick::ShowLink() {
+    if (m_sys.m_bOnline) {
+        setPane(kPaneLink, LoadLangString("IDS_MainFrm_29"));
+    } else {
         // A stream owns the link, so the commands count it as offline, but the drive is there.
         setPane(kPaneLink, LoadLangString(streaming() ? "IDS_MainFrm_30" : "IDS_MainFrm_31"));
         setPane(kPaneFault, LoadLangString("IDS_MainFrm_1")); // no run state read while offline
@@ -69,7 +75,6 @@ void StatusTick::Tick() {
     formatValuePanes();
     UpdateModelPane();
     m_host.ShowLinkState(m_sys.m_bOnline != 0);
-    CheckFaults();
 }
 
 void StatusTick::CheckFaults() {

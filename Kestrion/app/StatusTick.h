@@ -48,6 +48,9 @@ public:
     // One tick: poll the drive (unless a scope owns the link or the port is closed), refresh the
     // panes and the parameter page, watch the faults.
     void Tick();
+    // Shows the link state and the values the drive gave, without reading it: the panes and
+    // the parameter page's transfer buttons.
+    void ShowLink();
     // Reads the fault registers while online; a new fault opens the fault dialog.
     void CheckFaults();
     void UpdateModelPane();

@@ -431,7 +431,9 @@ void StreamEngine::stop(const ServeEvents& serve) {
 }
 
 void StreamEngine::sendStop() {
-    m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegScopeControl.load()), kControlStop, kAttempts);
+    const LinkResult taken =
+        m_sys.writeRegister(static_cast<unsigned>(m_sys.m_nRegScopeControl.load()), kControlStop, kAttempts);
+    m_sys.StreamEnded(static_cast<bool>(taken));
 }
 
 void StreamEngine::run(SamplingThreadParam param) {

@@ -207,7 +207,8 @@ public:
     // Ends the worker and waits for it (its last frames are served meanwhile), then resumes the
     // poll. The page writes its file after this and then calls sendStop.
     void stop(const ServeEvents& serve = {});
-    // Writes the stop to the control register (up to 10 attempts, failure not reported).
+    // Writes the stop to the control register (up to 10 attempts, failure not reported); the
+    // link state is shown at once (a drive that took the stop is online).
     void sendStop();
     bool streaming() const { return m_active; }
     bool workerRunning() const { return m_worker.running(); }

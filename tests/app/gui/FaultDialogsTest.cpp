@@ -9,6 +9,7 @@
 #include "HanText.h"
 #include "LangText.h"
 #include "ReportList.h"
+#include "StatusTick.h"
 #include "WindowTexts.h"
 
 #include "platform/ui/WindowText.h"
@@ -221,6 +222,47 @@ TEST_F(MultiAxisFaultDialogTest, TheHistoryOfAnotherAxisReadsItsOwnRegisters) {
     EXPECT_EQ(list->GetItemText(0, 1), "2-Er.010");
     EXPECT_EQ(dialog->m_nHistoryAxis, 2);
     EXPECT_EQ(writesTo(0x8C29 + 0x1000).back(), 0u);
+}
+
+// A multi-axis drive on its second axis, then, after a disconnect, a single-axis drive: the
+// status bar and the fault history (set up on the first drive) name the one axis of the drive
+// connected and read its registers.
+TEST_F(MultiAxisFaultDialogTest, ASingleAxisDriveAfterAMultiAxisOneOnAxisTwoIsOnItsOneAxis) {
+    auto ticks = [this] {
+        frame->SetTimer(CMainFrame::kStatusTimer, 20);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        frame->KillTimer(CMainFrame::kStatusTimer);
+    };
+    frame->OnSelectAxis(1);
+    ticks();
+    ASSERT_EQ(frame->PaneText(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 2));
+    dialog = std::make_unique<CQirErrDlg>(sys);
+    dialog->Create(nullptr);
+
+    sys.ClosePort();
+    link.reset();
+    link.emplace(drivesim::Config{}, false); // a KX520B
+    std::vector<FaultRecord> records = tenRecords(0);
+    records.front().code = 0; // the newest record holds no fault: its row names the axis in use
+    link->drive.setFaultHistory(0, records);
+    ASSERT_EQ(sys.ReopenPort(), 1);
+    ASSERT_EQ(sys.IdentifyDrive(), 1);
+    ticks();
+    ASSERT_EQ(sys.m_bMultiAxis, 0);
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
+
+    dialog->ShowHistoryView();
+    ASSERT_TRUE(waitForBox(*ui, LoadLangString("IDS_QirErrDlg_4")));
+    auto* list = static_cast<ReportList*>(dialog->GetDlgItem(CQirErrDlg::IDC_HISTORY));
+    ASSERT_EQ(list->GetItemCount(), 10);
+    EXPECT_EQ(list->GetItemText(0, 1), "1-Er.000");
+    EXPECT_EQ(list->GetItemText(1, 1), "1-Er.011");
+    const std::vector<unsigned> index = writesTo(0x1829);
+    ASSERT_FALSE(index.empty()) << "the single-axis index register";
+    EXPECT_EQ(index.back(), 0u);
 }
 
 // ---- soft reset ----

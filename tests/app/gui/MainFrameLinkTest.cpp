@@ -623,6 +623,41 @@ TEST_F(ScopeInFront, DuringAStreamTheStatusBarShowsTheLinkStreamingWithTheVersio
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
 }
 
+// The stream at the shortest period the line carries, so that the drive's frames follow each
+// other without a gap, ended with no status tick after it: the status bar and the commands follow
+// the stop itself, not a poll that may come late.
+class StreamStop : public ScopeInFront, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamStop, TheLinkStateAndTheCommandsFollowItWithoutWaitingForATick) {
+    const bool closeThePage = GetParam();
+    view->SetDlgItemText(CNewScopeView::kPeriodEditId, "1");
+    press(kCmdScopeStream); // refused: the shortest period is put in the edit
+    ASSERT_NE(view->GetDlgItemText(CNewScopeView::kPeriodEditId), "1");
+    press(kCmdScopeStream);
+    ASSERT_TRUE(link->drive.streaming());
+    serveUntil([this] { return view->Plot().GetMaxSampleCount() > 0; });
+    runFor(200);
+    ASSERT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_30"));
+    ASSERT_FALSE(frame->CommandAction(kCmdFaultInfo)->isEnabled());
+
+    frame->KillTimer(CMainFrame::kStatusTimer);
+    if (closeThePage) {
+        scope->close();
+        settle();
+    } else {
+        press(kCmdScopeStream);
+    }
+    ASSERT_FALSE(link->drive.streaming());
+    EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
+    for (int id : {kCmdFaultInfo, kCmdRealData, kCmdJog, kCmdFaultReset})
+        EXPECT_TRUE(frame->CommandAction(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame->CommandAction(kCmdConnect)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonOrClose, StreamStop, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ClosingThePage" : "StopButton");
+});
+
 // ---- a capture running under a link command ----
 
 enum class CaptureKind { Stream, SingleShot };
