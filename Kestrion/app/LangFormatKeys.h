@@ -18,6 +18,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_SysParam_33", "sss"},         // model, linked file, delivered file
     {"IDS_SysParam_34", "ss"},          // model, linked file
     {"IDS_SysParam_35", "ss"},          // table, codes
+    {"IDS_SysParam_39", "d"},           // rows not listed
     {"IDS_BaudAutoDetectDlg_4", "d"},   // port
     {"IDS_BaudAutoDetectDlg_6", "ds"},  // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},   // port
@@ -99,6 +100,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgParamUpload_3", "ss"},     // code, name
     {"IDS_DlgParamUpload_4", "dd"},     // records, failures
     {"IDS_DlgParamUpload_5", "d"},      // records
+    {"IDS_DlgParamUpload_11", "sssddd"}, // code, name, value, width, lowest, highest
     {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
     {"IDS_DlgCorrect_21", "d"},         // correction value
     {"IDS_DlgUpdata_17", "d"},          // percent downloaded
