@@ -16,11 +16,13 @@
 #include "ReportList.h"
 #include "WindowMessages.h"
 
+#include "platform/ui/QtUserInterface.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -658,5 +660,33 @@ TEST_P(EditDialogPictures, RenderInTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditDialogPictures,
                          ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
+
+// A database edited into thousands of impossible rows (minimum above maximum) gives one message
+// that a 1366x768 screen holds whole, its OK button on it, in every language.
+class RefusedRowsBox : public ParaPageFixture, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedRowsBox, FitsTheScreen) {
+    prepare(GetParam());
+    std::string rows = "BEGIN;";
+    for (int i = 0; i < 3000; ++i)
+        rows += "INSERT INTO parameter VALUES ('H" + std::to_string(10000 + i) + "','F01','x'," +
+                std::to_string(0x2000 + i) + ",0,0,5,9,'',0,16,0);";
+    execOnDatabase(program.path() + "data/" + kDb, rows + "COMMIT;");
+    sys.m_strDbFile = kDb;
+    sys.OpenAndLoadDatabase(false);
+    ASSERT_EQ(ui->calls().size(), 1u);
+    const ScriptedUserInterface::Call call = ui->calls()[0];
+    const std::unique_ptr<QMessageBox> box =
+        platform::ui::createMessageBox({call.text, call.caption, call.buttons, call.icon});
+    box->show();
+    const QSize size = box->size();
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 768 - 40); // the task bar's share
+    const std::string dir = KESTRION_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(platform::ui::renderToPng(box.get(), dir + "/RefusedRowsBox_" + std::string(GetParam()) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RefusedRowsBox, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
 
 } // namespace
