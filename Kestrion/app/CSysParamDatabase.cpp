@@ -12,8 +12,10 @@
 #include "platform/Paths.h"
 #include "platform/UserInterface.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,29 +45,45 @@ std::string upperCase(std::string text) {
     return text;
 }
 
-// A whole number of a column within [min, max], read with the one number parser: text, a
-// fraction, NULL or a number beyond the range is none.
+// A whole number of a column within [min, max], read with the one number parser: text, NULL or
+// a number beyond the range is none. With cutFraction a floating-point number is cut to its whole
+// part toward zero, as a value or limit field is; elsewhere a fraction is none.
 bool readWholeColumn(const CADORecordset& rs, const char* column, long long min, long long max,
-                     long long& value) {
+                     long long& value, bool cutFraction = false) {
     std::string text;
+    if (!rs.GetFieldValue(column, text))
+        return false;
     long long v = 0;
-    if (!rs.GetFieldValue(column, text) || platform::parseNumber(text, v) != platform::NumberError::None ||
-        v < min || v > max)
+    if (platform::parseNumber(text, v) != platform::NumberError::None) {
+        double real = 0;
+        if (!cutFraction || platform::parseNumber(text, real) != platform::NumberError::None)
+            return false;
+        real = std::trunc(real);
+        if (real < static_cast<double>(min) || real > static_cast<double>(max))
+            return false;
+        v = static_cast<long long>(real);
+    }
+    if (v < min || v > max)
         return false;
     value = v;
     return true;
 }
 
-// A limit or value column: a whole number from -2147483648 to 4294967295, kept as its 32-bit
-// pattern, so that signed and unsigned values both survive. NULL gives 0 where nullAllowed.
-bool readValueColumn(const CADORecordset& rs, const char* column, bool nullAllowed, int& field) {
+// A limit or value column as a number from -2147483648 to 4294967295. NULL gives 0 where
+// nullAllowed.
+bool readValueColumn(const CADORecordset& rs, const char* column, bool nullAllowed, long long& value) {
     std::string text;
     if (nullAllowed && rs.GetFieldValue(column, text) && text.empty()) {
-        field = 0;
+        value = 0;
         return true;
     }
+    return readWholeColumn(rs, column, INT32_MIN, UINT32_MAX, value, true);
+}
+
+// The same, kept as its 32-bit pattern, so that signed and unsigned values both survive.
+bool readValueColumn(const CADORecordset& rs, const char* column, bool nullAllowed, int& field) {
     long long value = 0;
-    if (!readWholeColumn(rs, column, INT32_MIN, UINT32_MAX, value))
+    if (!readValueColumn(rs, column, nullAllowed, value))
         return false;
     field = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
     return true;
@@ -79,10 +97,10 @@ bool readIntColumn(const CADORecordset& rs, const char* column, long long min, l
     return true;
 }
 
+// A column that cannot be read gives the field's default, not the previous row's value.
 void readLongColumn(const CADORecordset& rs, const char* column, int& field) {
     long value = 0;
-    if (rs.GetFieldValue(column, value))
-        field = static_cast<int>(value);
+    field = rs.GetFieldValue(column, value) ? static_cast<int>(value) : 0;
 }
 
 constexpr long long kLastRegister = 0xFFFF;
@@ -91,8 +109,9 @@ constexpr long long kLastSubIndex = 0xFF;
 // The columns that tables parameter and ObjParameter share. A text column that cannot be read
 // leaves the field as the previous row set it. Returns the column that makes the row unusable,
 // or null: a register or index outside 0..FFFF (a 32-bit code takes two), a width other than
-// 16 or 32, a limit or value that is no 32-bit number, or a minimum above the maximum (unsigned
-// records compare as unsigned). Such a row must reach neither a page nor the link.
+// 16 or 32, a limit or value that is no 32-bit number, a limit the register's width and sign
+// cannot hold (a signed 16-bit code's 40000, a signed 32-bit code's 4294967295, an unsigned
+// code's -1), or a minimum above the maximum. Such a row must reach neither a page nor the link.
 const char* readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
     rs.GetFieldValue("NUM", rec.NUM);
     rs.GetFieldValue("GroupNO", rec.GroupNO);
@@ -111,32 +130,56 @@ const char* readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
         return "CurValue";
     if (!readValueColumn(rs, "DefaultValue", true, rec.DefaultValue))
         return "DefaultValue";
-    if (!readValueColumn(rs, "Max", false, rec.Max))
+    const RegisterRange range = registerRange(rec.Width, rec.Sign != 0);
+    long long max = 0, min = 0;
+    if (!readValueColumn(rs, "Max", false, max) || !range.holds(max))
         return "Max";
-    if (!readValueColumn(rs, "Min", false, rec.Min))
+    if (!readValueColumn(rs, "Min", false, min) || !range.holds(min))
         return "Min";
-    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
-    if (rec.Sign ? rec.Min > rec.Max : u(rec.Min) > u(rec.Max))
+    if (min > max)
         return "Min > Max";
+    rec.Max = static_cast<std::int32_t>(static_cast<std::uint32_t>(max));
+    rec.Min = static_cast<std::int32_t>(static_cast<std::uint32_t>(min));
     return nullptr;
 }
 
-// Logs a row a table loader left out, and keeps its code for the one message after the load.
-void refuseRow(std::vector<std::string>& refused, const char* table, const CDBPARAMETER& rec,
-               const char* column) {
-    theSysLog.Write("Table %s: row %s left out: %s cannot be used", table, rec.NUM.c_str(), column);
-    refused.push_back(rec.NUM);
+// How a refused object row is named: its code with its sub-index ("6061:02"), since the
+// sub-indices of one object share the code; a sub-index that is no index as the file holds it.
+std::string objectRowName(const CADORecordset& rs, const CDBPARAMETER& rec, bool subIndexRead) {
+    std::string subIndex;
+    if (subIndexRead)
+        subIndex = FormatText("%02d", rec.SubAddress);
+    else if (!rs.GetFieldValue("SubAddress", subIndex) || subIndex.empty())
+        subIndex = "?";
+    return rec.NUM + ":" + subIndex;
 }
 
-// One message for the rows a table loader left out: the table and their codes.
+// Logs a row a table loader left out in the operation log, which names every one, and keeps its
+// name for the one message after the load.
+void refuseRow(CSysParam& sys, std::vector<std::string>& refused, const char* table, const std::string& name,
+               const char* column) {
+    sys.WriteLog(FormatText("Table %s: row %s left out: %s cannot be used", table, name, column));
+    refused.push_back(name);
+}
+
+// The rows the message names; the log names every one. A damaged file may refuse tens of
+// thousands, which no box the screen can hold would list.
+constexpr size_t kRefusedRowsListed = 30;
+
+// One message for the rows a table loader left out: the table and the first rows' names, and how
+// many more there are.
 void reportRefusedRows(const char* table, const std::vector<std::string>& refused) {
     if (refused.empty())
         return;
-    std::string codes;
-    for (const std::string& code : refused)
-        codes += (codes.empty() ? "" : ", ") + code;
-    platform::messageBox(FormatLangString("IDS_SysParam_35", table, codes), LoadLangString("IDS_SysParam_2"),
-                         platform::MsgButtons::Ok, platform::MsgIcon::Warning);
+    std::string names;
+    const size_t listed = std::min(refused.size(), kRefusedRowsListed);
+    for (size_t i = 0; i < listed; ++i)
+        names += (i ? ", " : "") + refused[i];
+    std::string text = FormatLangString("IDS_SysParam_35", table, names);
+    if (refused.size() > listed)
+        text += "\n" + FormatLangString("IDS_SysParam_39", static_cast<int>(refused.size() - listed));
+    platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Warning);
 }
 
 // The options of an enumerated record; other records get none. The statement is the same for
@@ -274,7 +317,7 @@ int CSysParam::LoadParameterTable() {
                       if (!fault && !loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec))
                           fault = "selects.VALUE";
                       if (fault)
-                          refuseRow(refused, kTable, rec, fault);
+                          refuseRow(*this, refused, kTable, rec.NUM, fault);
                       return !fault;
                   });
     if (!loaded)
@@ -293,13 +336,14 @@ int CSysParam::LoadObjParameterTable() {
     m_bObjTableLoaded = loadTable(
         m_Database, m_Recordset, m_ObjParamList, "select * from ObjParameter order by address,subaddress asc",
         nullptr, rec, [&](const CADORecordset& rs) {
+            const bool subIndexRead = readIntColumn(rs, "SubAddress", 0, kLastSubIndex, rec.SubAddress);
             const char* fault = readRecordColumns(rs, rec);
-            if (!fault && !readIntColumn(rs, "SubAddress", 0, kLastSubIndex, rec.SubAddress))
+            if (!fault && !subIndexRead)
                 fault = "SubAddress";
             if (!fault && !loadOptions(options, "select * from selects where NUM = ? order by VALUE", rec))
                 fault = "selects.VALUE";
             if (fault)
-                refuseRow(refused, kTable, rec, fault);
+                refuseRow(*this, refused, kTable, objectRowName(rs, rec, subIndexRead), fault);
             return !fault;
         });
     reportRefusedRows(kTable, refused);

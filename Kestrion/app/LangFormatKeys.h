@@ -18,6 +18,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_SysParam_33", "sss"},          // model, linked file, delivered file
     {"IDS_SysParam_34", "ss"},           // model, linked file
     {"IDS_SysParam_35", "ss"},           // table, codes
+    {"IDS_SysParam_39", "d"},            // rows not listed
     {"IDS_BaudAutoDetectDlg_4", "d"},    // port
     {"IDS_BaudAutoDetectDlg_6", "ds"},   // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},    // port
@@ -86,27 +87,28 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_QirDisDlg_9", "ff"}, // resistance in ohm, inductance in mH
     {"IDS_QirDisDlg_10", "f"}, // largest inertia setting
     // Parameter transfers
-    {"IDS_DlgParamDownload_1", "d"},    // records
-    {"IDS_DlgParamDownload_2", "ss"},   // code, name
-    {"IDS_DlgParamDownload_3", "ss"},   // code, name
-    {"IDS_DlgParamDownload_4", "sddd"}, // code, minimum, maximum, value
-    {"IDS_DlgParamDownload_5", "ddd"},  // records, failures, out of range
-    {"IDS_DlgParamDownload_6", "dd"},   // records, out of range
-    {"IDS_DlgParamDownload_7", "dd"},   // records, failures
-    {"IDS_DlgParamDownload_8", "d"},    // records
-    {"IDS_DlgParamUpload_1", "d"},      // records
-    {"IDS_DlgParamUpload_2", "ss"},     // code, name
-    {"IDS_DlgParamUpload_3", "ss"},     // code, name
-    {"IDS_DlgParamUpload_4", "dd"},     // records, failures
-    {"IDS_DlgParamUpload_5", "d"},      // records
-    {"IDS_ParaView_73", "sddd"},        // code, minimum, maximum, value
-    {"IDS_DlgCorrect_21", "d"},         // correction value
-    {"IDS_DlgUpdata_17", "d"},          // percent downloaded
-    {"IDS_DlgUpdata_18", "d"},          // percent erased
-    {"IDS_DlgUpdata_22", "ds"},         // target, message
-    {"IDS_DlgUpdata_23", "d"},          // error code
-    {"IDS_DlgUpdata_25", "ss"},         // the file's ranges, the device's ranges
-    {"IDS_DlgUpdata_26", "ds"},         // bytes left out, their ranges
+    {"IDS_DlgParamDownload_1", "d"},     // records
+    {"IDS_DlgParamDownload_2", "ss"},    // code, name
+    {"IDS_DlgParamDownload_3", "ss"},    // code, name
+    {"IDS_DlgParamDownload_4", "sddd"},  // code, minimum, maximum, value
+    {"IDS_DlgParamDownload_5", "ddd"},   // records, failures, out of range
+    {"IDS_DlgParamDownload_6", "dd"},    // records, out of range
+    {"IDS_DlgParamDownload_7", "dd"},    // records, failures
+    {"IDS_DlgParamDownload_8", "d"},     // records
+    {"IDS_DlgParamUpload_1", "d"},       // records
+    {"IDS_DlgParamUpload_2", "ss"},      // code, name
+    {"IDS_DlgParamUpload_3", "ss"},      // code, name
+    {"IDS_DlgParamUpload_4", "dd"},      // records, failures
+    {"IDS_DlgParamUpload_5", "d"},       // records
+    {"IDS_DlgParamUpload_11", "sssddd"}, // code, name, value, width, lowest, highest
+    {"IDS_ParaView_73", "sddd"},         // code, minimum, maximum, value
+    {"IDS_DlgCorrect_21", "d"},          // correction value
+    {"IDS_DlgUpdata_17", "d"},           // percent downloaded
+    {"IDS_DlgUpdata_18", "d"},           // percent erased
+    {"IDS_DlgUpdata_22", "ds"},          // target, message
+    {"IDS_DlgUpdata_23", "d"},           // error code
+    {"IDS_DlgUpdata_25", "ss"},          // the file's ranges, the device's ranges
+    {"IDS_DlgUpdata_26", "ds"},          // bytes left out, their ranges
     // Scope dialogs
     {"IDS_NewTrigerDlg_2", "d"},   // input number
     {"IDS_NewTrigerDlg_3", "d"},   // output number

@@ -1,5 +1,7 @@
 #include "ParamValueText.h"
 
+#include "LangText.h"
+
 #include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
@@ -8,6 +10,7 @@
 namespace {
 
 constexpr int kWidth16 = 16;
+constexpr int kWidth32 = 32;
 
 bool unsignedForm16(const CDBPARAMETER& record, long long value) {
     return record.Width == kWidth16 && record.Sign && value >= 0x8000 && value <= 0xFFFF;
@@ -31,7 +34,9 @@ std::optional<int> parseValueText(const CDBPARAMETER& record, const std::string&
     if (record.Input == 1)
         for (const CSelectVal& option : record.Options)
             if (option.DESCRIPTION == text)
-                return option.VALUE;
+                // Options are stored as 16-bit signed numbers; an unsigned 16-bit record's
+                // option -1 is its value 65535.
+                return record.Width == kWidth16 && !record.Sign ? option.VALUE & 0xFFFF : option.VALUE;
     std::optional<long long> value = parseValueNumber(text, record.Input == 1);
     if (!value)
         return std::nullopt;
@@ -45,4 +50,25 @@ std::string signedValueText(const CDBPARAMETER& record, const std::string& text)
         return text;
     const std::optional<long long> value = parseValueNumber(text, false);
     return value && unsignedForm16(record, *value) ? std::to_string(*value - 0x10000) : text;
+}
+
+RegisterRange registerRange(int width, bool isSigned) {
+    if (width == kWidth16)
+        return isSigned ? RegisterRange{INT16_MIN, INT16_MAX} : RegisterRange{0, UINT16_MAX};
+    if (width == kWidth32)
+        return isSigned ? RegisterRange{INT32_MIN, INT32_MAX} : RegisterRange{0, UINT32_MAX};
+    return {};
+}
+
+bool valueFitsRegister(const CDBPARAMETER& record, int value) {
+    if (record.Width == kWidth32)
+        return true;
+    const long long asRead = record.Sign ? value : static_cast<long long>(static_cast<std::uint32_t>(value));
+    return registerRange(record.Width, record.Sign != 0).holds(asRead);
+}
+
+std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown) {
+    const RegisterRange range = registerRange(record.Width, record.Sign != 0);
+    return FormatLangString("IDS_DlgParamUpload_11", record.NUM, record.Name, shown, record.Width, range.low,
+                            range.high);
 }

@@ -19,6 +19,25 @@ std::optional<long long> parseValueNumber(std::string_view text, bool optionForm
 // the negative value whose 16-bit form it is (65531 is -5). A text without a number has no value.
 std::optional<int> parseValueText(const CDBPARAMETER& record, const std::string& text);
 
+// The values a register holds as a record of this width and sign reads them: 16 bits -32768..32767
+// signed or 0..65535 unsigned, 32 bits the signed or the unsigned 32-bit range. Another width
+// holds nothing (low above high).
+struct RegisterRange {
+    long long low = 0;
+    long long high = -1;
+    bool holds(long long value) const { return value >= low && value <= high; }
+};
+RegisterRange registerRange(int width, bool isSigned);
+
+// Whether the record's register holds value, a 32-bit pattern as parseValueText gives it: a 16-bit
+// record's value as its sign reads it, any pattern in a 32-bit record. A value it does not hold
+// is never sent: writing its low bits would set another value than the one shown.
+bool valueFitsRegister(const CDBPARAMETER& record, int value);
+
+// The report line of a value that valueFitsRegister refuses: code, name, the value as shown, the
+// register's width and range.
+std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown);
+
 // The text a value from a file is shown with: a 16-bit signed record's unsigned form (65531) as
 // its signed value (-5); any other text as it is.
 std::string signedValueText(const CDBPARAMETER& record, const std::string& text);

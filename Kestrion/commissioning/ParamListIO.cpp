@@ -122,13 +122,12 @@ bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& v
     const std::optional<long long> number = parseValueNumber(text, record.Input == 1);
     if (!number)
         return false;
-    const long long typed = *number;
-    const bool wide = record.Width == kWidth32;
-    const long long low = wide ? INT32_MIN : -32768;
-    const long long high = wide ? UINT32_MAX : 65535;
-    if (typed < low || typed > high)
+    // The register must hold the number as the record's sign reads it: an unsigned 16-bit
+    // code's -5 would be written as 65531.
+    const std::optional<int> pattern = parseValueText(record, text);
+    if (!pattern || !valueFitsRegister(record, *pattern))
         return false;
-    value = typed;
+    value = *number;
     return true;
 }
 

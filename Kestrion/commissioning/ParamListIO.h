@@ -57,8 +57,8 @@ std::string valueText(const CDBPARAMETER& record, unsigned long value);
 
 // The value a cell's text stands for: an option's description is its VALUE; otherwise a whole
 // decimal number (for an enumerated record also in an option's form, "3-description"). False for
-// a text that is neither, or a number outside the record's width (-32768..65535, or the 32-bit
-// range).
+// a text that is neither, or a number the record's register cannot hold as its sign reads it
+// (valueFitsRegister; a signed 16-bit record also takes 32768..65535 as its negative values).
 bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value);
 
 // One register access of a record by its Width (any other Width fails without a request), up to

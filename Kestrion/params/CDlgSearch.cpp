@@ -224,11 +224,19 @@ void CDlgSearch::WriteListedParameters() {
         box("IDS_MtDlg_46", "IDS_MtDlg_47", MsgIcon::Information, this);
         return;
     }
-    const int written = eachTickedRow([this](int row, CDBPARAMETER& record) {
-        const std::optional<int> value = parseValueText(record, m_List->GetItemText(row, kValueColumn));
-        // A text that stands for no value is never sent; the run ends as on a failed write.
+    std::string refused; // the line of a value its register cannot hold
+    const int written = eachTickedRow([this, &refused](int row, CDBPARAMETER& record) {
+        const std::string shown = m_List->GetItemText(row, kValueColumn);
+        const std::optional<int> value = parseValueText(record, shown);
+        // A text that stands for no value, or a value the register cannot hold, is never sent;
+        // the run ends as on a failed write.
         if (!value)
             return false;
+        if (!valueFitsRegister(record, *value)) {
+            refused = valueDoesNotFitText(record, shown);
+            m_sys.WriteLog(refused);
+            return false;
+        }
         const auto reg = static_cast<unsigned>(record.Address);
         const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(*value));
         LinkResult result;
@@ -241,7 +249,9 @@ void CDlgSearch::WriteListedParameters() {
         record.CurValue = *value;
         return true;
     });
-    if (written < 0)
+    if (written < 0 && !refused.empty())
+        platform::messageBox(refused, LoadLangString("IDS_MtDlg_49"), MsgButtons::Ok, MsgIcon::None, this);
+    else if (written < 0)
         box("IDS_MtDlg_48", "IDS_MtDlg_49", MsgIcon::None, this);
     else if (written > 0)
         platform::messageBox(LoadLangString("IDS_MtDlg_56"), LoadLangString("IDS_MtDlg_56"), MsgButtons::Ok,

@@ -4,6 +4,9 @@
 #include "DriveFamily.h"
 #include "LangText.h"
 #include "ParaPageLogic.h"
+#include "ParamValueText.h"
+
+#include "platform/NumberField.h"
 
 #include <QString>
 #include <algorithm>
@@ -47,11 +50,6 @@ std::pair<int, int> groupAndIndex(const std::string& code) {
     const std::string digits =
         code.size() >= 4 ? code.substr(code.size() - 4) : std::string(4 - code.size(), '0') + code;
     return {10 * hexDigit(digits[0]) + hexDigit(digits[1]), 10 * hexDigit(digits[2]) + hexDigit(digits[3])};
-}
-
-// The leading decimal integer of a text, as the C library reads it (0 when there is none).
-long long leadingInteger(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
 }
 
 // A limit of a record as its sign reads it.
@@ -237,12 +235,16 @@ CodeCheck checkCodeForm(const CodeForm& form, bool addMode, const CDBPARAMETER& 
             return refuse("IDS_DlgParamNewFunction_5");
     }
     const std::string* texts[] = {&form.cur, &form.def, &form.min, &form.max};
-    long long cur = leadingInteger(form.cur), def = leadingInteger(form.def);
-    long long min = leadingInteger(form.min), max = leadingInteger(form.max);
+    long long cur = 0, def = 0, min = 0, max = 0;
+    // The whole box is the number: "70000x" or "1e5" is none, never its first digits.
+    const bool numbers = platform::parseNumber(form.cur, cur) == platform::NumberError::None &&
+                         platform::parseNumber(form.def, def) == platform::NumberError::None &&
+                         platform::parseNumber(form.min, min) == platform::NumberError::None &&
+                         platform::parseNumber(form.max, max) == platform::NumberError::None;
     const bool tooLong = std::any_of(std::begin(texts), std::end(texts), [](const std::string* t) {
         return textLength(*t) >= kMaxNumberTextLength;
     });
-    if (tooLong || max < min || cur < min || cur > max || def < min || def > max)
+    if (!numbers || tooLong || max < min || cur < min || cur > max || def < min || def > max)
         return refuse("IDS_DlgParamNewFunction_6");
 
     check.code = upper(form.code);
@@ -268,17 +270,14 @@ CodeCheck checkCodeForm(const CodeForm& form, bool addMode, const CDBPARAMETER& 
     if (isUnsigned && std::any_of(std::begin(texts), std::end(texts),
                                   [](const std::string* t) { return t->find('-') != std::string::npos; }))
         return refuse("IDS_DlgParamNewFunction_11");
-    for (long long* value : {&cur, &def, &min, &max}) {
-        if (!form.width32)
-            *value = form.isSigned ? static_cast<long long>(static_cast<std::int16_t>(*value))
-                                   : static_cast<long long>(static_cast<std::uint16_t>(*value));
-        else
-            *value = form.isSigned ? static_cast<long long>(static_cast<std::int32_t>(*value))
-                                   : static_cast<long long>(static_cast<std::uint32_t>(*value));
-        check.numberTexts.push_back(std::to_string(*value));
+    // A number the register cannot hold is refused, never stored cut to its width: a signed
+    // 16-bit code's 40000 would come back as -25536.
+    const RegisterRange range = registerRange(form.width32 ? 32 : 16, form.isSigned);
+    for (const long long value : {cur, def, min, max}) {
+        if (!range.holds(value))
+            return refuse("IDS_DlgParamNewFunction_12");
+        check.numberTexts.push_back(std::to_string(value));
     }
-    if (max < min || cur < min || cur > max || def < min || def > max)
-        return refuse("IDS_DlgParamNewFunction_12");
     check.cur = cur;
     check.def = def;
     check.min = min;

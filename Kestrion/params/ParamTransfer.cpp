@@ -66,8 +66,18 @@ LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, Tr
         {}, &stop.flag());
 }
 
-// The write workers' common loop; `valueOf` gives a record's value or false to fail it unsent,
-// `skip` passes a record over, `unlock` applies the hidden-group rule.
+// The value a write would send, as the user sees it: an object's CurValue as its sign reads it,
+// else the value text.
+std::string shownValue(const CDBPARAMETER& record) {
+    if (!record.IsObject)
+        return record.ValueText;
+    return record.Sign ? std::to_string(record.CurValue)
+                       : std::to_string(static_cast<std::uint32_t>(record.CurValue));
+}
+
+// The write workers' common loop; `valueOf` gives a record's value or false to fail it unsent (a
+// value its register cannot hold fails unsent too), `skip` passes a record over, `unlock` applies
+// the hidden-group rule.
 template <class ValueOf, class Skip>
 TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
                          TransferStop& stop, const WritePacing* pacing, bool unlock, ValueOf valueOf,
@@ -94,7 +104,14 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
             return out;
         if (!skip(record)) {
             int value = 0;
-            bool ok = valueOf(record, value) && (!unlock || unlockFor(sys, record));
+            bool ok = valueOf(record, value);
+            std::string failure = FormatLangString("IDS_DlgParamUpload_3", record.NUM, record.Name);
+            if (ok && !valueFitsRegister(record, value)) {
+                ok = false;
+                failure = valueDoesNotFitText(record, shownValue(record));
+            } else if (ok) {
+                ok = !unlock || unlockFor(sys, record);
+            }
             if (ok) {
                 const LinkResult result = writeRecord(sys, record, value, stop);
                 if (result.stopped)
@@ -105,7 +122,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
                 status = FormatLangString("IDS_DlgParamUpload_2", record.NUM, record.Name);
             } else {
                 ++out.failures;
-                report(sink.failureLine, FormatLangString("IDS_DlgParamUpload_3", record.NUM, record.Name));
+                report(sink.failureLine, failure);
             }
         }
         reportProgress(sink, static_cast<int>(i + 1));
@@ -113,7 +130,9 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
             status = FormatLangString("IDS_DlgParamUpload_4", out.count, out.failures);
         report(sink.status, status);
     }
-    report(sink.status, FormatLangString("IDS_DlgParamUpload_5", out.count));
+    // A run with failures ends saying so, not as a finished write of every record.
+    report(sink.status, out.failures > 0 ? FormatLangString("IDS_DlgParamUpload_4", out.count, out.failures)
+                                         : FormatLangString("IDS_DlgParamUpload_5", out.count));
     out.finished = true;
     return out;
 }

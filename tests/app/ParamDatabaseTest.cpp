@@ -34,8 +34,8 @@ INSERT INTO selects (NUM, VALUE, DESCRIPTION) VALUES ('F0001', 0, 'position');
 INSERT INTO selects (NUM, VALUE, DESCRIPTION) VALUES ('f0001', 1, 'speed');
 INSERT INTO selects (NUM, VALUE, DESCRIPTION) VALUES ('6060', -1, 'off');
 INSERT INTO ObjParameter VALUES ('6060', 'O01', 'Modes', 24672, 0, 0, 10, -1, '', 1, 16, 1, 0);
-INSERT INTO ObjParameter VALUES ('1010', 'O01', 'Store', 4112, 0, 0, -1, 0, '', 0, 32, 0, 2);
-INSERT INTO ObjParameter VALUES ('1010', 'O01', 'Store', 4112, 0, 0, -1, 0, '', 0, 32, 0, 1);
+INSERT INTO ObjParameter VALUES ('1010', 'O01', 'Store', 4112, 0, 0, 4294967295, 0, '', 0, 32, 0, 2);
+INSERT INTO ObjParameter VALUES ('1010', 'O01', 'Store', 4112, 0, 0, 4294967295, 0, '', 0, 32, 0, 1);
 INSERT INTO GROUPS VALUES ('f00', 'Basic');
 INSERT INTO GROUPS VALUES ('F21', 'Factory');
 INSERT INTO GROUPS VALUES ('A09', 'Axis A hidden');
@@ -242,7 +242,15 @@ TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed
         {"maximum beyond 32 bits", "parameter", "('X0001','F00','x',7,0,0,4294967296,0,'',0,32,0)"},
         {"minimum as text", "parameter", "('X0001','F00','x',7,0,0,9,'low','',0,16,0)"},
         {"no maximum", "parameter", "('X0001','F00','x',7,0,0,NULL,0,'',0,16,0)"},
-        {"fractional limit", "parameter", "('X0001','F00','x',7,0,0,9.5,0,'',0,16,0)"},
+        {"signed 16-bit maximum 40000", "parameter", "('X0001','F00','x',7,0,0,40000,0,'',1,16,0)"},
+        {"signed 16-bit minimum -40000", "parameter", "('X0001','F00','x',7,0,0,40000,-40000,'',1,16,0)"},
+        {"unsigned 16-bit maximum 100000", "parameter", "('X0001','F00','x',7,0,0,100000,0,'',0,16,0)"},
+        {"unsigned 16-bit maximum 65536", "parameter", "('X0001','F00','x',7,0,0,65536,0,'',0,16,0)"},
+        {"unsigned 16-bit minimum -1", "parameter", "('X0001','F00','x',7,0,0,9,-1,'',0,16,0)"},
+        {"signed 32-bit maximum 4294967295", "parameter", "('X0001','F00','x',7,0,0,4294967295,-5,'',1,32,0)"},
+        {"signed 32-bit minimum -2147483649", "parameter", "('X0001','F00','x',7,0,0,5,-2147483649,'',1,32,0)"},
+        {"unsigned 32-bit maximum -1", "parameter", "('X0001','F00','x',7,0,0,-1,0,'',0,32,0)"},
+        {"object unsigned 16-bit maximum 70000", "ObjParameter", "('6061','O01','x',24673,0,0,70000,0,'',0,16,0,0)"},
         {"default as text", "parameter", "('X0001','F00','x',7,0,'none',9,0,'',0,16,0)"},
         {"option value as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,16,1)"},
         {"object sub-index beyond a byte", "ObjParameter", "('6061','O01','x',24673,0,0,9,0,'',0,16,0,256)"},
@@ -267,7 +275,10 @@ TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed
         EXPECT_EQ(codesOf(sys.m_ParamList), params);
         EXPECT_EQ(codesOf(sys.m_ObjParamList), objects);
         ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
-        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_SysParam_35", c.table, object ? "6061" : "X0001"));
+        // An object is named with its sub-index, as the file holds it when it is none.
+        const bool subIndex256 = std::string(c.insert).find(",256)") != std::string::npos;
+        const std::string name = !object ? "X0001" : subIndex256 ? "6061:256" : "6061:00";
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_SysParam_35", c.table, name));
     }
 
     // The same rows made whole load.
@@ -280,6 +291,64 @@ TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed
     CDBPARAMETER rec;
     EXPECT_EQ(sys.FindParameter("X0001", rec), 1);
     EXPECT_EQ(sys.FindObject("6061", rec, 0), 1);
+}
+
+// A value or limit stored as a floating-point number is cut to its whole part toward zero, the
+// record's fields being whole numbers; an Input that is no number makes the code typed in, whatever
+// the row before it was.
+TEST_F(ParamDatabase, FractionsAreCutToTheirWholePartAndAnUnreadableInputIsTypedIn) {
+    execOnDatabase(dataDir + sys.m_strDbFile,
+                   "INSERT INTO parameter VALUES ('X0001','F00','x',7,3.9,-2.5,100.5,-2.7,'',1,16,1);"
+                   "INSERT INTO parameter VALUES ('X0002','F00','y',8,1e3,0,4294967295.9,0,'',0,32,'many');"
+                   "INSERT INTO selects VALUES ('X0001', 1, '1-one')");
+    loadAll();
+    EXPECT_TRUE(ui->calls().empty());
+    CDBPARAMETER cut, typed;
+    ASSERT_EQ(sys.FindParameter("X0001", cut), 1);
+    EXPECT_EQ(cut.Max, 100);
+    EXPECT_EQ(cut.Min, -2);
+    EXPECT_EQ(cut.CurValue, 3);
+    EXPECT_EQ(cut.DefaultValue, -2);
+    EXPECT_EQ(cut.Input, 1);
+    ASSERT_EQ(sys.FindParameter("X0002", typed), 1);
+    EXPECT_EQ(typed.CurValue, 1000);
+    EXPECT_EQ(static_cast<unsigned>(typed.Max), 4294967295u);
+    EXPECT_EQ(typed.Input, 0);
+    EXPECT_TRUE(typed.Options.empty());
+}
+
+// However many rows a damaged file refuses, the one message lists a few dozen and says how many
+// more; the log names every one, an object with its sub-index.
+TEST_F(ParamDatabase, ManyRefusedRowsGiveAShortMessageAndAFullLog) {
+    constexpr int kBad = 3000;
+    std::string rows = "BEGIN;";
+    for (int i = 0; i < kBad; ++i)
+        rows += "INSERT INTO parameter VALUES ('Y" + std::to_string(10000 + i) + "','F00','x'," + std::to_string(100 + i) +
+                ",0,0,70000,0,'',0,16,0);";
+    for (int sub = 1; sub <= 40; ++sub)
+        rows += "INSERT INTO ObjParameter VALUES ('6061','O01','x',24673,0,0,70000,0,'',0," + std::string("16,0,") +
+                std::to_string(sub) + ");";
+    execOnDatabase(dataDir + sys.m_strDbFile, rows + "COMMIT;");
+    loadAll();
+    const std::vector<std::string> boxes = ui->boxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const std::string& box : boxes) {
+        EXPECT_LT(box.size(), 1000u) << box;
+        EXPECT_LE(std::count(box.begin(), box.end(), '\n'), 2) << box;
+    }
+    EXPECT_NE(boxes[0].find("Y10029"), std::string::npos);
+    EXPECT_EQ(boxes[0].find("Y10030"), std::string::npos);
+    EXPECT_NE(boxes[0].find(FormatLangString("IDS_SysParam_39", kBad - 30)), std::string::npos);
+    EXPECT_NE(boxes[1].find("6061:01, 6061:02"), std::string::npos);
+    EXPECT_NE(boxes[1].find(FormatLangString("IDS_SysParam_39", 10)), std::string::npos);
+
+    std::set<std::string> logged;
+    for (const std::string& line : logLines())
+        if (line.find(" left out: ") != std::string::npos)
+            logged.insert(line.substr(0, line.find(" left out: ")));
+    EXPECT_EQ(logged.size(), size_t(kBad + 40));
+    EXPECT_EQ(logged.count("Table parameter: row Y12999"), 1u);
+    EXPECT_EQ(logged.count("Table ObjParameter: row 6061:40"), 1u);
 }
 
 // The failures of the tables speak the language in use.

@@ -16,11 +16,13 @@
 #include "ReportList.h"
 #include "WindowMessages.h"
 
+#include "platform/ui/QtUserInterface.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -75,6 +77,19 @@ TEST(CodeFormCheck, RefusesWithTheKeyOfTheFirstFaultAndAcceptsTheRest) {
         {"32 bits after a 32-bit code", form("H0121", "0", "0", "0", "1", true), true,
          "IDS_DlgParamNewFunction_10"},
         {"no name for a new group", noGroupName, true, "IDS_DlgParamNewFunction_13"},
+        // Limits the register cannot hold are refused, never stored cut to its width.
+        {"signed 16 bits with minimum -70000", form("H0102", "-3", "-3", "-70000", "0"), true,
+         "IDS_DlgParamNewFunction_12"},
+        {"signed 16 bits with maximum 65535", form("H0102", "0", "0", "0", "65535"), true,
+         "IDS_DlgParamNewFunction_12"},
+        {"signed 32 bits with maximum 4294967295", form("H0130", "-3", "-3", "-5", "4294967295", true), true,
+         "IDS_DlgParamNewFunction_12"},
+        {"signed 32 bits with minimum -2147483649", form("H0130", "0", "0", "-2147483649", "5", true), true,
+         "IDS_DlgParamNewFunction_12"},
+        {"unsigned 32 bits with maximum 4294967296", form("H0130", "0", "0", "0", "4294967296", true, false),
+         true, "IDS_DlgParamNewFunction_12"},
+        {"a maximum with text after it", form("H0102", "0", "0", "0", "12abc"), true, "IDS_DlgParamNewFunction_6"},
+        {"signed 32 bits at its ends", form("H0130", "0", "0", "-2147483648", "2147483647", true), true, ""},
         {"16 bits", form("H0102", "1", "2", "-3", "30000"), true, ""},
         {"32 bits with room", form("H0130", "0", "0", "0", "4294967295", true, false), true, ""},
         {"32 bits in edit mode over its own registers", form("H0120", "0", "0", "0", "1", true), false, ""},
@@ -645,5 +660,33 @@ TEST_P(EditDialogPictures, RenderInTheLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditDialogPictures,
                          ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
+
+// A database edited into thousands of impossible rows (minimum above maximum) gives one message
+// that a 1366x768 screen holds whole, its OK button on it, in every language.
+class RefusedRowsBox : public ParaPageFixture, public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedRowsBox, FitsTheScreen) {
+    prepare(GetParam());
+    std::string rows = "BEGIN;";
+    for (int i = 0; i < 3000; ++i)
+        rows += "INSERT INTO parameter VALUES ('H" + std::to_string(10000 + i) + "','F01','x'," +
+                std::to_string(0x2000 + i) + ",0,0,5,9,'',0,16,0);";
+    execOnDatabase(program.path() + "data/" + kDb, rows + "COMMIT;");
+    sys.m_strDbFile = kDb;
+    sys.OpenAndLoadDatabase(false);
+    ASSERT_EQ(ui->calls().size(), 1u);
+    const ScriptedUserInterface::Call call = ui->calls()[0];
+    const std::unique_ptr<QMessageBox> box =
+        platform::ui::createMessageBox({call.text, call.caption, call.buttons, call.icon});
+    box->show();
+    const QSize size = box->size();
+    EXPECT_LE(size.width(), 1366);
+    EXPECT_LE(size.height(), 768 - 40); // the task bar's share
+    const std::string dir = KESTRION_SCREENSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(platform::ui::renderToPng(box.get(), dir + "/RefusedRowsBox_" + std::string(GetParam()) + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RefusedRowsBox, ::testing::Values("ChineseS", "ChineseT", "EnglishUS"));
 
 } // namespace

@@ -326,6 +326,68 @@ TEST_F(TransferWorkers, ValueTextsAreWrittenAsTheir32BitPatternAndATextWithoutNu
         EXPECT_NE(r.reg, 0x105u);
 }
 
+// A value the register cannot hold as the record's sign reads it fails its row unsent, with its
+// line, and the run ends saying it had failures; what the register holds is written whole. The
+// limits do not matter here: an edited database may allow more than 16 bits.
+TEST_F(TransferWorkers, AValueItsRegisterCannotHoldIsNeverWrittenCut) {
+    struct Case {
+        const char* text;
+        int sign;
+        std::optional<std::uint16_t> written; // none: refused
+    };
+    const Case cases[] = {
+        {"70000", 0, std::nullopt},  {"65536", 0, std::nullopt}, {"-5", 0, std::nullopt},
+        {"-40000", 1, std::nullopt}, {"65536", 1, std::nullopt}, {"40000", 0, 40000},
+        {"65535", 0, 0xFFFF},        {"-32768", 1, 0x8000},      {"65531", 1, 0xFFFB}, // a file's form of -5
+        {"1-max", 0, 0xFFFF},        // an option stored as -1 is the unsigned code's 65535
+    };
+    std::vector<CDBPARAMETER> records;
+    std::vector<std::string> refused;
+    for (const Case& c : cases) {
+        const bool option = c.text == std::string("1-max");
+        CDBPARAMETER r = rec("F01" + std::to_string(10 + records.size()), 0x100 + int(records.size()), 16, c.sign,
+                             100000, option ? 1 : 0);
+        r.Min = c.sign ? -40000 : 0;
+        r.Options = {{-1, "1-max"}};
+        r.ValueText = c.text;
+        link.drive.setReg(unsigned(r.Address), 7);
+        if (!c.written)
+            refused.push_back(valueDoesNotFitText(r, c.text));
+        records.push_back(r);
+    }
+    std::vector<std::string> statuses;
+    TransferSink s = sink();
+    s.status = [&](const std::string& text) { statuses.push_back(text); };
+    const TransferOutcome out = ParamWriteThreadProc(sys, records, s, stop);
+    EXPECT_TRUE(out.finished);
+    EXPECT_EQ(lines, refused);
+    EXPECT_EQ(out.failures, int(refused.size()));
+    EXPECT_EQ(statuses.back(), FormatLangString("IDS_DlgParamUpload_4", int(records.size()), int(refused.size())));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(link.drive.reg(unsigned(records[i].Address)), cases[i].written.value_or(7)) << cases[i].text;
+    for (const Request& r : traffic()) {
+        const size_t at = r.reg - 0x100u;
+        EXPECT_TRUE(at >= std::size(cases) || cases[at].written) << "sent to register " << r.reg;
+    }
+
+    // Objects write their CurValue: the same check.
+    link.drive.defineObject(0x2000, 1, 16, 9);
+    CDBPARAMETER o16 = rec("2000", 0x2000, 16, 0, 100000);
+    o16.IsObject = 1;
+    o16.SubAddress = 1;
+    o16.CurValue = 70000;
+    CDBPARAMETER s16 = o16;
+    s16.Sign = 1;
+    s16.CurValue = -40000;
+    lines.clear();
+    link.drive.clearRequests();
+    const TransferOutcome objects = ParamObjWriteThreadProc(sys, {o16, s16}, sink(), stop);
+    EXPECT_EQ(objects.failures, 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{valueDoesNotFitText(o16, "70000"), valueDoesNotFitText(s16, "-40000")}));
+    EXPECT_TRUE(link.drive.requests().empty());
+    EXPECT_EQ(link.drive.object(0x2000, 1), 9u);
+}
+
 struct UnlockCase {
     const char* name;
     bool multi;

@@ -6,6 +6,7 @@
 #include "CDlgSearch.h"
 #include "LangText.h"
 #include "ListEditing.h"
+#include "ParamValueText.h"
 
 #include "platform/ui/WindowText.h"
 
@@ -155,6 +156,35 @@ TEST_F(Search, WriteTakesTheValueStillOpenInTheEditorFirst) {
         // The end the focus loss posted finds nothing left to do.
         QApplication::processEvents();
         EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), c.shown);
+    }
+}
+
+// A value its register cannot hold is never sent cut to 16 bits: the write stops before any
+// request and the box names the value and the register's range.
+TEST_F(Search, AValueTheRegisterCannotHoldIsNotSent) {
+    start();
+    const CDBPARAMETER* u16 = nullptr;
+    const CDBPARAMETER* s16 = nullptr;
+    for (const CDBPARAMETER& r : sys.m_ParamList) {
+        const CDBPARAMETER*& first = r.Sign ? s16 : u16;
+        if (!first && r.Width == 16 && r.Input == 0)
+            first = &r;
+    }
+    ASSERT_TRUE(u16 && s16);
+    const std::pair<const CDBPARAMETER*, const char*> cases[] = {
+        {u16, "70000"}, {u16, "65536"}, {u16, "-5"}, {s16, "-40000"}, {s16, "65536"}};
+    for (const auto& [code, typed] : cases) {
+        SCOPED_TRACE(code->NUM + " " + typed);
+        const int row = rowOf(code->NUM);
+        link.drive.setReg(unsigned(code->Address), 7);
+        dialog->m_List->SetItemText(row, CDlgSearch::kValueColumn, typed);
+        dialog->m_List->SetCheck(row);
+        link.drive.clearRequests();
+        dialog->WriteListedParameters();
+        EXPECT_EQ(link.drive.reg(unsigned(code->Address)), 7);
+        EXPECT_TRUE(traffic().empty());
+        EXPECT_EQ(ui->boxTexts().back(), valueDoesNotFitText(*code, typed));
+        dialog->m_List->SetCheck(row, false);
     }
 }
 
