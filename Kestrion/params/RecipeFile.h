@@ -8,9 +8,10 @@
 #include <vector>
 
 // Recipe files of the parameter and object pages: line 1 names the database the recipe was made
-// with, then one row per ticked record; every line ends with CR LF. Files that earlier Windows
-// installations wrote in the Chinese code page still open: the fixed field positions of their
-// rows count bytes of that code page, so rows are measured re-encoded in it.
+// with, then one row per ticked record; every line is written with CR LF, and read ending in CR LF,
+// LF or CR alone (old Macs), also mixed. Files that earlier Windows installations wrote in the
+// Chinese code page still open: the fixed field positions of their rows count bytes of that code
+// page, so rows are measured re-encoded in it.
 namespace recipe {
 
 // Longer lines never fitted the reader's buffer: a file with one is damaged.
@@ -56,6 +57,10 @@ struct File {
 File parseParamFile(const std::string& text);
 File parseObjectFile(const std::string& text);
 
+// Whether a parameter row's value is one of record: a whole number, or for a record with options
+// also an option's form or description. Text after the number of any other record ("480-5",
+// "300:7") makes the row damaged.
+bool isValueFor(const CDBPARAMETER& record, const std::string& value);
 // The text a parameter row's value is shown with in record's row. An option's form whose text is
 // not this database's ("1-Speed mode" in a Chinese one) is read by its number: the option of that
 // number as the database words it, or the bare number when the record has none (the range check
