@@ -198,13 +198,13 @@ void CParaView::OnOpenRecipe() {
     }
     if (!plan.switchTo.empty())
         switchDatabaseForRecipe(plan.switchTo);
-    // A row of a record without options whose value has text after its number is refused
+    // A row whose value is none of its record ("480-5" of a record without options) is refused
     // before the ticks and the set values change.
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordOf(row.code)) {
-                if (!recipe::isValueFor(*record, row.value)) {
+                if (!parseValueText(*record, row.value)) {
                     ReportDamagedFile(path, row.line, this);
                     return;
                 }

@@ -5,7 +5,6 @@
 #include "platform/NumberField.h"
 #include "platform/TextCodec.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -233,12 +232,6 @@ File parseObjectFile(const std::string& text) {
             return damaged(lines.rows[i].number);
     }
     return file;
-}
-
-bool isValueFor(const CDBPARAMETER& record, const std::string& value) {
-    return parseValueNumber(value, record.Input == 1).has_value() ||
-           (record.Input == 1 && std::any_of(record.Options.begin(), record.Options.end(),
-                                             [&](const CSelectVal& o) { return o.DESCRIPTION == value; }));
 }
 
 std::string valueTextFor(const CDBPARAMETER& record, const std::string& value) {

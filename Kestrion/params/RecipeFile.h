@@ -57,10 +57,6 @@ struct File {
 File parseParamFile(const std::string& text);
 File parseObjectFile(const std::string& text);
 
-// Whether a parameter row's value is one of record: a whole number, or for a record with options
-// also an option's form or description. Text after the number of any other record ("480-5",
-// "300:7") makes the row damaged.
-bool isValueFor(const CDBPARAMETER& record, const std::string& value);
 // The text a parameter row's value is shown with in record's row. An option's form whose text is
 // not this database's ("1-Speed mode" in a Chinese one) is read by its number: the option of that
 // number as the database words it, or the bare number when the record has none (the range check
