@@ -17,6 +17,10 @@ void ReportDamagedFile(const std::string& path, int line, void* owner) {
     reportNotLoaded(FormatLangString("IDS_FileDamaged_1", path, line), owner);
 }
 
+void ReportEmptyRecipe(const std::string& path, void* owner) {
+    reportNotLoaded(FormatLangString("IDS_FileDamaged_4", path), owner);
+}
+
 void ReportUnreadableFile(const std::string& path, void* owner) {
     reportNotLoaded(FormatLangString("IDS_NewScopeView_134", path), owner);
 }

@@ -8,6 +8,8 @@
 
 // Logs and shows "line N of the file cannot be read, nothing was loaded" as an error box.
 void ReportDamagedFile(const std::string& path, int line, void* owner = nullptr);
+// The same for a recipe that gives the page no row to load.
+void ReportEmptyRecipe(const std::string& path, void* owner = nullptr);
 // The same for a file that cannot be opened or read at all.
 void ReportUnreadableFile(const std::string& path, void* owner = nullptr);
 // Logs a line a look-up table passed over, with the reason.

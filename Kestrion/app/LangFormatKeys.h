@@ -139,6 +139,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Damaged files
     {"IDS_FileDamaged_1", "sd"}, // file, line
     {"IDS_FileDamaged_2", "sd"}, // file, largest size in MB
+    {"IDS_FileDamaged_4", "s"},  // recipe file
     // Tuning pages
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step

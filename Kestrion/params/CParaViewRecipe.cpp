@@ -131,6 +131,22 @@ void setFrameCaption(QWidget* view, const std::string& path) {
         }
 }
 
+// A recipe's records replace the page's recipe and its ticks, logged and named in the frame's
+// caption; a recipe with no row of the page is refused before anything changes.
+bool takeRecipe(CSysParam& sys, QWidget* view, const std::string& path, const std::string& dbFile,
+                std::vector<CDBPARAMETER>&& records, std::vector<CDBPARAMETER>& recipe,
+                std::vector<CDBPARAMETER>& ticked) {
+    if (records.empty()) {
+        ReportEmptyRecipe(path, view);
+        return false;
+    }
+    recipe = std::move(records);
+    ticked.clear();
+    logOpened(sys, path, dbFile);
+    setFrameCaption(view, path);
+    return true;
+}
+
 CParaObjView* openObjectPage() {
     CMainFrame* frame = MainFrame();
     return frame && frame->m_pObjFrame ? frame->m_pObjFrame->View() : nullptr;
@@ -167,6 +183,10 @@ void CParaView::OnOpenRecipe() {
     const recipe::File file = recipe::parseParamFile(text);
     if (!intact(file, path, this))
         return;
+    if (file.rows.empty()) {
+        ReportEmptyRecipe(path, this);
+        return;
+    }
     const recipe::OpenPlan plan = recipe::planOpen(
         m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
             return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
@@ -178,17 +198,23 @@ void CParaView::OnOpenRecipe() {
     }
     if (!plan.switchTo.empty())
         switchDatabaseForRecipe(plan.switchTo);
-    m_sys.m_RecipeParams.clear();
-    m_sys.m_CheckedParams.clear();
-    logOpened(m_sys, path, file.dbFile);
+    // A row whose value is none of its record ("480-5" of a record without options) is refused
+    // before the ticks and the set values change.
+    std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordOf(row.code)) {
+                if (!parseValueText(*record, row.value)) {
+                    ReportDamagedFile(path, row.line, this);
+                    return;
+                }
                 CDBPARAMETER loaded = *record;
                 loaded.ValueText = recipe::valueTextFor(*record, row.value);
-                m_sys.m_RecipeParams.push_back(std::move(loaded));
+                records.push_back(std::move(loaded));
             }
-    setFrameCaption(this, path);
+    if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeParams,
+                    m_sys.m_CheckedParams))
+        return;
     m_sys.CheckRanges(m_sys.m_RecipeParams, 1);
     ApplyRecipeParams();
     for (const CDBPARAMETER& record : m_sys.m_RecipeParams)
@@ -229,18 +255,18 @@ void CParaObjView::OnOpenRecipe() {
     const recipe::File file = recipe::parseObjectFile(text);
     if (!intact(file, path, this))
         return;
-    m_sys.m_RecipeObjects.clear();
-    m_sys.m_CheckedObjects.clear();
-    logOpened(m_sys, path, file.dbFile);
+    std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             for (const CDBPARAMETER& record : m_List->m_Params)
                 if (record.NUM == row.code && record.SubAddress == row.subIndex) {
                     CDBPARAMETER loaded = record;
                     loaded.CurValue = row.number;
-                    m_sys.m_RecipeObjects.push_back(std::move(loaded));
+                    records.push_back(std::move(loaded));
                 }
-    setFrameCaption(this, path);
+    if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,
+                    m_sys.m_CheckedObjects))
+        return;
     m_sys.CheckCurValueRanges(m_sys.m_RecipeObjects, 1);
     ApplyRecipeValues();
     for (const CDBPARAMETER& record : m_sys.m_RecipeObjects)

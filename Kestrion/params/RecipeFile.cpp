@@ -40,22 +40,18 @@ std::string left(const std::string& text, size_t chars) {
 }
 
 // The rows of a file: each line's text and its bytes in the code page the fixed positions
-// count in. The whole text is encoded once; no trail byte of that code page is a line feed, so
-// its lines are the text's lines.
+// count in. The whole text is encoded once; no trail byte of that code page is a CR or a line
+// feed, so its lines are the text's lines.
 struct Line {
     int number = 0;
-    std::string text;  // UTF-8, trailing CRs dropped
-    std::string bytes; // GB18030, trailing CRs dropped
+    std::string text;  // UTF-8
+    std::string bytes; // GB18030
 };
 struct Lines {
     std::string first;
     std::vector<Line> rows;
     int badLine = 0;
 };
-void dropCrs(std::string& line) {
-    while (!line.empty() && line.back() == '\r')
-        line.pop_back();
-}
 Lines splitFile(const std::string& text) {
     Lines lines;
     std::vector<std::string> texts = platform::splitLines(text);
@@ -65,8 +61,6 @@ Lines splitFile(const std::string& text) {
         return lines;
     }
     for (size_t i = 0; i < texts.size(); ++i) {
-        dropCrs(texts[i]);
-        dropCrs(encoded[i]);
         const int number = static_cast<int>(i) + 1;
         if (i == 0) {
             lines.first = std::move(texts[i]);

@@ -8,9 +8,10 @@
 #include <vector>
 
 // Recipe files of the parameter and object pages: line 1 names the database the recipe was made
-// with, then one row per ticked record; every line ends with CR LF. Files that earlier Windows
-// installations wrote in the Chinese code page still open: the fixed field positions of their
-// rows count bytes of that code page, so rows are measured re-encoded in it.
+// with, then one row per ticked record; every line is written with CR LF, and read ending in CR LF,
+// LF or CR alone (old Macs), also mixed. Files that earlier Windows installations wrote in the
+// Chinese code page still open: the fixed field positions of their rows count bytes of that code
+// page, so rows are measured re-encoded in it.
 namespace recipe {
 
 // Longer lines never fitted the reader's buffer: a file with one is damaged.

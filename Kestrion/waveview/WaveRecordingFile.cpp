@@ -47,12 +47,18 @@ constexpr double kMinBaseUnit = 1e-6;
 // The largest: a unit of more than a second shows as 0 Hz, and the time axis of larger ones runs
 // out of numbers.
 constexpr double kMaxBaseUnit = 1000.0;
-// A point is at most the longest period of the largest unit apart.
-constexpr double kMaxSampleTime = kMaxBaseUnit * kWaveMaxPeriod;
 
 bool usableBaseUnit(double ms) {
     return ms >= kMinBaseUnit && ms <= kMaxBaseUnit;
 }
+
+// The period: the nearest whole number of base units a point lies apart; 0 when that is outside
+// the periods a recording is made with (1 to kWaveMaxPeriod).
+int periodOf(double sampleTime, double baseUnit) {
+    const double ratio = std::round(sampleTime / baseUnit);
+    return ratio >= 1 && ratio <= kWaveMaxPeriod ? static_cast<int>(ratio) : 0;
+}
+
 constexpr std::uint32_t kCompareGrey = 0x808080;
 
 // --- Writing ---------------------------------------------------------------------------------------
@@ -206,8 +212,8 @@ std::optional<ReadError> readHeader(const std::vector<std::string>& lines, Recor
         return ReadError(ReadError::BadBaseUnit, static_cast<int>(at));
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.sampleTime) || !(rec.sampleTime > 0) ||
-        !(rec.sampleTime <= kMaxSampleTime))
+    if (!wavetext::numberWithUnit(field1(*line), rec.sampleTime) ||
+        periodOf(rec.sampleTime, rec.baseUnit) == 0)
         return ReadError(ReadError::BadSampleTime, static_cast<int>(at));
     long long points = 0;
     if (!(line = next()) || !wholeInteger(field1(*line), points, 0, kWavePoints))
@@ -286,11 +292,6 @@ void takeChannels(const std::array<std::string, kWaveChannels>& names,
     g_WaveBuffers = points;
 }
 
-int periodOf(double sampleTime, double baseUnit) {
-    const double ratio = std::round(sampleTime / baseUnit);
-    return static_cast<int>(std::clamp(ratio, 1.0, static_cast<double>(kWaveMaxPeriod)));
-}
-
 // The text from two characters after the start of the marker at pos, the characters counted as
 // the legacy code page counts them (two for one outside ASCII), where the old reader began.
 std::string afterMarker(const std::string& line, std::size_t pos) {
@@ -326,23 +327,49 @@ std::string markedText(const std::string& line, const char* key, const char* old
     return line;
 }
 
-// The base unit of the .txt marker line: the number the marked text starts with. A line with
-// another label and no separator gives the first number of the line, when a millisecond unit
-// follows it. Anything else ("nan", a word, nothing before the next number) refuses the line
-// rather than letting a later number (the period's, a frequency) stand in.
-bool txtBaseUnit(const std::string& line, double& value) {
+// A usable base unit at the start of text, after blanks and a separator ("：0.25ms").
+bool baseUnitAt(std::string_view text, double& value) {
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    for (std::string_view separator :
+         {":", "\xEF\xBC\x9A" /* full-width colon */, "=", "\xEF\xBC\x9D" /* full-width = */})
+        if (text.substr(0, separator.size()) == separator) {
+            text.remove_prefix(separator.size());
+            break;
+        }
     std::string_view rest;
-    const std::string marked = markedText(line, "IDS_WaveView_96");
-    if (marked != line) {
-        // A separator after the marker ("期：0.25ms") is passed over.
-        std::string_view number = marked;
-        number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
-        for (std::string_view separator : {":", "\xEF\xBC\x9A" /* full-width colon */, "="})
-            if (number.substr(0, separator.size()) == separator)
-                number.remove_prefix(separator.size());
-        return platform::parseLeadingNumber(number, value, rest) == platform::NumberError::None &&
-               usableBaseUnit(value);
+    return platform::parseLeadingNumber(text, value, rest) == platform::NumberError::None &&
+           usableBaseUnit(value);
+}
+
+// The labels the base unit stands under by name: the old recorder's words and the recording
+// header's label in each of our languages ("Base unit").
+std::vector<std::string> baseUnitLabels() {
+    std::vector<std::string> labels = {"\xE5\x9F\xBA\xE5\x87\x86\xE5\x8D\x95\xE4\xBD\x8D",  // 基准单位
+                                       "\xE5\x9F\xBA\xE6\xBA\x96\xE5\x96\xAE\xE4\xBD\x8D"}; // 基準單位
+    for (const std::string& header : wavetext::labelsOf("IDS_WaveView_45")) {
+        std::string label = platform::trimBlanks(CCommaSubStr(header).GetSubStr(0));
+        if (!label.empty())
+            labels.push_back(std::move(label));
     }
+    return labels;
+}
+
+// The base unit of the .txt marker line: the number after its own label ("基准单位＝0.125ms
+// 周期：2"), else the number the marked text starts with; the marker's word also ends the
+// period's label, whose number counts base units. A line with another label and no separator
+// gives the first number of the line, when a millisecond unit follows it. Anything else ("nan",
+// a word, nothing before the next number) refuses the line rather than letting a later number
+// (the period's, a frequency) stand in.
+bool txtBaseUnit(const std::string& line, double& value) {
+    for (const std::string& label : baseUnitLabels()) {
+        const std::size_t pos = line.find(label);
+        if (pos != std::string::npos)
+            return baseUnitAt(std::string_view(line).substr(pos + label.size()), value);
+    }
+    const std::string marked = markedText(line, "IDS_WaveView_96");
+    if (marked != line)
+        return baseUnitAt(marked, value);
+    std::string_view rest;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         const bool digit = c >= '0' && c <= '9';

@@ -48,7 +48,7 @@ WaveFileResult SaveWaveFile(const std::string& path, CSysParam& sys, WaveViewDat
 // period, source positions and trace names, the plot's time per point and channel kinds, and the
 // buffers take the file's; the page then shows the traces (ShowTraces). Refused with
 // IDS_WaveView_2/_3 (a damaged file or a date that is no date first shows its own error, caption
-// IDS_WaveView_49).
+// IDS_WaveView_49; so does a time per point that is not 1 to 255 base units, naming its line).
 WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlot& plot);
 // Imports a text recording: base unit, period 1, up to three named channels of 1000 points.
 // Refused with IDS_WaveView_4/_5 (a file that cannot be opened first shows IDS_WaveView_95; a

@@ -190,14 +190,23 @@ std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
-        auto nl = text.find('\n', start);
-        if (nl == std::string_view::npos)
-            nl = text.size();
-        std::string_view line = text.substr(start, nl - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        start = nl + 1;
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r') {
+            // CRs up to an LF end the line with it; else each CR ends a line alone.
+            size_t next = text.find_first_not_of('\r', end);
+            if (next != std::string_view::npos && text[next] == '\n') {
+                start = next + 1;
+                continue;
+            }
+            if (next == std::string_view::npos)
+                next = text.size();
+            lines.insert(lines.end(), next - start, std::string());
+            start = next;
+        }
     }
     return lines;
 }

@@ -302,6 +302,86 @@ TEST_F(RecipePage, DamagedOrOversizedRecipesAreRefusedWithFileAndLine) {
     EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_2", path, 16));
 }
 
+// A recipe of many rows, some 0 and some equal, opens the same whatever its line ends: CR LF of
+// Windows, LF, CR alone of old Macs, or a mix; in the old code page as earlier installations
+// wrote it.
+TEST_F(RecipePage, ARecipeOpensTheSameWhateverItsLineEnds) {
+    start("KX520B_Params.mdb", false);
+    std::vector<std::string> codes, values;
+    for (const CDBPARAMETER& r : sys.m_ParamList)
+        if (r.Input != 1 && r.Min <= 0 && r.Max >= 100 && codes.size() < 40) {
+            codes.push_back(r.NUM);
+            values.push_back(std::to_string(codes.size() % 5 == 0 ? 0 : codes.size() % 2 ? 100 : 1));
+        }
+    ASSERT_EQ(codes.size(), 40u);
+    const std::pair<const char*, std::vector<std::string>> endings[] = {
+        {"CR LF", {"\r\n"}}, {"LF", {"\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\r", "\n", "\r"}}};
+    for (const auto& [name, ends] : endings) {
+        SCOPED_TRACE(name);
+        sys.m_CheckedParams.clear();
+        sys.m_RecipeParams.clear();
+        std::string text = "KX520B_Params.mdb" + ends[0];
+        for (size_t i = 0; i < codes.size(); ++i)
+            text += codes[i] + "," + values[i] + ends[(i + 1) % ends.size()];
+        const std::string path = write("many.txt", platform::encodeGb18030(text));
+        openRecipe(path);
+        EXPECT_TRUE(ui->boxTexts().empty()) << ::testing::PrintToString(ui->boxTexts());
+        EXPECT_EQ(codesOf(sys.m_RecipeParams), codes);
+        EXPECT_EQ(textsOf(sys.m_RecipeParams), values);
+        EXPECT_EQ(codesOf(sys.m_CheckedParams), codes);
+        EXPECT_EQ(frame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", path));
+    }
+}
+
+// A recipe that gives the page no row, or whose row of a parameter without options carries text
+// after its number, is refused with a message: the ticks, the set values and the caption stay.
+TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
+    start("KX520B_Params.mdb", false);
+    std::vector<CDBPARAMETER> plain;
+    for (const CDBPARAMETER& r : sys.m_ParamList)
+        if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && plain.size() < 2)
+            plain.push_back(r);
+    ASSERT_EQ(plain.size(), 2u);
+    const std::string a = plain[0].NUM, b = plain[1].NUM;
+    const std::string noRows = "IDS_FileDamaged_4";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line; // 0: no rows
+    };
+    const Case cases[] = {
+        {"only the database line", "KX520B_Params.mdb\r\n", 0},
+        {"the database line without its end", "KX520B_Params.mdb", 0},
+        {"blank lines only", "KX520B_Params.mdb\r\n\r\n  \r\n", 0},
+        {"rows of no parameter of this database", "KX520B_Params.mdb\r\nZ9901,1\r\nZ9902,0\r\n", 0},
+        {"a range", "KX520B_Params.mdb\r\n" + a + ",0\r\n" + b + ",480-5\r\n", 3},
+        {"a colon", "KX520B_Params.mdb\r\n" + a + ",300:7\r\n" + b + ",0\r\n", 2},
+        {"a negative range", "KX520B_Params.mdb\r" + a + ",0\r" + b + ",-5-3\r", 3},
+    };
+    const CDBPARAMETER ticked = sys.m_ParamList[2];
+    const std::string title = frame->windowTitle().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sys.m_CheckedParams = {ticked};
+        sys.m_RecipeParams = {ticked};
+        const std::vector<std::string> shown = textsOf(view()->m_List->m_Params);
+        const size_t boxes = ui->boxTexts().size();
+        const std::string path = write("r.txt", platform::encodeGb18030(c.text));
+        openRecipe(path);
+        EXPECT_EQ(codesOf(sys.m_CheckedParams), std::vector<std::string>{ticked.NUM});
+        EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM});
+        EXPECT_EQ(textsOf(view()->m_List->m_Params), shown);
+        EXPECT_EQ(frame->windowTitle().toStdString(), title);
+        if (ui->boxTexts().size() != boxes + 1) {
+            ADD_FAILURE() << "one message expected";
+            continue;
+        }
+        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
+                                                : FormatLangString(noRows.c_str(), path));
+        EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_FileDamaged_3"));
+    }
+}
+
 // ---- object page ----
 
 class ObjectRecipe : public RecipePage {
@@ -350,18 +430,45 @@ TEST_F(ObjectRecipe, ObjectsRoundTripWithLargeSubIndicesAndNegativeValues) {
     EXPECT_EQ(page()->m_List->GetItemCount(), int(page()->m_List->m_Params.size())) << "every row is shown";
 }
 
-TEST_F(ObjectRecipe, ADamagedObjectRecipeLeavesTheTicksAsTheyWere) {
+// A damaged object recipe, or one that gives the page no row, is refused with a message.
+TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
     startObjects();
     const CDBPARAMETER ticked = page()->m_List->m_Params.front();
-    sys.m_CheckedObjects = {ticked};
-    sys.m_RecipeObjects = {ticked};
-    const std::string path = write("objects.txt", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 0 5\r\n" +
-                                                      ticked.NUM + " 0 1.#QO\r\n");
-    ui->answerFiles({path});
+    const std::string title = objFrame->windowTitle().toStdString();
+    const std::string row = ticked.NUM + " " + std::to_string(ticked.SubAddress) + " 5";
+    const struct {
+        const char* name;
+        std::string text;
+        int line; // 0: no rows
+    } cases[] = {
+        {"a value that is no number", "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 0 1.#QO\r\n",
+         3},
+        {"only the database line", "KX670B6_Params.mdb\r\n", 0},
+        {"objects of no row of the page", "KX670B6_Params.mdb\r9999 0 5\r", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sys.m_CheckedObjects = {ticked};
+        sys.m_RecipeObjects = {ticked};
+        const size_t boxes = ui->boxTexts().size();
+        const std::string path = write("objects.txt", c.text);
+        ui->answerFiles({path});
+        page()->OnOpenRecipe();
+        EXPECT_EQ(codesOf(sys.m_CheckedObjects), std::vector<std::string>{ticked.NUM});
+        EXPECT_EQ(codesOf(sys.m_RecipeObjects), std::vector<std::string>{ticked.NUM});
+        EXPECT_EQ(objFrame->windowTitle().toStdString(), title);
+        if (ui->boxTexts().size() != boxes + 1) {
+            ADD_FAILURE() << "one message expected";
+            continue;
+        }
+        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
+                                                : FormatLangString("IDS_FileDamaged_4", path));
+    }
+    // Its rows in CR alone open as they do in CR LF.
+    ui->answerFiles({write("objects.txt", "KX670B6_Params.mdb\r" + row + "\r")});
     page()->OnOpenRecipe();
-    EXPECT_EQ(codesOf(sys.m_CheckedObjects), std::vector<std::string>{ticked.NUM});
-    EXPECT_EQ(codesOf(sys.m_RecipeObjects), std::vector<std::string>{ticked.NUM});
-    EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, 3));
+    ASSERT_EQ(sys.m_RecipeObjects.size(), 1u);
+    EXPECT_EQ(sys.m_RecipeObjects[0].CurValue, 5);
 }
 
 } // namespace

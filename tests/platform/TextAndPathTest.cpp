@@ -65,6 +65,23 @@ TEST(TextCodec, CountsAndCutsCharactersNotBytes) {
     EXPECT_EQ(platform::utf8Left("abc", 10), "abc");
 }
 
+// Files of old Macs end their lines with CR alone; a text-mode writer of "\r\n" leaves CR CR LF.
+TEST(TextCodec, SplitsLinesAtCrLfAndCrLfAlikeMixedToo) {
+    using Lines = std::vector<std::string>;
+    const std::pair<std::string, Lines> cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+        {"a\r\r\nb", {"a", "b"}},
+        {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+        {"\r", {""}},
+        {"", {}},
+    };
+    for (const auto& [text, lines] : cases)
+        EXPECT_EQ(platform::splitLines(text), lines) << ::testing::PrintToString(text);
+}
+
 TEST(Paths, ResolvesNamesCaseInsensitivelyPreferringExactMatch) {
     TempDir dir;
     writeWholeFile(dir.path() + "KX520A_Params.mdb", "a");

@@ -166,7 +166,7 @@ TEST_F(WaveFilesTest, ThePeriodIsTheNearestWholeMultipleOfTheBaseUnit) {
         double baseUnit, sampleTime;
         int period;
     };
-    const Case cases[] = {{0.125, 0.375, 3}, {0.1, 0.3, 3}, {0.125, 40, 255}, {0.125, 0.05, 1}};
+    const Case cases[] = {{0.125, 0.375, 3}, {0.1, 0.3, 3}, {0.125, 31.875, 255}, {0.125, 0.125, 1}};
     record();
     for (const Case& c : cases) {
         data.baseUnit = c.baseUnit;
@@ -214,6 +214,13 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         {"a base unit of over a second", replaced("Base unit,0.125000ms", "Base unit,1000.5ms"), baseUnitLine},
         {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), sampleTimeLine},
         {"a time per point too large to show", replaced("Time per point,0.375000ms", "Time per point,1e308ms"),
+         sampleTimeLine},
+        // The period is the nearest whole multiple of the base unit, 1 to 255.
+        {"a time per point of 0 base units", replaced("Time per point,0.375000ms", "Time per point,0.050000ms"),
+         sampleTimeLine},
+        {"a time per point of 256 base units", replaced("Time per point,0.375000ms", "Time per point,32.000000ms"),
+         sampleTimeLine},
+        {"a time per point of 300 base units", replaced("Time per point,0.375000ms", "Time per point,37.500000ms"),
          sampleTimeLine},
         {"no points", replaced("Points,1000", "Points,0"), ""},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
@@ -487,6 +494,57 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
     const WaveFileResult missing = LoadWaveTxt(path("none.txt"), data, plot);
     EXPECT_EQ(missing.errorText, LoadLangString("IDS_WaveView_95"));
     EXPECT_EQ(missing.errorCaptionKey, ""); // the default caption
+}
+
+// A text recording as the drive's old recorder exported it, in the old code page: its real header
+// lines, the base unit and the period on one line, and two channels of 1000 points.
+std::string legacyTextRecording(const std::string& baseLine) {
+    std::string text = "伺服驱动器波形记录\r\n型号：KX520B    软件版本：V2.03\r\n"
+                       "记录时间：2019年03月04日 05:06:07\r\n" +
+                       baseLine + "\r\n";
+    const char* names[] = {"通道①速度指令(rpm)", "通道②转矩指令(%)"};
+    for (int c = 0; c < 2; ++c) {
+        text += "----------------------------------------\r\n采样点数：1000\r\n" + std::string(names[c]) + "\r\n";
+        for (int k = 0; k < kWavePoints; ++k)
+            text += (k % 4 == 0 ? std::string("0") : std::to_string(c * 100 + k % 50) + ".25") + "\r\n";
+    }
+    return platform::encodeGb18030(text);
+}
+
+// The base unit stands under its own label; the period's label ends in the same word as the
+// marker of the base unit, and its number of base units is no millisecond value.
+TEST_F(WaveFilesTest, ALegacyTextRecordingTakesItsBaseUnitFromItsOwnLabel) {
+    const std::pair<const char*, double> read[] = {
+        {"基准单位＝0.125ms  周期：2", 0.125},
+        {"基准单位＝0.0625ms  周期：16", 0.0625},
+        {"基准单位：0.25ms 周期=1", 0.25},
+        {"周期：2  基准单位＝0.125ms", 0.125},
+        {"Base unit=0.125ms  Period:2", 0.125},
+    };
+    for (const auto& [line, baseUnit] : read) {
+        SCOPED_TRACE(line);
+        writeWholeFile(path("old.txt"), legacyTextRecording(line));
+        data.period = 7;
+        const WaveFileResult r = LoadWaveTxt(path("old.txt"), data, plot);
+        ASSERT_TRUE(r.ok) << r.errorText;
+        EXPECT_DOUBLE_EQ(data.baseUnit, baseUnit);
+        EXPECT_EQ(data.period, 1);
+        EXPECT_EQ(data.traceNames, (std::array<std::string, 3>{"速度指令(rpm)", "转矩指令(%)", ""}));
+        EXPECT_EQ(g_WaveBuffers[1][3], 103.25);
+        EXPECT_EQ(g_WaveBuffers[1][4], 0.0);
+    }
+    // A base unit that is no usable number refuses the file, named with its line, whatever the
+    // period's label carries.
+    const Snapshot before = state();
+    for (const char* unit : {"nan", "fast", "", "inf", "0", "-0.125", "1e-308", "1e999"}) {
+        SCOPED_TRACE(unit);
+        writeWholeFile(path("bad.txt"), legacyTextRecording("基准单位＝" + std::string(unit) + "ms  周期：2"));
+        const WaveFileResult r = LoadWaveTxt(path("bad.txt"), data, plot);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.textKey, "IDS_WaveView_4");
+        EXPECT_EQ(r.errorText, FormatLangString("IDS_FileDamaged_1", path("bad.txt"), 4));
+        EXPECT_TRUE(state() == before);
+    }
 }
 
 TEST_F(WaveFilesTest, ASaveThatCannotBeWrittenLeavesNoFileAndSaysWhy) {

@@ -32,7 +32,9 @@ std::string utf8Left(std::string_view utf8, size_t maxChars);
 // The text without surrounding blanks (spaces, tabs, CR, LF).
 std::string trimBlanks(std::string_view text);
 
-// The lines of a text, without their line ends ("\n" or "\r\n"); no line after a final end.
+// The lines of a text, without their line ends: LF, CR LF and CR alone (old Macs) alike, also
+// mixed; CRs before an LF belong to its end ("\r\r\n" of a text-mode writer). No line after a
+// final end.
 std::vector<std::string> splitLines(std::string_view text);
 
 // Opens a regular file for reading without ever waiting: a named pipe, a device or a directory
