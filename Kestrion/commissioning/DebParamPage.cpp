@@ -113,20 +113,29 @@ void DebParamPage::OnSaveToFile() {
 }
 
 void DebParamPage::OnLoadFromFile() {
+    const auto recordOf = [this](const std::string& code) -> const CDBPARAMETER* {
+        for (const Section& section : m_sections)
+            for (int row = 0; row < section.list->GetItemCount(); ++row)
+                if (section.list->GetItemText(row, 0) == code &&
+                    static_cast<size_t>(row) < section.records.size())
+                    return &section.records[row];
+        return nullptr;
+    };
     recipe_file::Recipe recipe;
-    if (!recipe_file::load(m_sys, recipe, window()))
+    if (!recipe_file::load(m_sys, recordOf, recipe, window()))
         return;
     // Only the rows the file sets are ticked, so that a following write sends nothing else. An
     // option worded in another language shows as this database words it.
-    for (const recipe_file::Row& line : recipe.rows)
+    for (const recipe_file::ReadRow& line : recipe.rows)
         for (Section& section : m_sections)
             for (int row = 0; row < section.list->GetItemCount(); ++row)
-                if (section.list->GetItemText(row, 0) == line.first) {
+                if (section.list->GetItemText(row, 0) == line.code) {
                     const CDBPARAMETER* record =
                         static_cast<size_t>(row) < section.records.size() ? &section.records[row] : nullptr;
                     const bool option = record && record->Input == 1;
                     section.list->SetItemText(row, param_list::kValueColumn,
-                                              option ? recipe::valueTextFor(*record, line.second) : line.second);
+                                              option ? recipe::valueTextFor(*record, line.value)
+                                                     : line.value);
                     section.list->SetCheck(row, true);
                 }
 }

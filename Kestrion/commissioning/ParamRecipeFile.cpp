@@ -60,7 +60,8 @@ Recipe parse(const std::string& text) {
         if (line.size() <= kValueStart || line[kCodeLength] != ',' ||
             !parseValueNumber(line.substr(kValueStart), true))
             return damaged(i);
-        recipe.rows.emplace_back(line.substr(0, kCodeLength), line.substr(kValueStart));
+        recipe.rows.push_back(
+            {line.substr(0, kCodeLength), line.substr(kValueStart), static_cast<int>(i) + 1});
     }
     return recipe;
 }
@@ -90,7 +91,7 @@ bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
     return true;
 }
 
-bool load(CSysParam& sys, Recipe& recipe, void* owner) {
+bool load(CSysParam& sys, const RecordOf& recordOf, Recipe& recipe, void* owner) {
     platform::FileDialogRequest request;
     request.folder = sys.m_strRecipePath;
     request.filter = LoadLangString("IDS_ParaView_64");
@@ -112,6 +113,20 @@ bool load(CSysParam& sys, Recipe& recipe, void* owner) {
     }
     if (!modelFits(read.model, sys.m_strDbFile))
         return false;
+    std::vector<ReadRow> rows;
+    for (ReadRow& row : read.rows)
+        if (const CDBPARAMETER* record = recordOf(row.code)) {
+            if (!parseValueText(*record, row.value)) {
+                ReportDamagedFile(path, row.line, owner);
+                return false;
+            }
+            rows.push_back(std::move(row));
+        }
+    if (rows.empty()) {
+        ReportEmptyRecipe(path, owner);
+        return false;
+    }
+    read.rows = std::move(rows);
     sys.WriteLog(LoadLangString("IDS_ParaView_65") + path + LoadLangString("IDS_ParaView_66") + read.model);
     recipe = std::move(read);
     return true;

@@ -3,11 +3,13 @@
 #include "RecipeFile.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CSysParam;
+struct CDBPARAMETER;
 
 // The parameter file of the commissioning pages: line 1 the drive's database file, then one
 // line "code,value" per row, CR LF, UTF-8. Files of earlier installations in the Chinese code
@@ -26,9 +28,14 @@ using recipe::defaultName;
 bool modelFits(const std::string& fileModel, const std::string& driveModel);
 std::string content(const std::string& model, const std::vector<Row>& rows);
 
+struct ReadRow {
+    std::string code;
+    std::string value;
+    int line = 0; // counted from 1
+};
 struct Recipe {
     std::string model;
-    std::vector<Row> rows;
+    std::vector<ReadRow> rows;
     int badLine = 0; // the first line that cannot be read (counted from 1); 0: the file is intact
 };
 // Splits a file's decoded text: line 1, then each line's code (its first 5 characters), a comma
@@ -41,9 +48,13 @@ Recipe parse(const std::string& text);
 // Asks for a path (in the recipe folder, named after the time and model), writes the rows and
 // says so; the folder is remembered and the save logged. False when cancelled or not written.
 bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner);
+// The record a page lists under a code, or null when it lists none.
+using RecordOf = std::function<const CDBPARAMETER*(const std::string& code)>;
 // Asks for a file and reads it; false when cancelled, unreadable (with a box naming the file),
-// damaged (with a box naming the file and line) or made for another model (silently). The folder is remembered and a fitting
-// file logged.
-bool load(CSysParam& sys, Recipe& recipe, void* owner);
+// damaged (with a box naming the file and line), made for another model (silently) or giving the
+// page no row (with a box naming the file). A row's value must be one of its record (no text
+// after the number of a parameter without options), else the file is damaged. recipe gets the
+// rows of the page only. The folder is remembered and a loaded file logged.
+bool load(CSysParam& sys, const RecordOf& recordOf, Recipe& recipe, void* owner);
 
 } // namespace recipe_file

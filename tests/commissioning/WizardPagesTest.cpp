@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 using platform::MsgAnswer;
 
@@ -338,6 +339,10 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
         {"wrong field count", "F0010,1500,7\r\n", 2},
         {"no comma", "F0010 1500\r\n", 2},
         {"last row cut before its value", "F0010,1500\r\nF0011,", 3},
+        // A parameter without options takes a whole number only.
+        {"dash after the number", "F0010,1500\r\nF0011,480-5\r\n", 3},
+        {"colon after the number", "F0011,300:7\r\n", 2},
+        {"dash after a negative number", "F0010,-5-3\r\n", 2},
     };
     DebParamPage& p = page(2);
     const std::string before = cell(motor(p), "F0010");
@@ -361,6 +366,62 @@ TEST_F(WizardPages, ADamagedFileLoadsNothingAndSaysWhere) {
     p.OnLoadFromFile();
     EXPECT_EQ(cell(motor(p), "F0001"), "1-直线电机");
     EXPECT_EQ(boxes().size(), boxesBefore);
+}
+
+// A recipe that gives the page no row is refused with its name; the cells and ticks stay.
+TEST_F(WizardPages, ARecipeWithNoRowOfThePageLoadsNothingAndSaysSo) {
+    struct Case {
+        const char* name;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"no rows", ""},
+        {"blank lines only", "\r\n\r\n"},
+        {"rows of no parameter of the page", "F9990,5\r\nF0105,2-通讯给定\r\n"}, // F0105: pulse page only
+    };
+    DebParamPage& p = page(2);
+    const std::string before = cell(motor(p), "F0010");
+    const std::string path = program.path() + "empty.txt";
+    for (const Case& c : cases) {
+        ASSERT_TRUE(platform::writeFileAtomic(path, std::string("KX590B_Params.mdb\r\n") + c.rows));
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        EXPECT_EQ(cell(motor(p), "F0010"), before) << c.name;
+        EXPECT_TRUE(ticked(motor(p)).empty()) << c.name;
+        ASSERT_FALSE(boxes().empty()) << c.name;
+        EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_4", path)) << c.name;
+    }
+}
+
+// A recipe as the pulse page saves it, with zeros, equal values, options and a row of no
+// parameter of the page, loads whole with any line ends.
+TEST_F(WizardPages, ARealisticRecipeLoadsWithAnyLineEnds) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"F0000", "0"},   {"F0001", "1-直线电机"}, {"F0010", "0"}, {"F0011", "220"},
+        {"F0012", "220"}, {"F0024", "3-光栅尺"},   {"F9990", "5"}, {"F0105", "2-通讯给定"},
+        {"F0107", "0"},   {"F0108", "0"},
+    };
+    const std::string path = program.path() + "realistic.txt";
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::string text = std::string("KX590B_Params.mdb") + end;
+        for (const auto& [code, value] : rows)
+            text += std::string(code) + "," + value + end;
+        ASSERT_TRUE(platform::writeFileAtomic(path, text));
+        DebParamPage& p = page(1);
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        size_t loaded = 0;
+        for (const auto& [code, value] : rows)
+            for (ReportList* list : {&motor(p), &control(p)})
+                if (rowOf(*list, code) >= 0) {
+                    EXPECT_EQ(cell(*list, code), value) << code;
+                    EXPECT_TRUE(list->GetCheck(rowOf(*list, code))) << code;
+                    ++loaded;
+                }
+        EXPECT_EQ(loaded, std::size(rows) - 1);
+        EXPECT_EQ(ticked(motor(p)).size() + ticked(control(p)).size(), loaded);
+        EXPECT_TRUE(boxes().empty());
+    }
 }
 
 // A last row without its line end is whole; a file that cannot be read is named in a box, and
