@@ -74,10 +74,10 @@ public:
     // Close reset it.
     struct LineState {
         using TimePoint = std::chrono::steady_clock::time_point;
-        bool unsettled = false;    // no sending before the line was quiet
-        TimePoint lastSend{};      // the last request left
-        TimePoint lastByte{};      // the last byte came in (or the port opened)
-        TimePoint failedAt{};      // the last request without a valid reply gave up waiting
+        bool unsettled = false;                      // no sending before the line was quiet
+        TimePoint lastSend{};                        // the last request left
+        TimePoint lastByte{};                        // the last byte came in (or the port opened)
+        TimePoint failedAt{};                        // the last request without a valid reply gave up waiting
         std::array<unsigned char, 16> lastRequest{}; // the first bytes of the last request
         int lastLength = 0;
         std::array<unsigned char, 16> failedRequest{}; // ... and of the last unanswered one
@@ -90,15 +90,15 @@ public:
         TimePoint owedSend{};
         // The write whose late echo confirms it was heard while the line was waited quiet.
         bool echoHeard = false;
-        // Stray frames were seen lately, or a reply may still come: until then every reply is
-        // listened past for a second one.
+        // Stray frames were seen lately: until then a read's reply that may be one is refused
+        // once (see CModbusRTU).
         TimePoint waryUntil{};
-        // No sending before this (a repeated reply may still come).
-        TimePoint quietUntil{};
-        // When the last repeated reply came (the line has shown repeats).
-        TimePoint repeatSeen{};
-        // The frames heard (replies taken and stray frames) for as long as they may be repeated,
-        // to know their repeats by: when each began, its length and CRC, and the first bytes of
+        // The last write request left (a read after it takes no repeat of a reply before it).
+        TimePoint lastWriteAt{};
+        // The request in progress met a frame or bytes that may be its own reply: it owes none.
+        bool ownHeard = false;
+        // The frames heard (replies taken and stray frames) for as long as they may come again,
+        // to know them by: when each began, its length and CRC, and the first bytes of
         // the request it answered. A fast drive answers hundreds of reads in that time.
         struct Taken {
             TimePoint at{};
@@ -111,8 +111,8 @@ public:
         std::array<unsigned char, 256> heard{};
         int heardLength = 0;
         // The last reply times of each station, from the request leaving to the reply's first
-        // byte, in microseconds; its usual reply time is the shortest of them.
-        static constexpr int kReplySamples = 8;
+        // byte, in microseconds: the shortest is its usual reply time, the longest its latest.
+        static constexpr int kReplySamples = 24;
         struct ReplyTimes {
             std::array<int, kReplySamples> us{};
             int count = 0;

@@ -172,51 +172,67 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // --- The line between requests ------------------------------------------------------------
 // A Modbus reply names no request: a stray frame (a reply to an earlier request that comes late,
 // or a reply the drive sends twice) passes every check of a later request that asks for as many
-// bytes. Its time is all that can tell it apart, and only so far:
-// - a drive answers a request after about the same time each time: no sooner than its usual
-//   reply time, the shortest of its last replies timed to the first byte (the line is watched
-//   from the moment the request left); a frame that starts clearly sooner is stray. The host may
-//   see a reply later than it came, never sooner;
-// - two frames where one reply is due are one too many (two that overlap garble each other);
-// - a late reply comes only to a request that went unanswered, from a drive that answered
-//   lately, and no later than kLateLimitMs after it; a repeat repeats a reply byte for byte, no
-//   later than kRepeatLimitMs after it.
-// A stray frame that comes just when a reply is due, while that reply itself is held back, cannot
-// be told from it. So a frame is taken as a read's reply only when no other frame that could be
-// that request's reply can still come, or the request fails and is retried:
-// - before any request other than the unanswered one is sent, the line is waited quiet until the
-//   unanswered request's reply came or can no longer come. Its retry repeats it, so it may take
-//   that reply (the value is the same); then the retry's own reply is the one still to come;
-// - a frame that starts clearly before the usual time is dropped and the reply waited for (on a
-//   quiet line one that stays alone is a drive that answers sooner now); a frame at about the
-//   usual time is taken when no other frame starts by the usual time and the gap that ends a
-//   frame (3.5 characters), or, when it equals another request's reply, by its own end and
-//   that gap (a drive sending a reply again holds back the one due): a second frame fails the
-//   request;
-// - while stray frames are about, once the line has shown repeats, or when the frame comes
-//   kListenMarginMs sooner than the usual time or is seen arriving as much later than any of
-//   the last replies, a frame equal to one heard within kRepeatLimitMs as another request's
-//   reply (every one is kept that long) fails the request, and the line is waited past that
-//   frame's repeat before the retry;
-// - while stray frames are about, or a reply may still come, every read's reply is listened past
-//   for kListenMarginMs as well.
-// What the line cannot show is the first repeat on a quiet line coming about the usual time, up
-// to kListenMarginMs after the latest of the last replies (or later, seen only whole), while the
-// read's own reply is itself late: a busy host or drive makes as much of a reply on time. After
-// it the link knows.
-// A write's echo repeats the request: the late echo of the same write confirms it.
+// bytes. Its time and its bytes are all that can tell it apart, and only so far.
+// What a stray can change: a read's reply carries no register address, so two registers that
+// hold the same value give the same bytes. Taking a frame equal to the request's own reply gives
+// the drive's value whatever sent it; it is wrong only when the register's own, different, reply
+// is still to come, and then that reply lands in a later request's window. So a frame may give
+// another value than the drive's only when
+// - a reply to another request that went unanswered may still come (owed, see below), or
+// - it repeats byte for byte a frame heard within kAgainLimitMs (every one is kept that long) as
+//   the reply to another request, or to this same request before a write (the value may have
+//   changed since), or, a write's echo, the echo of an earlier identical write.
+// Such a frame is doubtful; any other is taken at once: whatever it was, it gives what the
+// register holds now or the reply of a request sent with the same bytes since the last write.
+// The request's own reply comes within the drive's reply times: the shortest and the longest of
+// its last replies to the station, timed from the request leaving to the first byte (the host
+// may see a frame later than it came, never sooner). On a line whose reply times spread (a drive
+// answering some registers in 5 ms and others in 80, or anywhere from 0 to 100) one usual time
+// says nothing; the longest does. So:
+// - every frame is listened past until the shortest time and a frame's gap, which costs nothing:
+//   it takes that long to arrive;
+// - a frame clearly before the shortest time is stray: dropped, and the reply waited for (on a
+//   quiet line one that stays alone is a drive that answers sooner now);
+// - a doubtful frame seen kListenMarginMs after the longest time is stray: the request's own
+//   reply is missing;
+// - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
+//   be missing (the request went unanswered before), or that repeats its own reply from before
+//   a write, is refused once and kept as this request's reply: the retry takes the same bytes
+//   (the register holds that value) or its own reply;
+// - any other doubtful frame is listened past until the longest time and a margin (the spread of
+//   the times, a frame's gap at least, kListenMarginMs at most), and a write's echo while strays
+//   were seen lately also past its own end and a frame's gap (a drive sending a reply again sends
+//   the one due only once that is out). A second frame there fails the request: either may be
+//   the stray, and both are kept.
+// On a line of steady reply times the listening ends by the time a reply is whole: equal replies
+// cost nothing there, and put the link on no guard. Where the times spread, a doubtful reply
+// costs the wait to the longest time.
+// A late reply comes only to a request that went unanswered with nothing heard in its window (a
+// reply that came garbled came), from a drive that answered lately, and no later than
+// kLateLimitMs after it; a stray that comes while one is owed is taken for it, not for a repeat.
+// Before any request other than the unanswered one is sent, the line is waited quiet until that
+// reply came or can no longer come: a lost reply cannot be told from a late one. The retry
+// repeats the request, so it may take that reply (the value is the same).
+// What the line cannot show: a doubtful frame within the drive's reply times, on a line that
+// showed no stray for kWaryMs, while the request's own reply is missing (a request the drive did
+// not hear) or held back past it; and, a write's echo, the repeat of an identical write's echo
+// within them while the write itself was not heard. A repeat equal to the own reply changes
+// nothing.
+// A write is confirmed by its own echo only: the late echo of a write that went unanswered
+// confirms its retry, unless an identical write's echo was heard within kAgainLimitMs.
 
 using Line = CSeriesPort::LineState;
 
-constexpr int kBurstGapMs = 5;            // bytes this far apart belong to different frames
-constexpr int kLateLimitMs = 2500;        // later than this no reply is waited for
-constexpr int kRepeatLimitMs = 1000;      // later than this no repeat is waited for
-constexpr int kRepeatMemoryMs = 600000;   // a line that showed repeats is watched for them this long
+constexpr int kBurstGapMs = 5;     // bytes this far apart belong to different frames
+constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
+// A frame heard may come again this long: repeated, or as the late reply to the first try of a
+// request whose retry took it (the retry's reply reads the same).
+constexpr int kAgainLimitMs = kLateLimitMs;
 constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 3000;             // a sign of stray frames keeps read replies listened past this long
-constexpr int kListenMarginMs = 20;       // past the usual reply time, a second frame is still waited for
+constexpr int kWaryMs = 3000;             // a stray frame keeps doubtful replies listened past this long
+constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;       // early: this much (or an eighth of the usual time) too soon
-constexpr int kMinReplySamples = 3;       // replies seen before a station's usual time is trusted
+constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
@@ -265,7 +281,7 @@ unsigned short frameCrc(const unsigned char* frame, int length) {
 void remember(Line& line, const unsigned char* frame, int length, Clock::time_point at,
               const std::array<unsigned char, 16>& request) {
     while (!line.taken.empty() &&
-           (at - line.taken.front().at > milliseconds(kRepeatLimitMs) || line.taken.size() >= kTakenLimit))
+           (at - line.taken.front().at > milliseconds(kAgainLimitMs) || line.taken.size() >= kTakenLimit))
         line.taken.pop_front();
     line.taken.push_back({at, length, frameCrc(frame, length), request});
 }
@@ -275,28 +291,16 @@ void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_p
     remember(line, reply, length, at, line.lastRequest);
 }
 
-// The frame heard within kRepeatLimitMs before `at` that the frame repeats byte for byte (its CRC
+// The frame heard within kAgainLimitMs before `at` that the frame repeats byte for byte (its CRC
 // and length), the latest, or null.
 const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const unsigned short crc = frameCrc(frame, length);
     const Line::Taken* found = nullptr;
     for (const Line::Taken& t : line.taken)
-        if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kRepeatLimitMs) &&
+        if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
             (!found || t.at > found->at))
             found = &t;
     return found;
-}
-
-// The frame heard lately as the reply to another request than the last one sent that the frame
-// repeats, or null: a reply to the same request may well read the same.
-const Line::Taken* repeatsAnother(const Line& line, const unsigned char* frame, int length,
-                                  Clock::time_point at) {
-    const Line::Taken* t = repeated(line, frame, length, at);
-    return t && t->request != line.lastRequest ? t : nullptr;
-}
-
-bool repeatsKnown(const Line& line, Clock::time_point now) {
-    return line.repeatSeen != Clock::time_point{} && now - line.repeatSeen < milliseconds(kRepeatMemoryMs);
 }
 
 bool isWriteFunction(unsigned char f) {
@@ -309,21 +313,25 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
            std::memcmp(frame, line.failedRequest.data(), 6) == 0;
 }
 
-// A stray frame with a good CRC was seen, its first byte at `at`: a repeat of a frame heard, or
-// a late reply to a request that went unanswered (one fewer is still to come), or else a reply
-// to the last request later or sooner than the link knew of. Kept as that request's reply: it
-// may be repeated too.
+// A stray frame with a good CRC was seen, its first byte at `at`. While a reply is owed it is
+// taken for that (one fewer is still to come) unless it repeats another request's reply: a late
+// reply is no repeat, and it reads as its request's retry did. Else it repeats a frame heard, or
+// is a reply to the last request later or sooner than the link knew of. Kept, but for a repeat,
+// as the reply to the request it answers: it may be repeated too. The late echo of a write that
+// went unanswered confirms it, unless an identical write's echo may have been repeated.
 void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     warn(line, at + milliseconds(kWaryMs));
-    if (repeated(line, frame, length, at)) {
-        line.repeatSeen = at;
+    const Line::Taken* earlier = repeated(line, frame, length, at);
+    if (line.owed > 0 && (!earlier || earlier->request == line.failedRequest)) {
+        remember(line, frame, length, at, line.failedRequest);
+        if (!earlier && echoesFailedWrite(line, frame, length))
+            line.echoHeard = true;
+        if (--line.owed == 0)
+            line.owedOthers = false;
         return;
     }
-    remember(line, frame, length, at, line.owed > 0 ? line.failedRequest : line.lastRequest);
-    if (echoesFailedWrite(line, frame, length))
-        line.echoHeard = true;
-    if (line.owed > 0 && --line.owed == 0)
-        line.owedOthers = false;
+    if (!earlier)
+        remember(line, frame, length, at, line.lastRequest);
 }
 
 // Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
@@ -381,7 +389,6 @@ void settle(CSeriesPort& port, bool another) {
         if (!another && line.echoHeard)
             break;
         auto until = std::max({line.lastByte, line.failedAt}) + milliseconds(kRegisterWindowMs);
-        until = std::max(until, line.quietUntil);
         if (replyOwed(line, another, now))
             until = std::max(until, line.owedSend + milliseconds(kLateLimitMs));
         if (now >= until || now - start >= milliseconds(kSettleLimitMs) || port.m_hComm < 0)
@@ -404,8 +411,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
     const bool another = kept != line.failedLength ||
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
-    if (sameStation &&
-        (line.unsettled || replyOwed(line, another, Clock::now()) || Clock::now() < line.quietUntil))
+    if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now())))
         settle(port, another);
     const bool confirmed = !another && line.echoHeard;
     line.echoHeard = false;
@@ -416,6 +422,9 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     if (port.WriteData(request, length) != length)
         return Sent::Failed;
     line.lastSend = sendAt;
+    if (isWriteFunction(request[1]))
+        line.lastWriteAt = sendAt;
+    line.ownHeard = false;
     line.lastLength = kept;
     line.lastRequest.fill(0); // a shorter request after a longer one compares by its own bytes
     std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(kept));
@@ -427,8 +436,9 @@ void requestEnded(CSeriesPort& port, bool validReply) {
     Line& line = port.m_line;
     const auto now = Clock::now();
     if (!validReply) {
-        // A drive that answered lately may answer this one late; one silent for longer has gone.
-        if (now - line.lastByte <= milliseconds(kLateLimitMs)) {
+        // A drive that answered lately may answer this one late, unless what may be its reply
+        // came (garbled, or beside another frame); one silent for longer has gone.
+        if (!line.ownHeard && now - line.lastByte <= milliseconds(kLateLimitMs)) {
             const bool same = line.owed == 0 || (line.lastLength == line.failedLength &&
                                                  line.lastRequest == line.failedRequest);
             line.owedOthers = line.owedOthers || !same;
@@ -439,8 +449,6 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         line.failedAt = now;
         line.failedRequest = line.lastRequest;
         line.failedLength = line.lastLength;
-        // Every read is listened past for as long as its reply may come.
-        warn(line, line.lastSend + milliseconds(kLateLimitMs));
         return;
     }
     line.lastByte = now;
@@ -509,8 +517,18 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
     }
     if (!x.frameLength)
         return n;
+    bool oneMore = false;
     for (;;) {
-        const int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
+        int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
+        // A whole frame whose CRC fails may be the form with a byte in front, one byte longer,
+        // whose last byte is on its way: it is waited for as long as bytes of one frame may lie
+        // apart.
+        if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
+            !CModbusRTU::CheckCrc(reply, n)) {
+            oneMore = true;
+            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
+            whole = n + 1;
+        }
         if (n >= whole || !alive || Clock::now() >= deadline)
             return n;
         alive = waitForBytes(port, whole - n, deadline);
@@ -531,7 +549,7 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
         std::memcpy(reply, x.request, 6);
         appendCrc(reply, 6);
         if (firstSeen)
-            *firstSeen = {port.m_line.lastSend, 8};
+            *firstSeen = {port.m_line.lastSend, 0}; // nothing seen: it came before
         return 8;
     }
     if (x.quarterDelay) {
@@ -576,9 +594,34 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
     return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
 }
 
-// Judges a reply by its timing (see the line section above): drops frames early by the usual
-// reply time, and listens past the one at about that time. May put a later frame in its place.
-// A reply taken counts for the usual time. False when the request has no reply it can take.
+// The margin past the longest reply time within which the request's own reply still starts: the
+// spread of the reply times, a frame's gap at least and kListenMarginMs at most (while the reply
+// times are not known yet, kListenMarginMs).
+std::chrono::microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
+    if (times.latest < 0)
+        return milliseconds(kListenMarginMs);
+    const auto spread = std::chrono::microseconds(std::max(times.latest - times.usual, 0));
+    return std::clamp<std::chrono::microseconds>(spread, frameGap(port), milliseconds(kListenMarginMs));
+}
+
+// Whether a frame that answers the last request may give another value than its own reply (see
+// the line section above); repeats, when given, receives the frame heard that it repeats.
+bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_point at, Clock::time_point now,
+              const Line::Taken** repeats = nullptr) {
+    const bool another = line.lastLength != line.failedLength || line.lastRequest != line.failedRequest;
+    const Line::Taken* t = repeated(line, frame, length, at);
+    if (repeats)
+        *repeats = t;
+    if (replyOwed(line, another, now))
+        return true;
+    return t && (isWriteFunction(line.lastRequest[1]) || t->request != line.lastRequest ||
+                 t->at < line.lastWriteAt);
+}
+
+// Judges a reply by its timing and bytes (see the line section above): drops frames early by the
+// shortest reply time, and listens past one that may be stray. May put a later frame in its
+// place. A reply taken counts for the reply times. False when the request has no reply it can
+// take; line.ownHeard then says whether what may be its own reply came.
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                 Seen firstSeen) {
     Line& line = port.m_line;
@@ -588,29 +631,18 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const auto isEarly = [&](int took) {
         return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs);
     };
-    // A write's echo repeats the request: a stray one is the echo of the same write, and the own
-    // echo that may follow is no reply to a read. Nothing is listened for after a write, which
-    // may have started a stream.
-    if (isWriteFunction(x.request[1])) {
-        const int took = usBetween(line.lastSend, firstSeen.at);
-        if (!isEarly(took) && took < 1000 * kRegisterWindowMs)
-            noteReplyTime(line, station, took);
-        noteTaken(line, reply, n, firstSeen.at);
-        return true;
-    }
+    const bool write = isWriteFunction(x.request[1]);
     unsigned char next[kMultiBufferSize] = {};
     const int room = std::min(capacity, kMultiBufferSize);
     int took = usBetween(line.lastSend, firstSeen.at);
-    // Frames before the drive can answer are stray; the reply is still to come.
-    for (int dropped = 0; isEarly(took); ++dropped) {
+    // Frames before the drive can answer are stray; the reply is still to come. (A write's echo
+    // repeats the write: one that may not be stray is its own.)
+    const bool earlyStray = !write || doubtful(line, reply, n, firstSeen.at, Clock::now());
+    for (int dropped = 0; earlyStray && isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
-        // answers sooner now (or a host held up while timing the request). A frame that repeats
-        // another request's reply more than the listen margin early may be the first repeat the
-        // line shows, its own reply late (less early, a busy host's last replies explain it).
-        const bool repeatEarly =
-            took < usual - 1000 * kListenMarginMs && repeatsAnother(line, reply, n, firstSeen.at);
-        const bool quiet = dropped == 0 && line.owed == 0 && !repeatsKnown(line, firstSeen.at) &&
-                           firstSeen.at >= line.waryUntil && !repeatEarly;
+        // answers sooner now (or a host held up while timing the request).
+        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil &&
+                           !doubtful(line, reply, n, firstSeen.at, Clock::now());
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
@@ -622,6 +654,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         strayFrame(line, reply, n, firstSeen.at);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
+            line.ownHeard = m > 0; // garbled bytes in its time may be its own reply
             if (m <= 0 && line.owed == 0)
                 noteReplyTime(line, station, took);
             return false;
@@ -632,40 +665,65 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         took = usBetween(line.lastSend, firstSeen.at);
     }
     const auto now = Clock::now();
-    // Seen arriving later than any of the last replies by more than the listen margin: its own
-    // reply may be held back too. (A frame first seen whole may have come any time before.)
-    const bool late =
-        times.latest >= 0 && firstSeen.queued < n && took > times.latest + 1000 * kListenMarginMs;
-    const Line::Taken* again = repeatsAnother(line, reply, n, firstSeen.at);
-    if (again && (repeatsKnown(line, now) || now < line.waryUntil || late)) {
-        // Perhaps a repeat: its own reply may come after.
-        line.quietUntil = again->at + milliseconds(kRepeatLimitMs);
+    const bool wary = now < line.waryUntil;
+    const Line::Taken* earlier = nullptr;
+    const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
+    const auto margin = replyMargin(port, times);
+    // Seen kListenMarginMs after the drive's longest reply time, which a busy host or drive
+    // hardly adds: the request's own reply is missing. (A frame first seen whole may have come
+    // sooner; it is no less doubtful for that.)
+    if (doubt && times.latest >= 0 && took > times.latest + 1000 * kListenMarginMs) {
+        strayFrame(line, reply, n, firstSeen.at);
+        line.unsettled = true;
+        line.ownHeard = false;
+        return false;
+    }
+    // A read's doubtful frame while strays are about, or while its own reply may be missing (the
+    // request went unanswered before), or that repeats its reply from before a write: refused
+    // once, and kept as this request's reply, so that the retry takes the same bytes (the
+    // register holds that value) and its own reply, if that differs, is taken as well.
+    if (doubt && !write && (wary || line.owed > 0 || (earlier && earlier->request == line.lastRequest))) {
+        if (earlier)
+            noteTaken(line, reply, n, firstSeen.at);
+        else
+            strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
         line.unsettled = true;
         return false;
     }
-    // Whatever would still be this request's reply starts by the usual time and a frame's gap, or,
-    // when the frame repeats another request's reply, right after it: a drive sending a reply
-    // again sends the one due only once that is out.
+    const auto takeIt = [&] {
+        // (A write confirmed by its late echo was not timed.)
+        if (!write || took < 1000 * kRegisterWindowMs)
+            noteReplyTime(line, station, took);
+        noteTaken(line, reply, n, firstSeen.at);
+        return true;
+    };
+    // Nothing more is listened for after a write's echo (the write may have started a stream)
+    // unless it may be stray while strays are about.
+    if (write && !(doubt && wary))
+        return takeIt();
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
-    if (again)
-        until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
-    if (now < line.waryUntil)
-        until = std::max(until, line.lastSend + std::chrono::microseconds(std::max(usual, took)) +
-                                    milliseconds(kListenMarginMs));
+    if (doubt) {
+        until =
+            std::max(until, line.lastSend + std::chrono::microseconds(std::max(times.latest, took)) + margin);
+        if (wary)
+            until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
+    }
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
         warn(line, now + milliseconds(kWaryMs));
         if (isAnswer(next, m, x.request)) {
-            strayFrame(line, next, m, seen.at); // one of the two is
-            return false;                       // neither can be told for the reply
+            // Neither can be told for the reply: both are kept to know their repeats by.
+            if (!earlier)
+                noteTaken(line, reply, n, firstSeen.at);
+            strayFrame(line, next, m, seen.at);
+            line.unsettled = true;
+            return false;
         }
     }
-    noteReplyTime(line, station, took);
-    noteTaken(line, reply, n, firstSeen.at);
-    return true;
+    return takeIt();
 }
 
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
@@ -678,7 +736,21 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
         return ERR_WRITE_FAILED;
     if (firstSeen.at == Clock::time_point{}) // the bytes came only as the window closed
         firstSeen = {Clock::now(), n};
-    if (!isAnswer(reply, n, x.request) || !listenPast(port, x, reply, capacity, n, firstSeen))
+    Line& line = port.m_line;
+    if (firstSeen.queued == 0 && firstSeen.at == line.lastSend) { // a write its late echo confirmed
+        line.ownHeard = true;
+        return 0;
+    }
+    if (!CModbusRTU::CheckCrc(reply, n)) {
+        line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply
+        return ERR_CRC;
+    }
+    if (!answersRequest(reply, n, x.request[0], x.request[1])) {
+        strayFrame(line, reply, n, firstSeen.at); // a whole frame of another request
+        return ERR_CRC;
+    }
+    line.ownHeard = true;
+    if (!listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;
 }
