@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -233,6 +234,7 @@ constexpr int kWaryMs = 3000;             // a stray frame keeps doubtful replie
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;       // early: this much (or an eighth of the usual time) too soon
 constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
+constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
@@ -252,7 +254,9 @@ std::chrono::microseconds frameGap(const CSeriesPort& port) {
 
 // The station's reply times in microseconds, both -1 while it answered too few requests: usual,
 // the shortest of its last replies (a reply comes no sooner than the drive can answer, only later
-// when the host is busy), and latest, the longest of them.
+// when the host is busy), and latest, the kLatestRank-th longest of them: a host held up now and
+// then does not make a steady drive's times spread, a drive whose times do spread shows it in
+// more than a few replies.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
@@ -261,8 +265,10 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
     if (t.count < kMinReplySamples)
         return {};
-    const auto [shortest, longest] = std::minmax_element(t.us.begin(), t.us.begin() + t.count);
-    return {*shortest, *longest};
+    std::array<int, Line::kReplySamples> us = t.us;
+    const auto end = us.begin() + t.count;
+    std::sort(us.begin(), end, std::greater<>());
+    return {*(end - 1), us[static_cast<size_t>(std::min(kLatestRank, t.count) - 1)]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -594,6 +600,11 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
     return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
 }
 
+// How long length bytes take on the line: 11 bits each.
+std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
+    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
+}
+
 // The margin past the longest reply time within which the request's own reply still starts: the
 // spread of the reply times, a frame's gap at least and kListenMarginMs at most (while the reply
 // times are not known yet, kListenMarginMs).
@@ -691,9 +702,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     }
     const auto takeIt = [&] {
-        // (A write confirmed by its late echo was not timed.)
+        // Timed to when its first byte came: a frame seen with bytes queued began as many byte
+        // times sooner (a host held up sees it late). (A write confirmed by its late echo was
+        // not timed.)
+        const auto since =
+            std::chrono::microseconds(took) - wireTime(port, std::max(firstSeen.queued - 1, 0));
         if (!write || took < 1000 * kRegisterWindowMs)
-            noteReplyTime(line, station, took);
+            noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
         return true;
     };
@@ -704,9 +719,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
+    // The request's own reply, when the frame is not it, starts by the longest reply time. Where
+    // that lies within the frame's own wire time, a frame's gap and a host's slack after its
+    // start, the two would have garbled each other: nothing more is listened for (a steady drive,
+    // its times spread by the host's jitter alone).
+    const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
+    const bool steady = times.latest >= 0 && latestStart <= firstSeen.at + wireTime(port, n) +
+                                                                frameGap(port) +
+                                                                std::chrono::microseconds(kEarlyFloorUs);
     if (doubt) {
-        until =
-            std::max(until, line.lastSend + std::chrono::microseconds(std::max(times.latest, took)) + margin);
+        if (!steady)
+            until = std::max(until, latestStart + margin);
         if (wary)
             until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
     }
