@@ -71,6 +71,7 @@ struct Figures {
     int falseConfirmations = 0;
     int failedWrites = 0;
     std::string wrongText;
+    std::string falseText;
     std::vector<Clock::time_point> done; // when each request (with its tries) ended
 };
 
@@ -153,8 +154,10 @@ private:
         // applied the write; a confirmation taken before the drive got to the request gets a moment.
         if (m_link.drive.reg(reg) != value) {
             std::this_thread::sleep_for(milliseconds(20));
-            if (m_link.drive.reg(reg) != value)
-                ++figures.falseConfirmations;
+            if (m_link.drive.reg(reg) != value && figures.falseConfirmations++ < kWrongShown)
+                figures.falseText += "  write " + std::to_string(figures.writes - 1) + " of " +
+                                     std::to_string(value) + " confirmed, the register holds " +
+                                     std::to_string(m_link.drive.reg(reg)) + "\n";
         }
     }
 
@@ -258,7 +261,7 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     }
 
     EXPECT_EQ(f.wrong, 0) << summary << "\n" << f.wrongText;
-    EXPECT_EQ(f.falseConfirmations, 0) << summary;
+    EXPECT_EQ(f.falseConfirmations, 0) << summary << "\n" << f.falseText;
     EXPECT_LE(f.failedReads, f.reads / 20) << summary;
     if (row.pace) {
         EXPECT_GE(pace, 0.8 * healthy) << summary;

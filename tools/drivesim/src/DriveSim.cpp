@@ -80,6 +80,14 @@ std::string hex(const Frame& f) {
     return s;
 }
 
+// splitmix64: the same draws for the same seed on every platform.
+std::uint64_t draw(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 } // namespace
 
 int typeCodeOf(const std::string& model, int axes) {
@@ -451,8 +459,8 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             Frame first = reply;
             if (garbled) {
                 // Any one byte changed fails the CRC-16.
-                first[draw(m_strayDraw) % first.size()] ^=
-                    static_cast<std::uint8_t>(1 + draw(m_strayDraw) % 255);
+                const auto byte = draw(m_strayDraw) % first.size();
+                first[byte] ^= static_cast<std::uint8_t>(1 + draw(m_strayDraw) % 255);
                 recordStray(StrayEvent::Garbled, at, first.size());
             }
             m_scheduled.emplace(at, first);
@@ -471,14 +479,6 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         m_silentUntil = Clock::now() + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
     }
-}
-
-// splitmix64: the same frames for the same seed on every platform.
-std::uint64_t DriveSim::draw(std::uint64_t& state) const {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
 }
 
 bool DriveSim::straysConfigured() const {
@@ -550,16 +550,10 @@ void DriveSim::stopStrays() {
 std::vector<std::uint16_t> driveLikeValues(int count, int zeroPercent, int maxRun, unsigned seed) {
     std::vector<std::uint16_t> values;
     std::uint64_t state = seed;
-    const auto next = [&state] {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    };
     while (static_cast<int>(values.size()) < count) {
-        const int run = 1 + static_cast<int>(next() % static_cast<std::uint64_t>(std::max(maxRun, 1)));
-        const bool zero = static_cast<int>(next() % 100) < zeroPercent;
-        const auto value = static_cast<std::uint16_t>(zero ? 0 : 1 + next() % 0xFFFF);
+        const int run = 1 + static_cast<int>(draw(state) % static_cast<std::uint64_t>(std::max(maxRun, 1)));
+        const bool zero = static_cast<int>(draw(state) % 100) < zeroPercent;
+        const auto value = static_cast<std::uint16_t>(zero ? 0 : 1 + draw(state) % 0xFFFF);
         for (int i = 0; i < run && static_cast<int>(values.size()) < count; ++i)
             values.push_back(value);
     }

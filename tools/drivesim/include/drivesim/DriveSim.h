@@ -364,7 +364,6 @@ private:
     std::optional<Clock::time_point> strayAt(int every, int minMs, int maxMs, Clock::time_point after);
     bool struck(int every, long reply);
     int drawMs(int minMs, int maxMs);
-    std::uint64_t draw(std::uint64_t& state) const;
     bool straysConfigured() const;
     double replyTimeMs(int reg);
     void recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes = 0);
