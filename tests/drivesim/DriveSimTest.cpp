@@ -79,8 +79,9 @@ TEST(DriveSimRecording, ReadyAfterTheTriggerDelayAndThePointsAfterTheTrigger) {
         Config config;
         config.recordMs = c.recordMs;
         config.recordTriggerMs = c.triggerMs;
-        EXPECT_DOUBLE_EQ(drivesim::recordingMs(config, recordSetup(c.period, {3, 0, 0}, c.preTrigger), c.frequency),
-                         c.expected)
+        EXPECT_DOUBLE_EQ(
+            drivesim::recordingMs(config, recordSetup(c.period, {3, 0, 0}, c.preTrigger), c.frequency),
+            c.expected)
             << c.name;
     }
 
@@ -332,6 +333,119 @@ TEST(DriveSim, ARuleBoundToARegisterLeavesTheOthersAlone) {
     EXPECT_EQ(readReg(link, 0x3782), -long(ERR_CRC));
     EXPECT_EQ(writeReg(link, 0x1701, 1), 0u);
     EXPECT_EQ(readReg(link, 0x3782), -long(ERR_CRC));
+}
+
+// Sends one request for a register (function 3 or 6) as a raw frame and gathers what comes back
+// within 150 ms; firstByte: how long after the request the first byte came.
+std::vector<std::uint8_t> rawRequest(SimLink& l, std::uint8_t function, unsigned reg, unsigned value,
+                                     std::chrono::milliseconds* firstByte = nullptr) {
+    std::vector<std::uint8_t> request = {l.station(),
+                                         function,
+                                         static_cast<std::uint8_t>(reg >> 8),
+                                         static_cast<std::uint8_t>(reg & 0xFF),
+                                         static_cast<std::uint8_t>(value >> 8),
+                                         static_cast<std::uint8_t>(value & 0xFF)};
+    const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
+    request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    request.push_back(static_cast<std::uint8_t>(crc >> 8));
+    const auto sent = std::chrono::steady_clock::now();
+    l.port.WriteData(request.data(), 8);
+    std::vector<std::uint8_t> got;
+    while (std::chrono::steady_clock::now() < sent + 150ms) {
+        unsigned char byte = 0;
+        if (l.port.ReadData(&byte, 1) != 1) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        if (got.empty() && firstByte)
+            *firstByte = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - sent);
+        got.push_back(byte);
+    }
+    return got;
+}
+
+TEST(DriveSimStrays, AWriteNotHeardIsNotAppliedALostOrGarbledReplysWriteIs) {
+    struct Case {
+        const char* name;
+        int Config::*every;
+        bool applied;
+        std::size_t replyBytes; // with a failing CRC when not 0
+        drivesim::StrayEvent::Kind kind;
+    } const cases[] = {
+        {"NotHeard", &Config::notHeardEvery, false, 0, drivesim::StrayEvent::NotHeard},
+        {"Lost", &Config::lostEvery, true, 0, drivesim::StrayEvent::Lost},
+        {"Garbled", &Config::garbledEvery, true, 8, drivesim::StrayEvent::Garbled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Config config;
+        config.*c.every = 1;
+        SimLink link(config);
+        const auto reply = rawRequest(link, 0x06, 0x2000, 0x1234);
+        EXPECT_EQ(link.drive.reg(0x2000), c.applied ? 0x1234 : 0);
+        ASSERT_EQ(reply.size(), c.replyBytes);
+        if (!reply.empty()) {
+            EXPECT_FALSE(CModbusRTU::CheckCrc(reply.data(), static_cast<int>(reply.size())));
+        }
+        const auto strays = link.drive.strayEvents();
+        ASSERT_EQ(strays.size(), 1u);
+        EXPECT_EQ(strays[0].kind, c.kind);
+    }
+}
+
+TEST(DriveSimStrays, TheSameSeedStrikesTheSameReplies) {
+    // The faults struck and when each reply came, reply by reply, for 120 reads of 40 registers.
+    const auto run = [](unsigned seed) {
+        Config config;
+        config.straySeed = seed;
+        config.notHeardEvery = 9;
+        config.lostEvery = 9;
+        config.garbledEvery = 9;
+        config.lateEvery = 9;
+        config.lateMs = 200;
+        config.twiceEvery = 9;
+        config.thriceEvery = 9;
+        config.replyTimesMs = {5, 40};
+        config.replySeed = seed;
+        SimLink link(config);
+        std::vector<std::pair<int, long>> struck;
+        for (int i = 0; i < 120; ++i) {
+            const std::uint8_t frame[8] = {1, 0x03, 0x20, static_cast<std::uint8_t>(i % 40), 0, 1, 0, 0};
+            std::uint8_t request[8];
+            std::copy(frame, frame + 8, request);
+            const unsigned short crc = CModbusRTU::CalcCrc16(request, 6);
+            request[6] = static_cast<std::uint8_t>(crc & 0xFF);
+            request[7] = static_cast<std::uint8_t>(crc >> 8);
+            link.port.WriteData(request, 8);
+            std::this_thread::sleep_for(4ms);
+        }
+        for (const auto& e : link.drive.strayEvents())
+            struck.emplace_back(e.kind, e.reply);
+        return struck;
+    };
+    const auto first = run(5);
+    EXPECT_GT(first.size(), 40u);
+    EXPECT_EQ(run(5), first);
+    EXPECT_NE(run(6), first);
+}
+
+TEST(DriveSimStrays, EachRegisterKeepsItsReplyTimeAndTheTimesAreShared) {
+    Config config;
+    config.replyTimesMs = {5, 60};
+    SimLink link(config);
+    // The first byte of each reply, twice per register: the same register the same time (within a
+    // few ms), and both times among the registers.
+    int slow = 0;
+    for (unsigned reg = 0x2000; reg < 0x2010; ++reg) {
+        std::chrono::milliseconds took[2]{};
+        for (auto& t : took)
+            ASSERT_EQ(rawRequest(link, 0x03, reg, 1, &t).size(), 7u);
+        EXPECT_LT(std::chrono::abs(took[0] - took[1]), 30ms) << std::hex << reg;
+        slow += took[0] >= 55ms;
+    }
+    EXPECT_GT(slow, 2);
+    EXPECT_LT(slow, 14);
 }
 
 } // namespace

@@ -80,6 +80,14 @@ std::string hex(const Frame& f) {
     return s;
 }
 
+// splitmix64: the same draws for the same seed on every platform.
+std::uint64_t draw(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 } // namespace
 
 int typeCodeOf(const std::string& model, int axes) {
@@ -110,7 +118,9 @@ std::string databaseFileOf(const std::string& model, int axes) {
     return name + "_Params.mdb";
 }
 
-DriveSim::DriveSim(Config config) : m_config(std::move(config)), m_strayDraw(m_config.straySeed) {
+DriveSim::DriveSim(Config config)
+    : m_config(std::move(config)), m_strayDraw(m_config.straySeed),
+      m_replyDraw(m_config.replySeed ^ 0x5EEDull << 32) {
     const int type = typeCodeOf(m_config.model, m_config.axes);
     if (type < 0)
         return;
@@ -358,6 +368,14 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 std::fprintf(stderr, "   (not answered: %d baud, station %d)\n", baud, frame[0]);
             return;
         }
+        if (straysConfigured() && !m_straysStopped && m_config.notHeardEvery > 0 &&
+            struck(m_config.notHeardEvery, m_replies + 1)) {
+            ++m_replies;
+            m_strays.push_back({StrayEvent::NotHeard, m_replies, lastByte});
+            if (m_trace)
+                std::fprintf(stderr, "   (not heard)\n");
+            return;
+        }
         faulty = pickFault(frame, fault);
         if (faulty && fault.kind == Fault::Silence)
             return;
@@ -413,14 +431,46 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
     if (m_trace)
         std::fprintf(stderr, "<- %s\n", hex(reply).c_str());
     // The request took its wire time to arrive on a real line; the reply starts a turnaround later.
-    const double startMs = static_cast<double>(frame.size()) * byteMs() + m_config.turnaroundMs + delayMs;
+    const double startMs =
+        static_cast<double>(frame.size()) * byteMs() + replyTimeMs(requestRegister(frame)) + delayMs;
     const auto due = lastByte + fromMs(startMs + byteMs());
-    if ((m_config.lateEvery > 0 || m_config.twiceEvery > 0) && splitAt == 0) {
+    if (straysConfigured() && splitAt == 0) {
         ++m_replies;
-        const auto at = strayAt(m_config.lateEvery, m_config.lateMs, m_config.lateMaxMs, due).value_or(due);
-        m_scheduled.emplace(at, reply);
-        if (const auto again = strayAt(m_config.twiceEvery, m_config.twiceGapMs, m_config.twiceGapMaxMs, at))
-            m_scheduled.emplace(*again, reply);
+        const bool strike = !m_straysStopped;
+        const auto late =
+            strike ? strayAt(m_config.lateEvery, m_config.lateMs, m_config.lateMaxMs, due) : std::nullopt;
+        const auto at = late.value_or(due);
+        std::vector<Clock::time_point> copies;
+        if (const auto again =
+                strike ? strayAt(m_config.twiceEvery, m_config.twiceGapMs, m_config.twiceGapMaxMs, at)
+                       : std::nullopt)
+            copies.push_back(*again);
+        const bool lost = strike && struck(m_config.lostEvery, m_replies);
+        const bool garbled = strike && struck(m_config.garbledEvery, m_replies);
+        if (strike && struck(m_config.thriceEvery, m_replies)) {
+            copies = {at, at};
+            for (std::size_t i = 0; i < copies.size(); ++i)
+                copies[i] = (i == 0 ? at : copies[i - 1]) +
+                            std::chrono::milliseconds(drawMs(m_config.thriceGapMs, m_config.thriceGapMaxMs));
+        }
+        if (lost) {
+            recordStray(StrayEvent::Lost, due);
+        } else {
+            Frame first = reply;
+            if (garbled) {
+                // Any one byte changed fails the CRC-16.
+                const auto byte = draw(m_strayDraw) % first.size();
+                first[byte] ^= static_cast<std::uint8_t>(1 + draw(m_strayDraw) % 255);
+                recordStray(StrayEvent::Garbled, at, first.size());
+            }
+            m_scheduled.emplace(at, first);
+            if (late)
+                recordStray(StrayEvent::Late, at, reply.size());
+            for (const auto copy : copies) {
+                m_scheduled.emplace(copy, reply);
+                recordStray(StrayEvent::Repeat, copy, reply.size());
+            }
+        }
     } else {
         transmit(reply, due, splitAt, gapMs);
     }
@@ -431,26 +481,83 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
     }
 }
 
+bool DriveSim::straysConfigured() const {
+    const Config& c = m_config;
+    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.lostEvery > 0 ||
+           c.garbledEvery > 0 || c.thriceEvery > 0;
+}
+
+// Whether a stray option of 1 in every strikes this reply: every every-th one, or drawn.
+bool DriveSim::struck(int every, long reply) {
+    if (every <= 0)
+        return false;
+    if (m_config.straySeed == 0)
+        return reply % every == 0;
+    return draw(m_strayDraw) % static_cast<std::uint64_t>(every) == 0;
+}
+
+// minMs, or with a seed a time drawn from minMs to maxMs.
+int DriveSim::drawMs(int minMs, int maxMs) {
+    if (m_config.straySeed == 0)
+        return minMs;
+    const auto spread = static_cast<std::uint64_t>(std::max(maxMs - minMs, 0));
+    return minMs + static_cast<int>(draw(m_strayDraw) % (spread + 1));
+}
+
 std::optional<DriveSim::Clock::time_point> DriveSim::strayAt(int every, int minMs, int maxMs,
                                                              Clock::time_point after) {
-    if (every <= 0)
+    if (!struck(every, m_replies))
         return std::nullopt;
-    if (m_config.straySeed == 0) {
-        if (m_replies % every != 0)
-            return std::nullopt;
-        return after + std::chrono::milliseconds(minMs);
+    return after + std::chrono::milliseconds(drawMs(minMs, maxMs));
+}
+
+double DriveSim::replyTimeMs(int reg) {
+    const Config& c = m_config;
+    if (!c.replyTimesMs.empty() && reg >= 0) {
+        // Drawn from the register and the seed alone, so a register keeps its time.
+        std::uint64_t state = static_cast<std::uint64_t>(c.replySeed) << 16 ^ static_cast<std::uint64_t>(reg);
+        return c.replyTimesMs[draw(state) % c.replyTimesMs.size()];
     }
-    // splitmix64: the same frames for the same seed on every platform.
-    const auto draw = [this] {
-        std::uint64_t z = (m_strayDraw += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    };
-    if (draw() % static_cast<std::uint64_t>(every) != 0)
-        return std::nullopt;
-    const auto spread = static_cast<std::uint64_t>(std::max(maxMs - minMs, 0));
-    return after + std::chrono::milliseconds(minMs + static_cast<int>(draw() % (spread + 1)));
+    if (c.replyTimesMs.empty() && c.replyMaxMs > c.replyMinMs) {
+        const auto spreadUs = static_cast<std::uint64_t>(c.replyMaxMs - c.replyMinMs) * 1000;
+        return c.replyMinMs + static_cast<double>(draw(m_replyDraw) % (spreadUs + 1)) / 1000.0;
+    }
+    return c.turnaroundMs;
+}
+
+void DriveSim::recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_strays.push_back({kind, m_replies, at + fromMs(static_cast<double>(bytes) * byteMs())});
+}
+
+std::vector<StrayEvent> DriveSim::strayEvents() const {
+    std::lock_guard lock(m_mutex);
+    return m_strays;
+}
+
+DriveSim::Clock::time_point DriveSim::lastStrayAt() const {
+    std::lock_guard lock(m_mutex);
+    Clock::time_point last{};
+    for (const StrayEvent& e : m_strays)
+        last = std::max(last, e.at);
+    return last;
+}
+
+void DriveSim::stopStrays() {
+    m_straysStopped = true;
+}
+
+std::vector<std::uint16_t> driveLikeValues(int count, int zeroPercent, int maxRun, unsigned seed) {
+    std::vector<std::uint16_t> values;
+    std::uint64_t state = seed;
+    while (static_cast<int>(values.size()) < count) {
+        const int run = 1 + static_cast<int>(draw(state) % static_cast<std::uint64_t>(std::max(maxRun, 1)));
+        const bool zero = static_cast<int>(draw(state) % 100) < zeroPercent;
+        const auto value = static_cast<std::uint16_t>(zero ? 0 : 1 + draw(state) % 0xFFFF);
+        for (int i = 0; i < run && static_cast<int>(values.size()) < count; ++i)
+            values.push_back(value);
+    }
+    return values;
 }
 
 void DriveSim::sendScheduled() {

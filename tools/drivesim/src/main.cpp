@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,9 +61,25 @@ Options:
   --stray-late MS[-MAX]:N  send every Nth reply MS ms late, answering the next requests
                       meanwhile: its late frame comes among their replies
   --stray-twice MS[-MAX]:N  send every Nth reply twice, the second time MS ms after the first
-  --stray-seed S      draw the stray frames from seed S (not 0): each reply is late, or sent
-                      twice, with a chance of 1 in N, by MS to MAX ms; the same seed draws the
-                      same frames
+  --stray-thrice MS[-MAX]:N  send every Nth reply three times, each copy MS ms after the one
+                      before
+  --stray-not-heard N do not hear every Nth request: no reply, and the drive does not act on it
+                      (a write not heard is not applied)
+  --stray-lost N      lose every Nth reply: the drive acts on the request (a write is applied)
+                      but nothing reaches the line
+  --stray-garbled N   garble every Nth reply: it leaves in its time with one byte changed, so
+                      its CRC fails
+  --stray-seed S      draw the stray frames from seed S (not 0): each reply is struck by each
+                      of the stray options with a chance of 1 in N instead of every Nth, its
+                      times drawn from MS to MAX ms; the same seed draws the same frames
+  --reply-times LIST  reply times that vary, in place of --turnaround: with a list of ms
+                      (e.g. 5,80) each register answers after one of them, always the same,
+                      drawn for the register; with MIN-MAX (e.g. 0-100) every reply after a
+                      time drawn anew between them
+  --reply-seed S      the seed the reply times are drawn from; default 0
+  --fill FIRST:COUNT[:ZEROS[:SEED]]  fill COUNT registers from FIRST with contents as drives
+                      hold them: runs of 1 to 4 equal values, ZEROS % of them 0 (default 50),
+                      drawn from SEED (default 1); may be given more than once
   --silent-register R never answer requests for register R (e.g. 0x3782 or 0x2F80, the fault
                       registers): a half-dead drive; may be given more than once
   --database PATH     take the parameter registers from this model parameter database: every
@@ -152,6 +169,12 @@ int main(int argc, char** argv) {
     long long replyDelayMs = 0;
     long long lateEvery = 1;
     std::string dataDir;
+    struct Fill {
+        unsigned first;
+        int count, zeroPercent;
+        unsigned seed;
+    };
+    std::vector<Fill> fills;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -199,9 +222,11 @@ int main(int argc, char** argv) {
             const std::string text = argv[++i];
             const auto colon = text.find(':');
             if (!number(text.substr(0, colon).c_str(), 0, 60000, replyDelayMs) ||
-                (colon != std::string::npos && !number(text.substr(colon + 1).c_str(), 1, 1000000, lateEvery)))
+                (colon != std::string::npos &&
+                 !number(text.substr(colon + 1).c_str(), 1, 1000000, lateEvery)))
                 return usageError("--reply-delay takes MS or MS:N");
-        } else if ((arg == "--stray-late" || arg == "--stray-twice") && i + 1 < argc) {
+        } else if ((arg == "--stray-late" || arg == "--stray-twice" || arg == "--stray-thrice") &&
+                   i + 1 < argc) {
             const std::string text = argv[++i];
             const auto colon = text.find(':');
             const auto dash = text.find('-');
@@ -210,13 +235,76 @@ int main(int argc, char** argv) {
             long long maxMs = 0;
             long long every = 0;
             if (colon == std::string::npos || !number(text.substr(0, minEnd).c_str(), 0, 60000, ms) ||
-                (dash < colon && !number(text.substr(dash + 1, colon - dash - 1).c_str(), ms, 60000, maxMs)) ||
+                (dash < colon &&
+                 !number(text.substr(dash + 1, colon - dash - 1).c_str(), ms, 60000, maxMs)) ||
                 !number(text.substr(colon + 1).c_str(), 1, 1000000, every))
                 return usageError(arg + " takes MS:N or MS-MAX:N");
-            const bool late = arg == "--stray-late";
-            (late ? config.lateMs : config.twiceGapMs) = static_cast<int>(ms);
-            (late ? config.lateMaxMs : config.twiceGapMaxMs) = static_cast<int>(maxMs);
-            (late ? config.lateEvery : config.twiceEvery) = static_cast<int>(every);
+            auto [minOut, maxOut, everyOut] =
+                arg == "--stray-late" ? std::tie(config.lateMs, config.lateMaxMs, config.lateEvery)
+                : arg == "--stray-twice"
+                    ? std::tie(config.twiceGapMs, config.twiceGapMaxMs, config.twiceEvery)
+                    : std::tie(config.thriceGapMs, config.thriceGapMaxMs, config.thriceEvery);
+            minOut = static_cast<int>(ms);
+            maxOut = static_cast<int>(maxMs);
+            everyOut = static_cast<int>(every);
+        } else if ((arg == "--stray-not-heard" || arg == "--stray-lost" || arg == "--stray-garbled") &&
+                   i + 1 < argc) {
+            long long every = 0;
+            if (!number(argv[++i], 1, 1000000, every))
+                return usageError(arg + " takes N, 1 to 1000000");
+            (arg == "--stray-not-heard" ? config.notHeardEvery
+             : arg == "--stray-lost"    ? config.lostEvery
+                                        : config.garbledEvery) = static_cast<int>(every);
+        } else if (arg == "--reply-times" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            const auto dash = text.find('-');
+            long long low = 0;
+            long long high = 0;
+            config.replyTimesMs.clear();
+            if (dash != std::string::npos) {
+                if (!number(text.substr(0, dash).c_str(), 0, 60000, low) ||
+                    !number(text.substr(dash + 1).c_str(), low, 60000, high))
+                    return usageError("--reply-times takes MS,MS,... or MIN-MAX");
+                config.replyMinMs = static_cast<int>(low);
+                config.replyMaxMs = static_cast<int>(high);
+                config.turnaroundMs = static_cast<double>(low);
+            } else {
+                std::size_t from = 0;
+                for (;;) {
+                    const auto comma = text.find(',', from);
+                    if (!number(text.substr(from, comma - from).c_str(), 0, 60000, low))
+                        return usageError("--reply-times takes MS,MS,... or MIN-MAX");
+                    config.replyTimesMs.push_back(static_cast<int>(low));
+                    if (comma == std::string::npos)
+                        break;
+                    from = comma + 1;
+                }
+            }
+        } else if (arg == "--reply-seed" && i + 1 < argc) {
+            long long seed = 0;
+            if (!number(argv[++i], 0, 0xFFFFFFFFLL, seed))
+                return usageError("--reply-seed takes a number, 0 to 4294967295");
+            config.replySeed = static_cast<unsigned>(seed);
+        } else if (arg == "--fill" && i + 1 < argc) {
+            const std::string text = argv[++i];
+            std::vector<std::string> fields;
+            for (std::size_t from = 0;;) {
+                const auto colon = text.find(':', from);
+                fields.push_back(text.substr(from, colon - from));
+                if (colon == std::string::npos)
+                    break;
+                from = colon + 1;
+            }
+            long long parts[4] = {0, 0, 50, 1};
+            const long long limits[4][2] = {{0, 0xFFFF}, {1, 0x10000}, {0, 100}, {0, 0xFFFFFFFFLL}};
+            bool good = fields.size() >= 2 && fields.size() <= 4;
+            for (std::size_t k = 0; good && k < fields.size(); ++k)
+                good = number(fields[k].c_str(), limits[k][0], limits[k][1], parts[k]);
+            if (!good || parts[0] + parts[1] > 0x10000)
+                return usageError(
+                    "--fill takes FIRST:COUNT[:ZEROS[:SEED]], registers up to 0xFFFF, ZEROS 0 to 100");
+            fills.push_back({static_cast<unsigned>(parts[0]), static_cast<int>(parts[1]),
+                             static_cast<int>(parts[2]), static_cast<unsigned>(parts[3])});
         } else if (arg == "--stray-seed" && i + 1 < argc) {
             long long seed = 0;
             if (!number(argv[++i], 0, 0xFFFFFFFFLL, seed))
@@ -259,11 +347,17 @@ int main(int argc, char** argv) {
         drive.setWriteLock(true);
     if (faultCode != 0)
         drive.raiseFault(faultCode, faultAxis);
+    for (const Fill& fill : fills) {
+        const auto values = drivesim::driveLikeValues(fill.count, fill.zeroPercent, 4, fill.seed);
+        for (int k = 0; k < fill.count; ++k)
+            drive.setReg(fill.first + static_cast<unsigned>(k), values[static_cast<std::size_t>(k)]);
+    }
     for (unsigned reg : silentRegisters)
         drive.injectFault(drivesim::Fault::silence().onRegister(reg), 0, drivesim::DriveSim::kForever);
     if (replyDelayMs > 0)
-        drive.injectFault(drivesim::Fault::late(static_cast<int>(replyDelayMs)).every(static_cast<int>(lateEvery)),
-                          0, drivesim::DriveSim::kForever);
+        drive.injectFault(
+            drivesim::Fault::late(static_cast<int>(replyDelayMs)).every(static_cast<int>(lateEvery)), 0,
+            drivesim::DriveSim::kForever);
 
     std::printf("kx-drivesim: %s (type code 0x%02X) at station %d, %d baud, on %s", config.model.c_str(),
                 drive.typeCode(), config.station, config.baud, drive.slavePath().c_str());

@@ -43,16 +43,16 @@ struct Config {
     // How a single shot's buffer is cut into channel regions: six for the six-channel scope,
     // four for the four-channel scope (which also asks for 4096 and 8192 points).
     CaptureRegions captureRegions = CaptureRegions::SixChannel;
-    int sampleRate = 16000;          // the sample-rate register: sampling ticks per second
+    int sampleRate = 16000; // the sample-rate register: sampling ticks per second
     // A recording started at 0x6002 is ready this long (ms) after its start; kRecordTimed: after
     // recordTriggerMs plus the time of the points after the trigger (recordingMs).
     int recordMs = kRecordTimed;
     int recordTriggerMs = 100;
     // The sampling frequency at 0x010B (Hz); 0: the database's F0111, or 8000 without one.
     int frequency = 0;
-    unsigned password = 0;           // the value the password register accepts
-    bool writeLockSupported = true;  // false: reading the write lock answers drive error 16
-    std::string linkPath;            // when set, start() makes this symlink to the slave side
+    unsigned password = 0;          // the value the password register accepts
+    bool writeLockSupported = true; // false: reading the write lock answers drive error 16
+    std::string linkPath;           // when set, start() makes this symlink to the slave side
     // A model parameter database (the program's data/<model>_Params.mdb, see databaseFileOf);
     // empty: none. Its codes become parameter registers: their width, limits (compared signed
     // when Sign is set) and DefaultValue as the value the drive starts with, hidden in the
@@ -94,6 +94,31 @@ struct Config {
     unsigned straySeed = 0;
     int lateMaxMs = 0;
     int twiceGapMaxMs = 0;
+    // More stray faults, struck like the late replies (every N-th reply, or with a chance of 1 in
+    // N drawn from straySeed; 0: never):
+    int notHeardEvery = 0; // the request is not heard: the drive neither acts on it nor answers
+    int lostEvery = 0;     // the drive acts on the request, but its reply is lost on the line
+    int garbledEvery = 0;  // the reply leaves in its time with one byte changed, so its CRC fails
+    // The reply is sent three times, each copy thriceGapMs (to thriceGapMaxMs) after the one before.
+    int thriceEvery = 0;
+    int thriceGapMs = 0;
+    int thriceGapMaxMs = 0;
+    // Reply times that vary, in place of turnaroundMs. With replyTimesMs given, each register
+    // answers after one of them, always the same one, drawn for the register from replySeed;
+    // else with replyMaxMs above replyMinMs each reply comes after a time drawn anew between them.
+    std::vector<int> replyTimesMs;
+    int replyMinMs = 0;
+    int replyMaxMs = 0;
+    unsigned replySeed = 0;
+};
+
+// A stray fault the drive put on the line, in the order they were struck.
+struct StrayEvent {
+    enum Kind { Late, Repeat, NotHeard, Lost, Garbled };
+    Kind kind = Late;
+    long reply = 0; // the number of the reply (or unheard request) from the drive's start, from 1
+    // When its frame has left, or when the reply was due for a request not heard or a reply lost.
+    std::chrono::steady_clock::time_point at{};
 };
 
 // What an axis is doing, as a test peeks at it.
@@ -260,12 +285,12 @@ public:
     void storeIdentification(int axis = -1);
     void setFaultHistory(int axis, std::vector<FaultRecord> records); // most recent first
     void setWriteLock(bool locked);
-    void setCaptureData(std::vector<std::uint8_t> bytes);   // single-shot blocks and stream payloads
+    void setCaptureData(std::vector<std::uint8_t> bytes); // single-shot blocks and stream payloads
     // The recorded blocks, ready at once. Without them a recording holds, for point p of a
     // channel of code c, sampleValue(c, p, 16) high byte first.
     void setRecordingData(std::vector<std::uint8_t> bytes);
-    std::vector<std::uint8_t> recordingSetup() const;       // the last raw write to 0x6000
-    void startStream(int intervalMs = 0); // 137-byte frames, back to back when the interval is 0
+    std::vector<std::uint8_t> recordingSetup() const; // the last raw write to 0x6000
+    void startStream(int intervalMs = 0);             // 137-byte frames, back to back when the interval is 0
     void stopStream();
     bool streaming() const;
 
@@ -287,6 +312,12 @@ public:
     // `afterRequests` ones were answered normally. Rules are taken in the order given.
     void injectFault(const Fault& fault, int afterRequests = 0, int times = 1);
     void clearFaults();
+
+    // The stray faults struck so far, and the time the last of them is over (a time_point of 0
+    // when none was struck). stopStrays strikes none from now on; frames already due still go.
+    std::vector<StrayEvent> strayEvents() const;
+    std::chrono::steady_clock::time_point lastStrayAt() const;
+    void stopStrays();
 
     // Traffic: every frame with a good CRC that reached the drive, in order (the last few
     // thousand).
@@ -331,6 +362,11 @@ private:
     // When a reply struck by a stray option of 1 in every is due: minMs (to maxMs when drawn)
     // after `after`; nothing when this reply is not struck.
     std::optional<Clock::time_point> strayAt(int every, int minMs, int maxMs, Clock::time_point after);
+    bool struck(int every, long reply);
+    int drawMs(int minMs, int maxMs);
+    bool straysConfigured() const;
+    double replyTimeMs(int reg);
+    void recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes = 0);
     bool sleepUntil(Clock::time_point when);
     void wake();
     double byteMs() const;
@@ -354,6 +390,9 @@ private:
     std::multimap<Clock::time_point, std::vector<std::uint8_t>> m_scheduled;
     long m_replies = 0;
     std::uint64_t m_strayDraw = 0; // the state of the seeded draws (serve thread only)
+    std::uint64_t m_replyDraw = 0; // ... of the reply times drawn per reply (serve thread only)
+    std::atomic<bool> m_straysStopped{false};
+    std::vector<StrayEvent> m_strays;
     std::size_t m_handled = 0;
 
     int m_master = -1;
@@ -367,6 +406,10 @@ private:
 // in ms, at the sampling frequency f (Hz): the configured time, or the trigger delay plus
 // (1 - pre-trigger / 100) x 1000 points x period x 1000 / f.
 double recordingMs(const Config& config, const std::vector<std::uint8_t>& setup, unsigned frequency);
+
+// Register contents as drives hold them: runs of 1 to maxRun equal values, about zeroPercent in
+// 100 of the runs 0 and the others a value of their own, drawn from seed.
+std::vector<std::uint16_t> driveLikeValues(int count, int zeroPercent, int maxRun, unsigned seed);
 
 // The type code a model reports at 0x3D06, or -1 for an unknown model or axis count.
 int typeCodeOf(const std::string& model, int axes);

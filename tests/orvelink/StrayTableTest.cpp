@@ -1,0 +1,384 @@
+// Stray frames against a drive as drives are: many registers hold 0 or their neighbour's value, so
+// replies to different registers are byte for byte equal, and registers answer in 5 ms or in
+// 80 ms, or anywhere up to 100 ms. Each row reads (and writes) through the link as the program's
+// link routine does, up to ten tries a request, and must give:
+// - no wrong value: a read gives the register's value at that time, or fails;
+// - no false write confirmation: a write that succeeded was applied by the drive;
+// - at most 5 % failed reads;
+// - once the last stray frame is over, at least 0.8 of the pace of the same reads on a healthy
+//   line (the same drive without strays, measured in the same test).
+// Each row prints its figures to stdout and records them as test properties.
+
+#include "SimLink.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kAttempts = 10;
+constexpr unsigned kFirstRegister = 0x2000;
+constexpr auto kHealthyRun = std::chrono::seconds(2); // the healthy pace is measured this long
+constexpr auto kTail = std::chrono::seconds(4);       // reads on after the last stray frame
+constexpr int kWrongShown = 40;                       // wrong reads listed in full
+// A row's cycles with strays stop after this long at the latest, so that a link slowed to a
+// crawl still ends the row in time; the figures say so. KESTRION_STRAY_BUDGET=SECONDS in the test
+// program's environment sets another time (0: none).
+std::chrono::seconds budget() {
+    long seconds = 90;
+    if (const char* text = std::getenv("KESTRION_STRAY_BUDGET"))
+        seconds = std::strtol(text, nullptr, 10);
+    return std::chrono::seconds(seconds > 0 ? seconds : 24L * 3600);
+}
+
+// What a row does, cycle by cycle.
+enum class Work {
+    Reads,         // read the registers in turn
+    ReadWriteBack, // read a register, write it another value, read it back
+    WriteThenRead, // write one register two values in turn, each write followed by a read
+};
+
+struct Row {
+    const char* name;
+    Work work;
+    int registers;   // the block read in turn, from kFirstRegister
+    int zeroPercent; // its contents: runs of equal values, this share 0; -1: all 0
+    int cycles;      // cycles with strays (as many as fit in budget())
+    bool pace;       // whether the pace after the last stray is judged
+    std::function<void(drivesim::Config&)> shape;
+    std::string text; // the shape in words
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct Figures {
+    int reads = 0;
+    int wrong = 0;
+    int failedReads = 0;
+    int writes = 0;
+    int falseConfirmations = 0;
+    int failedWrites = 0;
+    std::string wrongText;
+    std::string falseText;
+    std::vector<Clock::time_point> done; // when each request (with its tries) ended
+};
+
+// Runs a row's work against a drive, judging every value against the drive's register.
+class Runner {
+public:
+    Runner(SimLink& link, const Row& row) : m_link(link), m_row(row) {
+        const auto values = row.zeroPercent < 0
+                                ? std::vector<std::uint16_t>(static_cast<std::size_t>(row.registers), 0)
+                                : drivesim::driveLikeValues(row.registers, row.zeroPercent, 4, 7);
+        for (int i = 0; i < row.registers; ++i) {
+            const unsigned reg = kFirstRegister + static_cast<unsigned>(i);
+            m_link.drive.setReg(reg, values[static_cast<std::size_t>(i)]);
+            m_original.push_back(values[static_cast<std::size_t>(i)]);
+            ++m_holders[values[static_cast<std::size_t>(i)]];
+        }
+        // A write sets a register to 0, or a zero register to the commonest other value.
+        for (const auto& [value, count] : m_holders)
+            if (value != 0 && (m_other == 0 || count > m_holders[m_other]))
+                m_other = value;
+        if (m_other == 0)
+            m_other = 1;
+    }
+
+    void cycle() {
+        const auto reg = [this](long k) {
+            return kFirstRegister + static_cast<unsigned>(k % m_row.registers);
+        };
+        switch (m_row.work) {
+        case Work::Reads:
+            read(reg(m_cycle));
+            break;
+        case Work::ReadWriteBack: {
+            const unsigned r = reg(m_cycle);
+            read(r);
+            const std::uint16_t original = m_original[r - kFirstRegister];
+            write(r, m_link.drive.reg(r) == original ? (original == 0 ? m_other : 0) : original);
+            read(r);
+            break;
+        }
+        case Work::WriteThenRead:
+            write(kFirstRegister, m_cycle % 2 == 0 ? 1 : 0);
+            read(kFirstRegister);
+            break;
+        }
+        ++m_cycle;
+    }
+
+    Figures figures;
+
+private:
+    void read(unsigned reg) {
+        const std::uint16_t expected = m_link.drive.reg(reg);
+        unsigned long got = 0;
+        bool ok = false;
+        for (int attempt = 0; attempt < kAttempts && !ok; ++attempt)
+            ok = m_link.rtu.ReadSingleRegister(m_link.port, m_link.station(), reg, &got) == 1;
+        figures.done.push_back(Clock::now());
+        const int index = figures.reads++;
+        if (!ok) {
+            ++figures.failedReads;
+        } else if (got != expected) {
+            if (figures.wrong++ < kWrongShown)
+                figures.wrongText += describeWrong(index, reg, got, expected);
+        }
+        m_history.push_back({reg, expected});
+    }
+
+    void write(unsigned reg, std::uint16_t value) {
+        bool ok = false;
+        for (int attempt = 0; attempt < kAttempts && !ok; ++attempt)
+            ok = m_link.rtu.WriteSingleRegister(m_link.port, m_link.station(), reg, value) == 1;
+        figures.done.push_back(Clock::now());
+        ++figures.writes;
+        if (!ok) {
+            ++figures.failedWrites;
+            return;
+        }
+        // The value always differs from the register's, so the register shows whether the drive
+        // applied the write; a confirmation taken before the drive got to the request gets a moment.
+        if (m_link.drive.reg(reg) != value) {
+            std::this_thread::sleep_for(milliseconds(20));
+            if (m_link.drive.reg(reg) != value && figures.falseConfirmations++ < kWrongShown)
+                figures.falseText += "  write " + std::to_string(figures.writes - 1) + " of " +
+                                     std::to_string(value) + " confirmed, the register holds " +
+                                     std::to_string(m_link.drive.reg(reg)) + "\n";
+        }
+    }
+
+    // A wrong read, with the latest read whose value it showed.
+    std::string describeWrong(int index, unsigned reg, unsigned long got, std::uint16_t expected) const {
+        std::ostringstream s;
+        s << std::hex << "  read " << std::dec << index << " of 0x" << std::hex << reg << " gave 0x" << got
+          << ", not 0x" << expected << std::dec;
+        for (int k = static_cast<int>(m_history.size()) - 1; k >= 0; --k) {
+            if (m_history[static_cast<std::size_t>(k)].second != got)
+                continue;
+            s << ": the value of read " << k << " (" << index - k << " before, register 0x" << std::hex
+              << m_history[static_cast<std::size_t>(k)].first << std::dec << ")";
+            break;
+        }
+        const auto holders = m_holders.find(static_cast<std::uint16_t>(got));
+        if (holders != m_holders.end() && holders->second > 1)
+            s << ", a value " << holders->second << " registers hold";
+        return s.str() + "\n";
+    }
+
+    SimLink& m_link;
+    const Row& m_row;
+    long m_cycle = 0;
+    std::vector<std::uint16_t> m_original;
+    std::map<std::uint16_t, int> m_holders; // value -> registers of the block holding it at the start
+    std::uint16_t m_other = 0;
+    std::vector<std::pair<unsigned, std::uint16_t>> m_history; // every read: register, value expected
+};
+
+// Requests a second on the same drive without strays.
+double healthyPace(const Row& row) {
+    drivesim::Config config;
+    row.shape(config);
+    SimLink link(config);
+    link.drive.stopStrays();
+    Runner runner(link, row);
+    const auto start = Clock::now();
+    while (Clock::now() - start < kHealthyRun)
+        runner.cycle();
+    const std::chrono::duration<double> took = runner.figures.done.back() - start;
+    return static_cast<double>(runner.figures.done.size()) / took.count();
+}
+
+class StrayTable : public testing::TestWithParam<Row> {};
+
+TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
+    const Row& row = GetParam();
+    const double healthy = row.pace ? healthyPace(row) : 0;
+
+    drivesim::Config config;
+    row.shape(config);
+    SimLink link(config);
+    Runner runner(link, row);
+    const auto start = Clock::now();
+    int cycles = 0;
+    const auto spend = budget();
+    while (cycles < row.cycles && Clock::now() - start < spend) {
+        runner.cycle();
+        ++cycles;
+    }
+    link.drive.stopStrays();
+    const auto strays = link.drive.strayEvents();
+    // Without a stray struck the whole run counts.
+    const auto last = strays.empty() ? runner.figures.done.front() : link.drive.lastStrayAt();
+    if (row.pace)
+        while (Clock::now() < last + kTail)
+            runner.cycle();
+    const Figures& f = runner.figures;
+    const auto after =
+        static_cast<int>(std::count_if(f.done.begin(), f.done.end(), [&](auto t) { return t > last; }));
+    const std::chrono::duration<double> tail = f.done.back() - last;
+    const double pace = after / tail.count();
+
+    char line[600];
+    std::snprintf(line, sizeof line,
+                  "[%s] %s: %d of %d cycles%s, %zu stray faults; wrong %d of %d reads, false "
+                  "confirmations %d of %d writes, failed reads %d, failed writes %d",
+                  row.name, row.text.c_str(), cycles, row.cycles,
+                  cycles < row.cycles ? " (time budget spent)" : "", strays.size(), f.wrong, f.reads,
+                  f.falseConfirmations, f.writes, f.failedReads, f.failedWrites);
+    std::string summary = line;
+    if (row.pace) {
+        std::snprintf(line, sizeof line, ", pace after the last stray %.1f/s vs healthy %.1f/s (%.2fx)", pace,
+                      healthy, pace / healthy);
+        summary += line;
+    }
+    std::printf("%s\n", summary.c_str());
+    RecordProperty("wrong", f.wrong);
+    RecordProperty("reads", f.reads);
+    RecordProperty("false_confirmations", f.falseConfirmations);
+    RecordProperty("failed_reads", f.failedReads);
+    RecordProperty("failed_writes", f.failedWrites);
+    RecordProperty("stray_faults", static_cast<int>(strays.size()));
+    RecordProperty("cycles_with_strays", cycles);
+    if (row.pace) {
+        std::snprintf(line, sizeof line, "%.2f", pace);
+        RecordProperty("pace_after_last_stray", line);
+        std::snprintf(line, sizeof line, "%.2f", healthy);
+        RecordProperty("pace_healthy", line);
+    }
+
+    EXPECT_EQ(f.wrong, 0) << summary << "\n" << f.wrongText;
+    EXPECT_EQ(f.falseConfirmations, 0) << summary << "\n" << f.falseText;
+    EXPECT_LE(f.failedReads, f.reads / 20) << summary;
+    if (row.pace) {
+        EXPECT_GE(pace, 0.8 * healthy) << summary;
+    }
+}
+
+// A drive answering after a fixed time, or per register after 5 or 80 ms (half each), or after
+// 0 to 100 ms drawn anew for every reply.
+void fixedMs(drivesim::Config& c, int ms) {
+    c.turnaroundMs = ms;
+}
+void fiveOr80Ms(drivesim::Config& c) {
+    c.replyTimesMs = {5, 80};
+    c.replySeed = 1;
+}
+void upTo100Ms(drivesim::Config& c) {
+    c.replyMinMs = 0;
+    c.replyMaxMs = 100;
+    c.replySeed = 1;
+}
+
+const Row kRows[] = {
+    {"HealthyFiftyRegistersOfOneValue", Work::Reads, 50, -1, 500, false,
+     [](drivesim::Config& c) { fixedMs(c, 5); }, "5 ms drive, 50 registers holding 0, 500 reads"},
+    {"HalfZerosOneReply700MsLate", Work::Reads, 100, 50, 40, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.lateEvery = 30; // one late reply in the first 40
+         c.lateMs = 700;
+     },
+     "5 ms drive, half the registers 0, reply 30 of 40 sent 700 ms late"},
+    {"OneIn100Garbled", Work::Reads, 100, 40, 500, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 11;
+         c.garbledEvery = 100;
+     },
+     "5 ms drive, 1 reply in 100 garbled, 500 reads"},
+    {"OneIn20Garbled", Work::Reads, 100, 40, 200, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 12;
+         c.garbledEvery = 20;
+     },
+     "5 ms drive, 1 reply in 20 garbled, 200 reads"},
+    {"OneIn100Lost", Work::Reads, 100, 40, 500, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 13;
+         c.lostEvery = 100;
+     },
+     "5 ms drive, 1 reply in 100 lost, 500 reads"},
+    {"OneIn20Lost", Work::Reads, 100, 40, 200, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 14;
+         c.lostEvery = 20;
+     },
+     "5 ms drive, 1 reply in 20 lost, 200 reads"},
+    {"At5Or80MsOneIn50Twice30MsApart", Work::Reads, 100, 40, 1500, true,
+     [](drivesim::Config& c) {
+         fiveOr80Ms(c);
+         c.straySeed = 15;
+         c.twiceEvery = 50;
+         c.twiceGapMs = 30;
+     },
+     "replies after 5 or 80 ms, 1 in 50 sent twice 30 ms apart, 1500 reads"},
+    {"At0To100MsOneIn20Twice", Work::Reads, 100, 40, 1500, true,
+     [](drivesim::Config& c) {
+         upTo100Ms(c);
+         c.straySeed = 16;
+         c.twiceEvery = 20;
+         c.twiceGapMs = 10;
+         c.twiceGapMaxMs = 100;
+     },
+     "replies after 0-100 ms, 1 in 20 sent twice 10-100 ms apart, 1500 reads"},
+    {"At5Or80MsOneIn300Thrice", Work::Reads, 100, 40, 3000, true,
+     [](drivesim::Config& c) {
+         fiveOr80Ms(c);
+         c.straySeed = 17;
+         c.thriceEvery = 300;
+         c.thriceGapMs = 30;
+     },
+     "replies after 5 or 80 ms, 1 in 300 sent three times 30 ms apart, 3000 reads"},
+    {"At5Or80MsOneIn100Twice", Work::Reads, 100, 40, 2000, true,
+     [](drivesim::Config& c) {
+         fiveOr80Ms(c);
+         c.straySeed = 18;
+         c.twiceEvery = 100;
+         c.twiceGapMs = 30;
+     },
+     "replies after 5 or 80 ms, 1 in 100 sent twice 30 ms apart, 2000 reads"},
+    {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", Work::ReadWriteBack, 100, 40, 1500, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 19;
+         c.twiceEvery = 20;
+         c.twiceGapMs = 15;
+         c.notHeardEvery = 50;
+     },
+     "5 ms drive, read/write/read back, 1 reply in 20 sent twice 15 ms apart, 1 request in 50 not heard, "
+     "1500 read-backs"},
+    {"TwoValuesInTurnOneIn20NotHeardOneIn20Again45MsLater", Work::WriteThenRead, 1, 0, 6400, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 3051;
+         c.notHeardEvery = 20;
+         c.twiceEvery = 20;
+         c.twiceGapMs = 45;
+     },
+     "5 ms drive, one register written 1 and 0 in turn, each write read, 1 request in 20 not heard, 1 reply "
+     "in 20 sent again 45 ms later, 6400 writes"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, StrayTable, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
