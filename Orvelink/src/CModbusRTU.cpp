@@ -197,9 +197,8 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - a doubtful frame seen kListenMarginMs after the longest time is stray: the request's own
 //   reply is missing;
 // - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
-//   be missing (the request went unanswered before), or that repeats its own reply from before
-//   a write, is refused once and kept as this request's reply: the retry takes the same bytes
-//   (the register holds that value) or its own reply;
+//   be missing (the request went unanswered before), is refused once and kept as this request's
+//   reply: the retry takes the same bytes (the register holds that value) or its own reply;
 // - any other doubtful frame is listened past until the longest time and a margin (the spread of
 //   the times, a frame's gap at least, kListenMarginMs at most), and a write's echo while strays
 //   were seen lately also past its own end and a frame's gap (a drive sending a reply again sends
@@ -214,9 +213,10 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // Before any request other than the unanswered one is sent, the line is waited quiet until that
 // reply came or can no longer come: a lost reply cannot be told from a late one. The retry
 // repeats the request, so it may take that reply (the value is the same).
-// What the line cannot show: a doubtful frame within the drive's reply times, on a line that
-// showed no stray for kWaryMs, while the request's own reply is missing (a request the drive did
-// not hear) or held back past it; and, a write's echo, the repeat of an identical write's echo
+// What the line cannot show: a doubtful frame within the drive's reply times (a repeat of
+// another register's reply, or of this one's from before a write), on a line that showed no
+// stray for kWaryMs, while the request's own reply is missing (a request the drive did not hear)
+// or held back past it; and, a write's echo, the repeat of an identical write's echo
 // within them while the write itself was not heard. A repeat equal to the own reply changes
 // nothing.
 // A write is confirmed by its own echo only: the late echo of a write that went unanswered
@@ -252,11 +252,16 @@ std::chrono::microseconds frameGap(const CSeriesPort& port) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
 }
 
+// How long length bytes take on the line: 11 bits each.
+std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
+    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
+}
+
 // The station's reply times in microseconds, both -1 while it answered too few requests: usual,
 // the shortest of its last replies (a reply comes no sooner than the drive can answer, only later
-// when the host is busy), and latest, the kLatestRank-th longest of them: a host held up now and
-// then does not make a steady drive's times spread, a drive whose times do spread shows it in
-// more than a few replies.
+// when the host is busy), and latest, the longest but one in eight of them (but two at most): a
+// host held up now and then does not make a steady drive's times spread, a drive whose times do
+// spread shows it in more than a few replies.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
@@ -268,7 +273,7 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::array<int, Line::kReplySamples> us = t.us;
     const auto end = us.begin() + t.count;
     std::sort(us.begin(), end, std::greater<>());
-    return {*(end - 1), us[static_cast<size_t>(std::min(kLatestRank, t.count) - 1)]};
+    return {*(end - 1), us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -517,6 +522,10 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
     int n = port.ReadData(reply, capacity);
     if (isExceptionReply(reply, n, x.request))
         return n;
+    // A frame that began within the window is read whole: its rest gets its wire time.
+    if (n > 0 && n < x.waitBytes)
+        deadline =
+            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
     if (n < x.waitBytes && alive) {
         alive = waitForBytes(port, x.waitBytes - n, deadline);
         n += port.ReadData(reply + n, capacity - n);
@@ -600,11 +609,6 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
     return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
 }
 
-// How long length bytes take on the line: 11 bits each.
-std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
-    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
-}
-
 // The margin past the longest reply time within which the request's own reply still starts: the
 // spread of the reply times, a frame's gap at least and kListenMarginMs at most (while the reply
 // times are not known yet, kListenMarginMs).
@@ -623,7 +627,8 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     const Line::Taken* t = repeated(line, frame, length, at);
     if (repeats)
         *repeats = t;
-    if (replyOwed(line, another, now))
+    // (A reply owed to another station names that station.)
+    if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, another, now))
         return true;
     return t && (isWriteFunction(line.lastRequest[1]) || t->request != line.lastRequest ||
                  t->at < line.lastWriteAt);
@@ -684,16 +689,18 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // hardly adds: the request's own reply is missing. (A frame first seen whole may have come
     // sooner; it is no less doubtful for that.)
     if (doubt && times.latest >= 0 && took > times.latest + 1000 * kListenMarginMs) {
-        strayFrame(line, reply, n, firstSeen.at);
+        // Kept as this request's reply: a register the drive answers later than the others gives
+        // its retry the same bytes at the same time, and the retry takes them.
+        noteTaken(line, reply, n, firstSeen.at);
+        warn(line, firstSeen.at + milliseconds(kWaryMs));
         line.unsettled = true;
         line.ownHeard = false;
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
-    // request went unanswered before), or that repeats its reply from before a write: refused
-    // once, and kept as this request's reply, so that the retry takes the same bytes (the
-    // register holds that value) and its own reply, if that differs, is taken as well.
-    if (doubt && !write && (wary || line.owed > 0 || (earlier && earlier->request == line.lastRequest))) {
+    // request went unanswered before): refused once, and kept as this request's reply, so that
+    // the retry takes the same bytes (the register holds that value) or its own reply.
+    if (doubt && !write && (wary || line.owed > 0)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else

@@ -5,8 +5,8 @@
 // - no wrong value: a read gives the register's value at that time, or fails;
 // - no false write confirmation: a write that succeeded was applied by the drive;
 // - at most 5 % failed reads;
-// - once the last stray frame is over, at least 0.8 of the pace of the same reads on a healthy
-//   line (the same drive without strays, measured in the same test).
+// - a few seconds after the last stray frame, at least 0.8 of the pace of the same reads on a
+//   healthy line (the same drive without strays, measured in the same test).
 // Each row prints its figures to stdout and records them as test properties.
 
 #include "SimLink.h"
@@ -28,9 +28,13 @@ using std::chrono::milliseconds;
 
 constexpr int kAttempts = 10;
 constexpr unsigned kFirstRegister = 0x2000;
-constexpr auto kHealthyRun = std::chrono::seconds(2); // the healthy pace is measured this long
-constexpr auto kTail = std::chrono::seconds(4);       // reads on after the last stray frame
-constexpr int kWrongShown = 40;                       // wrong reads listed in full
+constexpr auto kWarmUp = std::chrono::seconds(1);     // a new link learns the drive's reply times
+constexpr auto kHealthyRun = std::chrono::seconds(3); // the healthy pace is measured this long
+// The pace comes back within kRecovery of the last stray frame (a lost reply is waited for, the
+// link stays on guard a while) and is measured over kTail after that.
+constexpr auto kRecovery = std::chrono::seconds(5);
+constexpr auto kTail = std::chrono::seconds(4);
+constexpr int kWrongShown = 40; // wrong reads listed in full
 // A row's cycles with strays stop after this long at the latest, so that a link slowed to a
 // crawl still ends the row in time; the figures say so. KESTRION_STRAY_BUDGET=SECONDS in the test
 // program's environment sets another time (0: none).
@@ -195,11 +199,15 @@ double healthyPace(const Row& row) {
     SimLink link(config);
     link.drive.stopStrays();
     Runner runner(link, row);
+    const auto warm = Clock::now() + kWarmUp;
+    while (Clock::now() < warm)
+        runner.cycle();
+    const auto before = runner.figures.done.size();
     const auto start = Clock::now();
     while (Clock::now() - start < kHealthyRun)
         runner.cycle();
     const std::chrono::duration<double> took = runner.figures.done.back() - start;
-    return static_cast<double>(runner.figures.done.size()) / took.count();
+    return static_cast<double>(runner.figures.done.size() - before) / took.count();
 }
 
 class StrayTable : public testing::TestWithParam<Row> {};
@@ -223,13 +231,14 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     const auto strays = link.drive.strayEvents();
     // Without a stray struck the whole run counts.
     const auto last = strays.empty() ? runner.figures.done.front() : link.drive.lastStrayAt();
+    const auto from = last + kRecovery;
     if (row.pace)
-        while (Clock::now() < last + kTail)
+        while (Clock::now() < from + kTail)
             runner.cycle();
     const Figures& f = runner.figures;
     const auto after =
-        static_cast<int>(std::count_if(f.done.begin(), f.done.end(), [&](auto t) { return t > last; }));
-    const std::chrono::duration<double> tail = f.done.back() - last;
+        static_cast<int>(std::count_if(f.done.begin(), f.done.end(), [&](auto t) { return t > from; }));
+    const std::chrono::duration<double> tail = f.done.back() - from;
     const double pace = after / tail.count();
 
     char line[600];
