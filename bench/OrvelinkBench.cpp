@@ -83,15 +83,10 @@ void BM_Read125Registers(benchmark::State& state) {
     });
 }
 
-// Reads of distinct registers from a drive that answers 20 ms after a request and sends one reply
-// in five 800 ms late, answering the next requests meanwhile; each read tried up to ten times as
-// the program does. The reads a second the link's guard against stray frames leaves, and the
-// reads that failed or gave another register's value.
-void BM_ReadAmongLateReplies(benchmark::State& state) {
-    drivesim::Config c = Bench::config(57600);
-    c.turnaroundMs = 20;
-    c.lateEvery = 5;
-    c.lateMs = 800;
+// Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
+// times as the program does: the reads a second the link's guard against taking one for a reply
+// leaves, and the reads that failed or gave another register's value.
+void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
     const auto valueOf = [](unsigned reg) { return static_cast<std::uint16_t>((reg * 40503u) & 0xFFFF); };
@@ -114,6 +109,29 @@ void BM_ReadAmongLateReplies(benchmark::State& state) {
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
+}
+
+// A drive that answers 20 ms after a request and sends one reply in five 800 ms late, answering
+// the next requests meanwhile.
+void BM_ReadAmongLateReplies(benchmark::State& state) {
+    drivesim::Config c = Bench::config(57600);
+    c.turnaroundMs = 20;
+    c.lateEvery = 5;
+    c.lateMs = 800;
+    readAmongStrays(state, c);
+}
+
+// A drive of the usual turnaround whose every hundredth reply is lost on the line, or garbled.
+void BM_ReadAmongLostReplies(benchmark::State& state) {
+    drivesim::Config c = Bench::config(57600);
+    c.lostEvery = 100;
+    readAmongStrays(state, c);
+}
+
+void BM_ReadAmongGarbledReplies(benchmark::State& state) {
+    drivesim::Config c = Bench::config(57600);
+    c.garbledEvery = 100;
+    readAmongStrays(state, c);
 }
 
 // Reads by what the registers hold, in one sitting: one register read again and again, 50
@@ -223,6 +241,8 @@ BENCHMARK(BM_ReadByRegisterContents)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAmongLateReplies)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmongLostReplies)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmongGarbledReplies)->Iterations(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRefusedByException)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamDrain)

@@ -219,9 +219,14 @@ def link():
         n = by_contents(baud)
         contents.append([baud, ms(one), ms(equal), ms(distinct), ms(r.counter(n, "floor_ms")), ratio(equal, one),
                          ratio(distinct, one), num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
-    strays = "BM_ReadAmongLateReplies/iterations:100/real_time"
-    guard = [["1 reply in 5 late by 800 ms, drive answering in 20 ms, 57600 baud", num(r.counter(strays, "reads_per_s")),
-              ms(r.ms(strays)), num(r.counter(strays, "failed")), num(r.counter(strays, "wrong"))]]
+    guard = []
+    for label, strays in (("1 reply in 5 late by 800 ms, drive answering in 20 ms, 57600 baud",
+                           "BM_ReadAmongLateReplies/iterations:100/real_time"),
+                          ("1 reply in 100 lost, 57600 baud", "BM_ReadAmongLostReplies/iterations:1000/real_time"),
+                          ("1 reply in 100 garbled, 57600 baud",
+                           "BM_ReadAmongGarbledReplies/iterations:1000/real_time")):
+        guard.append([label, num(r.counter(strays, "reads_per_s")), ms(r.ms(strays)), num(r.counter(strays, "failed")),
+                      num(r.counter(strays, "wrong"))])
     drain = []
     for baud in (57600, 115200):
         n = f"BM_StreamDrain/{baud}/min_time:2.000/real_time"
@@ -248,7 +253,11 @@ each hold their own value; a reply carries the value but not the register, so th
 second kind are byte for byte the same, and a link that doubts a reply equal to another
 register's pays for it there. Then reads of distinct registers (each tried up to ten times) from
 a drive that sends stray frames, at the pace the link's guard against taking one for a reply
-leaves. Then a continuous stream whose frames the drive sends back to back, drained against what
+leaves. A reply that came garbled costs one retry. A reply lost on the line costs up to 2.5 s:
+no reply names its request, and a reply that is only late passes every check of the next
+request's, so the link retries the unanswered read at once (a late reply to it reads the same)
+but sends no other request before that reply came or can no longer come, 2.5 s after the
+retry; a lost reply cannot be told from a late one. Then a continuous stream whose frames the drive sends back to back, drained against what
 the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
 independent Modbus client, each against its own simulated drive, one read of each in every
 iteration so that both see the same machine.""",

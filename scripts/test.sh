@@ -15,4 +15,5 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRION_SANITIZE=ON 
 cmake --build "$build"
 # The firmware file parsers under libFuzzer for a few seconds each (a clang build of their own).
 scripts/fuzz.sh
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300
+# The link's timing tests ran in the first build: their figures do not need the sanitizers twice.
+ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300 -LE timing
