@@ -339,15 +339,7 @@ TEST(DriveSim, ARuleBoundToARegisterLeavesTheOthersAlone) {
 // within 150 ms; firstByte: how long after the request the first byte came.
 std::vector<std::uint8_t> rawRequest(SimLink& l, std::uint8_t function, unsigned reg, unsigned value,
                                      std::chrono::milliseconds* firstByte = nullptr) {
-    std::vector<std::uint8_t> request = {l.station(),
-                                         function,
-                                         static_cast<std::uint8_t>(reg >> 8),
-                                         static_cast<std::uint8_t>(reg & 0xFF),
-                                         static_cast<std::uint8_t>(value >> 8),
-                                         static_cast<std::uint8_t>(value & 0xFF)};
-    const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
-    request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-    request.push_back(static_cast<std::uint8_t>(crc >> 8));
+    std::vector<std::uint8_t> request = l.frame(function, reg, value);
     const auto sent = std::chrono::steady_clock::now();
     l.port.WriteData(request.data(), 8);
     std::vector<std::uint8_t> got;

@@ -42,20 +42,26 @@ struct SimLink {
 
     unsigned char station() const { return static_cast<unsigned char>(drive.config().station); }
 
+    // The 8-byte request of a function that names a register and one word, with its CRC.
+    std::vector<std::uint8_t> frame(std::uint8_t function, unsigned reg, unsigned word) const {
+        std::vector<std::uint8_t> request = {station(),
+                                             function,
+                                             static_cast<std::uint8_t>(reg >> 8),
+                                             static_cast<std::uint8_t>(reg & 0xFF),
+                                             static_cast<std::uint8_t>(word >> 8),
+                                             static_cast<std::uint8_t>(word & 0xFF)};
+        const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
+        request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        request.push_back(static_cast<std::uint8_t>(crc >> 8));
+        return request;
+    }
+
     // Writes one register once and reads up to the end of its echo, with no reply window to miss
     // on a busy machine: for a write that must not be sent twice (a stream start, a soft reset),
     // and without taking the bytes that follow the echo. A late reply to an earlier request may
     // come first and is passed over.
     bool writeOnce(unsigned reg, unsigned value) {
-        std::vector<std::uint8_t> request = {station(),
-                                             0x06,
-                                             static_cast<std::uint8_t>(reg >> 8),
-                                             static_cast<std::uint8_t>(reg & 0xFF),
-                                             static_cast<std::uint8_t>(value >> 8),
-                                             static_cast<std::uint8_t>(value & 0xFF)};
-        const unsigned short crc = CModbusRTU::CalcCrc16(request.data(), 6);
-        request.push_back(static_cast<std::uint8_t>(crc & 0xFF));
-        request.push_back(static_cast<std::uint8_t>(crc >> 8));
+        std::vector<std::uint8_t> request = frame(0x06, reg, value);
         if (port.WriteData(request.data(), 8) != 8)
             return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
