@@ -95,6 +95,8 @@ public:
         TimePoint waryUntil{};
         // The last write request left (a read after it takes no repeat of a reply before it).
         TimePoint lastWriteAt{};
+        // A stream's bytes were last drained (what follows its stop is no stray reply).
+        TimePoint streamAt{};
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // The frames heard (replies taken and stray frames) for as long as they may come again,

@@ -231,6 +231,7 @@ constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
 constexpr int kAgainLimitMs = kLateLimitMs;
 constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
 constexpr int kWaryMs = 3000;             // a stray frame keeps doubtful replies listened past this long
+constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;       // early: this much (or an eighth of the usual time) too soon
 constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
@@ -368,10 +369,13 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         }
         dropped += n;
     }
+    // Bytes that make no frame are the rest of frames that garbled each other, a sign of stray
+    // ones, unless a stream ran just now: its tail after the stop.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        warn(line, now + milliseconds(kWaryMs));
+        if (now - line.streamAt > milliseconds(kStreamTailMs))
+            warn(line, now + milliseconds(kWaryMs));
     }
     return dropped;
 }
@@ -630,8 +634,13 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     // (A reply owed to another station names that station.)
     if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, another, now))
         return true;
-    return t && (isWriteFunction(line.lastRequest[1]) || t->request != line.lastRequest ||
-                 t->at < line.lastWriteAt);
+    if (!t)
+        return false;
+    // A write's echo repeats the write's first bytes: an earlier identical write's may be it. (A
+    // refusal taken for another's refuses: it confirms nothing.)
+    if (isWriteFunction(line.lastRequest[1]))
+        return length >= 6 && std::memcmp(frame, line.lastRequest.data(), 6) == 0;
+    return t->request != line.lastRequest || t->at < line.lastWriteAt;
 }
 
 // Judges a reply by its timing and bytes (see the line section above): drops frames early by the
@@ -1058,6 +1067,7 @@ unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*
     const int queued = port.QueryBuffer();
     if (queued <= 0 || maximum <= 0)
         return 0;
+    port.m_line.streamAt = Clock::now();
     return static_cast<unsigned long>(port.ReadData(buffer, std::min(queued, maximum)));
 }
 
