@@ -39,7 +39,7 @@ constexpr int kWrongShown = 40; // wrong reads listed in full
 // crawl still ends the row in time; the figures say so. KESTRION_STRAY_BUDGET=SECONDS in the test
 // program's environment sets another time (0: none).
 std::chrono::seconds budget() {
-    long seconds = 90;
+    long seconds = 45;
     if (const char* text = std::getenv("KESTRION_STRAY_BUDGET"))
         seconds = std::strtol(text, nullptr, 10);
     return std::chrono::seconds(seconds > 0 ? seconds : 24L * 3600);
