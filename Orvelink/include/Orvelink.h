@@ -95,6 +95,8 @@ public:
         TimePoint waryUntil{};
         // The last write request left (a read after it takes no repeat of a reply before it).
         TimePoint lastWriteAt{};
+        // The echo refused as perhaps an identical earlier write's (the write is sent again).
+        TimePoint echoRefusedAt{};
         // A stream's bytes were last drained (what follows its stop is no stray reply).
         TimePoint streamAt{};
         // The request in progress met a frame or bytes that may be its own reply: it owes none.

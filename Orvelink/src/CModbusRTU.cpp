@@ -199,11 +199,12 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
 //   be missing (the request went unanswered before), is refused once and kept as this request's
 //   reply: the retry takes the same bytes (the register holds that value) or its own reply;
+// - a write's doubtful echo while strays were seen lately is refused once, and the write sent
+//   again: the echo to that is taken;
 // - any other doubtful frame is listened past until the longest time and a margin (the spread of
-//   the times, a frame's gap at least, kListenMarginMs at most), and a write's echo while strays
-//   were seen lately also past its own end and a frame's gap (a drive sending a reply again sends
-//   the one due only once that is out). A second frame there fails the request: either may be
-//   the stray, and both are kept.
+//   the times, a frame's gap at least, kListenMarginMs at most) where that lies beyond the
+//   frame's own end. A second frame there fails the request: either may be the stray, and both
+//   are kept.
 // On a line of steady reply times the listening ends by the time a reply is whole: equal replies
 // cost nothing there, and put the link on no guard. Where the times spread, a doubtful reply
 // costs the wait to the longest time.
@@ -216,9 +217,8 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // What the line cannot show: a doubtful frame within the drive's reply times (a repeat of
 // another register's reply, or of this one's from before a write), on a line that showed no
 // stray for kWaryMs, while the request's own reply is missing (a request the drive did not hear)
-// or held back past it; and, a write's echo, the repeat of an identical write's echo
-// within them while the write itself was not heard. A repeat equal to the own reply changes
-// nothing.
+// or held back past it; and on such a line, the repeat of an identical write's echo within them
+// while the write itself was not heard. A repeat equal to the own reply changes nothing.
 // A write is confirmed by its own echo only: the late echo of a write that went unanswered
 // confirms its retry, unless an identical write's echo was heard within kAgainLimitMs.
 
@@ -639,7 +639,8 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     // A write's echo repeats the write's first bytes: an earlier identical write's may be it. (A
     // refusal taken for another's refuses: it confirms nothing.)
     if (isWriteFunction(line.lastRequest[1]))
-        return length >= 6 && std::memcmp(frame, line.lastRequest.data(), 6) == 0;
+        return length >= 6 && std::memcmp(frame, line.lastRequest.data(), 6) == 0 &&
+               t->at != line.echoRefusedAt;
     return t->request != line.lastRequest || t->at < line.lastWriteAt;
 }
 
@@ -728,10 +729,18 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         noteTaken(line, reply, n, firstSeen.at);
         return true;
     };
-    // Nothing more is listened for after a write's echo (the write may have started a stream)
-    // unless it may be stray while strays are about.
-    if (write && !(doubt && wary))
-        return takeIt();
+    // A write's doubtful echo while strays are about: refused once, and the write sent again (a
+    // write that lands twice does no harm, one confirmed that never landed does). The echo of the
+    // write sent again is taken, unless another came between. Nothing more is listened for after
+    // a write's echo (the write may have started a stream).
+    if (write) {
+        if (!(doubt && wary))
+            return takeIt();
+        noteTaken(line, reply, n, firstSeen.at);
+        line.echoRefusedAt = firstSeen.at;
+        line.unsettled = true;
+        return false;
+    }
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
@@ -746,8 +755,6 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     if (doubt) {
         if (!steady)
             until = std::max(until, latestStart + margin);
-        if (wary)
-            until = std::max(until, now + frameGap(port) + std::chrono::microseconds(kEarlyFloorUs));
     }
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
