@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <poll.h>
@@ -197,8 +198,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - a doubtful frame seen kListenMarginMs after the longest time is stray: the request's own
 //   reply is missing;
 // - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
-//   be missing (the request went unanswered before), is refused once and kept as this request's
-//   reply: the retry takes the same bytes (the register holds that value) or its own reply;
+//   be missing (the request went unanswered before), or that repeats its reply from before a
+//   write to the register it reads, is refused once and kept as this request's reply: the retry
+//   takes the same bytes (the register holds that value) or its own reply;
 // - a write's doubtful echo while strays were seen lately is refused once, and the write sent
 //   again: the echo to that is taken;
 // - any other doubtful frame is listened past until the longest time and a margin (the spread of
@@ -437,8 +439,6 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     if (port.WriteData(request, length) != length)
         return Sent::Failed;
     line.lastSend = sendAt;
-    if (isWriteFunction(request[1]))
-        line.lastWriteAt = sendAt;
     line.ownHeard = false;
     line.lastLength = kept;
     line.lastRequest.fill(0); // a shorter request after a longer one compares by its own bytes
@@ -486,6 +486,12 @@ public:
             return; // nothing was sent
         const bool refusal = m_code != 0 && (m_code < ERR_NO_REPLY || m_code > ERR_BAD_LENGTH);
         requestEnded(m_port, m_answered || refusal);
+        // A write the drive may have carried out: what was read before it may have changed.
+        CSeriesPort::LineState& line = m_port.m_line;
+        if (isWriteFunction(line.lastRequest[1]) && !refusal) {
+            line.lastWriteAt = line.lastSend;
+            std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
+        }
     }
     int answered() {
         m_answered = true;
@@ -708,9 +714,14 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
-    // request went unanswered before): refused once, and kept as this request's reply, so that
-    // the retry takes the same bytes (the register holds that value) or its own reply.
-    if (doubt && !write && (wary || line.owed > 0)) {
+    // request went unanswered before), or that repeats its reply from before a write to the
+    // register it reads: refused once, and kept as this request's reply, so that the retry takes
+    // the same bytes (the register holds that value) or its own reply.
+    const bool readsWritten = earlier && earlier->request == line.lastRequest &&
+                              earlier->at < line.lastWriteAt && line.lastWritten[0] == line.lastRequest[0] &&
+                              std::labs(static_cast<long>(word(&line.lastWritten[2])) -
+                                        static_cast<long>(word(&line.lastRequest[2]))) <= 1;
+    if (doubt && !write && (wary || line.owed > 0 || readsWritten)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else
