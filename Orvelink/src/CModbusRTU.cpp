@@ -686,7 +686,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         strayFrame(line, reply, n, firstSeen.at);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
-            line.ownHeard = m > 0; // garbled bytes in its time may be its own reply
+            // The early frame alone may be its own reply (a drive answering sooner than of late),
+            // garbled bytes in its time too: nothing is owed.
+            line.ownHeard = true;
             if (m <= 0 && line.owed == 0)
                 noteReplyTime(line, station, took);
             return false;
@@ -755,18 +757,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
-    // The request's own reply, when the frame is not it, starts by the longest reply time. Where
-    // that lies within the frame's own wire time, a frame's gap and a host's slack after its
-    // start, the two would have garbled each other: nothing more is listened for (a steady drive,
-    // its times spread by the host's jitter alone).
+    // The request's own reply, when the frame is not it, starts by the longest reply time and its
+    // margin. Where that lies within the wire time, a frame's gap and a host's slack after the
+    // start of a frame seen arriving, the two would have garbled each other: nothing more is
+    // listened for (a steady drive, its times spread by the host's jitter alone). A frame first
+    // seen whole may have come any time before.
     const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
-    const bool steady = times.latest >= 0 && latestStart <= firstSeen.at + wireTime(port, n) +
-                                                                frameGap(port) +
-                                                                std::chrono::microseconds(kEarlyFloorUs);
-    if (doubt) {
-        if (!steady)
-            until = std::max(until, latestStart + margin);
-    }
+    const bool steady = times.latest >= 0 && firstSeen.queued < n &&
+                        latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) +
+                                           std::chrono::microseconds(kEarlyFloorUs);
+    if (doubt && !steady)
+        until = std::max(until, latestStart + margin);
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
