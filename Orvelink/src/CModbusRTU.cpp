@@ -360,6 +360,12 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
             break;
         if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
             line.heardLength = 0; // a frame starts
+        // A stream's tail after its stop holds no reply (nor, by chance, one that seems one).
+        if (now - line.streamAt <= milliseconds(kStreamTailMs)) {
+            dropped += n;
+            line.heardLength = 0;
+            continue;
+        }
         for (int i = 0; i < n; ++i) {
             if (line.heardLength == static_cast<int>(line.heard.size()))
                 line.heardLength = 0;
@@ -732,11 +738,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     }
     const auto takeIt = [&] {
-        // Timed to when its first byte came: a frame seen with bytes queued began as many byte
-        // times sooner (a host held up sees it late). (A write confirmed by its late echo was
-        // not timed.)
-        const auto since =
-            std::chrono::microseconds(took) - wireTime(port, std::max(firstSeen.queued - 1, 0));
+        // Timed to when its first byte came: a frame seen arriving with bytes queued began as
+        // many byte times sooner (a host held up sees it late); one seen whole, as a converter
+        // hands it over, when it was seen. (A write confirmed by its late echo was not timed.)
+        const auto since = std::chrono::microseconds(took) -
+                           wireTime(port, firstSeen.queued < n ? std::max(firstSeen.queued - 1, 0) : 0);
         if (!write || took < 1000 * kRegisterWindowMs)
             noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
@@ -761,13 +767,15 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // margin. Where that lies within the wire time, a frame's gap and a host's slack after the
     // start of a frame seen arriving, the two would have garbled each other: nothing more is
     // listened for (a steady drive, its times spread by the host's jitter alone). A frame first
-    // seen whole may have come any time before.
+    // seen whole may have come any time before: its own wire time more is listened for.
     const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
     const bool steady = times.latest >= 0 && firstSeen.queued < n &&
                         latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) +
                                            std::chrono::microseconds(kEarlyFloorUs);
     if (doubt && !steady)
-        until = std::max(until, latestStart + margin);
+        until =
+            std::max(until, latestStart + margin +
+                                (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
@@ -798,6 +806,14 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     if (firstSeen.queued == 0 && firstSeen.at == line.lastSend) { // a write its late echo confirmed
         line.ownHeard = true;
         return 0;
+    }
+    // A one-register write's echo behind other bytes (a stream's tail after a stop that the
+    // write made): the echo is its reply.
+    if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
+        std::memcmp(reply + n - 8, x.request, 8) == 0) {
+        std::memmove(reply, reply + n - 8, 8);
+        firstSeen = {Clock::now(), 8};
+        n = 8;
     }
     if (!CModbusRTU::CheckCrc(reply, n)) {
         line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply

@@ -199,287 +199,321 @@ Bytes lastRequest(SimLink& l) {
     return all.empty() ? Bytes{} : all.back();
 }
 
-const RtuCase kCases[] = {
-    // Register requests.
-    {"ReadSingleRegister",
-     {},
-     [](DriveSim& d) { d.setReg(0x2000, 0x1234); },
-     readSingle(0x2000),
-     {1, 0, 0x1234}},
-    {"RegisterAbove0xFFFFSendsItsLow16Bits",
-     {},
-     [](DriveSim& d) { d.setReg(0x2000, 0x4321); },
-     readSingle(0x12000),
-     {1, 0, 0x4321}},
-    {"ReadDoubleRegisterLowWordFirst",
-     {},
-     [](DriveSim& d) { d.setReg32(0x2100, 0x56781234); },
-     readDouble(0x2100, 1),
-     {1, 0, 0x56781234}},
-    {"ReadDoubleRegisterHighWordFirst",
-     {},
-     [](DriveSim& d) { d.setReg32(0x2100, 0x56781234); },
-     readDouble(0x2100, 0),
-     {1, 0, 0x12345678}},
-    {"ReadMultipleRegisters",
-     {},
-     [](DriveSim& d) {
-         d.setReg(0x2200, 1);
-         d.setReg(0x2201, 2);
-         d.setReg(0x2202, 3);
-     },
-     readMultiple(0x2200, 3),
-     {1, 0, 0x000100020003}},
-    {"ReadMultipleRegistersOfAnotherCountFailsWithoutCode",
-     {},
-     fault(Fault::reply({1, 3, 4, 0, 1, 0, 2})),
-     readMultiple(0x2200, 3),
-     {0, 0, 0}},
-    {"ReadAxisRegisterAfterWriteAxisNumRegister",
-     at(57600, "KX620B"),
-     nothing,
-     [](SimLink& l) {
-         unsigned long v = 0;
-         const int w = l.rtu.WriteAxisNumRegister(l.port, l.station(), 0x1700, 2);
-         const int r = l.rtu.ReadAxisRegister(l.port, l.station(), 0x1700, &v);
-         return done(l, w && r, v);
-     },
-     {1, 0, 2},
-     [](SimLink& l) { EXPECT_EQ(l.drive.currentAxis(), 2); }},
-    {"SubAddressReadWithoutSubAddressIsARegisterRead",
-     {},
-     [](DriveSim& d) { d.setReg(0x2000, 0x1234); },
-     [](SimLink& l) {
-         unsigned long v = 0;
-         const int r = l.rtu.ReadSingleRegisterSubAddress(l.port, l.station(), 0x2000, &v, false, 5);
-         return done(l, r, v);
-     },
-     {1, 0, 0x1234},
-     [](SimLink& l) { EXPECT_EQ(lastRequest(l).at(1), 0x03); }},
-    {"ObjectRead16Bit", {}, nothing, readObject(0x6041, 0), {1, 0, 0x0231}},
-    {"ObjectRead32BitComesLowWordFirst",
-     {},
-     nothing,
-     [](SimLink& l) {
-         unsigned long v = 0;
-         const int r = l.rtu.ReadDoubleRegisterSubAddress(l.port, l.station(), 0x1000, &v, 0, true, 0);
-         return done(l, r, v);
-     },
-     {1, 0, 0x00020192}},
-    {"ObjectReadException", {}, nothing, readObject(0x1234, 0), {0, 2, 0}},
-    {"WriteSingleRegisterSendsLow16Bits",
-     {},
-     nothing,
-     writeSingle(0x2000, 0x12345),
-     {1, 0, 0},
-     [](SimLink& l) { EXPECT_EQ(l.drive.reg(0x2000), 0x2345); }},
-    {"WriteDoubleRegisterLowWordFirst",
-     {},
-     nothing,
-     writeDouble(0x2100, 0x12345678, 1),
-     {1, 0, 0},
-     [](SimLink& l) {
-         const Bytes req = lastRequest(l);
-         EXPECT_EQ(Bytes(req.begin() + 7, req.begin() + 11), (Bytes{0x56, 0x78, 0x12, 0x34}));
-         EXPECT_EQ(l.drive.reg(0x2100), 0x5678);
-         EXPECT_EQ(l.drive.reg(0x2101), 0x1234);
-     }},
-    {"WriteDoubleRegisterHighWordFirst",
-     {},
-     nothing,
-     writeDouble(0x2100, 0x12345678, 0),
-     {1, 0, 0},
-     [](SimLink& l) {
-         const Bytes req = lastRequest(l);
-         EXPECT_EQ(Bytes(req.begin() + 7, req.begin() + 11), (Bytes{0x12, 0x34, 0x56, 0x78}));
-     }},
-    {"ObjectWriteOf16BitsIsA32BitFrameLowWordFirst",
-     {},
-     nothing,
-     writeObject(0x6040, 0, 0x000F),
-     {1, 0, 0},
-     [](SimLink& l) {
-         const Bytes req = lastRequest(l);
-         ASSERT_EQ(req.size(), 12u);
-         EXPECT_EQ(req[1], 0xA6);
-         EXPECT_EQ(Bytes(req.begin() + 6, req.begin() + 10), (Bytes{0x00, 0x0F, 0x00, 0x00}));
-         EXPECT_EQ(l.drive.object(0x6040, 0), 0x0Fu);
-     }},
-    {"ObjectWrite32Bit",
-     {},
-     nothing,
-     [](SimLink& l) {
-         return done(
-             l, l.rtu.WriteDoubleRegisterSubAddress(l.port, l.station(), 0x607A, 0x12345678, 1, true, 0));
-     },
-     {1, 0, 0},
-     [](SimLink& l) { EXPECT_EQ(l.drive.object(0x607A, 0), 0x12345678u); }},
-    {"ObjectWriteNotEchoedFailsWithoutCode", {}, nothing, writeObject(0x1234, 0, 1), {0, 0, 0}},
+const RtuCase
+    kCases[] =
+        {
+            // Register requests.
+            {"ReadSingleRegister",
+             {},
+             [](DriveSim& d) { d.setReg(0x2000, 0x1234); },
+             readSingle(0x2000),
+             {1, 0, 0x1234}},
+            {"RegisterAbove0xFFFFSendsItsLow16Bits",
+             {},
+             [](DriveSim& d) { d.setReg(0x2000, 0x4321); },
+             readSingle(0x12000),
+             {1, 0, 0x4321}},
+            {"ReadDoubleRegisterLowWordFirst",
+             {},
+             [](DriveSim& d) { d.setReg32(0x2100, 0x56781234); },
+             readDouble(0x2100, 1),
+             {1, 0, 0x56781234}},
+            {"ReadDoubleRegisterHighWordFirst",
+             {},
+             [](DriveSim& d) { d.setReg32(0x2100, 0x56781234); },
+             readDouble(0x2100, 0),
+             {1, 0, 0x12345678}},
+            {"ReadMultipleRegisters",
+             {},
+             [](DriveSim& d) {
+                 d.setReg(0x2200, 1);
+                 d.setReg(0x2201, 2);
+                 d.setReg(0x2202, 3);
+             },
+             readMultiple(0x2200, 3),
+             {1, 0, 0x000100020003}},
+            {"ReadMultipleRegistersOfAnotherCountFailsWithoutCode",
+             {},
+             fault(Fault::reply({1, 3, 4, 0, 1, 0, 2})),
+             readMultiple(0x2200, 3),
+             {0, 0, 0}},
+            {"ReadAxisRegisterAfterWriteAxisNumRegister",
+             at(57600, "KX620B"),
+             nothing,
+             [](SimLink& l) {
+                 unsigned long v = 0;
+                 const int w = l.rtu.WriteAxisNumRegister(l.port, l.station(), 0x1700, 2);
+                 const int r = l.rtu.ReadAxisRegister(l.port, l.station(), 0x1700, &v);
+                 return done(l, w && r, v);
+             },
+             {1, 0, 2},
+             [](SimLink& l) { EXPECT_EQ(l.drive.currentAxis(), 2); }},
+            {"SubAddressReadWithoutSubAddressIsARegisterRead",
+             {},
+             [](DriveSim& d) { d.setReg(0x2000, 0x1234); },
+             [](SimLink& l) {
+                 unsigned long v = 0;
+                 const int r = l.rtu.ReadSingleRegisterSubAddress(l.port, l.station(), 0x2000, &v, false, 5);
+                 return done(l, r, v);
+             },
+             {1, 0, 0x1234},
+             [](SimLink& l) { EXPECT_EQ(lastRequest(l).at(1), 0x03); }},
+            {"ObjectRead16Bit", {}, nothing, readObject(0x6041, 0), {1, 0, 0x0231}},
+            {"ObjectRead32BitComesLowWordFirst",
+             {},
+             nothing,
+             [](SimLink& l) {
+                 unsigned long v = 0;
+                 const int r =
+                     l.rtu.ReadDoubleRegisterSubAddress(l.port, l.station(), 0x1000, &v, 0, true, 0);
+                 return done(l, r, v);
+             },
+             {1, 0, 0x00020192}},
+            {"ObjectReadException", {}, nothing, readObject(0x1234, 0), {0, 2, 0}},
+            {"WriteSingleRegisterSendsLow16Bits",
+             {},
+             nothing,
+             writeSingle(0x2000, 0x12345),
+             {1, 0, 0},
+             [](SimLink& l) { EXPECT_EQ(l.drive.reg(0x2000), 0x2345); }},
+            {"WriteDoubleRegisterLowWordFirst",
+             {},
+             nothing,
+             writeDouble(0x2100, 0x12345678, 1),
+             {1, 0, 0},
+             [](SimLink& l) {
+                 const Bytes req = lastRequest(l);
+                 EXPECT_EQ(Bytes(req.begin() + 7, req.begin() + 11), (Bytes{0x56, 0x78, 0x12, 0x34}));
+                 EXPECT_EQ(l.drive.reg(0x2100), 0x5678);
+                 EXPECT_EQ(l.drive.reg(0x2101), 0x1234);
+             }},
+            {"WriteDoubleRegisterHighWordFirst",
+             {},
+             nothing,
+             writeDouble(0x2100, 0x12345678, 0),
+             {1, 0, 0},
+             [](SimLink& l) {
+                 const Bytes req = lastRequest(l);
+                 EXPECT_EQ(Bytes(req.begin() + 7, req.begin() + 11), (Bytes{0x12, 0x34, 0x56, 0x78}));
+             }},
+            {"ObjectWriteOf16BitsIsA32BitFrameLowWordFirst",
+             {},
+             nothing,
+             writeObject(0x6040, 0, 0x000F),
+             {1, 0, 0},
+             [](SimLink& l) {
+                 const Bytes req = lastRequest(l);
+                 ASSERT_EQ(req.size(), 12u);
+                 EXPECT_EQ(req[1], 0xA6);
+                 EXPECT_EQ(Bytes(req.begin() + 6, req.begin() + 10), (Bytes{0x00, 0x0F, 0x00, 0x00}));
+                 EXPECT_EQ(l.drive.object(0x6040, 0), 0x0Fu);
+             }},
+            {"ObjectWrite32Bit",
+             {},
+             nothing,
+             [](SimLink& l) {
+                 return done(l, l.rtu.WriteDoubleRegisterSubAddress(l.port, l.station(), 0x607A, 0x12345678,
+                                                                    1, true, 0));
+             },
+             {1, 0, 0},
+             [](SimLink& l) { EXPECT_EQ(l.drive.object(0x607A, 0), 0x12345678u); }},
+            {"ObjectWriteNotEchoedFailsWithoutCode", {}, nothing, writeObject(0x1234, 0, 1), {0, 0, 0}},
 
-    // Result codes.
-    {"ExceptionReply", {}, fault(Fault::exception(2)), readSingle(0x2000), {0, 2, 0}},
-    {"DriveErrorOnWrite", {}, [](DriveSim& d) { d.setWriteLock(true); }, writeSingle(0x2000, 1), {0, 25, 0}},
-    {"DriveErrorOnRead", withoutWriteLock(), nothing, readSingle(0x3D16), {0, 16, 0}},
-    {"NoReplyAfterTheWindowAndTheQuarterDelay",
-     {},
-     fault(Fault::silence()),
-     readSingle(0x2000),
-     {0, ERR_CRC, 0}},
-    {"BadCrc", {}, fault(Fault::badCrc()), readSingle(0x2000), {0, ERR_CRC, 0}},
-    {"ReplyCutShort", {}, fault(Fault::truncate(5)), readSingle(0x2000), {0, ERR_CRC, 0}},
-    {"StrayByteBeforeTheReply", {}, fault(Fault::strayByte()), readSingle(0x2000), {0, ERR_CRC, 0}},
-    {"WriteFailsOnAClosedPort",
-     {},
-     nothing,
-     [](SimLink& l) {
-         l.port.Close();
-         return writeSingle(0x2000, 1)(l);
-     },
-     {0, ERR_WRITE_FAILED, 0}},
-    {"CustomBaud", at(12345), nothing, readSingle(0x3D06), {1, 0, 0x02}},
+            // Result codes.
+            {"ExceptionReply", {}, fault(Fault::exception(2)), readSingle(0x2000), {0, 2, 0}},
+            {"DriveErrorOnWrite",
+             {},
+             [](DriveSim& d) { d.setWriteLock(true); },
+             writeSingle(0x2000, 1),
+             {0, 25, 0}},
+            {"DriveErrorOnRead", withoutWriteLock(), nothing, readSingle(0x3D16), {0, 16, 0}},
+            {"NoReplyAfterTheWindowAndTheQuarterDelay",
+             {},
+             fault(Fault::silence()),
+             readSingle(0x2000),
+             {0, ERR_CRC, 0}},
+            {"BadCrc", {}, fault(Fault::badCrc()), readSingle(0x2000), {0, ERR_CRC, 0}},
+            {"ReplyCutShort", {}, fault(Fault::truncate(5)), readSingle(0x2000), {0, ERR_CRC, 0}},
+            {"StrayByteBeforeTheReply", {}, fault(Fault::strayByte()), readSingle(0x2000), {0, ERR_CRC, 0}},
+            {"WriteFailsOnAClosedPort",
+             {},
+             nothing,
+             [](SimLink& l) {
+                 l.port.Close();
+                 return writeSingle(0x2000, 1)(l);
+             },
+             {0, ERR_WRITE_FAILED, 0}},
+            {"CustomBaud", at(12345), nothing, readSingle(0x3D06), {1, 0, 0x02}},
 
-    // Sampling and raw blocks.
-    {"SingleShotOfTenBlocks", {}, capturePattern, sampleBlocks(10), {1, 0, 10}},
-    {"SamplingErrorReply", {}, fault(Fault::driveError(0x0102)), sampleBlocks(1), {0, 0x0102, 0}},
-    {"SamplingNoReply", {}, fault(Fault::silence()), sampleBlocks(1), {0, ERR_NO_REPLY, 0}},
-    {"SamplingSumWrong", {}, fault(sampleReply(0xF0, 1)), sampleBlocks(1), {0, ERR_SAMPLE_SUM, 0}},
-    {"SamplingHeaderWrong", {}, fault(sampleReply(0xF1, 0)), sampleBlocks(1), {0, ERR_SAMPLE_HEADER, 0}},
-    {"SamplingSumCheckedBeforeHeader",
-     {},
-     fault(sampleReply(0xF1, 1)),
-     sampleBlocks(1),
-     {0, ERR_SAMPLE_SUM, 0}},
-    {"SamplingReplyOfAnotherLength", {}, fault(Fault::truncate(50)), sampleBlocks(1), {0, ERR_BAD_LENGTH, 0}},
-    {"StreamDrain",
-     {},
-     nothing,
-     [](SimLink& l) {
-         l.drive.startStream();
-         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-         while (l.port.QueryBuffer() < 3 * 137 && std::chrono::steady_clock::now() < deadline)
-             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-         unsigned char buf[4110] = {};
-         const unsigned long n = l.rtu.ContinuousSampling(l.port, l.station(), buf, 4110);
-         // A whole frame: the sync pattern, then a good byte sum.
-         const Bytes sync = {1, 0x7B, 0xAA, 0x0F, 0x55, 0xF0};
-         const auto at = std::search(buf, buf + n, sync.begin(), sync.end());
-         if (n < 3 * 137 || at + 137 > buf + n)
-             return done(l, 0, n);
-         const unsigned sum = std::accumulate(at, at + 135, 0u) & 0xFFFF;
-         return done(l, sum == static_cast<unsigned>(at[135] | at[136] << 8), 1);
-     },
-     {1, 0, 1}},
-    {"RawBlockWrite",
-     {},
-     nothing,
-     dump(kWaveSetup, 15),
-     {1, 0, 0},
-     [](SimLink& l) {
-         EXPECT_EQ(l.drive.recordingSetup(), kWaveSetup);
-         EXPECT_EQ(lastRequest(l).size(), 21u);
-     }},
-    {"RawBlockWriteOfNothing",
-     {},
-     nothing,
-     dump({}, 0),
-     {1, 0, 0},
-     [](SimLink& l) {
-         EXPECT_EQ(lastRequest(l), (Bytes{1, 0x06, 0x60, 0x00, 0xC9, 0xD9}));
-     }},
-    {"RecordedFetchOfFiftyBlocks",
-     recordingAtOnce(),
-     [](DriveSim& d) { d.setRecordingData(pattern(120 * 50)); },
-     fetchRecording,
-     {1, 0, 50}},
-    {"RecordedBlockBeforeTheRecording", {}, nothing, blockFetch(0), {0, 256, 0}},
-    {"RecordedBlockException", {}, [](DriveSim& d) { d.setRecordingData({}); }, blockFetch(60), {0, 2, 0}},
-    {"RecordedBlockOfAnother8ByteForm",
-     {},
-     fault(Fault::reply({1, 3, 0, 0, 0, 0})),
-     blockFetch(0),
-     {0, ERR_BAD_LENGTH, 0}},
+            // Sampling and raw blocks.
+            {"SingleShotOfTenBlocks", {}, capturePattern, sampleBlocks(10), {1, 0, 10}},
+            {"SamplingErrorReply", {}, fault(Fault::driveError(0x0102)), sampleBlocks(1), {0, 0x0102, 0}},
+            {"SamplingNoReply", {}, fault(Fault::silence()), sampleBlocks(1), {0, ERR_NO_REPLY, 0}},
+            {"SamplingSumWrong", {}, fault(sampleReply(0xF0, 1)), sampleBlocks(1), {0, ERR_SAMPLE_SUM, 0}},
+            {"SamplingHeaderWrong",
+             {},
+             fault(sampleReply(0xF1, 0)),
+             sampleBlocks(1),
+             {0, ERR_SAMPLE_HEADER, 0}},
+            {"SamplingSumCheckedBeforeHeader",
+             {},
+             fault(sampleReply(0xF1, 1)),
+             sampleBlocks(1),
+             {0, ERR_SAMPLE_SUM, 0}},
+            {"SamplingReplyOfAnotherLength",
+             {},
+             fault(Fault::truncate(50)),
+             sampleBlocks(1),
+             {0, ERR_BAD_LENGTH, 0}},
+            {"StreamDrain",
+             {},
+             nothing,
+             [](SimLink& l) {
+                 l.drive.startStream();
+                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                 while (l.port.QueryBuffer() < 3 * 137 && std::chrono::steady_clock::now() < deadline)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                 unsigned char buf[4110] = {};
+                 const unsigned long n = l.rtu.ContinuousSampling(l.port, l.station(), buf, 4110);
+                 // A whole frame: the sync pattern, then a good byte sum.
+                 const Bytes sync = {1, 0x7B, 0xAA, 0x0F, 0x55, 0xF0};
+                 const auto at = std::search(buf, buf + n, sync.begin(), sync.end());
+                 if (n < 3 * 137 || at + 137 > buf + n)
+                     return done(l, 0, n);
+                 const unsigned sum = std::accumulate(at, at + 135, 0u) & 0xFFFF;
+                 return done(l, sum == static_cast<unsigned>(at[135] | at[136] << 8), 1);
+             },
+             {1, 0, 1}},
+            {"RawBlockWrite",
+             {},
+             nothing,
+             dump(kWaveSetup, 15),
+             {1, 0, 0},
+             [](SimLink& l) {
+                 EXPECT_EQ(l.drive.recordingSetup(), kWaveSetup);
+                 EXPECT_EQ(lastRequest(l).size(), 21u);
+             }},
+            {"RawBlockWriteOfNothing",
+             {},
+             nothing,
+             dump({}, 0),
+             {1, 0, 0},
+             [](SimLink& l) {
+                 EXPECT_EQ(lastRequest(l), (Bytes{1, 0x06, 0x60, 0x00, 0xC9, 0xD9}));
+             }},
+            {"RecordedFetchOfFiftyBlocks",
+             recordingAtOnce(),
+             [](DriveSim& d) { d.setRecordingData(pattern(120 * 50)); },
+             fetchRecording,
+             {1, 0, 50}},
+            {"RecordedBlockBeforeTheRecording", {}, nothing, blockFetch(0), {0, 256, 0}},
+            {"RecordedBlockException",
+             {},
+             [](DriveSim& d) { d.setRecordingData({}); },
+             blockFetch(60),
+             {0, 2, 0}},
+            {"RecordedBlockOfAnother8ByteForm",
+             {},
+             fault(Fault::reply({1, 3, 0, 0, 0, 0})),
+             blockFetch(0),
+             {0, ERR_BAD_LENGTH, 0}},
 
-    // Sound behaviour where the plain algorithm fails.
-    {"ObjectReadWaitsForTheWholeReply",
-     {},
-     fault(Fault::split(4, 30)),
-     readObject(0x1000, 0),
-     {1, 0, 0x00020192}},
-    {"ObjectReadAt9600", at(9600), nothing, readObject(0x1000, 0), {1, 0, 0x00020192}},
-    {"DriveErrorToOneRegisterReadAt9600",
-     at(9600),
-     fault(Fault::driveError(16)),
-     readSingle(0x2000),
-     {0, 16, 0}},
-    {"SingleShotAt2400", at(2400), capturePattern, sampleBlocks(1), {1, 0, 1}},
-    {"ReadOf125RegistersAt9600",
-     at(9600),
-     [](DriveSim& d) { d.setReg(0x2000 + 124, 0xBEEF); },
-     [](SimLink& l) {
-         unsigned long v[125] = {};
-         const int r = l.rtu.ReadMultipleRegisters(l.port, l.station(), 0x2000, 125, v);
-         return done(l, r, v[124]);
-     },
-     {1, 0, 0xBEEF}},
-    {"RecordedBlockWaitsPastAShorterLength",
-     {},
-     [](DriveSim& d) {
-         d.setRecordingData(pattern(120 * 50));
-         d.injectFault(Fault::split(46, 45)); // the first poll, 47 ms on, finds 46 bytes
-     },
-     blockFetch(0),
-     {1, 0, 120}},
-    {"RawBlockWriteRefusesTooMany",
-     {},
-     nothing,
-     dump(Bytes(95, 0), 95),
-     {0, ERR_BAD_LENGTH, 0},
-     [](SimLink& l) { EXPECT_TRUE(l.drive.requests().empty()); }},
-    {"RawBlockWriteRefusesANegativeCount",
-     {},
-     nothing,
-     dump({}, -1),
-     {0, ERR_BAD_LENGTH, 0},
-     [](SimLink& l) { EXPECT_TRUE(l.drive.requests().empty()); }},
-    {"WriteToRegister0x8001IsNotADriveError", {}, nothing, writeSingle(0x8001, 7), {1, 0, 0}},
-    {"DoubleWriteToRegister0x8001IsNotADriveError", {}, nothing, writeDouble(0x8001, 7, 1), {1, 0, 0}},
-    {"LateReplyIsNotTakenForTheNextRequest",
-     {},
-     fault(Fault::late(150)),
-     [](SimLink& l) {
-         unsigned long v = 0;
-         l.rtu.ReadAxisRegister(l.port, l.station(), 0x1700, &v); // answered too late
-         return readSingle(0x3D06)(l); // waits for the line to go quiet first
-     },
-     {1, 0, 0x02}},
-    {"ReplyFromAnotherStation", {}, fault(Fault::wrongStation()), readSingle(0x2000), {0, ERR_CRC, 0}},
-    // An even-length reply is read one byte later, where it must name the station and the function.
-    {"EvenLengthReplyIsReadOneByteLater",
-     {},
-     fault(Fault::reply({0x00, 1, 3, 2, 0x12, 0x34})),
-     readSingle(0x2000),
-     {1, 0, 0x1234}},
-    {"EvenLengthReplyOfAnotherStation",
-     {},
-     fault(Fault::reply({0x00, 2, 3, 2, 0x12, 0x34})),
-     readSingle(0x2000),
-     {0, ERR_CRC, 0}},
-    {"WriteEchoIsNoReadReply",
-     {},
-     fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34})),
-     readSingle(0x2000),
-     {0, ERR_CRC, 0}},
-    {"LateWriteEchoIsNotTheNextReadsValue",
-     {},
-     fault(Fault::late(430).onFunction(0x06)),
-     [](SimLink& l) {
-         l.rtu.WriteSingleRegister(l.port, l.station(), 0x2002, 0x1234); // its echo comes after the hold
-         Call read;
-         for (int attempt = 0; attempt < 10 && read.result == 0; ++attempt) // as the program retries
-             read = readSingle(0x3D06)(l);
-         return read;
-     },
-     {1, 0, 0x02}},
+            // Sound behaviour where the plain algorithm fails.
+            {"ObjectReadWaitsForTheWholeReply",
+             {},
+             fault(Fault::split(4, 30)),
+             readObject(0x1000, 0),
+             {1, 0, 0x00020192}},
+            {"ObjectReadAt9600", at(9600), nothing, readObject(0x1000, 0), {1, 0, 0x00020192}},
+            {"DriveErrorToOneRegisterReadAt9600",
+             at(9600),
+             fault(Fault::driveError(16)),
+             readSingle(0x2000),
+             {0, 16, 0}},
+            {"SingleShotAt2400", at(2400), capturePattern, sampleBlocks(1), {1, 0, 1}},
+            {"ReadOf125RegistersAt9600",
+             at(9600),
+             [](DriveSim& d) { d.setReg(0x2000 + 124, 0xBEEF); },
+             [](SimLink& l) {
+                 unsigned long v[125] = {};
+                 const int r = l.rtu.ReadMultipleRegisters(l.port, l.station(), 0x2000, 125, v);
+                 return done(l, r, v[124]);
+             },
+             {1, 0, 0xBEEF}},
+            {"RecordedBlockWaitsPastAShorterLength",
+             {},
+             [](DriveSim& d) {
+                 d.setRecordingData(pattern(120 * 50));
+                 d.injectFault(Fault::split(46, 45)); // the first poll, 47 ms on, finds 46 bytes
+             },
+             blockFetch(0),
+             {1, 0, 120}},
+            {"RawBlockWriteRefusesTooMany",
+             {},
+             nothing,
+             dump(Bytes(95, 0), 95),
+             {0, ERR_BAD_LENGTH, 0},
+             [](SimLink& l) { EXPECT_TRUE(l.drive.requests().empty()); }},
+            {"RawBlockWriteRefusesANegativeCount",
+             {},
+             nothing,
+             dump({}, -1),
+             {0, ERR_BAD_LENGTH, 0},
+             [](SimLink& l) { EXPECT_TRUE(l.drive.requests().empty()); }},
+            {"WriteToRegister0x8001IsNotADriveError", {}, nothing, writeSingle(0x8001, 7), {1, 0, 0}},
+            {"DoubleWriteToRegister0x8001IsNotADriveError",
+             {},
+             nothing,
+             writeDouble(0x8001, 7, 1),
+             {1, 0, 0}},
+            {"LateReplyIsNotTakenForTheNextRequest",
+             {},
+             fault(Fault::late(150)),
+             [](SimLink& l) {
+                 unsigned long v = 0;
+                 l.rtu.ReadAxisRegister(l.port, l.station(), 0x1700, &v); // answered too late
+                 return readSingle(0x3D06)(l); // waits for the line to go quiet first
+             },
+             {1, 0, 0x02}},
+            {"ReplyFromAnotherStation",
+             {},
+             fault(Fault::wrongStation()),
+             readSingle(0x2000),
+             {0, ERR_CRC, 0}},
+            // An even-length reply is read one byte later, where it must name the station and the function.
+            {"EvenLengthReplyIsReadOneByteLater",
+             {},
+             fault(Fault::reply({0x00, 1, 3, 2, 0x12, 0x34})),
+             readSingle(0x2000),
+             {1, 0, 0x1234}},
+            {"EvenLengthReplyOfAnotherStation",
+             {},
+             fault(Fault::reply({0x00, 2, 3, 2, 0x12, 0x34})),
+             readSingle(0x2000),
+             {0, ERR_CRC, 0}},
+            // A stop's echo behind the tail of the stream it stopped.
+            {"WriteEchoBehindOtherBytesConfirmsIt",
+             {},
+             fault(Fault::reply({0x5A, 0xA5, 0x31, 1, 6, 0x20, 0x02, 0x12, 0x34, 0x2E, 0xBD}, false)),
+             writeSingle(0x2002, 0x1234),
+             {1, 0, 0}},
+            {"WriteEchoIsNoReadReply",
+             {},
+             fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34})),
+             readSingle(0x2000),
+             {0, ERR_CRC, 0}},
+            {"LateWriteEchoIsNotTheNextReadsValue",
+             {},
+             fault(Fault::late(430).onFunction(0x06)),
+             [](SimLink& l) {
+                 l.rtu.WriteSingleRegister(l.port, l.station(), 0x2002,
+                                           0x1234); // its echo comes after the hold
+                 Call read;
+                 for (int attempt = 0; attempt < 10 && read.result == 0; ++attempt) // as the program retries
+                     read = readSingle(0x3D06)(l);
+                 return read;
+             },
+             {1, 0, 0x02}},
 };
 
 void PrintTo(const RtuCase& c, std::ostream* os) {
