@@ -195,8 +195,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   it takes that long to arrive;
 // - a frame clearly before the shortest time is stray: dropped, and the reply waited for (on a
 //   quiet line one that stays alone is a drive that answers sooner now);
-// - a doubtful frame seen kListenMarginMs after the longest time is stray: the request's own
-//   reply is missing;
+// - a doubtful frame seen after the longest time, its margin (below) and a host's slack is
+//   refused once and kept as this request's reply: the retry takes the same bytes (a register
+//   the drive answers later than the others) or its own reply;
 // - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
 //   be missing (the request went unanswered before), or that repeats its reply from before a
 //   write to the register it reads, is refused once and kept as this request's reply: the retry
@@ -709,16 +710,19 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // Seen kListenMarginMs after the drive's longest reply time, which a busy host or drive
-    // hardly adds: the request's own reply is missing. (A frame first seen whole may have come
-    // sooner; it is no less doubtful for that.)
-    if (doubt && times.latest >= 0 && took > times.latest + 1000 * kListenMarginMs) {
-        // Kept as this request's reply: a register the drive answers later than the others gives
-        // its retry the same bytes at the same time, and the retry takes them.
+    // Seen after the drive's longest reply time, its margin and a host's slack: not the
+    // request's own reply, or one later than of late. Refused once and kept as this request's
+    // reply: a register the drive answers later than the others gives its retry the same bytes,
+    // and the retry takes them; a busy host costs a retry. (A frame first seen whole may have
+    // come sooner; it is no less doubtful for that.)
+    if (doubt && times.latest >= 0 &&
+        std::chrono::microseconds(took) >
+            std::chrono::microseconds(times.latest) + margin + std::chrono::microseconds(kEarlyFloorUs)) {
         noteTaken(line, reply, n, firstSeen.at);
+        if (write)
+            line.echoRefusedAt = firstSeen.at;
         warn(line, firstSeen.at + milliseconds(kWaryMs));
         line.unsettled = true;
-        line.ownHeard = false;
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
