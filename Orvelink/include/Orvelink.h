@@ -102,6 +102,8 @@ public:
         TimePoint streamAt{};
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
+        // Its failure needs no quiet line before the retry: nothing is in flight.
+        bool retryAtOnce = false;
         // The frames heard (replies taken and stray frames) for as long as they may come again,
         // to know them by: when each began, its length and CRC, and the first bytes of
         // the request it answered. A fast drive answers hundreds of reads in that time.

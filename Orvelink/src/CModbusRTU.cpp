@@ -447,6 +447,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
         return Sent::Failed;
     line.lastSend = sendAt;
     line.ownHeard = false;
+    line.retryAtOnce = false;
     line.lastLength = kept;
     line.lastRequest.fill(0); // a shorter request after a longer one compares by its own bytes
     std::memcpy(line.lastRequest.data(), request, static_cast<size_t>(kept));
@@ -467,7 +468,7 @@ void requestEnded(CSeriesPort& port, bool validReply) {
             ++line.owed;
             line.owedSend = line.lastSend;
         }
-        line.unsettled = true;
+        line.unsettled = !line.retryAtOnce;
         line.failedAt = now;
         line.failedRequest = line.lastRequest;
         line.failedLength = line.lastLength;
@@ -710,19 +711,18 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // Seen after the drive's longest reply time, its margin and a host's slack: not the
-    // request's own reply, or one later than of late. Refused once and kept as this request's
-    // reply: a register the drive answers later than the others gives its retry the same bytes,
-    // and the retry takes them; a busy host costs a retry. (A frame first seen whole may have
-    // come sooner; it is no less doubtful for that.)
+    // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs): not
+    // the request's own reply, or one later than of late. Refused once and kept as this
+    // request's reply: a register the drive answers later than the others gives its retry the
+    // same bytes, and the retry takes them; a host held up longer costs a retry. (A frame first
+    // seen whole may have come sooner; it is no less doubtful for that.)
     if (doubt && times.latest >= 0 &&
         std::chrono::microseconds(took) >
-            std::chrono::microseconds(times.latest) + margin + std::chrono::microseconds(kEarlyFloorUs)) {
+            std::chrono::microseconds(times.latest) + margin + milliseconds(kBurstGapMs)) {
         noteTaken(line, reply, n, firstSeen.at);
         if (write)
             line.echoRefusedAt = firstSeen.at;
-        warn(line, firstSeen.at + milliseconds(kWaryMs));
-        line.unsettled = true;
+        line.retryAtOnce = true;
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
