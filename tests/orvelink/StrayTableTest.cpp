@@ -34,6 +34,9 @@ constexpr auto kHealthyRun = std::chrono::seconds(3); // the healthy pace is mea
 // link stays on guard a while) and is measured over kTail after that.
 constexpr auto kRecovery = std::chrono::seconds(5);
 constexpr auto kTail = std::chrono::seconds(4);
+// Both paces count this many cycles at least: a drive answering anywhere up to 100 ms gives few
+// in a few seconds, and their pace would be a matter of chance.
+constexpr std::size_t kPaceCycles = 100;
 constexpr int kWrongShown = 40; // wrong reads listed in full
 // A row's cycles with strays stop after this long at the latest, so that a link slowed to a
 // crawl still ends the row in time; the figures say so. KESTRION_STRAY_BUDGET=SECONDS in the test
@@ -204,7 +207,7 @@ double healthyPace(const Row& row) {
         runner.cycle();
     const auto before = runner.figures.done.size();
     const auto start = Clock::now();
-    while (Clock::now() - start < kHealthyRun)
+    while (Clock::now() - start < kHealthyRun || runner.figures.done.size() - before < kPaceCycles)
         runner.cycle();
     const std::chrono::duration<double> took = runner.figures.done.back() - start;
     return static_cast<double>(runner.figures.done.size() - before) / took.count();
@@ -232,9 +235,13 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     // Without a stray struck the whole run counts.
     const auto last = strays.empty() ? runner.figures.done.front() : link.drive.lastStrayAt();
     const auto from = last + kRecovery;
-    if (row.pace)
-        while (Clock::now() < from + kTail)
+    if (row.pace) {
+        while (Clock::now() < from)
             runner.cycle();
+        const auto before = runner.figures.done.size();
+        while (Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles)
+            runner.cycle();
+    }
     const Figures& f = runner.figures;
     const auto after =
         static_cast<int>(std::count_if(f.done.begin(), f.done.end(), [&](auto t) { return t > from; }));
