@@ -729,10 +729,18 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // request went unanswered before), or that repeats its reply from before a write to the
     // register it reads: refused once, and kept as this request's reply, so that the retry takes
     // the same bytes (the register holds that value) or its own reply.
+    const auto registers = [](const unsigned char* request) {
+        const unsigned long first = word(request + 2);
+        const unsigned char f = request[1];
+        const unsigned long count =
+            f == kWriteMultiple || f == kReadHolding || f == kReadAxis ? word(request + 4) : 1;
+        return std::pair{first, first + std::max(count, 1UL)};
+    };
+    const auto [readFrom, readTo] = registers(line.lastRequest.data());
+    const auto [writeFrom, writeTo] = registers(line.lastWritten.data());
     const bool readsWritten = earlier && earlier->request == line.lastRequest &&
                               earlier->at < line.lastWriteAt && line.lastWritten[0] == line.lastRequest[0] &&
-                              std::labs(static_cast<long>(word(&line.lastWritten[2])) -
-                                        static_cast<long>(word(&line.lastRequest[2]))) <= 1;
+                              readFrom < writeTo && writeFrom < readTo;
     if (doubt && !write && (wary || line.owed > 0 || readsWritten)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
