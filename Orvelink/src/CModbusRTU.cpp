@@ -741,7 +741,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const bool readsWritten = earlier && earlier->request == line.lastRequest &&
                               earlier->at < line.lastWriteAt && line.lastWritten[0] == line.lastRequest[0] &&
                               readFrom < writeTo && writeFrom < readTo;
-    if (doubt && !write && (wary || line.owed > 0 || readsWritten)) {
+    if (doubt && !write &&
+        (wary || readsWritten || (line.owed > 0 && (!earlier || earlier->request != line.lastRequest)))) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else
