@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <poll.h>
@@ -677,12 +676,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     int took = usBetween(line.lastSend, firstSeen.at);
     // Frames before the drive can answer are stray; the reply is still to come. (A write's echo
     // repeats the write: one that may not be stray is its own.)
-    const bool earlyStray = !write || doubtful(line, reply, n, firstSeen.at, Clock::now());
-    for (int dropped = 0; earlyStray && isEarly(took); ++dropped) {
+    const bool firstDoubt = isEarly(took) && doubtful(line, reply, n, firstSeen.at, Clock::now());
+    for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
         // answers sooner now (or a host held up while timing the request).
-        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil &&
-                           !doubtful(line, reply, n, firstSeen.at, Clock::now());
+        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil && !firstDoubt;
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;

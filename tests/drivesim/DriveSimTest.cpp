@@ -403,13 +403,8 @@ TEST(DriveSimStrays, TheSameSeedStrikesTheSameReplies) {
         SimLink link(config);
         std::vector<std::pair<int, long>> struck;
         for (int i = 0; i < 120; ++i) {
-            const std::uint8_t frame[8] = {1, 0x03, 0x20, static_cast<std::uint8_t>(i % 40), 0, 1, 0, 0};
-            std::uint8_t request[8];
-            std::copy(frame, frame + 8, request);
-            const unsigned short crc = CModbusRTU::CalcCrc16(request, 6);
-            request[6] = static_cast<std::uint8_t>(crc & 0xFF);
-            request[7] = static_cast<std::uint8_t>(crc >> 8);
-            link.port.WriteData(request, 8);
+            std::vector<std::uint8_t> request = link.frame(0x03, 0x2000u + static_cast<unsigned>(i % 40), 1);
+            link.port.WriteData(request.data(), 8);
             std::this_thread::sleep_for(4ms);
         }
         // Every request heard and done with, late and repeated replies sent, however busy the

@@ -10,6 +10,7 @@
 // Each row prints its figures to stdout and records them as test properties.
 
 #include "SimLink.h"
+#include "platform/NumberField.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,9 +43,10 @@ constexpr int kWrongShown = 40; // wrong reads listed in full
 // crawl still ends the row in time; the figures say so. KESTRION_STRAY_BUDGET=SECONDS in the test
 // program's environment sets another time (0: none).
 std::chrono::seconds budget() {
-    long seconds = 45;
-    if (const char* text = std::getenv("KESTRION_STRAY_BUDGET"))
-        seconds = std::strtol(text, nullptr, 10);
+    long long seconds = 45;
+    if (const char* text = std::getenv("KESTRION_STRAY_BUDGET");
+        text && platform::parseNumber(text, seconds) != platform::NumberError::None)
+        ADD_FAILURE() << "KESTRION_STRAY_BUDGET is no whole number of seconds: " << text;
     return std::chrono::seconds(seconds > 0 ? seconds : 24L * 3600);
 }
 
