@@ -193,7 +193,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - every frame is listened past until the shortest time and a frame's gap, which costs nothing:
 //   it takes that long to arrive;
 // - a frame clearly before the shortest time is stray: dropped, and the reply waited for (on a
-//   quiet line one that stays alone is a drive that answers sooner now);
+//   quiet line one that stays alone is a drive that answers sooner now). Where the times spread,
+//   a reply comes before the shortest of the last few now and then: a frame is early only by
+//   more than the spread (on a drive answering anywhere from 0 to 100 ms, none is);
 // - a doubtful frame seen after the longest time, its margin (below) and a host's slack is
 //   refused once and kept as this request's reply: the retry takes the same bytes (a register
 //   the drive answers later than the others) or its own reply;
@@ -235,7 +237,7 @@ constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a run
 constexpr int kWaryMs = 3000;             // a stray frame keeps doubtful replies listened past this long
 constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
-constexpr int kEarlyFloorUs = 1000;       // early: this much (or an eighth of the usual time) too soon
+constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or below)
 constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
@@ -264,10 +266,12 @@ std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
 // the shortest of its last replies (a reply comes no sooner than the drive can answer, only later
 // when the host is busy), and latest, the longest but one in eight of them (but two at most): a
 // host held up now and then does not make a steady drive's times spread, a drive whose times do
-// spread shows it in more than a few replies.
+// spread shows it in more than a few replies. below: how far before usual a reply may still
+// come, as far as latest lies after it.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
+    int below = 0;
 };
 ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
@@ -276,7 +280,9 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::array<int, Line::kReplySamples> us = t.us;
     const auto end = us.begin() + t.count;
     std::sort(us.begin(), end, std::greater<>());
-    return {*(end - 1), us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)]};
+    const int usual = *(end - 1);
+    const int latest = us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)];
+    return {usual, latest, latest - usual};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -668,7 +674,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const ReplySpan times = replyTimesOf(line, station);
     const int usual = times.usual;
     const auto isEarly = [&](int took) {
-        return usual >= 0 && took < usual - std::max(usual / 8, kEarlyFloorUs);
+        return usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.below});
     };
     const bool write = isWriteFunction(x.request[1]);
     unsigned char next[kMultiBufferSize] = {};

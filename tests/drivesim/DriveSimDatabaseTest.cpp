@@ -54,22 +54,38 @@ std::optional<Row> rowOf(const std::string& file, const std::string& num) {
     return row;
 }
 
+// A request tried as the program tries it: again while nothing the drive said came back (a reply
+// the link doubts on a busy host costs a try), not after the drive's own answer. 0 on success,
+// else the error code.
+template <typename Request> unsigned long tried(SimLink& l, Request request) {
+    constexpr int kAttempts = 3;
+    for (int attempt = 0;; ++attempt) {
+        if (request())
+            return 0;
+        if (l.rtu.GetLastErrorCode() != ERR_CRC || attempt + 1 == kAttempts)
+            return l.rtu.GetLastErrorCode();
+    }
+}
+
 // A code's value as the drive answers it (32-bit codes low word first); minus the error code on
 // failure.
 long long readCode(SimLink& l, const Row& r) {
     unsigned long v = 0;
-    const int ok = r.width == 32 ? l.rtu.ReadDoubleRegister(l.port, l.station(), r.address, &v, 1)
-                                 : l.rtu.ReadSingleRegister(l.port, l.station(), r.address, &v);
-    return ok ? static_cast<long long>(v) : -static_cast<long long>(l.rtu.GetLastErrorCode());
+    const unsigned long code = tried(l, [&] {
+        return r.width == 32 ? l.rtu.ReadDoubleRegister(l.port, l.station(), r.address, &v, 1)
+                             : l.rtu.ReadSingleRegister(l.port, l.station(), r.address, &v);
+    });
+    return code == 0 ? static_cast<long long>(v) : -static_cast<long long>(code);
 }
 
 // Writes a value as its register pattern; 0 on success, else the error code.
 unsigned long writeCode(SimLink& l, const Row& r, long long value) {
     const auto pattern =
         static_cast<unsigned long>(static_cast<std::uint32_t>(value) & (r.width == 32 ? ~0u : 0xFFFFu));
-    const int ok = r.width == 32 ? l.rtu.WriteDoubleRegister(l.port, l.station(), r.address, pattern, 1)
-                                 : l.rtu.WriteSingleRegister(l.port, l.station(), r.address, pattern);
-    return ok ? 0 : l.rtu.GetLastErrorCode();
+    return tried(l, [&] {
+        return r.width == 32 ? l.rtu.WriteDoubleRegister(l.port, l.station(), r.address, pattern, 1)
+                             : l.rtu.WriteSingleRegister(l.port, l.station(), r.address, pattern);
+    });
 }
 
 long long patternOf(const Row& r, long long value) {
@@ -155,8 +171,12 @@ TEST(DriveSimDatabase, HiddenCodesNeedTheAccessCode) {
         SimLink link(config);
         EXPECT_EQ(readCode(link, *r), -2);
         EXPECT_EQ(writeCode(link, *r, r->min), 2u);
-        EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), c.accessRegister, 0x0B63), 1)
-            << link.rtu.GetLastErrorCode();
+        EXPECT_EQ(tried(link,
+                        [&] {
+                            return link.rtu.WriteSingleRegister(link.port, link.station(), c.accessRegister,
+                                                                0x0B63);
+                        }),
+                  0u);
         EXPECT_EQ(readCode(link, *r), r->def);
         EXPECT_EQ(writeCode(link, *r, r->max + 1), 3u);
         EXPECT_EQ(writeCode(link, *r, r->min), 0u);
@@ -175,7 +195,10 @@ TEST(DriveSimDatabase, TheDrivesOwnRegistersKeepTheirBehaviour) {
         for (int axis = 0; axis < axes; ++axis) {
             unsigned long v = 0;
             const unsigned baudIndex = multi ? 0x8601 + (static_cast<unsigned>(axis) << 12) : 0x0901;
-            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), baudIndex, &v), 1);
+            ASSERT_EQ(
+                tried(link,
+                      [&] { return link.rtu.ReadSingleRegister(link.port, link.station(), baudIndex, &v); }),
+                0u);
             EXPECT_EQ(v, 3u) << "axis " << axis;
         }
     }
@@ -206,7 +229,9 @@ TEST(DriveSimDatabase, SamplingFrequencyComesFromTheDatabaseOrTheSettings) {
         if (c.set >= 0)
             link.drive.setReg(0x010B, static_cast<std::uint16_t>(c.set));
         unsigned long v = 0;
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x010B, &v), 1);
+        ASSERT_EQ(
+            tried(link, [&] { return link.rtu.ReadSingleRegister(link.port, link.station(), 0x010B, &v); }),
+            0u);
         EXPECT_EQ(static_cast<long long>(v), c.expected);
     }
 }

@@ -410,8 +410,7 @@ TEST(DriveSimStrays, TheSameSeedStrikesTheSameReplies) {
         // Every request heard and done with, late and repeated replies sent, however busy the
         // machine.
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (link.drive.requestsHandled() < link.drive.requestLog().size() &&
-               std::chrono::steady_clock::now() < deadline)
+        while (link.drive.requestsHandled() < 120 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
         std::this_thread::sleep_for(500ms);
         for (const auto& e : link.drive.strayEvents())

@@ -400,3 +400,30 @@ INSTANTIATE_TEST_SUITE_P(Rows, StrayTable, testing::ValuesIn(kRows),
                          });
 
 } // namespace
+
+namespace {
+
+// A drive answering anywhere from 0 to 100 ms answers now and then sooner than any of its last
+// replies. Without a stray on the line such a reply is the drive's: registers that all hold 0
+// (every reply equal to others) read at the first try, all but a host's hiccup.
+TEST(SpreadReplyTimes, EqualRepliesSoonerThanOfLateReadAtTheFirstTry) {
+    drivesim::Config config;
+    upTo100Ms(config);
+    SimLink link(config);
+    constexpr int kReads = 150;
+    int retried = 0;
+    int wrong = 0;
+    for (int i = 0; i < kReads; ++i) {
+        unsigned long got = 1;
+        int attempt = 0;
+        while (attempt < kAttempts &&
+               link.rtu.ReadSingleRegister(link.port, link.station(), kFirstRegister + i % 50, &got) != 1)
+            ++attempt;
+        retried += attempt > 0;
+        wrong += got != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(retried, kReads / 20);
+}
+
+} // namespace
