@@ -228,16 +228,18 @@ TEST_F(MultiAxisFaultDialogTest, TheHistoryOfAnotherAxisReadsItsOwnRegisters) {
 // status bar and the fault history (set up on the first drive) name the one axis of the drive
 // connected and read its registers.
 TEST_F(MultiAxisFaultDialogTest, ASingleAxisDriveAfterAMultiAxisOneOnAxisTwoIsOnItsOneAxis) {
-    auto ticks = [this] {
+    // Status ticks until the axis pane names the axis, 5 s at most (a busy machine ticks slowly).
+    auto ticks = [this](int axis) {
         frame->SetTimer(CMainFrame::kStatusTimer, 20);
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 200)
+        while (timer.elapsed() < 5000 &&
+               frame->PaneText(StatusTick::kPaneAxis) != FormatLangString("IDS_MainFrm_80", axis))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         frame->KillTimer(CMainFrame::kStatusTimer);
     };
     frame->OnSelectAxis(1);
-    ticks();
+    ticks(2);
     ASSERT_EQ(frame->PaneText(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 2));
     dialog = std::make_unique<CQirErrDlg>(sys);
     dialog->Create(nullptr);
@@ -250,7 +252,7 @@ TEST_F(MultiAxisFaultDialogTest, ASingleAxisDriveAfterAMultiAxisOneOnAxisTwoIsOn
     link->drive.setFaultHistory(0, records);
     ASSERT_EQ(sys.ReopenPort(), 1);
     ASSERT_EQ(sys.IdentifyDrive(), 1);
-    ticks();
+    ticks(1);
     ASSERT_EQ(sys.m_bMultiAxis, 0);
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneAxis), FormatLangString("IDS_MainFrm_80", 1));
 
