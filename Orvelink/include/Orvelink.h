@@ -104,6 +104,8 @@ public:
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.
         bool retryAtOnce = false;
+        // It refused a frame once for doubt, keeping it as its reply: it is sent again.
+        bool refusedOnce = false;
         // The frames heard (replies taken and stray frames) for as long as they may come again,
         // to know them by: when each began, its length and CRC, and the first bytes of
         // the request it answered. A fast drive answers hundreds of reads in that time.

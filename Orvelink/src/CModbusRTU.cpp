@@ -486,6 +486,17 @@ void requestEnded(CSeriesPort& port, bool validReply) {
     }
 }
 
+// The end of a request sent: requestEnded, and a write the drive may have carried out (all but
+// a refused one): what was read before it may have changed.
+void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
+    requestEnded(port, validReply);
+    Line& line = port.m_line;
+    if (isWriteFunction(line.lastRequest[1]) && !refusal) {
+        line.lastWriteAt = line.lastSend;
+        std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
+    }
+}
+
 // Notes on the port, once a request went out, whether it got a valid reply: an answer (the
 // caller says so) or a refusal (a Modbus exception or drive error code kept).
 class RequestScope {
@@ -498,13 +509,7 @@ public:
         if (m_port.m_line.lastSend == m_sentBefore)
             return; // nothing was sent
         const bool refusal = m_code != 0 && (m_code < ERR_NO_REPLY || m_code > ERR_BAD_LENGTH);
-        requestEnded(m_port, m_answered || refusal);
-        // A write the drive may have carried out: what was read before it may have changed.
-        CSeriesPort::LineState& line = m_port.m_line;
-        if (isWriteFunction(line.lastRequest[1]) && !refusal) {
-            line.lastWriteAt = line.lastSend;
-            std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
-        }
+        endRequest(m_port, m_answered || refusal, refusal);
     }
     int answered() {
         m_answered = true;
@@ -727,6 +732,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         if (write)
             line.echoRefusedAt = firstSeen.at;
         line.retryAtOnce = true;
+        line.refusedOnce = true;
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
@@ -752,6 +758,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         else
             strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
         line.unsettled = true;
+        line.refusedOnce = true;
         return false;
     }
     const auto takeIt = [&] {
@@ -775,6 +782,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         noteTaken(line, reply, n, firstSeen.at);
         line.echoRefusedAt = firstSeen.at;
         line.unsettled = true;
+        line.refusedOnce = true;
         return false;
     }
     auto until = now;
@@ -812,7 +820,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
 // a good CRC answers the request (the station and the function the request names), its length in
 // n; else the ERR_ code.
-unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
+unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Seen firstSeen;
     n = exchange(port, x, reply, capacity, &firstSeen);
     if (n < 0)
@@ -844,6 +852,21 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     if (!listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;
+}
+
+// transactOnce, and once more at once where a frame was refused once for doubt (kept as this
+// request's reply): the request sent again takes the same bytes or its own reply, as a caller's
+// retry would, so that a caller that tries once (a page's refresh) does not fail for a host
+// held up or a stray seen lately.
+unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
+    Line& line = port.m_line;
+    line.refusedOnce = false;
+    const unsigned long code = transactOnce(port, x, reply, capacity, n);
+    if (code == 0 || !line.refusedOnce)
+        return code;
+    endRequest(port, false, false);
+    line.refusedOnce = false;
+    return transactOnce(port, x, reply, capacity, n);
 }
 
 // Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.

@@ -427,3 +427,33 @@ TEST(SpreadReplyTimes, EqualRepliesSoonerThanOfLateReadAtTheFirstTry) {
 }
 
 } // namespace
+
+namespace {
+
+// A caller that tries once (a page's refresh) among strays: a reply the link refuses once for
+// doubt is asked for again within the same call, so a register holding a value others hold too
+// reads, and reads its own value.
+TEST(StraysAbout, AReadTriedOnceReadsTheRegistersOwnValue) {
+    drivesim::Config config;
+    fixedMs(config, 5);
+    config.twiceEvery = 5; // every fifth reply sent again 30 ms later
+    config.twiceGapMs = 30;
+    SimLink link(config);
+    const auto values = drivesim::driveLikeValues(40, 50, 4, 7);
+    for (int i = 0; i < 40; ++i)
+        link.drive.setReg(kFirstRegister + static_cast<unsigned>(i), values[static_cast<std::size_t>(i)]);
+    constexpr int kReads = 100;
+    int failed = 0;
+    int wrong = 0;
+    for (int i = 0; i < kReads; ++i) {
+        unsigned long got = 0;
+        if (link.rtu.ReadSingleRegister(link.port, link.station(), kFirstRegister + i % 40, &got) != 1)
+            ++failed;
+        else
+            wrong += got != values[static_cast<std::size_t>(i % 40)];
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(failed, kReads / 20);
+}
+
+} // namespace
