@@ -558,6 +558,15 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
         alive = waitForBytes(port, x.waitBytes - n, deadline);
         n += port.ReadData(reply + n, capacity - n);
     }
+    // A one-register write's echo may come behind other bytes (the tail of a stream the write
+    // stopped): what fails its CRC is read on while bytes keep coming, for the echo at its end.
+    if (x.requestLength == 8 && isWriteFunction(x.request[1]) && alive && n >= x.waitBytes &&
+        !CModbusRTU::CheckCrc(reply, n)) {
+        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
+               port.QueryBuffer() > 0)
+            n += port.ReadData(reply + n, capacity - n);
+        return n;
+    }
     if (!x.frameLength)
         return n;
     bool oneMore = false;
@@ -860,13 +869,15 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
 // held up or a stray seen lately.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
-    line.refusedOnce = false;
-    const unsigned long code = transactOnce(port, x, reply, capacity, n);
-    if (code == 0 || !line.refusedOnce)
-        return code;
-    endRequest(port, false, false);
-    line.refusedOnce = false;
-    return transactOnce(port, x, reply, capacity, n);
+    for (int sent = 1;; ++sent) {
+        line.refusedOnce = false;
+        const unsigned long code = transactOnce(port, x, reply, capacity, n);
+        if (line.refusedOnce)
+            ++line.refusals;
+        if (code == 0 || !line.refusedOnce || sent == 2)
+            return code;
+        endRequest(port, false, false);
+    }
 }
 
 // Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.

@@ -49,7 +49,7 @@ protected:
     // The registers of the requests the drive received, with their function codes.
     std::vector<std::pair<int, unsigned>> traffic() const {
         std::vector<std::pair<int, unsigned>> out;
-        for (const auto& frame : link.drive.requests())
+        for (const auto& frame : askedOf(link.drive, sys.m_Port))
             out.emplace_back(frame[1], static_cast<unsigned>(frame[2] << 8 | frame[3]));
         return out;
     }

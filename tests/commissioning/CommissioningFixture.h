@@ -87,7 +87,7 @@ public:
 
     std::vector<WireRequest> wire() const {
         std::vector<WireRequest> out;
-        for (const auto& f : link->drive.requests())
+        for (const auto& f : askedOf(link->drive, sys.m_Port))
             out.push_back(decode(f));
         return out;
     }

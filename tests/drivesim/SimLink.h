@@ -86,3 +86,23 @@ struct SimLink {
     CSeriesPort port;
     CModbusRTU rtu;
 };
+
+// The requests the drive received as the program asked them. For every doubtful reply the link
+// refused (equal replies seen late on a busy machine), it sends the request once more, at once or
+// by the caller's retry: that many repeats of a request the drive answered, right behind it, are
+// not the program's.
+inline std::vector<std::vector<std::uint8_t>> askedOf(const drivesim::DriveSim& drive,
+                                                      const CSeriesPort& port) {
+    unsigned long resent = port.m_line.refusals;
+    std::vector<std::vector<std::uint8_t>> out;
+    const drivesim::LoggedRequest* before = nullptr;
+    for (const auto& r : drive.requestLog()) {
+        if (resent > 0 && before && before->clean && r.frame == before->frame) {
+            --resent;
+        } else {
+            out.push_back(r.frame);
+        }
+        before = &r;
+    }
+    return out;
+}

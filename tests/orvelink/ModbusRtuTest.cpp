@@ -497,6 +497,13 @@ const RtuCase
              fault(Fault::reply({0x5A, 0xA5, 0x31, 1, 6, 0x20, 0x02, 0x12, 0x34, 0x2E, 0xBD}, false)),
              writeSingle(0x2002, 0x1234),
              {1, 0, 0}},
+            // ... handed over in two pieces, the first as long as an echo.
+            {"WriteEchoBehindOtherBytesInPiecesConfirmsIt",
+             {},
+             fault(Fault::reply({0x5A, 0xA5, 0x31, 1, 6, 0x20, 0x02, 0x12, 0x34, 0x2E, 0xBD}, false)
+                       .inPieces(8, 3)),
+             writeSingle(0x2002, 0x1234),
+             {1, 0, 0}},
             {"WriteEchoIsNoReadReply",
              {},
              fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34})),

@@ -244,7 +244,7 @@ TEST_F(ObjPage, ReadAndWriteTheTickedSubIndicesThroughTheTransferDialogs) {
     EXPECT_EQ(list->GetItemText(second, 4), "200000");
     EXPECT_EQ(list->GetItemText(word, 4), "15");
     int reads = 0;
-    for (const auto& f : link.drive.requests())
+    for (const auto& f : askedOf(link.drive, sys.m_Port))
         reads += f.size() > 1 && f[1] == 0xA3;
     EXPECT_EQ(reads, 3);
 
@@ -256,7 +256,7 @@ TEST_F(ObjPage, ReadAndWriteTheTickedSubIndicesThroughTheTransferDialogs) {
     EXPECT_EQ(link.drive.object(0x607D, 2), 4321u);
     EXPECT_EQ(link.drive.object(0x607D, 1), std::uint32_t(-100000));
     int writes = 0;
-    for (const auto& f : link.drive.requests())
+    for (const auto& f : askedOf(link.drive, sys.m_Port))
         writes += f.size() > 1 && f[1] == 0xA6;
     EXPECT_EQ(writes, 3);
 

@@ -106,7 +106,7 @@ public:
     };
     std::vector<Request> traffic() const {
         std::vector<Request> out;
-        for (const auto& f : link.drive.requests())
+        for (const auto& f : askedOf(link.drive, sys.m_Port))
             if (f.size() >= 6)
                 out.push_back({f[1], unsigned(f[2] << 8 | f[3]), unsigned(f[4] << 8 | f[5])});
         return out;

@@ -167,7 +167,7 @@ public:
     // The registers written with function 0x06, in order.
     std::vector<unsigned> writtenRegisters() const {
         std::vector<unsigned> regs;
-        for (const auto& frame : link->drive.requests())
+        for (const auto& frame : askedOf(link->drive, sys.m_Port))
             if (frame.size() >= 4 && frame[1] == 0x06)
                 regs.push_back(static_cast<unsigned>(frame[2] << 8 | frame[3]));
         return regs;

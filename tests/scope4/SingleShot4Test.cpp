@@ -96,7 +96,7 @@ protected:
     // The writes (register, value) of function 0x06 in the request log, in order.
     std::vector<RegisterWrite> writes() const {
         std::vector<RegisterWrite> out;
-        for (const auto& f : link->drive.requests())
+        for (const auto& f : askedOf(link->drive, sys.m_Port))
             if (f.size() >= 6 && f[1] == 0x06)
                 out.push_back({unsigned(f[2] << 8 | f[3]), std::uint16_t(f[4] << 8 | f[5])});
         return out;

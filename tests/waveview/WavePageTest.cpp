@@ -169,7 +169,7 @@ TEST_F(WavePage, TheUnitLabelFollowsTheDrivesSamplingFrequencyReadOnce) {
         EXPECT_EQ(view.GetDlgItemText(wave::kUnitLabel), c.label) << c.frequency;
         EXPECT_DOUBLE_EQ(view.m_dBaseUnit, c.unit) << c.frequency;
         int reads = 0;
-        for (const auto& frame : link->drive.requests())
+        for (const auto& frame : askedOf(link->drive, sys.m_Port))
             reads += frame.size() >= 4 && frame[1] == 0x03 && frame[2] == 0x01 && frame[3] == 0x0B;
         EXPECT_EQ(reads, 1) << c.frequency;
         view.ClosePage();

@@ -115,7 +115,7 @@ protected:
 
     std::vector<RecordRequest> recordRequests() const {
         std::vector<RecordRequest> out;
-        for (const auto& f : link->drive.requests()) {
+        for (const auto& f : askedOf(link->drive, sys.m_Port)) {
             if (f.size() < 6)
                 continue;
             const unsigned reg = static_cast<unsigned>(f[2] << 8 | f[3]);

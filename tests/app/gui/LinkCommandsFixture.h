@@ -65,7 +65,7 @@ protected:
     // Values written to a register, by single or axis writes, in order.
     std::vector<unsigned> writesTo(unsigned reg) const {
         std::vector<unsigned> values;
-        for (const auto& f : link->drive.requests()) {
+        for (const auto& f : askedOf(link->drive, sys.m_Port)) {
             if (f.size() >= 6 && (f[1] == 0x06 || f[1] == 0x76) &&
                 static_cast<unsigned>(f[2] << 8 | f[3]) == reg)
                 values.push_back(static_cast<unsigned>(f[4] << 8 | f[5]));
@@ -74,7 +74,7 @@ protected:
     }
     // Whether any request addressed reg.
     bool addressed(unsigned reg) const {
-        for (const auto& f : link->drive.requests())
+        for (const auto& f : askedOf(link->drive, sys.m_Port))
             if (f.size() >= 4 && static_cast<unsigned>(f[2] << 8 | f[3]) == reg)
                 return true;
         return false;

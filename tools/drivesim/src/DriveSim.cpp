@@ -395,6 +395,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             softReset = r.softReset;
         }
         m_log.back().answered = !reply.empty();
+        m_log.back().clean = !reply.empty() && !faulty;
     }
     if (reply.empty())
         return;
@@ -418,6 +419,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             reply.insert(reply.begin(), 0x00);
             break;
         case Fault::Split:
+        case Fault::Reply:
             splitAt = static_cast<std::size_t>(std::max(fault.bytes, 0));
             gapMs = fault.delayMs;
             break;

@@ -136,6 +136,7 @@ struct LoggedRequest {
     std::vector<std::uint8_t> frame;
     std::chrono::steady_clock::time_point arrived; // its last byte
     bool answered = false;
+    bool clean = false; // answered as the drive itself answers it, by no fault rule
 };
 
 // One record of the fault history, as the history registers present it.
@@ -165,8 +166,8 @@ struct Fault {
     };
     Kind kind = Silence;
     int code = 0;                    // Exception, DriveError: the code sent instead of the reply
-    int bytes = 0;                   // Truncate: bytes of the reply sent; Split: bytes of the first piece
-    int delayMs = 0;                 // Split: pause before the rest; Late: extra delay before the reply
+    int bytes = 0;   // Truncate: bytes of the reply sent; Split, Reply: bytes of the first piece
+    int delayMs = 0; // Split, Reply: pause before the rest; Late: extra delay before the reply
     std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
                                      // when appendCrc is set
     bool appendCrc = true;
@@ -214,6 +215,13 @@ struct Fault {
         Fault f = make(Reply);
         f.frame = std::move(frame);
         f.appendCrc = appendCrc;
+        return f;
+    }
+    // A reply fault's frame sent in two pieces, gapMs apart.
+    Fault inPieces(int firstBytes, int gapMs) const {
+        Fault f = *this;
+        f.bytes = firstBytes;
+        f.delayMs = gapMs;
         return f;
     }
 
