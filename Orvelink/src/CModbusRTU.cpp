@@ -729,14 +729,16 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs): not
-    // the request's own reply, or one later than of late. Refused once and kept as this
-    // request's reply: a register the drive answers later than the others gives its retry the
-    // same bytes, and the retry takes them; a host held up longer costs a retry. (A frame first
-    // seen whole may have come sooner; it is no less doubtful for that.)
+    // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
+    // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
+    // reply, or one later than of late. Refused once and kept as this request's reply: a
+    // register the drive answers later than the others gives its retry the same bytes, and the
+    // retry takes them; a host held up longer costs a retry. (A frame first seen whole may have
+    // come sooner; it is no less doubtful for that.)
+    const auto slack =
+        firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
     if (doubt && times.latest >= 0 &&
-        std::chrono::microseconds(took) >
-            std::chrono::microseconds(times.latest) + margin + milliseconds(kBurstGapMs)) {
+        std::chrono::microseconds(took) > std::chrono::microseconds(times.latest) + margin + slack) {
         noteTaken(line, reply, n, firstSeen.at);
         if (write)
             line.echoRefusedAt = firstSeen.at;
