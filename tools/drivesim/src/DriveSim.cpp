@@ -436,6 +436,14 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
     const double startMs =
         static_cast<double>(frame.size()) * byteMs() + replyTimeMs(requestRegister(frame)) + delayMs;
     const auto due = lastByte + fromMs(startMs + byteMs());
+    // A soft reset takes effect as its echo goes out: whoever has the echo sees the drive reset,
+    // and it hears nothing until a while after the echo's end.
+    if (softReset) {
+        std::lock_guard lock(m_mutex);
+        const auto echoEnd = due + fromMs(static_cast<double>(reply.size()) * byteMs());
+        m_silentUntil = echoEnd + std::chrono::milliseconds(m_config.softResetMs);
+        m_model->resetAfterSoftReset();
+    }
     if (straysConfigured() && splitAt == 0) {
         ++m_replies;
         const bool strike = !m_straysStopped;
@@ -475,11 +483,6 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         }
     } else {
         transmit(reply, due, splitAt, gapMs);
-    }
-    if (softReset) {
-        std::lock_guard lock(m_mutex);
-        m_silentUntil = Clock::now() + std::chrono::milliseconds(m_config.softResetMs);
-        m_model->resetAfterSoftReset();
     }
 }
 
