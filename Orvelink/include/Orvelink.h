@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 
 #define ORVELINK_API __attribute__((visibility("default")))
@@ -106,9 +107,11 @@ public:
         bool retryAtOnce = false;
         // It refused a frame once for doubt, keeping it as its reply: it is sent again.
         bool refusedOnce = false;
-        // Frames refused once for doubt since the port opened: each cost its request once more on
-        // the line, sent at once or by the caller's retry.
-        unsigned long refusals = 0;
+        // When frames were refused once for doubt (the latest kRefusalsKept since the port
+        // opened): each cost its request once more on the line, sent at once or by the caller's
+        // retry, so a request sent after one of these times may be a resend, not asked again.
+        static constexpr std::size_t kRefusalsKept = 64;
+        std::deque<TimePoint> refusedAt;
         // The frames heard (replies taken and stray frames) for as long as they may come again,
         // to know them by: when each began, its length and CRC, and the first bytes of
         // the request it answered. A fast drive answers hundreds of reads in that time.

@@ -874,8 +874,11 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
-        if (line.refusedOnce)
-            ++line.refusals;
+        if (line.refusedOnce) {
+            line.refusedAt.push_back(Clock::now());
+            if (line.refusedAt.size() > Line::kRefusalsKept)
+                line.refusedAt.pop_front();
+        }
         if (code == 0 || !line.refusedOnce || sent == 2)
             return code;
         endRequest(port, false, false);

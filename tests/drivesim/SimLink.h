@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -89,19 +90,23 @@ struct SimLink {
 
 // The requests the drive received as the program asked them. For every doubtful reply the link
 // refused (equal replies seen late on a busy machine), it sends the request once more, at once or
-// by the caller's retry: that many repeats of a request the drive answered, right behind it, are
-// not the program's.
+// by the caller's retry: a request the drive answered cleanly, refused after it came and sent
+// again right behind it, is asked once. A request the program itself sends twice in a row (no
+// refusal between the two) is kept twice.
 inline std::vector<std::vector<std::uint8_t>> askedOf(const drivesim::DriveSim& drive,
                                                       const CSeriesPort& port) {
-    unsigned long resent = port.m_line.refusals;
+    std::deque<std::chrono::steady_clock::time_point> refusals = port.m_line.refusedAt;
     std::vector<std::vector<std::uint8_t>> out;
     const drivesim::LoggedRequest* before = nullptr;
     for (const auto& r : drive.requestLog()) {
-        if (resent > 0 && before && before->clean && r.frame == before->frame) {
-            --resent;
-        } else {
+        auto refusal = refusals.end();
+        if (before && before->clean && r.frame == before->frame) // a refusal between the two
+            refusal = std::find_if(refusals.begin(), refusals.end(),
+                                   [&](auto at) { return before->arrived < at && at < r.arrived; });
+        if (refusal != refusals.end())
+            refusals.erase(refusal);
+        else
             out.push_back(r.frame);
-        }
         before = &r;
     }
     return out;
