@@ -107,8 +107,8 @@ public:
         bool retryAtOnce = false;
         // It refused a frame once for doubt, keeping it as its reply: it is sent again.
         bool refusedOnce = false;
-        // When frames were refused once for doubt (the latest kRefusalsKept since the port
-        // opened): each cost its request once more on the line, sent at once or by the caller's
+        // When frames were refused once for doubt (the latest kRefusalsKept, kept across Open and
+        // Close): each cost its request once more on the line, sent at once or by the caller's
         // retry, so a request sent after one of these times may be a resend, not asked again.
         static constexpr std::size_t kRefusalsKept = 64;
         std::deque<TimePoint> refusedAt;
@@ -134,6 +134,13 @@ public:
             int next = 0;
         };
         std::array<ReplyTimes, 256> replyTimes{};
+
+        // Forgets what the line showed (at Open and Close), keeping the record of refusals.
+        void reset() {
+            std::deque<TimePoint> kept = std::move(refusedAt);
+            *this = {};
+            refusedAt = std::move(kept);
+        }
     };
     LineState m_line;
 

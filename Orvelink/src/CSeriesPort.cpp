@@ -150,7 +150,7 @@ int CSeriesPort::Open(int port, int baud, int dataBits, int parity, int stopBits
     tcflush(fd, TCIOFLUSH);
     m_hComm = fd;
     ClearQueue();
-    m_line = {};
+    m_line.reset();
     m_line.lastByte = std::chrono::steady_clock::now(); // a drive may answer late from the start
     m_dwDiscarded = 0;
     m_dwLastError = kOpenOk;
@@ -167,7 +167,7 @@ int CSeriesPort::Close() {
     m_bOpened = 0;
     m_bIoOk = 0;
     ClearQueue();
-    m_line = {};
+    m_line.reset();
     return 1;
 }
 

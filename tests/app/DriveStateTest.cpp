@@ -146,7 +146,7 @@ TEST_F(DriveState, AskAgainWhileTheTypeCannotBeReadThenCarryOn) {
         EXPECT_EQ(call.caption, LoadLangString("IDS_SysParam_302"));
         EXPECT_EQ(call.buttons, platform::MsgButtons::RetryCancel);
     }
-    EXPECT_EQ(link.drive.requests().size(), 3u); // one type read per answer
+    EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 3u); // one type read per answer
     EXPECT_EQ(sys.m_nDriveType, kNoDrive);
     EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
     EXPECT_FALSE(sys.m_ParamList.empty());
@@ -328,7 +328,7 @@ TEST_F(DriveState, RunStateIsReadTenTimesBeforeGivingUp) {
     link.drive.injectFault(Fault::exception(2), 0, kForever);
     EXPECT_EQ(sys.ReadRunState(), 0);
     EXPECT_EQ(sys.m_nRunState, 2);
-    EXPECT_EQ(link.drive.requests().size(), 10u);
+    EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 10u);
 }
 
 // ---- the link routine ----
@@ -340,7 +340,7 @@ TEST_F(DriveState, TheLinkRoutineRetriesUpToItsCountAndStopsOnGivenCodes) {
     link.drive.injectFault(Fault::exception(4), 0, 9);
     EXPECT_TRUE(sys.readRegister(0x1800, value, 10));
     EXPECT_EQ(value, 3u);
-    EXPECT_EQ(link.drive.requests().size(), 10u);
+    EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 10u);
 
     link.drive.clearRequests();
     link.drive.injectFault(Fault::exception(4), 0, 10);
@@ -354,7 +354,7 @@ TEST_F(DriveState, TheLinkRoutineRetriesUpToItsCountAndStopsOnGivenCodes) {
     const LinkResult stopped = sys.writeRegister(0x0C07, 1, 10, {25});
     EXPECT_FALSE(stopped);
     EXPECT_EQ(stopped.error, 25u);
-    EXPECT_EQ(link.drive.requests().size(), 1u);
+    EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 1u);
 }
 
 // ---- write access ----
@@ -410,7 +410,7 @@ TEST_F(DriveState, WriteAccessFollowsTheDrivesErrorCodes) {
         if (c.arrange)
             c.arrange(link.drive);
         EXPECT_EQ(c.act(sys), c.result);
-        EXPECT_EQ(link.drive.requests().size(), c.requests);
+        EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), c.requests);
         const auto boxes = ui->boxTexts();
         if (c.box) {
             ASSERT_EQ(boxes.size(), boxesBefore + 1);
@@ -423,7 +423,7 @@ TEST_F(DriveState, WriteAccessFollowsTheDrivesErrorCodes) {
     link.drive.clearFaults();
     link.drive.clearRequests();
     ASSERT_EQ(sys.UnlockHiddenGroup(), 1);
-    const auto frames = link.drive.requests();
+    const auto frames = askedOf(link.drive, sys.m_Port);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(std::vector<std::uint8_t>(frames[0].begin(), frames[0].begin() + 6),
               (std::vector<std::uint8_t>{1, 0x06, 0x15, 0x00, 0x0B, 0x63}));

@@ -76,7 +76,7 @@ TEST_F(PortSearchTest, FindsADriveAtAnotherBaudAfterTheFullStationScansOfTheBaud
             bauds.push_back(p[3]);
     EXPECT_EQ(bauds, (std::vector<int>{57600, 115200, 38400, 19200}));
     EXPECT_EQ(progress.size(), 4u * 248u);
-    EXPECT_EQ(link->drive.requests().size(), 4u * 248u + 1u); // found at 9600 with the configured station
+    EXPECT_EQ(askedOf(link->drive, sys.m_Port).size(), 4u * 248u + 1u); // found at 9600 with the configured station
     s.applyOutcome();
     EXPECT_EQ(PortSearch::LastReport(),
               "Searched COM7 at 57600, 115200, 38400, 19200, 9600 baud, stations 1 to 247.");

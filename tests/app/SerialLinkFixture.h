@@ -44,7 +44,7 @@ protected:
     // The stations addressed by the requests that reached the drive, in order.
     std::vector<int> stationsAsked() const {
         std::vector<int> stations;
-        for (const auto& frame : link->drive.requests())
+        for (const auto& frame : askedOf(link->drive, sys.m_Port))
             stations.push_back(frame[0]);
         return stations;
     }

@@ -48,8 +48,8 @@ TEST_F(DriveMotionTest, FaultRulesCanTakeOneFunctionOfOneRegister) {
     EXPECT_TRUE(write(0x0C10, 1));
     EXPECT_FALSE(write(0x3D53, 0x1101));
     EXPECT_TRUE(write(0x3D53, 0x1101));
+    ASSERT_EQ(askedOf(link.drive, link.port).size(), 5u);
     const auto log = link.drive.requestLog();
-    ASSERT_EQ(log.size(), 5u);
     EXPECT_FALSE(log[3].answered);
     EXPECT_TRUE(log[4].answered);
     EXPECT_LE(log[3].arrived, log[4].arrived);

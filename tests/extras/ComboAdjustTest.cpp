@@ -26,7 +26,7 @@ protected:
         combo.SetRegister(kRegister, 1, 2, 3, 4);
         link->drive.clearRequests();
     }
-    std::size_t requests() const { return link->drive.requests().size(); }
+    std::size_t requests() const { return askedOf(link->drive, sys.m_Port).size(); }
 
     CComBoxAdjust combo;
 };

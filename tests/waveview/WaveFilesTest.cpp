@@ -609,7 +609,7 @@ TEST_F(WaveFilesTest, TheSnapshotReadsEveryRecordOrSaysWhichStepFailed) {
     EXPECT_EQ(boxTexts().back(), LoadLangString("IDS_WaveView_121"));
     EXPECT_EQ(data.savedParams[2].CurValue, 7);
     EXPECT_EQ(data.savedParams[4].CurValue, -1);
-    EXPECT_EQ(link->drive.requests().size(), 3u);
+    EXPECT_EQ(askedOf(link->drive, sys.m_Port).size(), 3u);
 
     sys.m_bOnline = 0;
     EXPECT_FALSE(ReadParameterSnapshot(sys, data));

@@ -112,7 +112,7 @@ TEST_F(SerialDialogs, TheInstalledSearchesRunTheDialogs) {
     sys.m_bOnline = 0;
     sys.RunPortSearchSilent();
     EXPECT_EQ(sys.m_bOnline, 1);
-    EXPECT_EQ(link->drive.requests().size(), 2u);
+    EXPECT_EQ(askedOf(link->drive, sys.m_Port).size(), 2u);
 }
 
 // ---- serial settings ----
