@@ -333,6 +333,10 @@ struct ForeignCommand {
     std::function<void(CMainFrame*, CSysParam&)> run;
 };
 
+void PrintTo(const ForeignCommand& command, std::ostream* os) {
+    *os << command.name;
+}
+
 class ForeignDatabaseCommands : public ForeignDatabase, public ::testing::WithParamInterface<ForeignCommand> {};
 
 TEST_P(ForeignDatabaseCommands, NeitherReadNorWriteTheDrive) {
