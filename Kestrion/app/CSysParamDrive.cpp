@@ -296,7 +296,8 @@ void CSysParam::PayOwedStops() {
 std::string CSysParam::ForeignDatabaseText() const {
     const int type = m_nDriveType;
     const int variant = m_nAxisVariant;
-    if (!m_bOnline || m_nConnection == 0 || m_strDbFile.empty() || DatabaseFitsDrive(type, m_strDbFile, variant))
+    if (!m_bOnline || m_nConnection == 0 || m_strDbFile.empty() ||
+        DatabaseFitsDrive(type, m_strDbFile, variant))
         return {};
     // The file names its model before the first '_' or '.' ("KX670B6_Params.mdb").
     const std::string database = m_strDbFile.substr(0, m_strDbFile.find_first_of("_."));

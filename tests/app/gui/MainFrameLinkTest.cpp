@@ -270,7 +270,8 @@ TEST_F(LinkCommandsTest, AReconnectToARestartedDriveShowsAndSavesTheValuesItHold
     const std::string path = program.path() + "current.txt";
     ui->answerFiles({path});
     frame->m_pParaFrame->View()->OnCommand(paracmd::kSaveCurrentButton);
-    EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\n" + rows[0].NUM + ",400\r\n" + rows[1].NUM + ",480\r\n");
+    EXPECT_EQ(readWholeFile(path),
+              "KX520B_Params.mdb\r\n" + rows[0].NUM + ",400\r\n" + rows[1].NUM + ",480\r\n");
 }
 
 // A KX520B connected while the KX670B6 database is shown, the question answered No.
@@ -337,7 +338,8 @@ void PrintTo(const ForeignCommand& command, std::ostream* os) {
     *os << command.name;
 }
 
-class ForeignDatabaseCommands : public ForeignDatabase, public ::testing::WithParamInterface<ForeignCommand> {};
+class ForeignDatabaseCommands : public ForeignDatabase,
+                                public ::testing::WithParamInterface<ForeignCommand> {};
 
 TEST_P(ForeignDatabaseCommands, NeitherReadNorWriteTheDrive) {
     tickFirstRow();
@@ -349,34 +351,39 @@ TEST_P(ForeignDatabaseCommands, NeitherReadNorWriteTheDrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ForeignDatabaseCommands,
-    ::testing::Values(
-        ForeignCommand{"ReadChecked",
-                       [](CMainFrame* f, CSysParam&) { paraView(f)->OnCommand(paracmd::kReadCheckedButton); }},
-        ForeignCommand{"WriteAll", [](CMainFrame* f, CSysParam&) { paraView(f)->OnCommand(paracmd::kWriteAll); }},
-        ForeignCommand{"SaveCurrentValues",
-                       [](CMainFrame* f, CSysParam&) { paraView(f)->OnCommand(paracmd::kSaveCurrentButton); }},
-        ForeignCommand{"ObjectPageWrite",
-                       [](CMainFrame* f, CSysParam&) {
-                           f->OnObjectPage();
-                           ASSERT_NE(f->m_pObjFrame, nullptr);
-                           f->m_pObjFrame->View()->OnCommand(objcmd::kWriteButton);
-                       }},
-        ForeignCommand{"SearchRead",
-                       [](CMainFrame*, CSysParam&) {
-                           CDlgSearch search;
-                           search.Create(nullptr);
-                           search.FillAllParameters();
-                           search.m_List->SetCheck(0);
-                           search.OnRead();
-                       }},
-        ForeignCommand{"SearchWrite",
-                       [](CMainFrame*, CSysParam&) {
-                           CDlgSearch search;
-                           search.Create(nullptr);
-                           search.FillAllParameters();
-                           search.m_List->SetCheck(0);
-                           search.OnWrite();
-                       }}),
+    ::testing::Values(ForeignCommand{"ReadChecked",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         paraView(f)->OnCommand(paracmd::kReadCheckedButton);
+                                     }},
+                      ForeignCommand{
+                          "WriteAll",
+                          [](CMainFrame* f, CSysParam&) { paraView(f)->OnCommand(paracmd::kWriteAll); }},
+                      ForeignCommand{"SaveCurrentValues",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         paraView(f)->OnCommand(paracmd::kSaveCurrentButton);
+                                     }},
+                      ForeignCommand{"ObjectPageWrite",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         f->OnObjectPage();
+                                         ASSERT_NE(f->m_pObjFrame, nullptr);
+                                         f->m_pObjFrame->View()->OnCommand(objcmd::kWriteButton);
+                                     }},
+                      ForeignCommand{"SearchRead",
+                                     [](CMainFrame*, CSysParam&) {
+                                         CDlgSearch search;
+                                         search.Create(nullptr);
+                                         search.FillAllParameters();
+                                         search.m_List->SetCheck(0);
+                                         search.OnRead();
+                                     }},
+                      ForeignCommand{"SearchWrite",
+                                     [](CMainFrame*, CSysParam&) {
+                                         CDlgSearch search;
+                                         search.Create(nullptr);
+                                         search.FillAllParameters();
+                                         search.m_List->SetCheck(0);
+                                         search.OnWrite();
+                                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- disconnect ----
