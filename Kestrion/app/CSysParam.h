@@ -141,6 +141,13 @@ public:
     // One attempt at each stop the tools still owe the drive (see MotionGuard).
     void PayOwedStops();
     int UnlockHiddenGroup();
+    // The database in use is not the model of the drive identified on this connection (the user
+    // kept it when asked): no value of it may be read from the drive or written to it. The text
+    // names both models and how to load the drive's database; empty while the database fits,
+    // offline, before an identification, or without a database.
+    std::string ForeignDatabaseText() const;
+    // Shows that text in a box when it applies: true when the caller must leave the drive alone.
+    bool RefuseForeignDatabase(void* owner = nullptr) const;
 
     // Parity and stop-bit codes of a serial format ("8-E-1": even parity, one stop bit), as
     // CSeriesPort::Open takes them.
@@ -257,6 +264,9 @@ public:
     std::atomic<int> m_bScopeSampling{0}; // a capture runs: the poll leaves sampling alone
     std::atomic<int> m_softResetPending{0};
     std::atomic<int> m_bRefreshStopped{0};
+    // Counts the connections to a drive: an identification, or a poll that finds the drive
+    // again after the link was down. A value read belongs to the connection it was read on.
+    std::atomic<int> m_nConnection{0};
 
     CIniFile m_Config;
     std::string m_strDataDir;

@@ -4,6 +4,7 @@
 #include "CSysParam.h"
 
 #include "LangText.h"
+#include "LinkCommands.h"
 #include "PortSearch.h"
 
 #include "platform/UserInterface.h"
@@ -166,6 +167,7 @@ int CSysParam::IdentifyDrive() {
     if (readRegister(m_nRegVersion, version, 1)) {
         m_nFuncCodeVersion = static_cast<int>(version);
         m_bOnline = 1;
+        ++m_nConnection;
         m_lastWorkingLink = {m_nComNum, m_nBaud, m_nStation};
     } else {
         m_bOnline = 0;
@@ -174,6 +176,9 @@ int CSysParam::IdentifyDrive() {
 }
 
 int CSysParam::PollDriveState() {
+    // A drive found again after the link was down may be another drive, or the same one
+    // restarted: a new connection either way.
+    const bool wasOnline = m_bOnline != 0;
     m_nWordOrder = 1;
     bool typeRead = false;
     for (int attempt = 0; attempt < kPollAttempts && !typeRead; ++attempt)
@@ -205,6 +210,8 @@ int CSysParam::PollDriveState() {
         return 0;
     }
     m_bOnline = 1;
+    if (!wasOnline)
+        ++m_nConnection;
 
     if (!m_bScopeSampling)
         writeRegister(m_nRegScopeControl, kScopeStop, 1);
@@ -284,6 +291,29 @@ void CSysParam::PayOwedStops() {
         return;
     std::lock_guard lock(m_Lock);
     m_motionGuard.payOwed(m_Modbus, m_Port, m_nStation);
+}
+
+std::string CSysParam::ForeignDatabaseText() const {
+    const int type = m_nDriveType;
+    const int variant = m_nAxisVariant;
+    if (!m_bOnline || m_nConnection == 0 || m_strDbFile.empty() ||
+        DatabaseFitsDrive(type, m_strDbFile, variant))
+        return {};
+    // The file names its model before the first '_' or '.' ("KX670B6_Params.mdb").
+    const std::string database = m_strDbFile.substr(0, m_strDbFile.find_first_of("_."));
+    std::string drive = driveModelName(type);
+    if (type >> 4 == 6 && variant > 0)
+        drive += std::to_string(variant); // a KX620B's file is made for its number of axes
+    return FormatLangString("IDS_ParaView_351", database, drive);
+}
+
+bool CSysParam::RefuseForeignDatabase(void* owner) const {
+    const std::string text = ForeignDatabaseText();
+    if (text.empty())
+        return false;
+    platform::messageBox(text, LoadLangString("IDS_ParaView_38"), platform::MsgButtons::Ok,
+                         platform::MsgIcon::Warning, owner);
+    return true;
 }
 
 int CSysParam::UnlockHiddenGroup() {

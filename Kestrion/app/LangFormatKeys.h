@@ -53,6 +53,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_ParaView_76", "s"},             // group number
     {"IDS_ParaView_77", "ss"},            // database file, group number
     {"IDS_ParaView_331", "s"},            // database file of the new language
+    {"IDS_ParaView_351", "ss"},           // model of the database, model of the drive
+    {"IDS_ParaView_353", "s"},            // the codes not read
     {"IDS_DlgParamNewFunction_35", "d"},  // the code's minimum
     {"IDS_DlgParamNewFunction_37", "dd"}, // the code's maximum, the option's value
     // Scope acquisition and wave files

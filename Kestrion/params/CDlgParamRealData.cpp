@@ -236,6 +236,9 @@ void CDlgParamRealData::OnAxisSelChange(int item) {
 // ---- reading ----
 
 void CDlgParamRealData::ReadMonitors() {
+    // The monitors are the database's codes: another model's mean other things on this drive.
+    if (!m_sys.ForeignDatabaseText().empty())
+        return;
     for (size_t k = 0; k < m_Monitors.size() && k < m_values.size(); ++k) {
         const CDBPARAMETER& record = m_Monitors[k];
         const auto reg = static_cast<unsigned>(record.Address);

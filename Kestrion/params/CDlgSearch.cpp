@@ -197,6 +197,8 @@ void CDlgSearch::ReadListedParameters() {
         box("IDS_MtDlg_36", "IDS_MtDlg_37", MsgIcon::Information, this);
         return;
     }
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     const int read = eachTickedRow([this](int row, CDBPARAMETER& record) {
         const auto reg = static_cast<unsigned>(record.Address);
         unsigned long raw = 0;
@@ -224,6 +226,8 @@ void CDlgSearch::WriteListedParameters() {
         box("IDS_MtDlg_46", "IDS_MtDlg_47", MsgIcon::Information, this);
         return;
     }
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     std::string refused; // the line of a value its register cannot hold
     const int written = eachTickedRow([this, &refused](int row, CDBPARAMETER& record) {
         const std::string shown = m_List->GetItemText(row, kValueColumn);

@@ -304,6 +304,8 @@ LRESULT CParaObjView::OnCustomGroupClosed() {
 // ---- transfers ----
 
 void CParaObjView::OnReadChecked() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     if (!m_List || m_List->GetItemCount() == 0) {
         box(LoadLangString("IDS_ParaView_51"), LoadLangString("IDS_ParaView_52"));
         return;
@@ -324,6 +326,8 @@ void CParaObjView::OnReadChecked() {
 }
 
 void CParaObjView::OnWriteChecked() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     if (m_sys.IsParamWriteLocked() == 1) {
         if (!m_sys.m_bDriveUserLogin) {
             box(LoadLangString("IDS_ParaView_87"), LoadLangString("IDS_ParaView_38"));
@@ -496,6 +500,8 @@ void CParaObjView::OnModifyFunctionCode() {
 }
 
 void CParaObjView::OnCompare() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     CDlgParamCompare dialog(m_sys);
     dialog.DoModal();
 }

@@ -100,7 +100,7 @@ private:
 
 } // namespace
 
-CParaView::CParaView() : m_sys(theApp().m_SysParam) {}
+CParaView::CParaView() : m_sys(theApp().m_SysParam), m_connection(m_sys.m_nConnection) {}
 
 CParaView::~CParaView() {
     // Closing the page ends the administrator login.
@@ -236,12 +236,19 @@ int CParaView::fillView(const ShownView& view) {
     m_List->SetRedraw(true);
     RestoreChecks();
     selectShownItem();
+    showMarks();
     if (!m_sys.m_bOnline)
         return 1;
-    switch (view.kind) {
+    takeConnection();
+    readShownView();
+    return 1;
+}
+
+void CParaView::readShownView() {
+    switch (m_shown.kind) {
     case ParaViewKind::Group:
         m_sys.m_bRefreshStopped = 0;
-        ReadGroupValues(view.key, false, true, false);
+        ReadGroupValues(m_shown.key, false, true, false);
         break;
     case ParaViewKind::Axis:
         m_sys.m_bRefreshStopped = 0;
@@ -262,7 +269,34 @@ int CParaView::fillView(const ShownView& view) {
     case ParaViewKind::None:
         break;
     }
-    return 1;
+}
+
+bool CParaView::takeConnection() {
+    const int now = m_sys.m_nConnection;
+    if (now == m_connection)
+        return false;
+    m_connection = now;
+    m_failed.clear();
+    if (m_List)
+        for (const CDBPARAMETER& row : m_List->m_Params)
+            m_notRead.insert(row.NUM);
+    m_sys.m_bRefreshStopped = 0;
+    showMarks();
+    return true;
+}
+
+void CParaView::showMarks() {
+    // The custom group shows "[...]" and is never read.
+    if (!m_List || m_shown.kind == ParaViewKind::Custom || (m_notRead.empty() && m_failed.empty()))
+        return;
+    const std::string failed = LoadLangString(kRefreshFailedKey);
+    const std::string notRead = LoadLangString(kNotReadKey);
+    for (int item = 0; item < m_List->GetItemCount(); ++item) {
+        const std::string code = m_List->GetItemText(item, kColCode);
+        const std::string* mark = m_failed.count(code) ? &failed : m_notRead.count(code) ? &notRead : nullptr;
+        if (mark && m_List->GetItemText(item, kColCurrent) != *mark)
+            m_List->SetItemText(item, kColCurrent, *mark);
+    }
 }
 
 QTreeWidgetItem* CParaView::itemOfView(const ShownView& view) const {
@@ -285,6 +319,7 @@ void CParaView::selectShownItem() {
 void CParaView::RelabelTree() {
     BuildGroupTree();
     selectShownItem();
+    showMarks();
 }
 
 int CParaView::FillParamList(const std::string& key) {
@@ -407,6 +442,10 @@ void CParaView::OnClearRecipe() {
 // ---- live refresh ----
 
 void CParaView::RefreshSelectedGroup() {
+    if (takeConnection()) {
+        readShownView();
+        return;
+    }
     switch (m_shown.kind) {
     case ParaViewKind::Group:
         ReadGroupValues(m_shown.key, false, true, false);
@@ -434,6 +473,10 @@ void CParaView::RefreshSelectedGroup() {
 }
 
 void CParaView::RefreshSelectedGroupNow() {
+    if (takeConnection()) {
+        readShownView();
+        return;
+    }
     switch (m_shown.kind) {
     case ParaViewKind::Axis:
         ReadGroupValues({}, false, false, true);
@@ -476,9 +519,18 @@ void CParaView::ReadGroupValues(const std::string& key, bool common, bool group,
 }
 
 void CParaView::readView(const RefreshView& view, bool markFailures, const std::set<std::string>* onlyFor) {
-    if (!m_List || m_List->m_Params.empty() || m_sys.m_bRefreshStopped)
+    if (!m_List || m_List->m_Params.empty())
         return;
     std::vector<CDBPARAMETER>& rows = m_List->m_Params;
+    // Another model's registers mean other things on this drive: none is read.
+    if (!m_sys.ForeignDatabaseText().empty()) {
+        for (const CDBPARAMETER& row : rows)
+            m_notRead.insert(row.NUM);
+        showMarks();
+        return;
+    }
+    if (m_sys.m_bRefreshStopped)
+        return;
     std::vector<BlockRead> reads = planBlockReads(rows, view);
     if (onlyFor)
         std::erase_if(reads, [&](const BlockRead& read) {
@@ -510,9 +562,11 @@ void CParaView::readView(const RefreshView& view, bool markFailures, const std::
         if (!result) {
             const std::string failedText = LoadLangString(kRefreshFailedKey);
             if (markFailures)
-                for (int item = 0; item < m_List->GetItemCount(); ++item)
+                for (int item = 0; item < m_List->GetItemCount(); ++item) {
+                    m_failed.insert(m_List->GetItemText(item, kColCode));
                     if (m_List->GetItemText(item, kColCurrent) != failedText)
                         m_List->SetItemText(item, kColCurrent, failedText);
+                }
             m_sys.m_bRefreshStopped = 1;
             return;
         }
@@ -521,6 +575,8 @@ void CParaView::readView(const RefreshView& view, bool markFailures, const std::
             const auto item = itemOf.find(row.NUM);
             if (item == itemOf.end())
                 continue;
+            m_notRead.erase(row.NUM);
+            m_failed.erase(row.NUM);
             const std::string shown = m_List->GetItemText(item->second, kColCurrent);
             if (!cellChanges(row, shown, cell))
                 continue;

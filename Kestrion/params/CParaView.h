@@ -141,6 +141,18 @@ private:
     // Fills the list with the rows of a view, restores the ticks and, online, reads the view
     // once. 0 when the list has no rows to show from.
     int fillView(const ShownView& view);
+    // The reads of the shown view as a fill makes them, the refresh running again.
+    void readShownView();
+    // A connection other than the one the values shown were read on: every current value is
+    // marked not read and the refresh runs again. True when the connection was new.
+    bool takeConnection();
+    // Each row whose current value is not the connected drive's shows why, in the language in
+    // force: its group's refresh failed, or it was not read on this connection.
+    void showMarks();
+    // Reads the current values of the records not read on this connection from the drive
+    // before they are saved: false, after a message naming the rows that could not be read,
+    // when any could not.
+    bool readCurrentValues(std::vector<CDBPARAMETER>& records);
     // The tree item that lists a view, or null.
     QTreeWidgetItem* itemOfView(const ShownView& view) const;
     // Keeps the tree's selection on the item of the shown view, without filling the list again.
@@ -162,4 +174,7 @@ private:
     CSysParam& m_sys;
     ShownView m_shown;
     std::vector<unsigned long> m_block;
+    int m_connection = 0;            // the connection the current values were read on
+    std::set<std::string> m_notRead; // codes whose current value is of an earlier connection
+    std::set<std::string> m_failed;  // codes whose group refresh failed since their last read
 };

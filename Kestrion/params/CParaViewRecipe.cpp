@@ -10,6 +10,7 @@
 #include "CSysParam.h"
 #include "DamagedFile.h"
 #include "LangText.h"
+#include "ParamTransfer.h"
 #include "ParamValueText.h"
 #include "RecipeFile.h"
 
@@ -31,6 +32,8 @@ constexpr const char* kErrorCaption = "IDS_ParaView_319";
 constexpr const char* kOffline = "IDS_ParaView_320";
 constexpr const char* kIncompatible = "IDS_ParaView_321";
 constexpr const char* kIncompatibleCaption = "IDS_ParaView_322";
+constexpr int kColCode = 1;
+constexpr int kColCurrent = 4;
 
 void box(const std::string& text, const std::string& caption, MsgIcon icon, void* owner) {
     platform::messageBox(text, caption, MsgButtons::Ok, icon, owner);
@@ -169,11 +172,54 @@ void CParaView::saveRecipe(bool currentValues) {
         box(LoadLangString(kOffline), "", MsgIcon::Warning, this);
         return;
     }
-    // The values the page shows: its rows follow every read, write and refresh.
+    // The values the page shows, the current ones read again from the drive connected now.
     // "配方文件保存成功!" with the caption "提示", in the language in use.
-    if (saveTicked(m_sys, tickedAsShown(), "IDS_ParaView_69", this, SortByAddress,
+    std::vector<CDBPARAMETER> ticked = tickedAsShown();
+    if (currentValues && !ticked.empty() && !readCurrentValues(ticked))
+        return;
+    if (saveTicked(m_sys, ticked, "IDS_ParaView_69", this, SortByAddress,
                    currentValues ? recipe::currentValuesText : recipe::setValuesText))
         box(LoadLangString("IDS_ParaView_72"), LoadLangString("IDS_ParaView_38"), MsgIcon::Information, this);
+}
+
+bool CParaView::readCurrentValues(std::vector<CDBPARAMETER>& records) {
+    if (m_sys.RefuseForeignDatabase(this))
+        return false;
+    // The rows whose value is not of this connection, or whose refresh failed since.
+    takeConnection();
+    std::vector<CDBPARAMETER*> stale;
+    std::vector<CDBPARAMETER> toRead;
+    for (CDBPARAMETER& record : records)
+        if (m_notRead.count(record.NUM) || m_failed.count(record.NUM)) {
+            stale.push_back(&record);
+            toRead.push_back(record);
+        }
+    if (stale.empty())
+        return true;
+    TransferStop stop;
+    const TransferOutcome run = ParamReadThreadProc(m_sys, toRead, {}, stop);
+    std::string notRead;
+    for (size_t i = 0; i < stale.size(); ++i) {
+        CDBPARAMETER& record = *stale[i];
+        if (i >= run.results.size() || run.results[i].m_nError != 0) {
+            notRead += (notRead.empty() ? "" : ", ") + record.NUM;
+            continue;
+        }
+        record.CurValue = run.results[i].m_nValue;
+        // The page shows what was read, as a refresh would.
+        for (CDBPARAMETER& row : m_List->m_Params)
+            if (row.NUM == record.NUM)
+                row.CurValue = record.CurValue;
+        m_notRead.erase(record.NUM);
+        m_failed.erase(record.NUM);
+        for (int item = 0; item < m_List->GetItemCount(); ++item)
+            if (m_List->GetItemText(item, kColCode) == record.NUM)
+                m_List->SetItemText(item, kColCurrent, rowTexts(record, m_shown.kind)[kColCurrent]);
+    }
+    if (notRead.empty())
+        return true;
+    box(FormatLangString("IDS_ParaView_353", notRead), LoadLangString(kErrorCaption), MsgIcon::Warning, this);
+    return false;
 }
 
 void CParaView::OnOpenRecipe() {

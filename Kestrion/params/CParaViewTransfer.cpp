@@ -46,6 +46,8 @@ void confirmAndWrite(CSysParam& sys, CParaView* page, const std::vector<CDBPARAM
 // ---- read and write ----
 
 void CParaView::OnReadChecked() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     if (!m_List || m_List->GetItemCount() == 0) {
         box(LoadLangString("IDS_ParaView_51"), LoadLangString("IDS_ParaView_52"));
         return;
@@ -72,6 +74,8 @@ void CParaView::OnReadChecked() {
 }
 
 void CParaView::OnWriteChecked() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     if (!m_sys.EnsureParamWriteAccess())
         return;
     if (!m_List || m_List->GetItemCount() == 0) {
@@ -95,6 +99,8 @@ void CParaView::OnWriteChecked() {
 }
 
 void CParaView::OnWriteAll() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     if (!m_List || m_List->GetItemCount() == 0) {
         box(LoadLangString("IDS_ParaView_45"), LoadLangString("IDS_ParaView_46"));
         return;
@@ -232,6 +238,8 @@ void CParaView::OnRestoreFactoryDefaults() {
 // ---- compare ----
 
 void CParaView::OnCompare() {
+    if (m_sys.RefuseForeignDatabase(this))
+        return;
     CDlgParamCompare dlg(m_sys);
     dlg.DoModal();
 }

@@ -63,3 +63,6 @@ inline bool cellChanges(const CDBPARAMETER& row, const std::string& shown, const
 
 // The language key of the text a group's rows show when their refresh failed ("更新失败").
 inline constexpr const char* kRefreshFailedKey = "IDS_ParaView_323";
+// The language key of the text a row shows while its current value was not read from the drive
+// connected now ("未读取").
+inline constexpr const char* kNotReadKey = "IDS_ParaView_352";

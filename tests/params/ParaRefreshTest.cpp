@@ -342,3 +342,77 @@ INSTANTIATE_TEST_SUITE_P(Languages, ParaPageOnline, ::testing::Values("ChineseS"
                          [](const auto& info) { return std::string(info.param); });
 
 } // namespace
+
+// ---- values across connections ----
+
+TEST_F(ParaRefresh, AFailureMarkFollowsTheLanguageAndClearsAtTheFirstGoodReadOfANewConnection) {
+    show({rec("F0100", 0x100), rec("F0101", 0x101)});
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    view()->RefreshSelectedGroup();
+    ASSERT_EQ(column(kCurrent), (std::vector<std::string>(2, "更新失败")));
+    // The language switch relabels the page.
+    app.SelectLanguage("EnglishUS");
+    view()->RelabelTree();
+    EXPECT_EQ(column(kCurrent), (std::vector<std::string>(2, "Update failed")));
+    // The drive answers again on a new connection (the count an identification raises).
+    link.drive.clearFaults();
+    link.drive.setReg(0x100, 7);
+    link.drive.setReg(0x101, 8);
+    ++sys.m_nConnection;
+    view()->RefreshSelectedGroup();
+    EXPECT_EQ(column(kCurrent), (std::vector<std::string>{"7", "8"}));
+    EXPECT_EQ(sys.m_bRefreshStopped, 0);
+}
+
+TEST_F(ParaRefresh, AValueOfAnEarlierConnectionThatCannotBeReadNowShowsNotRead) {
+    show({rec("F0100", 0x100), rec("F0200", 0x200)});
+    link.drive.setReg(0x100, 1);
+    link.drive.setReg(0x200, 2);
+    select(TreeItemKind::Root);
+    ASSERT_EQ(column(kCurrent), (std::vector<std::string>{"1", "2"}));
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    ++sys.m_nConnection; // another drive answered the identification, then fell silent
+    view()->RefreshSelectedGroupNow();
+    EXPECT_EQ(column(kCurrent), (std::vector<std::string>(2, "未读取")));
+}
+
+TEST_F(ParaRefreshSingleAxis, AfterAReconnectThePageReadsAndSavesTheValuesOfTheDriveConnectedNow) {
+    ASSERT_EQ(sys.IdentifyDrive(), 1);
+    select(TreeItemKind::Root);
+    std::vector<CDBPARAMETER> picked;
+    for (const CDBPARAMETER& r : view()->m_List->m_Params)
+        if (picked.size() < 2 && r.Input == 0 && r.Width == 16 && !r.Sign && r.Min <= 400 && r.Max >= 490 &&
+            r.GroupNO != "F21")
+            picked.push_back(r);
+    ASSERT_EQ(picked.size(), 2u);
+    const auto shown = [&](const CDBPARAMETER& r) {
+        const std::vector<std::string> codes = column(1);
+        const auto at = std::find(codes.begin(), codes.end(), r.NUM);
+        return at == codes.end() ? std::string("?") : column(kCurrent)[size_t(at - codes.begin())];
+    };
+    link.drive.setReg(unsigned(picked[0].Address), 410);
+    link.drive.setReg(unsigned(picked[1].Address), 490);
+    view()->RefreshSelectedGroupNow();
+    ASSERT_EQ(shown(picked[0]), "410");
+    // The drive goes away; the read as the write dialog closes fails and stops the refresh.
+    link.drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    view()->RefreshSelectedGroupNow();
+    ASSERT_EQ(sys.m_bRefreshStopped, 1);
+    // It is back, restarted with other values, and identified again.
+    link.drive.clearFaults();
+    link.drive.setReg(unsigned(picked[0].Address), 400);
+    link.drive.setReg(unsigned(picked[1].Address), 480);
+    ASSERT_EQ(sys.IdentifyDrive(), 1);
+    // Saved before any refresh: the values are read first.
+    sys.m_CheckedParams = picked;
+    const std::string path = program.path() + "current.txt";
+    ui->answerFiles({path});
+    view()->OnSaveRecipeCurrentValues();
+    EXPECT_EQ(readWholeFile(path),
+              "KX520B_Params.mdb\r\n" + picked[0].NUM + ",400\r\n" + picked[1].NUM + ",480\r\n");
+    // The connect's one read shows them.
+    link.drive.setReg(unsigned(picked[0].Address), 401);
+    view()->RefreshSelectedGroupNow();
+    EXPECT_EQ(shown(picked[0]), "401");
+    EXPECT_EQ(shown(picked[1]), "480");
+}

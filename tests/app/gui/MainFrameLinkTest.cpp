@@ -4,6 +4,8 @@
 #include "LinkCommandsFixture.h"
 
 #include "CDlgParamRealData.h"
+#include "CDlgParamUploadList.h"
+#include "CDlgSearch.h"
 #include "CDlgSoftH0D00Reset.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeFrame4.h"
@@ -21,6 +23,7 @@
 #include "LinkCommands.h"
 #include "PageDriving.h"
 #include "ParaObjLogic.h"
+#include "ParamTransferDlg.h"
 #include "PortSearch.h"
 
 #include "platform/IniProfile.h"
@@ -190,16 +193,198 @@ TEST_F(MultiAxisLinkCommandsTest, AFourAxisDriveWithASixAxisFileAsksAndLoadsTheL
     EXPECT_TRUE(sys.m_Port.m_bOpened);
 }
 
-TEST_F(MultiAxisLinkCommandsTest, AnsweringNoKeepsTheFileAndRereadsThePage) {
+TEST_F(MultiAxisLinkCommandsTest, AnsweringNoKeepsTheFileAndReadsNothingOfIt) {
     sys.m_strDbFile = "KX620B6_Params.mdb";
     showWholeTable(frame);
     link->drive.clearRequests();
     ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No});
     frame->OnConnectPort();
     EXPECT_EQ(sys.m_strDbFile, "KX620B6_Params.mdb");
-    EXPECT_TRUE(pageReread(link->drive));
+    // A six-axis file's registers are not those of a four-axis drive.
+    EXPECT_FALSE(pageReread(link->drive));
     EXPECT_FALSE(treeRebuilt(frame));
 }
+
+// ---- values of the drive connected now ----
+
+// Accepts every confirmation list and closes every transfer dialog once its run has ended, as
+// a user would.
+class ModalAnswers {
+public:
+    ModalAnswers() {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* list = dynamic_cast<CDlgParamUploadList*>(modal))
+                list->accept();
+            else if (auto* transfer = dynamic_cast<ParamTransferDlg*>(modal); transfer && transfer->m_bDone)
+                transfer->OnCancel();
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The first two plain rows of the page's table that take 400 to 490.
+std::vector<CDBPARAMETER> twoPlainRows(const CParaView* view) {
+    std::vector<CDBPARAMETER> picked;
+    for (const CDBPARAMETER& r : view->m_List->m_Params)
+        if (picked.size() < 2 && r.Input == 0 && r.Width == 16 && !r.Sign && r.Min <= 400 && r.Max >= 490 &&
+            r.GroupNO != "F21")
+            picked.push_back(r);
+    return picked;
+}
+
+// The current value the page's list shows for a code.
+std::string currentShown(const CParaView* view, const std::string& code) {
+    for (int row = 0; row < view->m_List->GetItemCount(); ++row)
+        if (view->m_List->GetItemText(row, 1) == code)
+            return view->m_List->GetItemText(row, 4);
+    return "?";
+}
+
+TEST_F(LinkCommandsTest, AReconnectToARestartedDriveShowsAndSavesTheValuesItHoldsNow) {
+    CParaView* view = paraView(frame);
+    const std::vector<CDBPARAMETER> rows = twoPlainRows(view);
+    ASSERT_EQ(rows.size(), 2u);
+    link->drive.setReg(unsigned(rows[0].Address), 410);
+    link->drive.setReg(unsigned(rows[1].Address), 490);
+    showWholeTable(frame);
+    ASSERT_EQ(currentShown(view, rows[0].NUM), "410");
+    // The drive is killed: the read as the write dialog closes fails, the poll finds it gone.
+    link->drive.injectFault(Fault::silence(), 0, drivesim::DriveSim::kForever);
+    view->RefreshSelectedGroupNow();
+    sys.PollDriveState(); // the status tick's poll
+    ASSERT_EQ(sys.m_bOnline, 0);
+    // Restarted holding other values, and connected.
+    link->drive.clearFaults();
+    link->drive.setReg(unsigned(rows[0].Address), 400);
+    link->drive.setReg(unsigned(rows[1].Address), 480);
+    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+    frame->OnConnectPort();
+    ASSERT_EQ(sys.m_bOnline, 1);
+    EXPECT_EQ(currentShown(view, rows[0].NUM), "400");
+    EXPECT_EQ(currentShown(view, rows[1].NUM), "480");
+    sys.m_CheckedParams = rows;
+    const std::string path = program.path() + "current.txt";
+    ui->answerFiles({path});
+    frame->m_pParaFrame->View()->OnCommand(paracmd::kSaveCurrentButton);
+    EXPECT_EQ(readWholeFile(path),
+              "KX520B_Params.mdb\r\n" + rows[0].NUM + ",400\r\n" + rows[1].NUM + ",480\r\n");
+}
+
+// A KX520B connected while the KX670B6 database is shown, the question answered No.
+class ForeignDatabase : public LinkCommandsTest {
+protected:
+    void SetUp() override {
+        LinkCommandsTest::SetUp();
+        sys.m_strDbFile = "KX670B6_Params.mdb";
+        ASSERT_EQ(sys.OpenAndLoadDatabase(), 1);
+        CParaView* view = paraView(frame);
+        view->m_List->SetParams(sys.m_ParamList);
+        view->BuildGroupTree();
+        showWholeTable(frame);
+        ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok, MsgAnswer::No});
+        frame->OnConnectPort();
+        ASSERT_EQ(sys.m_strDbFile, "KX670B6_Params.mdb");
+        ASSERT_EQ(sys.m_bOnline, 1);
+    }
+    // Ticks the page's first row with a set value its record takes.
+    void tickFirstRow() {
+        CParaView* view = paraView(frame);
+        ASSERT_GT(view->m_List->GetItemCount(), 0);
+        const std::string code = view->m_List->GetItemText(0, 1);
+        for (CDBPARAMETER& r : view->m_List->m_Params)
+            if (r.NUM == code) {
+                r.ValueText = std::to_string(r.DefaultValue);
+                sys.m_CheckedParams = {r};
+            }
+        view->m_List->SetCheck(0);
+    }
+    // The box that refuses: it names both models.
+    void expectRefusedNamingBothModels() const {
+        ASSERT_FALSE(ui->boxTexts().empty());
+        const std::string text = ui->boxTexts().back();
+        EXPECT_NE(text.find("KX670B6"), std::string::npos) << text;
+        EXPECT_NE(text.find("KX520B"), std::string::npos) << text;
+    }
+    ModalAnswers answers;
+};
+
+TEST_F(ForeignDatabase, WriteCheckedWritesNothingAndSaysWhyAndHowToLoadTheDrivesDatabase) {
+    // Nothing of the database was read while the question was open or after it, nor by the
+    // tick's refresh; the page shows its current values as not read.
+    paraView(frame)->RefreshSelectedGroup();
+    EXPECT_FALSE(pageReread(link->drive));
+    EXPECT_EQ(currentShown(paraView(frame), paraView(frame)->m_List->GetItemText(0, 1)), "未读取");
+    tickFirstRow();
+    link->drive.clearRequests();
+    const size_t boxes = ui->boxTexts().size();
+    paraView(frame)->OnCommand(paracmd::kWriteCheckedButton);
+    EXPECT_TRUE(askedOf(link->drive, sys.m_Port).empty());
+    ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
+    expectRefusedNamingBothModels();
+    EXPECT_NE(ui->boxTexts().back().find("是否自动加载数据库"), std::string::npos);
+    EXPECT_EQ(sys.m_strDbFile, "KX670B6_Params.mdb");
+}
+
+struct ForeignCommand {
+    const char* name;
+    std::function<void(CMainFrame*, CSysParam&)> run;
+};
+
+void PrintTo(const ForeignCommand& command, std::ostream* os) {
+    *os << command.name;
+}
+
+class ForeignDatabaseCommands : public ForeignDatabase,
+                                public ::testing::WithParamInterface<ForeignCommand> {};
+
+TEST_P(ForeignDatabaseCommands, NeitherReadNorWriteTheDrive) {
+    tickFirstRow();
+    link->drive.clearRequests();
+    GetParam().run(frame, sys);
+    EXPECT_TRUE(askedOf(link->drive, sys.m_Port).empty());
+    expectRefusedNamingBothModels();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ForeignDatabaseCommands,
+    ::testing::Values(ForeignCommand{"ReadChecked",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         paraView(f)->OnCommand(paracmd::kReadCheckedButton);
+                                     }},
+                      ForeignCommand{
+                          "WriteAll",
+                          [](CMainFrame* f, CSysParam&) { paraView(f)->OnCommand(paracmd::kWriteAll); }},
+                      ForeignCommand{"SaveCurrentValues",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         paraView(f)->OnCommand(paracmd::kSaveCurrentButton);
+                                     }},
+                      ForeignCommand{"ObjectPageWrite",
+                                     [](CMainFrame* f, CSysParam&) {
+                                         f->OnObjectPage();
+                                         ASSERT_NE(f->m_pObjFrame, nullptr);
+                                         f->m_pObjFrame->View()->OnCommand(objcmd::kWriteButton);
+                                     }},
+                      ForeignCommand{"SearchRead",
+                                     [](CMainFrame*, CSysParam&) {
+                                         CDlgSearch search;
+                                         search.Create(nullptr);
+                                         search.FillAllParameters();
+                                         search.m_List->SetCheck(0);
+                                         search.OnRead();
+                                     }},
+                      ForeignCommand{"SearchWrite",
+                                     [](CMainFrame*, CSysParam&) {
+                                         CDlgSearch search;
+                                         search.Create(nullptr);
+                                         search.FillAllParameters();
+                                         search.m_List->SetCheck(0);
+                                         search.OnWrite();
+                                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- disconnect ----
 
