@@ -13,6 +13,7 @@
 #include "platform/ui/WindowText.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -217,6 +218,19 @@ TEST_F(UpgradeDialog, ChecksTheSelectedDevice) {
     EXPECT_EQ(combo()->count(), 0);
     dlg->OnUpgrade();
     EXPECT_EQ(barText(), "Target 00: 请在进入DFU模式后再执行该操作!");
+}
+
+// The window opens with its focus on the firmware choice, drawn so that it is seen.
+TEST_F(UpgradeDialog, OpensWithAVisibleFocusOnTheFirmwareChoice) {
+    dlg->activateWindow();
+    QCoreApplication::processEvents();
+    QPushButton* choose = button(CDlgUpdata::IDC_SELECT_FILE);
+    ASSERT_EQ(dlg->focusWidget(), choose);
+    const QImage withFocus = choose->grab().toImage();
+    choose->clearFocus();
+    EXPECT_NE(withFocus, choose->grab().toImage()) << "no focus to be seen";
+    dlg->OnInitDialog(); // the window shown again
+    EXPECT_EQ(dlg->focusWidget(), choose);
 }
 
 TEST_F(UpgradeDialog, AFileBeforeAnyDeviceDoesNotEnableStart) {
