@@ -456,6 +456,7 @@ void CMainFrame::translatePages() {
         [](CParaObjView* view) {
             view->UpdateColumnTitles();
             view->RelabelTree();
+            view->RelabelButtons();
         },
         "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
 }

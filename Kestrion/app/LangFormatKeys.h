@@ -111,6 +111,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgUpdata_23", "d"},           // error code
     {"IDS_DlgUpdata_25", "ss"},          // the file's ranges, the device's ranges
     {"IDS_DlgUpdata_26", "ds"},          // bytes left out, their ranges
+    {"IDS_DlgUpdata_27", "d"},           // the target without an image
     // Scope dialogs
     {"IDS_NewTrigerDlg_2", "d"},   // input number
     {"IDS_NewTrigerDlg_3", "d"},   // output number

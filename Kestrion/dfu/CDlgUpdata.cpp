@@ -70,7 +70,6 @@ CDlgUpdata::CDlgUpdata() {
     m_fileLabel = new QLabel;
     grid->addWidget(m_fileLabel, 1, 0);
     m_fileName = AddControl(IDC_FILE_NAME, new QLabel);
-    m_fileName->setFocusPolicy(Qt::StrongFocus);
     grid->addWidget(m_fileName, 1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -146,7 +145,10 @@ void CDlgUpdata::OnInitDialog() {
     m_progress->SetRange(0, 100);
     SetTimer(kTimerPoll, kPollMs);
     updateControls();
-    m_fileName->setFocus();
+    // The window starts where the user does, on the firmware choice; a label would hold a focus
+    // nobody sees.
+    if (m_selectFile->isEnabled())
+        m_selectFile->setFocus(Qt::OtherFocusReason);
 }
 
 void CDlgUpdata::OnSelectFile() {

@@ -128,6 +128,13 @@ CImage* DfuUpgradeLogic::readTargetImage(const std::string& path) const {
     return match;
 }
 
+void DfuUpgradeLogic::forgetFile() {
+    m_strDfuFile.clear();
+    m_screen.fileName.clear();
+    m_bImageOutside = false;
+    m_screen.startEnabled = false;
+}
+
 void DfuUpgradeLogic::destroyKeptImage() {
     if (m_pDownloadImage)
         DfuImageDestroy(&m_pDownloadImage);
@@ -246,6 +253,7 @@ void DfuUpgradeLogic::OnSelectFile() {
     CDFUFile* file = nullptr;
     uint8_t targets = 0;
     if (DfuFileOpen(chosen.c_str(), &file, nullptr, nullptr, nullptr, &targets) != kDfuSuccess) {
+        forgetFile();
         showMessage(LoadLangString("IDS_DlgUpdata_11"));
         return;
     }
@@ -275,12 +283,19 @@ void DfuUpgradeLogic::OnSelectFile() {
         DfuImageDestroy(&image);
     }
     DfuFileClose(file);
+    // The start writes the image of the device's target: a file without one is refused here,
+    // not by the start.
+    if (allRead && !targetSeen) {
+        showMessage(FormatLangString("IDS_DlgUpdata_27", m_nTarget));
+        allRead = false;
+    }
     if (allRead && fit.refused) {
         showMessage(fit.text);
         allRead = false;
     }
     if (!allRead) {
-        m_screen.startEnabled = false;
+        // The file before is dropped with it: the window names no file it would not start.
+        forgetFile();
         return;
     }
     // Adopted only now, so that a rejected file can never be started.

@@ -79,6 +79,8 @@ private:
     void endOperation(DfuOperationRecord& record);
     void failRun(DfuResult code);
     void destroyKeptImage();
+    // No file is loaded: none is named and the start is off.
+    void forgetFile();
 
     UpgradeScreen m_screen;
     std::vector<DfuInterfaceClass> m_classes; // per listed device

@@ -102,7 +102,7 @@ void CDlgSearch::createControls() {
     connect(search, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnSearch); });
     connect(read, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnRead); });
     connect(write, &QPushButton::clicked, this, [this] { runCommand(&CDlgSearch::OnWrite); });
-    // Enter anywhere but in the list's own editors searches.
+    // Enter is handled where it is pressed: see eventFilter.
     for (QWidget* control : std::initializer_list<QWidget*>{text, search, read, write, m_List})
         control->installEventFilter(this);
 }
@@ -115,17 +115,24 @@ void CDlgSearch::runCommand(void (CDlgSearch::*command)()) {
 }
 
 bool CDlgSearch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
+    if (event->type() != QEvent::KeyPress || !isEnter(static_cast<QKeyEvent*>(event)))
+        return Window::eventFilter(watched, event);
+    // Enter searches from the search box and presses a button that has the focus. In the list
+    // (and its drop-down, whose Enter reaches the list) it only ends an open editor: a search
+    // there would list the rows anew and drop every tick and typed value.
+    if (watched == GetDlgItem(IDC_SEARCH_TEXT))
         runCommand(&CDlgSearch::OnSearch);
-        return true;
-    }
-    return Window::eventFilter(watched, event);
+    else if (auto* button = qobject_cast<QPushButton*>(watched))
+        button->click();
+    else
+        m_List->CommitOpenEditor();
+    return true;
 }
 
 void CDlgSearch::keyPressEvent(QKeyEvent* event) {
-    if (isEnter(event))
-        runCommand(&CDlgSearch::OnSearch);
-    else if (event->key() != Qt::Key_Escape)
+    // What reaches the window itself comes from no control of its own: Enter does nothing there,
+    // and Escape does not close the window.
+    if (!isEnter(event) && event->key() != Qt::Key_Escape)
         Window::keyPressEvent(event);
 }
 

@@ -158,6 +158,12 @@ void CParaObjView::RelabelTree() {
         m_hRootItem->setText(0, QString::fromStdString(objRootLabel()));
 }
 
+void CParaObjView::RelabelButtons() {
+    for (const ButtonDef& def : kButtons)
+        if (CStateButton* button = this->*def.member)
+            button->setText(QString::fromStdString(LoadLangString(def.text)));
+}
+
 int CParaObjView::FillGroupTree() {
     if (!m_Tree)
         return 0;

@@ -35,6 +35,8 @@ public:
     int FillGroupTree();
     // The root's label in the language in force; the groups are named by the database.
     void RelabelTree();
+    // The buttons under the list in the language in force.
+    void RelabelButtons();
     int ShowGroup(const std::string& groupNo);
     int ShowAll();
     int RestoreChecks();

@@ -91,8 +91,10 @@ void ParamTransferDlg::runFinished(TransferOutcome outcome) {
     m_outcome = std::move(outcome);
     m_bDone = true;
     m_button->setEnabled(true);
-    // Nothing is left to cancel: the button only closes the dialog now.
+    // Nothing is left to cancel: the button only closes the dialog now, and has the focus, so
+    // that the user sees what Enter and Escape do.
     m_button->setText(m_doneText);
+    m_button->setFocus(Qt::OtherFocusReason);
     OnRunFinished();
     // A stop was asked for: the dialog goes as soon as the worker has.
     if (m_bStop.requested())
@@ -167,7 +169,11 @@ void ParamTransferDlg::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
+        // A running transfer is stopped only through the button and its question; a finished
+        // one closes as its button does.
         event->accept();
+        if (m_bDone)
+            OnCancel();
         return;
     default:
         Window::keyPressEvent(event);

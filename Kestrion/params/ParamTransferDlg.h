@@ -20,7 +20,8 @@ class QPushButton;
 // starts its worker on a thread; the worker reports through queued calls and ends by posting
 // "run finished", on which the dialog (on its own thread) applies the run's results. The button
 // asks to stop a running worker and closes a finished one; the dialog closes only once the
-// worker has ended, so no thread is ever abandoned. Enter and Escape do nothing.
+// worker has ended, so no thread is ever abandoned. Enter and Escape close a finished dialog, as
+// its button does, and do nothing while the worker runs.
 class ParamTransferDlg : public platform::ui::Window<QDialog> {
 public:
     struct Ids {

@@ -272,6 +272,9 @@ void ScopePageView::OnInitialUpdate() {
     BuildWaveParamLists(m_sys, m_waveParams);
     ShowSampleRate();
     FillScaleCombos();
+    // Before the first record the plot shows the whole of it: the time list says so.
+    m_timeDiv->addItem(QString::fromStdString(LoadLangString("IDS_NewScopeView_98")));
+    m_timeDiv->setCurrentIndex(0);
     InitChannelControls();
     for (const SamplingLayout& layout : SamplingLayouts())
         m_layoutList->addItem(QString::fromUtf8(layout.text));

@@ -52,11 +52,18 @@ bool usableBaseUnit(double ms) {
     return ms >= kMinBaseUnit && ms <= kMaxBaseUnit;
 }
 
-// The period: the nearest whole number of base units a point lies apart; 0 when that is outside
-// the periods a recording is made with (1 to kWaveMaxPeriod).
+// Half the last of the six decimals a recording writes its times with.
+constexpr double kHalfLastDecimal = 0.5e-6;
+
+// The period: the whole number of base units a point lies apart; 0 when the time lies between two
+// whole numbers (beyond what the six decimals of both times can account for) or outside the
+// periods a recording is made with (1 to kWaveMaxPeriod).
 int periodOf(double sampleTime, double baseUnit) {
     const double ratio = std::round(sampleTime / baseUnit);
-    return ratio >= 1 && ratio <= kWaveMaxPeriod ? static_cast<int>(ratio) : 0;
+    if (!(ratio >= 1 && ratio <= kWaveMaxPeriod))
+        return 0;
+    const double slack = kHalfLastDecimal * (ratio + 1) * (1 + 1e-9);
+    return std::fabs(sampleTime - ratio * baseUnit) <= slack ? static_cast<int>(ratio) : 0;
 }
 
 constexpr std::uint32_t kCompareGrey = 0x808080;
@@ -327,8 +334,10 @@ std::string markedText(const std::string& line, const char* key, const char* old
     return line;
 }
 
-// A usable base unit at the start of text, after blanks and a separator ("：0.25ms").
-bool baseUnitAt(std::string_view text, double& value) {
+// A usable base unit at the start of text, after blanks and a separator ("：0.25ms"); with
+// needUnit, only when a millisecond unit follows the number: a bare number after another label
+// may be the period's count of base units ("周期：2").
+bool baseUnitAt(std::string_view text, double& value, bool needUnit = false) {
     text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
     for (std::string_view separator :
          {":", "\xEF\xBC\x9A" /* full-width colon */, "=", "\xEF\xBC\x9D" /* full-width = */})
@@ -338,7 +347,7 @@ bool baseUnitAt(std::string_view text, double& value) {
         }
     std::string_view rest;
     return platform::parseLeadingNumber(text, value, rest) == platform::NumberError::None &&
-           usableBaseUnit(value);
+           (!needUnit || platform::trimBlanks(rest).rfind("ms", 0) == 0) && usableBaseUnit(value);
 }
 
 // The labels the base unit stands under by name: the old recorder's words and the recording
@@ -355,11 +364,12 @@ std::vector<std::string> baseUnitLabels() {
 }
 
 // The base unit of the .txt marker line: the number after its own label ("基准单位＝0.125ms
-// 周期：2"), else the number the marked text starts with; the marker's word also ends the
-// period's label, whose number counts base units. A line with another label and no separator
-// gives the first number of the line, when a millisecond unit follows it. Anything else ("nan",
-// a word, nothing before the next number) refuses the line rather than letting a later number
-// (the period's, a frequency) stand in.
+// 周期：2"), else the number the marked text starts with, when a millisecond unit follows it: the
+// marker's word also ends the period's label, whose number counts base units, so a line that
+// holds only the period is refused. A line with another label and no separator gives the first
+// number of the line, when a millisecond unit follows it. Anything else ("nan", a word, nothing
+// before the next number) refuses the line rather than letting a later number (the period's, a
+// frequency) stand in.
 bool txtBaseUnit(const std::string& line, double& value) {
     for (const std::string& label : baseUnitLabels()) {
         const std::size_t pos = line.find(label);
@@ -368,7 +378,7 @@ bool txtBaseUnit(const std::string& line, double& value) {
     }
     const std::string marked = markedText(line, "IDS_WaveView_96");
     if (marked != line)
-        return baseUnitAt(marked, value);
+        return baseUnitAt(marked, value, true);
     std::string_view rest;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];

@@ -6,12 +6,14 @@
 #include "CVeltraneApp.h"
 #include "DfuModules.h"
 #include "DfuTestFiles.h"
+#include "LangText.h"
 #include "ScriptedUserInterface.h"
 #include "TempProgramDir.h"
 #include "dfusim/DfuSim.h"
 #include "platform/ui/WindowText.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -218,18 +220,31 @@ TEST_F(UpgradeDialog, ChecksTheSelectedDevice) {
     EXPECT_EQ(barText(), "Target 00: 请在进入DFU模式后再执行该操作!");
 }
 
+// The window opens with its focus on the firmware choice, drawn so that it is seen.
+TEST_F(UpgradeDialog, OpensWithAVisibleFocusOnTheFirmwareChoice) {
+    dlg->activateWindow();
+    QCoreApplication::processEvents();
+    QPushButton* choose = button(CDlgUpdata::IDC_SELECT_FILE);
+    ASSERT_EQ(dlg->focusWidget(), choose);
+    const QImage withFocus = choose->grab().toImage();
+    choose->clearFocus();
+    EXPECT_NE(withFocus, choose->grab().toImage()) << "no focus to be seen";
+    dlg->OnInitDialog(); // the window shown again
+    EXPECT_EQ(dlg->focusWidget(), choose);
+}
+
 TEST_F(UpgradeDialog, AFileBeforeAnyDeviceDoesNotEnableStart) {
     chooseFile(writeFile("fw.dfu", dfuFile({{0, "", fourSectors()}})));
     EXPECT_EQ(fileName(), "fw.dfu");
     EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
 }
 
-TEST_F(UpgradeDialog, RefusesBadFilesAndKeepsTheOldName) {
-    plug(board());
-    chooseFile(writeFile("good.dfu", dfuFile({{0, "", fourSectors()}})));
-    ASSERT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+// A refused file is named nowhere, and the file before it is dropped with it: the window shows no
+// file it would not start, and a device checked again starts nothing.
+TEST_F(UpgradeDialog, RefusesBadFilesAndNamesNoFileAfterThem) {
     std::string badCrc = dfuFile({{0, "", fourSectors()}});
     badCrc.back() ^= 0x01;
+    const std::string optionsOnly = dfuFile({{1, "Option Bytes", {{0x1FFFC000, bytes(16, 1)}}}});
     struct Case {
         const char* name;
         std::string content;
@@ -240,27 +255,50 @@ TEST_F(UpgradeDialog, RefusesBadFilesAndKeepsTheOldName) {
         {"not a dfu file", "hello", "Target 00: 文件格式错误!"},
         {"overlapping elements", dfuFile({{0, "", {{kBase, bytes(64, 1)}, {kBase + 32, bytes(64, 2)}}}}),
          "Target 00: 错误的文件格式!"},
+        {"no image for the target", optionsOnly, "Target 00: 文件中没有目标 00 的映像, 无法升级"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto device = plug(board());
+        chooseFile(writeFile("good.dfu", dfuFile({{0, "", fourSectors()}})));
+        ASSERT_EQ(fileName(), "good.dfu");
+        ASSERT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
         chooseFile(writeFile(std::string("bad_") + c.name + ".dfu", c.content));
         EXPECT_EQ(barText(), c.bar);
-        EXPECT_EQ(fileName(), "good.dfu");
+        EXPECT_EQ(dlg->Logic().Screen().look, UpgradeBarLook::Message);
+        EXPECT_EQ(fileName(), "");
+        EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+        // The device checked again: still nothing to start.
+        unplug(device);
+        device = plug(board());
+        EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+        dlg->OnUpgrade();
+        EXPECT_FALSE(dlg->Logic().IsRunning());
+        const auto log = device->log();
+        EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const auto& e) { return e.request == 1; }))
+            << "DNLOAD sent";
+        unplug(device);
     }
-    // The last refusal came after reading the file: start is off until a good file is chosen.
-    EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
 }
 
-TEST_F(UpgradeDialog, AFileWithoutAnImageForTheTargetStartsNothing) {
+// A file with no image for the device's target is refused as it is chosen, naming the target,
+// with or without a device; the start never blames the device for it.
+TEST_F(UpgradeDialog, AFileWithoutAnImageForTheTargetIsRefusedNamingTheTarget) {
+    const std::string options =
+        writeFile("options.dfu", dfuFile({{1, "Option Bytes", {{0x1FFFC000, bytes(16, 1)}}}}));
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        SCOPED_TRACE(language);
+        app.SelectLanguage(language);
+        chooseFile(options);
+        EXPECT_EQ(barText(), FormatLangString("IDS_DlgUpdata_22", 0, FormatLangString("IDS_DlgUpdata_27", 0)));
+        EXPECT_EQ(fileName(), "");
+    }
     auto device = plug(board());
-    chooseFile(writeFile("options.dfu", dfuFile({{1, "Option Bytes", {{0x1FFFC000, bytes(16, 1)}}}})));
-    ASSERT_TRUE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
-    button(CDlgUpdata::IDC_UPGRADE)->click();
-    EXPECT_FALSE(dlg->Logic().IsRunning());
-    EXPECT_EQ(barText(), "Target 00: 无法从设备中获取数据!");
-    const auto log = device->log();
-    EXPECT_TRUE(
-        std::none_of(log.begin(), log.end(), [](const auto& e) { return e.request == 1; })); // no DNLOAD
+    EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
+    app.SelectLanguage("EnglishUS");
+    chooseFile(options);
+    EXPECT_EQ(barText(), "Target 00: The file holds no image for target 00 and cannot be used.");
+    EXPECT_FALSE(button(CDlgUpdata::IDC_UPGRADE)->isEnabled());
 }
 
 // A file for 0x08100000 on a board whose memory ends at 0x080FFFFF: refused with both ranges

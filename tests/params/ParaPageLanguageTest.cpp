@@ -7,6 +7,7 @@
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
 #include "CParaView.h"
+#include "CStateButton.h"
 #include "DriveFamily.h"
 #include "HanText.h"
 #include "LangText.h"
@@ -179,6 +180,17 @@ TEST_F(ObjectPageAcrossSwitch, KeepsItsTicksAndRenamesItsRoot) {
     EXPECT_TRUE(objects->m_List->GetCheck(0));
     EXPECT_EQ(objects->m_hRootItem->text(0).toStdString(), objRootLabel());
     EXPECT_FALSE(containsHan(objRootLabel()));
+    // The buttons under the list speak the new language too.
+    const std::pair<CStateButton*, const char*> buttons[] = {
+        {objects->m_btnRead, "IDS_ParaView_9"},        {objects->m_btnWrite, "IDS_ParaView_10"},
+        {objects->m_btnStore, "IDS_ParaView_89"},      {objects->m_btnRestore, "IDS_ParaView_90"},
+        {objects->m_btnOpenRecipe, "IDS_ParaView_92"}, {objects->m_btnSaveRecipe, "IDS_ParaView_95"}};
+    for (const auto& [button, key] : buttons) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text().toStdString(), LoadLangString(key));
+        EXPECT_FALSE(containsHan(button->text().toStdString()));
+    }
 }
 
 // Offline, the new language names another database while a row is ticked: Yes loads it, No keeps

@@ -20,6 +20,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -245,6 +248,42 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
     // Finished, the button no longer offers to cancel: it reads as the dialog's own OK.
     EXPECT_EQ(seen.buttonText, ReadLangRaw("DIALOG", "IDD138_1261"));
     EXPECT_NE(seen.buttonText, LoadLangString("IDS_DlgParamUpload_6"));
+}
+
+// A finished write closes on Enter or Escape as its OK button does. The button has the focus,
+// drawn so that the user sees it.
+TEST_F(ParaTransferPage, AFinishedWriteClosesOnEnterOrEscapeAndShowsItsFocusedButton) {
+    start();
+    std::vector<CDBPARAMETER> rows = {rec("F0100", 0x100), rec("F0101", 0x101)};
+    rows[0].ValueText = "11";
+    rows[1].ValueText = "12";
+    show(rows);
+    tickAll();
+    sys.m_bAutoClose = 0;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        int seenDone = 0;
+        bool buttonFocused = false, focusDrawn = false;
+        auto watch = onFinishedTransfers([&](ParamTransferDlg* transfer) {
+            if (++seenDone > 1) { // the key left it open
+                transfer->OnCancel();
+                return;
+            }
+            auto* button = transfer->Control<QPushButton>(CDlgParamUpload::IDC_BUTTON);
+            buttonFocused = transfer->focusWidget() == button;
+            const QImage withFocus = button->grab().toImage();
+            button->clearFocus();
+            focusDrawn = withFocus != button->grab().toImage();
+            button->setFocus(Qt::OtherFocusReason);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(transfer->focusWidget() ? transfer->focusWidget() : transfer, &press);
+        });
+        view()->OnWriteChecked();
+        EXPECT_EQ(seenDone, 1) << "the key did not close the finished dialog";
+        EXPECT_TRUE(buttonFocused);
+        EXPECT_TRUE(focusDrawn) << "no focus to be seen on the button";
+        EXPECT_EQ(link.drive.reg(0x100), 11);
+    }
 }
 
 // A set value typed and left with Tab is taken before a write, whether the page's button (which

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <filesystem>
 
@@ -75,6 +76,75 @@ TEST_F(Search, FindsCodesByAPartOfTheirNameOnly) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(dialog->GetDlgItem(CDlgSearch::IDC_SEARCH_TEXT), &enter);
     EXPECT_EQ(dialog->m_List->GetItemCount(), int(sys.m_ParamList.size()));
+}
+
+// Enter where the user is: in the list or its drop-down it ends the edit, on a focused button it
+// presses it. None of them searches again, so the ticks and typed values stay.
+TEST_F(Search, EnterOutsideTheSearchBoxKeepsTheTicksAndTypedValues) {
+    start();
+    dialog->show();
+    const std::vector<std::string> listed = codes();
+    const CDBPARAMETER& plain = record("F0008");
+    ASSERT_TRUE(plain.Input == 0 && plain.Min <= 3250 && plain.Max >= 3250);
+    const auto enumerated = std::find_if(sys.m_ParamList.begin(), sys.m_ParamList.end(), [](const CDBPARAMETER& r) {
+        return r.Input == 1 && r.Width == 16 && r.Options.size() >= 2;
+    });
+    ASSERT_NE(enumerated, sys.m_ParamList.end());
+    const int plainRow = rowOf(plain.NUM);
+    const int optionRow = rowOf(enumerated->NUM);
+    link.drive.setReg(unsigned(plain.Address), 3240);
+    ASSERT_TRUE(typeAndTab(*dialog->m_List, plainRow, CDlgSearch::kValueColumn, "3250"));
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog->m_List->GetCheck(plainRow));
+
+    auto enterOn = [](QWidget* widget) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(widget, &enter);
+        QApplication::processEvents();
+    };
+    auto kept = [&] {
+        EXPECT_EQ(codes(), listed) << "searched again";
+        EXPECT_TRUE(dialog->m_List->GetCheck(plainRow));
+        EXPECT_EQ(dialog->m_List->GetItemText(plainRow, CDlgSearch::kValueColumn), "3250");
+    };
+    {
+        SCOPED_TRACE("the list");
+        enterOn(dialog->m_List);
+        kept();
+    }
+    {
+        SCOPED_TRACE("the list's drop-down");
+        const QPoint at = dialog->m_List->GetSubItemRect(optionRow, CDlgSearch::kValueColumn).center();
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at),
+                                QPointF(dialog->m_List->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog->m_List->viewport(), &doubleClick);
+        ASSERT_TRUE(dialog->m_List->m_Combo && !dialog->m_List->m_Combo->isHidden());
+        dialog->m_List->m_Combo->setCurrentIndex(1);
+        const std::string picked = dialog->m_List->m_Combo->currentText().toStdString();
+        enterOn(dialog->m_List->m_Combo);
+        kept();
+        EXPECT_TRUE(dialog->m_List->m_Combo->isHidden()) << "Enter ends the pick";
+        EXPECT_EQ(dialog->m_List->GetItemText(optionRow, CDlgSearch::kValueColumn), picked);
+        EXPECT_TRUE(dialog->m_List->GetCheck(optionRow));
+    }
+    {
+        SCOPED_TRACE("the focused Write button");
+        link.drive.clearRequests();
+        enterOn(dialog->GetDlgItem(CDlgSearch::IDC_WRITE));
+        kept();
+        EXPECT_EQ(link.drive.reg(unsigned(plain.Address)), 3250) << "Enter pressed the button";
+        EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_56"));
+    }
+    {
+        SCOPED_TRACE("the focused Read button");
+        link.drive.setReg(unsigned(plain.Address), 3260);
+        enterOn(dialog->GetDlgItem(CDlgSearch::IDC_READ));
+        EXPECT_EQ(codes(), listed);
+        EXPECT_TRUE(dialog->m_List->GetCheck(plainRow));
+        EXPECT_EQ(dialog->m_List->GetItemText(plainRow, CDlgSearch::kValueColumn), "3260");
+        EXPECT_EQ(ui->boxTexts().back(), LoadLangString("IDS_MtDlg_44"));
+    }
 }
 
 TEST_F(Search, ReadsAndWritesTheTickedRowsAndStopsAtTheFirstFailure) {

@@ -1085,6 +1085,21 @@ TEST_F(ScopePage, ALanguageSwitchRenamesTheTracesShownAndTheWholeRecordEntry) {
     app.SelectLanguage("EnglishUS");
 }
 
+// Before any record the time list shows the whole record, the view the plot has, in the language
+// in force; it is not left empty.
+TEST_F(ScopePage, TheTimeListOpensOnTheWholeRecord) {
+    for (const char* language : {"ChineseS", "ChineseT", "EnglishUS"}) {
+        SCOPED_TRACE(language);
+        app.SelectLanguage(language);
+        CNewScopeView view(sys);
+        view.OnInitialUpdate();
+        auto* timeDiv = combo(view, CNewScopeView::kTimeDivListId);
+        EXPECT_EQ(timeDiv->currentText().toStdString(), LoadLangString("IDS_NewScopeView_98"));
+        EXPECT_EQ(timeDiv->count(), 1);
+        view.ClosePage();
+    }
+}
+
 TEST_F(ScopePage, ObjectDictionaryChoicesAreToldInvalidOnMultiAxisDrives) {
     CNewScopeView view(sys);
     view.OnInitialUpdate();

@@ -213,6 +213,9 @@ TEST_F(ScopePage4, TheScaleControlsWaitForTheFirstRecord) {
         return std::array<int, 4>{ids.autoScale, ids.value, ids.down, ids.up};
     };
     EXPECT_FALSE(enabled(*view, CNewScopeView4::kTimeDivListId));
+    // The time list is not left empty: it shows the whole record, which the plot shows.
+    EXPECT_EQ(combo(*view, CNewScopeView4::kTimeDivListId)->currentText().toStdString(),
+              LoadLangString("IDS_NewScopeView_98"));
     for (int k = 0; k < 4; ++k)
         for (int id : scaleIds(k))
             EXPECT_FALSE(enabled(*view, id)) << "channel " << k + 1 << " control " << id;

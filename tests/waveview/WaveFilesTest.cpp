@@ -166,7 +166,9 @@ TEST_F(WaveFilesTest, ThePeriodIsTheNearestWholeMultipleOfTheBaseUnit) {
         double baseUnit, sampleTime;
         int period;
     };
-    const Case cases[] = {{0.125, 0.375, 3}, {0.1, 0.3, 3}, {0.125, 31.875, 255}, {0.125, 0.125, 1}};
+    // Thirds of a millisecond are written rounded to six decimals, and read back whole.
+    const Case cases[] = {{0.125, 0.375, 3},          {0.1, 0.3, 3}, {0.125, 31.875, 255}, {0.125, 0.125, 1},
+                          {1.0 / 3, 2.0 / 3, 2},      {1.0 / 3, 85.0, 255}, {0.000001, 0.000255, 255}};
     record();
     for (const Case& c : cases) {
         data.baseUnit = c.baseUnit;
@@ -176,7 +178,7 @@ TEST_F(WaveFilesTest, ThePeriodIsTheNearestWholeMultipleOfTheBaseUnit) {
         ScopePlot shown;
         ASSERT_TRUE(LoadWaveCsv(path("p.csv"), opened, shown).ok) << c.sampleTime;
         EXPECT_EQ(opened.period, c.period) << c.baseUnit << " " << c.sampleTime;
-        EXPECT_DOUBLE_EQ(opened.baseUnit, c.baseUnit);
+        EXPECT_NEAR(opened.baseUnit, c.baseUnit, 0.5e-6); // six decimals
     }
 }
 
@@ -215,8 +217,14 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), sampleTimeLine},
         {"a time per point too large to show", replaced("Time per point,0.375000ms", "Time per point,1e308ms"),
          sampleTimeLine},
-        // The period is the nearest whole multiple of the base unit, 1 to 255.
+        // The period is a whole multiple of the base unit, 1 to 255.
         {"a time per point of 0 base units", replaced("Time per point,0.375000ms", "Time per point,0.050000ms"),
+         sampleTimeLine},
+        {"a time per point of 3.5 base units", replaced("Time per point,0.375000ms", "Time per point,0.437500ms"),
+         sampleTimeLine},
+        {"a time per point of 3.04 base units", replaced("Time per point,0.375000ms", "Time per point,0.380000ms"),
+         sampleTimeLine},
+        {"a time per point 0.00001 ms off", replaced("Time per point,0.375000ms", "Time per point,0.375010ms"),
          sampleTimeLine},
         {"a time per point of 256 base units", replaced("Time per point,0.375000ms", "Time per point,32.000000ms"),
          sampleTimeLine},
@@ -480,6 +488,10 @@ TEST_F(WaveFilesTest, TextRecordingsImportByTheMarkersOfAnyLanguageOrByTheirShap
         {"text under a label without separator", textRecording("Sampling fast 16 kHz", {"A:x"}), baseUnitLine},
         {"a base unit too small to show", textRecording("T:1e-308ms", {"A:x"}), baseUnitLine},
         {"a base unit too large to show", textRecording("T:1e308ms", {"A:x"}), baseUnitLine},
+        // The period alone is a count of base units, not a time.
+        {"only the period", platform::encodeGb18030(textRecording("周期：2", {"通道甲速度指令(rpm)"})), baseUnitLine},
+        {"only the period, in English", textRecording("Period: 2", {"A:x"}), baseUnitLine},
+        {"only the period, with a separator of its own", textRecording("Period = 16", {"A:x"}), baseUnitLine},
     };
     const Snapshot before = state();
     for (const Refusal& c : refusals) {

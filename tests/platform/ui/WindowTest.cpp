@@ -56,6 +56,25 @@ TEST(Window, FindsControlsByIdInTemplateOrder) {
     dlg.SetDlgItemText(999, "ignored"); // no such control: nothing happens
 }
 
+// The control with the focus is drawn with its focus frame as soon as a dialog opens, before any
+// Tab: the user sees what Enter and Space will act on. Two like buttons differ only by the focus.
+TEST(Window, ADialogDrawsItsFocusedControlFromTheStart) {
+    ProbeDialog dlg;
+    auto* focused = dlg.Control<QPushButton>(2);
+    auto* other = dlg.AddControl(3, new QPushButton("cancel", &dlg));
+    dlg.layout()->addWidget(other);
+    // Not a default button, whose own look would show without any focus.
+    for (QPushButton* button : {focused, other})
+        button->setAutoDefault(false);
+    dlg.show();
+    dlg.activateWindow();
+    focused->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(focused->hasFocus());
+    ASSERT_EQ(focused->size(), other->size());
+    EXPECT_NE(focused->grab().toImage(), other->grab().toImage()) << "no focus to be seen";
+}
+
 TEST(Window, NumberedTimersFireReplaceAndStopAlsoInsideModalLoops) {
     ProbeDialog dlg;
     dlg.SetTimer(1, 5);

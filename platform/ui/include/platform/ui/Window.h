@@ -4,12 +4,14 @@
 #include "platform/ui/WindowThread.h"
 
 #include <QBasicTimer>
+#include <QDialog>
 #include <QTimerEvent>
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,14 @@ constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
 }
 constexpr unsigned LOWORD(WPARAM w) { return unsigned(w & 0xFFFFu); }
 constexpr unsigned HIWORD(WPARAM w) { return unsigned((w >> 16) & 0xFFFFu); }
+
+// A dialog window shows which of its controls has the focus from the moment it opens, not only
+// after the first Tab: the user sees what Enter, Space and Escape will act on. Showing a window
+// forgets this, so it is said as the window is shown.
+inline void showFocusAtOnce(QWidget* window) {
+    if (window && window->isWindow())
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+}
 
 // Any window of the program, as a control sees the window it sits in: it can send or post a
 // message to it without knowing its type.
@@ -129,6 +139,12 @@ public:
 protected:
     virtual void OnTimer(int /*id*/) {}
     virtual LRESULT OnMessage(unsigned /*msg*/, WPARAM, LPARAM) { return 0; }
+
+    void showEvent(QShowEvent* event) override {
+        if constexpr (std::is_base_of_v<QDialog, Base>)
+            showFocusAtOnce(this);
+        Base::showEvent(event);
+    }
 
     void timerEvent(QTimerEvent* event) override {
         for (auto& [id, timer] : m_timers) {
