@@ -281,7 +281,7 @@ public:
     std::atomic<int> m_bLinearMotor{0};     // 1 on a linear-motor single-axis drive
     std::atomic<int> m_nFuncCodeVersion{0};
     std::atomic<int> m_nFpgaVersion{-1}; // -1 until the drive told it
-    SharedText m_strNonStdNo;            // non-standard software number as decimal text; empty until told
+    SharedText m_strNonStdNo; // non-standard software number as decimal text; empty until told
     std::atomic<int> m_nRunState{0};
 
     // The register map (see DriveFamily.h), single-axis until a drive is identified.

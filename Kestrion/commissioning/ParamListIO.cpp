@@ -136,18 +136,18 @@ bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& v
 bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value, bool holdLock) {
     const unsigned reg = static_cast<unsigned>(record.Address);
     unsigned long got = 0;
-    bool ok = false;
+    LinkResult read;
     if (record.Width == kWidth16)
-        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-                 return m.ReadSingleRegister(p, st, reg, &got);
-             }).ok != 0;
+        read = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+            return m.ReadSingleRegister(p, st, reg, &got);
+        });
     else if (record.Width == kWidth32)
-        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
-                 return m.ReadDoubleRegister(p, st, reg, &got, order);
-             }).ok != 0;
-    if (ok)
+        read = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+            return m.ReadDoubleRegister(p, st, reg, &got, order);
+        });
+    if (read)
         value = got;
-    return ok;
+    return read.ok != 0;
 }
 
 LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock) {
@@ -172,8 +172,8 @@ PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& re
     return readPass(sys, list, records, boxes, owner, ReadOptions{holdLock, false}).end;
 }
 
-ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                    const ReadBoxes& boxes, void* owner, const ReadOptions& options) {
+ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                    void* owner, const ReadOptions& options) {
     ReadResult result;
     if (!sys.m_bOnline) {
         show(boxes.offline, owner);

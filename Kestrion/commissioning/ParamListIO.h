@@ -89,8 +89,8 @@ struct ReadResult {
     PassEnd end = PassEnd::Done;
     std::vector<int> rows;
 };
-ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records,
-                    const ReadBoxes& boxes, void* owner, const ReadOptions& options);
+ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
+                    void* owner, const ReadOptions& options);
 
 struct WriteBoxes {
     Box offline;

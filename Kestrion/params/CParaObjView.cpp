@@ -350,10 +350,8 @@ void CParaObjView::OnWriteChecked() {
         box(LoadLangString("IDS_ParaView_87"), LoadLangString("IDS_ParaView_38"));
         return;
     }
-    if (list.DoModal() == QDialog::Accepted) {
+    if (list.DoModal() == QDialog::Accepted)
         write.DoModal();
-        ShowDriveValues(write.m_outcome.results);
-    }
 }
 
 void CParaObjView::writeMemory(std::uint32_t word, const char* success) {
@@ -396,16 +394,6 @@ void CParaObjView::ShowTickedValues() {
         if (m_List->GetCheck(row))
             if (const CDBPARAMETER* record = recordOfRow(row))
                 m_List->SetItemText(row, kColValue, formatValue(*record, record->CurValue));
-}
-
-void CParaObjView::ShowDriveValues(const std::vector<CRunData>& held) {
-    if (!m_List || held.empty())
-        return;
-    std::vector<ObjRangeReport> outOfRange; // the run's line already says what the drive holds
-    applyReadValues(m_List->m_Params, held, outOfRange);
-    applyReadValuesToTicked(m_sys.m_CheckedObjects, held);
-    applyReadValuesToTicked(m_sys.m_RecipeObjects, held);
-    ShowTickedValues();
 }
 
 void CParaObjView::SortByIndex(std::vector<CDBPARAMETER>& records) {

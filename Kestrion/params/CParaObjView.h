@@ -72,9 +72,6 @@ public:
     int ApplyReadValues();
     int ApplyReadValuesToTicked();
     void ShowTickedValues();
-    // After a write the drive refused values of: the rows, the ticked and the recipe's objects
-    // of those entries take what the drive holds instead of the refused value.
-    void ShowDriveValues(const std::vector<CRunData>& held);
     static void SortByIndex(std::vector<CDBPARAMETER>& records);
     int ApplyRecipeValues();
 

@@ -47,43 +47,52 @@ unsigned long lastError(CSysParam& sys) {
     return sys.m_Modbus.GetLastErrorCode();
 }
 
-// One record written through the link routine: 16 or 32 bits, sub-address form for objects. The
-// drive's refusal ends it at once: it would refuse the same value again.
-LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, TransferStop& stop) {
-    const auto pattern = static_cast<std::uint32_t>(value);
+// One request for a record through the link routine, given its register, whether it is an
+// object (the sub-address form) and its sub-index.
+template <class Request>
+LinkResult recordRequest(CSysParam& sys, const CDBPARAMETER& record, TransferStop& stop,
+                         std::initializer_list<unsigned long> stopCodes, Request&& request) {
+    const auto reg = static_cast<unsigned>(record.Address);
+    const bool sub = record.IsObject != 0;
+    const auto subIndex = static_cast<unsigned>(record.SubAddress);
     return sys.RetryLinkCall(
         kTransferAttempts,
         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder) {
-            const bool sub = record.IsObject != 0;
-            const auto reg = static_cast<unsigned>(record.Address);
-            const auto subIndex = static_cast<unsigned>(record.SubAddress);
-            if (record.Width == 16)
-                return modbus.WriteSingleRegisterSubAddress(port, station, reg, pattern & 0xFFFF, sub,
-                                                            subIndex);
-            if (record.Width == 32)
-                return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern, wordOrder, sub,
-                                                            subIndex);
-            return 0;
+            return request(modbus, port, station, wordOrder, reg, sub, subIndex);
         },
-        {kStopOnRefusal}, &stop.flag());
+        stopCodes, &stop.flag());
 }
 
-// One record read through the link routine, in the same forms.
+// One record written, 16 or 32 bits. The drive's refusal ends it at once: it would refuse the
+// same value again.
+LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, TransferStop& stop) {
+    const auto pattern = static_cast<std::uint32_t>(value);
+    return recordRequest(sys, record, stop, {kStopOnRefusal},
+                         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder,
+                             unsigned reg, bool sub, unsigned subIndex) {
+                             if (record.Width == 16)
+                                 return modbus.WriteSingleRegisterSubAddress(port, station, reg,
+                                                                             pattern & 0xFFFF, sub, subIndex);
+                             if (record.Width == 32)
+                                 return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern,
+                                                                             wordOrder, sub, subIndex);
+                             return 0;
+                         });
+}
+
+// One record read, 16 or 32 bits.
 LinkResult readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& reply, TransferStop& stop) {
-    return sys.RetryLinkCall(
-        kTransferAttempts,
-        [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder) {
-            const bool sub = record.IsObject != 0;
-            const auto reg = static_cast<unsigned>(record.Address);
-            const auto subIndex = static_cast<unsigned>(record.SubAddress);
-            if (record.Width == 16)
-                return modbus.ReadSingleRegisterSubAddress(port, station, reg, &reply, sub, subIndex);
-            if (record.Width == 32)
-                return modbus.ReadDoubleRegisterSubAddress(port, station, reg, &reply, wordOrder, sub,
-                                                           subIndex);
-            return 0;
-        },
-        {}, &stop.flag());
+    return recordRequest(sys, record, stop, {},
+                         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder,
+                             unsigned reg, bool sub, unsigned subIndex) {
+                             if (record.Width == 16)
+                                 return modbus.ReadSingleRegisterSubAddress(port, station, reg, &reply, sub,
+                                                                            subIndex);
+                             if (record.Width == 32)
+                                 return modbus.ReadDoubleRegisterSubAddress(port, station, reg, &reply,
+                                                                            wordOrder, sub, subIndex);
+                             return 0;
+                         });
 }
 
 // A read reply as the record's value: 16 bits sign-extended when the record is signed.

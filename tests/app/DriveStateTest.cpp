@@ -382,7 +382,8 @@ TEST_F(DriveState, AWriteEndsAtTheDrivesRefusalOtherFailuresTakeEveryAttempt) {
         const LinkResult r = c.write ? sys.writeRegister(0x0C10, 7, 10) : sys.readRegister(0x0C10, value, 10);
         EXPECT_FALSE(r);
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), c.requests) << "error " << c.error << " write " << c.write;
+        EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), c.requests)
+            << "error " << c.error << " write " << c.write;
     }
     // The same through the double-register and axis forms.
     link.drive.clearFaults();

@@ -46,12 +46,14 @@ TEST_F(RegisterAccessTest, ARefusedWriteIsSentOnceReadBackAndNamedInTheBox) {
     EXPECT_EQ(access.lastRefusal()->code, 3u);
     EXPECT_TRUE(access.lastRefusal()->heldRead);
     EXPECT_EQ(access.lastRefusal()->held, 5u);
-    EXPECT_EQ(boxes().back(), "驱动器拒绝了 0x0C10 = 300（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 5。");
+    EXPECT_EQ(boxes().back(),
+              "驱动器拒绝了 0x0C10 = 300（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 5。");
 
     drive().clearRequests();
     EXPECT_FALSE(access.WriteDoubleRegisterRetry(kReg + 2, static_cast<std::uint32_t>(-5000), true));
     EXPECT_EQ(count(write32(kReg + 2, static_cast<std::uint32_t>(-5000))), 1);
-    EXPECT_EQ(boxes().back(), "驱动器拒绝了 0x0C12 = -5000（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 -7。");
+    EXPECT_EQ(boxes().back(),
+              "驱动器拒绝了 0x0C12 = -5000（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 -7。");
 
     EXPECT_TRUE(access.WriteRegisterRetry(kReg, 50, true));
     EXPECT_FALSE(access.lastRefusal()) << "a write that went through leaves no refusal";

@@ -235,8 +235,9 @@ TEST_F(ParaRefusedWrite, ARecipeValueTheDriveRefusesIsSentOnceAndTheRowShowsTheD
     EXPECT_EQ(writesTo(0x000C), std::vector<unsigned>{30000}) << "a refused value is sent once";
     EXPECT_EQ(link.drive.reg(0x0000), 5);
     EXPECT_EQ(link.drive.reg(0x000C), 450);
-    EXPECT_EQ(seen.failureLines, std::vector<std::string>{"驱动器拒绝了 F0012 (额定电流) = 30000（异常 3，非法数据值："
-                                                          "超出驱动器的限值）。驱动器当前值为 450。"});
+    EXPECT_EQ(seen.failureLines,
+              std::vector<std::string>{"驱动器拒绝了 F0012 (额定电流) = 30000（异常 3，非法数据值："
+                                       "超出驱动器的限值）。驱动器当前值为 450。"});
     const std::vector<std::string> codes = column(1);
     const auto row = std::find(codes.begin(), codes.end(), "F0012") - codes.begin();
     ASSERT_LT(size_t(row), codes.size());
@@ -244,7 +245,8 @@ TEST_F(ParaRefusedWrite, ARecipeValueTheDriveRefusesIsSentOnceAndTheRowShowsTheD
     for (const auto* list : {&sys.m_CheckedParams, &sys.m_RecipeParams})
         for (const CDBPARAMETER& r : *list) {
             if (r.NUM == "F0012") {
-                EXPECT_EQ(r.ValueText, "450") << "a next write sends what the drive holds, not the refused value";
+                EXPECT_EQ(r.ValueText, "450")
+                    << "a next write sends what the drive holds, not the refused value";
             }
         }
 }
