@@ -228,6 +228,7 @@ TEST_F(TuningTest, AFailedSettingStartsNoFixedRigidityRunAndAFailedStopKeepsItSh
     EXPECT_EQ(count(write16(0xEC18, 100)), 1) << "a refused setting is sent once";
     EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC18 = 100（异常 3，非法数据值：超出驱动器的限值）。"
                                                 "驱动器当前值为 200。"});
+    EXPECT_EQ(p.GetDlgItemText(TuningSettings::IDC_ACC), "200") << "the field shows what the drive holds";
     EXPECT_EQ(p.RunButton()->GetCheck(), 0);
     EXPECT_EQ(p.RunButton()->text().toStdString(), "开始运行");
 
