@@ -6,6 +6,7 @@
 #include "CIniFile.h"
 #include "CRunData.h"
 #include "DriveFamily.h"
+#include "DriveRefusal.h"
 #include "MotionGuard.h"
 #include "Orvelink.h"
 #include "SharedText.h"
@@ -73,7 +74,8 @@ public:
     // The one form of drive access: up to `attempts` requests, each a single call into the
     // Modbus client with the link lock held for that request and its reply only (the error code
     // is taken under the lock too). Succeeds when any attempt succeeded; stops early on any of
-    // stopCodes, and before any attempt once *stop is set (the result is then marked stopped).
+    // stopCodes (on any refusal of the drive when they hold kStopOnRefusal), and before any
+    // attempt once *stop is set (the result is then marked stopped).
     // call(modbus, port, station, wordOrder) returns the client's result.
     template <class Call>
     LinkResult RetryLinkCall(int attempts, Call&& call, std::initializer_list<unsigned long> stopCodes = {},
@@ -108,16 +110,19 @@ public:
             }
             if (std::find(stopCodes.begin(), stopCodes.end(), result.error) != stopCodes.end())
                 break;
+            if (isDriveRefusal(result.error) &&
+                std::find(stopCodes.begin(), stopCodes.end(), kStopOnRefusal) != stopCodes.end())
+                break;
         }
         return result;
     }
     // Logs, at debug level, stale bytes the link dropped before or between requests.
     static void LogDiscarded(unsigned long bytes);
-    // Shorthands of the link routine for single requests.
+    // Shorthands of the link routine for single requests. A write ends at the drive's first
+    // refusal: it would refuse the same value again.
     LinkResult readRegister(unsigned reg, unsigned long& value, int attempts = 10,
                             std::initializer_list<unsigned long> stopCodes = {});
-    LinkResult writeRegister(unsigned reg, unsigned long value, int attempts = 10,
-                             std::initializer_list<unsigned long> stopCodes = {});
+    LinkResult writeRegister(unsigned reg, unsigned long value, int attempts = 10);
     LinkResult readDoubleRegister(unsigned reg, unsigned long& value, int attempts = 10);
     LinkResult writeDoubleRegister(unsigned reg, unsigned long value, int attempts = 10);
     LinkResult readAxisRegister(unsigned reg, unsigned long& value, int attempts = 10);

@@ -28,14 +28,12 @@ LinkResult CSysParam::readRegister(unsigned reg, unsigned long& value, int attem
         stopCodes);
 }
 
-LinkResult CSysParam::writeRegister(unsigned reg, unsigned long value, int attempts,
-                                    std::initializer_list<unsigned long> stopCodes) {
-    return RetryLinkCall(
-        attempts,
-        [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-            return m.WriteSingleRegister(p, st, reg, value);
-        },
-        stopCodes);
+LinkResult CSysParam::writeRegister(unsigned reg, unsigned long value, int attempts) {
+    return RetryLinkCall(attempts,
+                         [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                             return m.WriteSingleRegister(p, st, reg, value);
+                         },
+                         {kStopOnRefusal});
 }
 
 LinkResult CSysParam::readDoubleRegister(unsigned reg, unsigned long& value, int attempts) {
@@ -45,9 +43,11 @@ LinkResult CSysParam::readDoubleRegister(unsigned reg, unsigned long& value, int
 }
 
 LinkResult CSysParam::writeDoubleRegister(unsigned reg, unsigned long value, int attempts) {
-    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
-        return m.WriteDoubleRegister(p, st, reg, value, order);
-    });
+    return RetryLinkCall(attempts,
+                         [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+                             return m.WriteDoubleRegister(p, st, reg, value, order);
+                         },
+                         {kStopOnRefusal});
 }
 
 LinkResult CSysParam::readAxisRegister(unsigned reg, unsigned long& value, int attempts) {
@@ -57,9 +57,11 @@ LinkResult CSysParam::readAxisRegister(unsigned reg, unsigned long& value, int a
 }
 
 LinkResult CSysParam::writeAxisRegister(unsigned reg, unsigned long value, int attempts) {
-    return RetryLinkCall(attempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-        return m.WriteAxisNumRegister(p, st, reg, value);
-    });
+    return RetryLinkCall(attempts,
+                         [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                             return m.WriteAxisNumRegister(p, st, reg, value);
+                         },
+                         {kStopOnRefusal});
 }
 
 // ---- register map ----
@@ -244,8 +246,9 @@ int CSysParam::UnlockParamWrite() {
 }
 
 int CSysParam::unlockParamWrite(bool quiet) {
-    const LinkResult r = writeRegister(m_nRegPassword, static_cast<unsigned long>(m_nDrivePassword),
-                                       kPollAttempts, {kErrPasswordRefused, kErrPasswordLocked});
+    // A refusal (25, wrong password; 26, locked after too many) ends the attempts.
+    const LinkResult r =
+        writeRegister(m_nRegPassword, static_cast<unsigned long>(m_nDrivePassword), kPollAttempts);
     if (r)
         return 1;
     if (r.error == kErrPasswordLocked && !quiet)
@@ -317,7 +320,7 @@ bool CSysParam::RefuseForeignDatabase(void* owner) const {
 }
 
 int CSysParam::UnlockHiddenGroup() {
-    return writeRegister(m_nRegAccess, kHiddenGroupAccessCode, kPollAttempts, {kErrAccessRefused}) ? 1 : 0;
+    return writeRegister(m_nRegAccess, kHiddenGroupAccessCode, kPollAttempts) ? 1 : 0;
 }
 
 // ---- start-up ----

@@ -26,6 +26,10 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_BaudAutoDetectDlg_9", "ssdd"}, // ports, bauds, first and last station
     {"IDS_BaudAutoDetectDlg_10", "s"},   // ports
     {"IDS_MyListCtrl_1", "dd"},          // minimum, maximum
+    {"IDS_DriveRefusal_4", "d"},         // drive error code
+    {"IDS_DriveRefusal_5", "d"},         // drive error code
+    {"IDS_DriveRefusal_6", "ssss"},      // what, value, reason, value the drive holds
+    {"IDS_DriveRefusal_7", "sss"},       // what, value, reason
     {"IDS_MainFrm_2", "d"},              // function-code version
     {"IDS_MainFrm_301", "s"},            // drive model
     {"IDS_MainFrm_316", "d"},            // axis, from 1

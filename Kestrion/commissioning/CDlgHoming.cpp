@@ -3,6 +3,7 @@
 #include "CStateButton.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "DriveRefusal.h"
 #include "LangText.h"
 #include "ToolStyle.h"
 
@@ -155,6 +156,43 @@ bool CDlgHoming::writeOnce(unsigned reg, unsigned long value) {
     return static_cast<bool>(m_sys.writeRegister(reg, value, 1));
 }
 
+int CDlgHoming::fieldOf(unsigned reg) {
+    for (auto [r, id] : {std::pair{kRegHighSpeed, IDC_HIGH_SPEED}, std::pair{kRegLowSpeed, IDC_LOW_SPEED},
+                         std::pair{kRegRamp, IDC_RAMP}, std::pair{kRegCommStart, IDC_COMM_START},
+                         std::pair{kRegStartMethod, IDC_START_METHOD}, std::pair{kRegMode, IDC_MODE},
+                         std::pair{kRegLimit, IDC_LIMIT}})
+        if (r == reg)
+            return static_cast<int>(id);
+    return 0;
+}
+
+bool CDlgHoming::writeSetting(unsigned reg, unsigned long value, std::vector<std::string>& refusals) {
+    const LinkResult r = m_sys.writeRegister(reg, value, 1);
+    if (r)
+        return true;
+    if (!isDriveRefusal(r.error))
+        return false;
+    unsigned long held = 0;
+    const bool readBack = readOnce(reg, held);
+    if (readBack)
+        takeHeld(reg, held);
+    const int id = fieldOf(reg);
+    refusals.push_back(refusedValueText(fieldName(*this, id, id + kLabelIdBase), std::to_string(value),
+                                        r.error, readBack ? std::to_string(held) : std::string()));
+    return false;
+}
+
+void CDlgHoming::takeHeld(unsigned reg, unsigned long value) {
+    for (auto [r, member] : {std::pair{kRegHighSpeed, &m_highSpeed}, std::pair{kRegLowSpeed, &m_lowSpeed},
+                             std::pair{kRegRamp, &m_ramp}, std::pair{kRegCommStart, &m_commStart}})
+        if (r == reg)
+            *member = static_cast<unsigned>(value);
+    for (auto [r, combo] : {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode},
+                            std::pair{kRegLimit, m_limit}})
+        if (r == reg && value < static_cast<unsigned long>(combo->count()))
+            combo->setCurrentIndex(static_cast<int>(value));
+}
+
 bool CDlgHoming::takeValues() {
     long long v[4] = {};
     const int ids[4] = {IDC_HIGH_SPEED, IDC_LOW_SPEED, IDC_RAMP, IDC_COMM_START};
@@ -197,32 +235,42 @@ bool CDlgHoming::ReadHomingParams() {
     return ok;
 }
 
-void CDlgHoming::notify(const char* successKey, bool ok) {
-    const char* text =
+void CDlgHoming::notify(const char* successKey, int failures, const std::vector<std::string>& refusals) {
+    const bool ok = failures == 0;
+    const char* key =
         ok ? successKey
            : (successKey == std::string("IDS_DlgHoming_1") ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2");
-    platform::messageBox(LoadLangString(text), LoadLangString("IDS_RegisterAccess_3"),
-                         platform::MsgButtons::Ok,
+    // The refusals say what failed; the plain failure text stands for the failures beside them.
+    std::string text;
+    for (const std::string& line : refusals)
+        text += (text.empty() ? "" : "\n") + line;
+    if (failures > static_cast<int>(refusals.size()) || ok)
+        text += (text.empty() ? "" : "\n") + LoadLangString(key);
+    platform::messageBox(text, LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
                          ok ? platform::MsgIcon::Information : platform::MsgIcon::Warning, this);
 }
 
 void CDlgHoming::OnRead() {
     // The edits are re-read from the drive: what was typed is not kept.
-    notify("IDS_DlgHoming_1", ReadHomingParams());
+    notify("IDS_DlgHoming_1", ReadHomingParams() ? 0 : 1);
 }
 
 void CDlgHoming::OnWrite() {
     if (!takeValues())
         return;
-    bool ok = true;
+    int failures = 0;
+    std::vector<std::string> refusals;
     for (auto [reg, value] : {std::pair{kRegHighSpeed, m_highSpeed}, std::pair{kRegLowSpeed, m_lowSpeed},
                               std::pair{kRegRamp, m_ramp}, std::pair{kRegCommStart, m_commStart}})
-        ok = writeOnce(reg, value) && ok;
+        failures += writeSetting(reg, value, refusals) ? 0 : 1;
     for (auto [reg, combo] : {std::pair{kRegStartMethod, m_startMethod}, std::pair{kRegMode, m_mode},
                               std::pair{kRegLimit, m_limit}})
-        ok = writeOnce(reg, static_cast<unsigned long>(std::max(combo->currentIndex(), 0))) && ok;
-    notify("IDS_DlgHoming_2", ok);
+        failures +=
+            writeSetting(reg, static_cast<unsigned long>(std::max(combo->currentIndex(), 0)), refusals) ? 0
+                                                                                                        : 1;
+    // A refused setting shows what the drive holds, not what was typed.
     putValues();
+    notify("IDS_DlgHoming_2", failures, refusals);
 }
 
 void CDlgHoming::OnComboChanged(int comboId) {
@@ -230,8 +278,11 @@ void CDlgHoming::OnComboChanged(int comboId) {
     const unsigned reg = comboId == IDC_START_METHOD ? kRegStartMethod
                          : comboId == IDC_MODE       ? kRegMode
                                                      : kRegLimit;
+    std::vector<std::string> refusals;
     if (combo && combo->currentIndex() >= 0)
-        writeOnce(reg, static_cast<unsigned long>(combo->currentIndex()));
+        writeSetting(reg, static_cast<unsigned long>(combo->currentIndex()), refusals);
+    if (!refusals.empty())
+        notify("IDS_DlgHoming_2", 1, refusals);
 }
 
 void CDlgHoming::OnServo() {

@@ -3,6 +3,9 @@
 #include "RegisterAccess.h"
 #include "ToolWindow.h"
 
+#include <string>
+#include <vector>
+
 class CSysParam;
 class CStateButton;
 class QComboBox;
@@ -75,7 +78,16 @@ private:
     void putValues();
     bool readOnce(unsigned reg, unsigned long& value);
     bool writeOnce(unsigned reg, unsigned long value);
-    void notify(const char* key, bool ok);
+    // Writes one setting once. A value the drive refuses is read back, the setting takes what
+    // the drive holds, and the line saying so joins refusals.
+    bool writeSetting(unsigned reg, unsigned long value, std::vector<std::string>& refusals);
+    // The setting of a register (its edit's number or its list's choice) takes a value.
+    void takeHeld(unsigned reg, unsigned long value);
+    // The result box of a read or write: the refusals' lines, and the failure text for any
+    // failure beside them (or the success text).
+    void notify(const char* successKey, int failures, const std::vector<std::string>& refusals = {});
+    // The control of a setting's register, 0 for none.
+    static int fieldOf(unsigned reg);
 
     CSysParam& m_sys;
     RegisterAccess m_access;

@@ -222,11 +222,24 @@ void CDlgTryRun::OnServo() {
 }
 
 bool CDlgTryRun::writeSettings() {
-    const auto w32 = [&](unsigned reg, std::int32_t value) {
-        return m_access.WriteDoubleRegisterRetry(reg + kWriteAlias, static_cast<std::uint32_t>(value), true);
+    // A setting the drive refuses shows what the drive holds.
+    const auto w32 = [&](unsigned reg, std::int32_t& member) {
+        if (m_access.WriteDoubleRegisterRetry(reg + kWriteAlias, static_cast<std::uint32_t>(member), true))
+            return true;
+        if (const auto& refused = m_access.lastRefusal(); refused && refused->heldRead) {
+            member = static_cast<std::int32_t>(static_cast<std::uint32_t>(refused->held));
+            putValues();
+        }
+        return false;
     };
-    const auto w16 = [&](unsigned reg, unsigned value) {
-        return m_access.WriteRegisterRetry(reg + kWriteAlias, value, true);
+    const auto w16 = [&](unsigned reg, unsigned& member) {
+        if (m_access.WriteRegisterRetry(reg + kWriteAlias, member, true))
+            return true;
+        if (const auto& refused = m_access.lastRefusal(); refused && refused->heldRead) {
+            member = static_cast<unsigned>(refused->held & 0xFFFF);
+            putValues();
+        }
+        return false;
     };
     return w32(kRegDistance, m_distance) && w32(kRegCompStep, m_compStep) &&
            w32(kRegCompStart, m_compStart) && w32(kRegCompEnd, m_compEnd) && w16(kRegAcc, m_acc) &&

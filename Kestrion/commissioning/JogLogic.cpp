@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -64,7 +65,10 @@ bool JogLogic::ReadRegisterRetry(unsigned reg, unsigned long& value, bool show) 
 }
 bool JogLogic::WriteRegisterRetry(unsigned reg, unsigned long value, bool show) {
     m_access.setOwner(m_face.owner());
-    return m_access.WriteRegisterRetry(reg, value, show);
+    if (m_access.WriteRegisterRetry(reg, value, show))
+        return true;
+    showHeld(reg);
+    return false;
 }
 bool JogLogic::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool show) {
     m_access.setOwner(m_face.owner());
@@ -72,7 +76,37 @@ bool JogLogic::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool 
 }
 bool JogLogic::WriteDoubleRegisterRetry(unsigned reg, unsigned long value, bool show) {
     m_access.setOwner(m_face.owner());
-    return m_access.WriteDoubleRegisterRetry(reg, value, show);
+    if (m_access.WriteDoubleRegisterRetry(reg, value, show))
+        return true;
+    showHeld(reg);
+    return false;
+}
+
+void JogLogic::showHeld(unsigned reg) {
+    const std::optional<RegisterAccess::Refusal>& refusal = m_access.lastRefusal();
+    if (!refusal || !refusal->heldRead || refusal->reg != reg)
+        return;
+    const auto is = [&](unsigned offset) { return reg == paramRead(offset) || reg == paramWrite(offset); };
+    const auto word = static_cast<unsigned>(refusal->held & 0xFFFF);
+    const auto position = [&] {
+        const std::int32_t counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(refusal->held));
+        return linear() ? static_cast<std::int32_t>(countsToMm(counts)) : counts;
+    };
+    if (is(m_kind == Speed ? kJogSpeed : kRunSpeed))
+        m_speed = word;
+    else if (is(m_kind == Speed ? kJogAcc : kRunAcc))
+        m_acc = word;
+    else if (is(m_kind == Speed ? kJogDec : kRunDec))
+        m_dec = word;
+    else if (m_kind == Position && is(kRunWait))
+        m_wait = word;
+    else if (m_kind == Position && is(kPosition1))
+        m_pos1 = position();
+    else if (m_kind == Position && is(kPosition2))
+        m_pos2 = position();
+    else
+        return;
+    PutValues();
 }
 
 // ---- registers and units ----

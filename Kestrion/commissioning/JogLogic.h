@@ -166,6 +166,8 @@ private:
     void writeJogStop();
     void trackRange(long long shown);
     std::string positionText(std::int32_t counts) const;
+    // After a write the drive refused: the setting of that register shows what the drive holds.
+    void showHeld(unsigned reg);
 
     CSysParam& m_sys;
     Kind m_kind;

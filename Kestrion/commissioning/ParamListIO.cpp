@@ -19,11 +19,13 @@ constexpr int kWidth16 = 16;
 constexpr int kWidth32 = 32;
 
 // The link routine, with the link lock held across all attempts when asked.
-template <class Call> bool retry(CSysParam& sys, bool holdLock, Call&& call) {
+template <class Call>
+LinkResult retry(CSysParam& sys, bool holdLock, Call&& call,
+                 std::initializer_list<unsigned long> stopCodes = {}) {
     std::optional<std::unique_lock<std::recursive_mutex>> hold;
     if (holdLock)
         hold.emplace(sys.m_Lock);
-    return static_cast<bool>(sys.RetryLinkCall(kAttempts, call));
+    return sys.RetryLinkCall(kAttempts, call, stopCodes);
 }
 
 const CSelectVal* optionByDescription(const CDBPARAMETER& record, const std::string& text) {
@@ -134,31 +136,35 @@ bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& v
 bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value, bool holdLock) {
     const unsigned reg = static_cast<unsigned>(record.Address);
     unsigned long got = 0;
-    bool ok = false;
+    LinkResult read;
     if (record.Width == kWidth16)
-        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+        read = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
             return m.ReadSingleRegister(p, st, reg, &got);
         });
     else if (record.Width == kWidth32)
-        ok = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+        read = retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
             return m.ReadDoubleRegister(p, st, reg, &got, order);
         });
-    if (ok)
+    if (read)
         value = got;
-    return ok;
+    return read.ok != 0;
 }
 
-bool writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock) {
+LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock) {
     const unsigned reg = static_cast<unsigned>(record.Address);
     if (record.Width == kWidth16)
-        return retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-            return m.WriteSingleRegister(p, st, reg, value & 0xFFFF);
-        });
+        return retry(sys, holdLock,
+                     [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                         return m.WriteSingleRegister(p, st, reg, value & 0xFFFF);
+                     },
+                     {kStopOnRefusal});
     if (record.Width == kWidth32)
-        return retry(sys, holdLock, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
-            return m.WriteDoubleRegister(p, st, reg, value & 0xFFFFFFFFUL, order);
-        });
-    return false;
+        return retry(sys, holdLock,
+                     [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int order) {
+                         return m.WriteDoubleRegister(p, st, reg, value & 0xFFFFFFFFUL, order);
+                     },
+                     {kStopOnRefusal});
+    return {};
 }
 
 PassEnd readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>& records, const ReadBoxes& boxes,
@@ -213,8 +219,25 @@ WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER
                                  boxes.badValue.icon, owner);
             continue;
         }
-        if (!writeRecord(sys, record, static_cast<unsigned long>(value), holdLock)) {
-            show(boxes.failed, owner);
+        if (const LinkResult written = writeRecord(sys, record, static_cast<unsigned long>(value), holdLock);
+            !written) {
+            if (isDriveRefusal(written.error) && boxes.failed.text) {
+                // The row shows what the drive holds instead of the refused value.
+                const std::string refusedText = list.GetItemText(row, kValueColumn);
+                unsigned long held = 0;
+                std::string heldText;
+                if (readRecord(sys, record, held, holdLock)) {
+                    record.CurValue = static_cast<int>(static_cast<std::uint32_t>(held));
+                    heldText = valueText(record, held);
+                    list.SetItemText(row, kValueColumn, heldText);
+                }
+                platform::messageBox(refusedValueText(record.NUM + " (" + record.Name + ")", refusedText,
+                                                      written.error, heldText),
+                                     LoadLangString(boxes.failed.caption), platform::MsgButtons::Ok,
+                                     platform::MsgIcon::Warning, owner);
+            } else {
+                show(boxes.failed, owner);
+            }
             result.end = PassEnd::Failed;
             return result;
         }

@@ -9,6 +9,7 @@
 
 class CSysParam;
 class ReportList;
+struct LinkResult;
 
 // The parameter lists of the commissioning pages: records collected by code, rows filled, read
 // and write passes over a list, the soft-reset offer and the parameter file. Each page passes
@@ -62,9 +63,11 @@ std::string valueText(const CDBPARAMETER& record, unsigned long value);
 bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value);
 
 // One register access of a record by its Width (any other Width fails without a request), up to
-// ten attempts through the link routine. holdLock keeps the link lock across the attempts.
+// ten attempts through the link routine. holdLock keeps the link lock across the attempts. A
+// write the drive refuses ends at once, with the refusal's code.
 bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value, bool holdLock = false);
-bool writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value, bool holdLock = false);
+LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value,
+                       bool holdLock = false);
 
 enum class PassEnd { Offline, Failed, Done };
 

@@ -5,6 +5,9 @@
 
 #include "platform/UserInterface.h"
 
+#include <cstdint>
+#include <fmt/format.h>
+
 namespace {
 constexpr int kWordOrderLowFirst = 1;
 }
@@ -14,7 +17,8 @@ std::string policyCaption(const char* caption) {
     return text.rfind("IDS_", 0) == 0 ? LoadLangString(text) : text;
 }
 
-bool RegisterAccess::report(FailureBox rule, bool show, bool read, const char* caption) {
+bool RegisterAccess::report(FailureBox rule, bool show, bool read, const char* caption,
+                            const std::string& text) {
     bool box = false;
     switch (rule) {
     case FailureBox::Never:
@@ -28,10 +32,34 @@ bool RegisterAccess::report(FailureBox rule, bool show, bool read, const char* c
         break;
     }
     if (box)
-        platform::messageBox(LoadLangString(read ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2"),
-                             policyCaption(caption), platform::MsgButtons::Ok, platform::MsgIcon::None,
-                             m_owner);
+        platform::messageBox(
+            text.empty() ? LoadLangString(read ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2") : text,
+            policyCaption(caption), platform::MsgButtons::Ok,
+            text.empty() ? platform::MsgIcon::None : platform::MsgIcon::Warning, m_owner);
     return false;
+}
+
+std::string RegisterAccess::noteRefusal(unsigned reg, unsigned long value, bool wide, unsigned long code) {
+    if (!isDriveRefusal(code))
+        return {};
+    Refusal refusal{reg, value, code};
+    unsigned long held = 0;
+    const LinkResult read =
+        wide ? m_sys.RetryLinkCall(kAttempts,
+                                   [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                                       return m.ReadDoubleRegister(p, st, reg, &held, kWordOrderLowFirst);
+                                   })
+             : m_sys.readRegister(reg, held, kAttempts);
+    refusal.heldRead = read.ok != 0;
+    refusal.held = held;
+    m_refusal = refusal;
+    // A 32-bit register holds the signed numbers of positions and limits; a 16-bit one a word.
+    const auto text = [wide](unsigned long v) {
+        return wide ? std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)))
+                    : std::to_string(v & 0xFFFF);
+    };
+    return refusedValueText(fmt::format("0x{:04X}", reg), text(value), code,
+                            refusal.heldRead ? text(held) : std::string());
 }
 
 bool RegisterAccess::ReadRegisterRetry(unsigned reg, unsigned long& value, bool show) {
@@ -46,11 +74,11 @@ bool RegisterAccess::ReadRegisterRetry(unsigned reg, unsigned long& value, bool 
 }
 
 bool RegisterAccess::WriteRegisterRetry(unsigned reg, unsigned long value, bool show) {
-    if (m_sys.RetryLinkCall(kAttempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-            return m.WriteSingleRegister(p, st, reg, value);
-        }))
+    m_refusal.reset();
+    const LinkResult r = m_sys.writeRegister(reg, value, kAttempts);
+    if (r)
         return true;
-    return report(m_policy.write16, show, false, m_policy.caption);
+    return report(m_policy.write16, show, false, m_policy.caption, noteRefusal(reg, value, false, r.error));
 }
 
 bool RegisterAccess::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool show) {
@@ -65,9 +93,15 @@ bool RegisterAccess::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value,
 }
 
 bool RegisterAccess::WriteDoubleRegisterRetry(unsigned reg, unsigned long value, bool show) {
-    if (m_sys.RetryLinkCall(kAttempts, [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
-            return m.WriteDoubleRegister(p, st, reg, value, kWordOrderLowFirst);
-        }))
+    m_refusal.reset();
+    const LinkResult r =
+        m_sys.RetryLinkCall(kAttempts,
+                            [&](CModbusRTU& m, CSeriesPort& p, unsigned char st, int) {
+                                return m.WriteDoubleRegister(p, st, reg, value, kWordOrderLowFirst);
+                            },
+                            {kStopOnRefusal});
+    if (r)
         return true;
-    return report(m_policy.write32, show, false, m_policy.caption32 ? m_policy.caption32 : m_policy.caption);
+    return report(m_policy.write32, show, false, m_policy.caption32 ? m_policy.caption32 : m_policy.caption,
+                  noteRefusal(reg, value, true, r.error));
 }

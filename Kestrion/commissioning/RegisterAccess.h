@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 class CSysParam;
@@ -46,6 +47,10 @@ inline constexpr FailurePolicy kDlgTryRun{B::WhenAsked, B::WhenAsked, B::WhenAsk
 // failure box. A read's out value is written only by a successful attempt. The 32-bit forms use
 // word order 1: the lower-numbered register carries the low 16 bits.
 //
+// A write the drive refuses (an exception or its error code) is sent once: the register is read
+// back, the window's box says the drive refused the value, why, and what it holds, and
+// lastRefusal() keeps that for the window's field.
+//
 // Timer handlers pass show = false and never get a box, whatever the policy; routines of windows
 // without a show flag leave it at its default.
 class RegisterAccess {
@@ -64,12 +69,26 @@ public:
     CSysParam& sys() const { return m_sys; }
     const FailurePolicy& policy() const { return m_policy; }
 
+    // The last write the drive refused, for as long as no other write was made.
+    struct Refusal {
+        unsigned reg = 0;
+        unsigned long value = 0;
+        unsigned long code = 0;
+        bool heldRead = false;  // what the drive holds could be read back
+        unsigned long held = 0; // ... and is this
+    };
+    const std::optional<Refusal>& lastRefusal() const { return m_refusal; }
+
 private:
-    bool report(FailureBox rule, bool show, bool read, const char* caption);
+    bool report(FailureBox rule, bool show, bool read, const char* caption, const std::string& text = {});
+    // After a failed write: a refusal is read back and kept, with the line that says so; empty
+    // for any other failure.
+    std::string noteRefusal(unsigned reg, unsigned long value, bool wide, unsigned long code);
 
     CSysParam& m_sys;
     const FailurePolicy& m_policy;
     void* m_owner;
+    std::optional<Refusal> m_refusal;
 };
 
 // The caption of a policy's boxes, for the messages a window shows itself.

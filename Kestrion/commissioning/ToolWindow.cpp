@@ -41,7 +41,8 @@ std::string trimmed(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
-// The label text of a field, without a trailing colon.
+} // namespace
+
 std::string fieldName(const platform::ui::ControlHost& host, int editId, int labelId) {
     std::string name = labelId ? trimmed(host.GetDlgItemText(labelId)) : std::string();
     for (const char* colon : {":", "\xEF\xBC\x9A"}) { // ASCII and full-width
@@ -51,8 +52,6 @@ std::string fieldName(const platform::ui::ControlHost& host, int editId, int lab
     }
     return name.empty() ? std::to_string(editId) : trimmed(name);
 }
-
-} // namespace
 
 void swallowEnterAndEscape(QWidget* window) {
     auto* filter = new KeySwallower(window);

@@ -103,6 +103,8 @@ struct VerticalGradient {
 // or the edit's id without one) and false; out is left as it was.
 bool takeInteger(const platform::ui::ControlHost& host, int editId, int labelId, long long min, long long max,
                  long long& out, void* owner);
+// A field's name in messages: its label's text without the colon, or the edit's id without one.
+std::string fieldName(const platform::ui::ControlHost& host, int editId, int labelId);
 // The message takeInteger shows, for checks a caller makes itself.
 void reportBadValue(const platform::ui::ControlHost& host, int editId, int labelId, long long min,
                     long long max, void* owner);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace {
 constexpr int kFieldH = 26;
@@ -99,11 +100,12 @@ bool TuningSettings::take() {
 
 bool TuningSettings::write(const Targets& targets) {
     long long max = m_max, min = m_min;
+    float s = 0;
     if (Linear()) {
         // Millimetres to counts, without margin.
         unsigned long value = 0;
         const bool read = m_access.ReadRegisterRetry(targets.scale, value);
-        const float s = linear_scale::factor(value);
+        s = linear_scale::factor(value);
         if (!read || !linear_scale::toCounts(m_max, s, max) || !linear_scale::toCounts(m_min, s, min)) {
             platform::messageBox(LoadLangString("IDS_TuningSettings_1"),
                                  LoadLangString("IDS_RegisterAccess_3"), platform::MsgButtons::Ok,
@@ -112,10 +114,40 @@ bool TuningSettings::write(const Targets& targets) {
         }
     }
     const auto u32 = [](long long v) { return static_cast<unsigned long>(v) & 0xFFFFFFFFUL; };
-    return m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&
-           m_access.WriteDoubleRegisterRetry(targets.min, u32(min)) &&
-           m_access.WriteRegisterRetry(targets.acc, m_acc) &&
-           m_access.WriteRegisterRetry(targets.dec, m_dec) &&
-           m_access.WriteRegisterRetry(targets.wait, m_wait) &&
-           m_access.WriteRegisterRetry(targets.speed, m_speed);
+    const bool written = m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&
+                         m_access.WriteDoubleRegisterRetry(targets.min, u32(min)) &&
+                         m_access.WriteRegisterRetry(targets.acc, m_acc) &&
+                         m_access.WriteRegisterRetry(targets.dec, m_dec) &&
+                         m_access.WriteRegisterRetry(targets.wait, m_wait) &&
+                         m_access.WriteRegisterRetry(targets.speed, m_speed);
+    if (!written)
+        showHeld(targets, s);
+    return written;
+}
+
+void TuningSettings::showHeld(const Targets& targets, float scale) {
+    const std::optional<RegisterAccess::Refusal>& refusal = m_access.lastRefusal();
+    if (!refusal || !refusal->heldRead)
+        return;
+    const unsigned reg = refusal->reg;
+    const unsigned long word = refusal->held & 0xFFFF;
+    const auto position = [&]() -> long long {
+        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(refusal->held));
+        return Linear() ? linear_scale::toMm(counts, scale) : counts;
+    };
+    if (reg == targets.max)
+        m_max = position();
+    else if (reg == targets.min)
+        m_min = position();
+    else if (reg == targets.acc)
+        m_acc = word;
+    else if (reg == targets.dec)
+        m_dec = word;
+    else if (reg == targets.wait)
+        m_wait = word;
+    else if (reg == targets.speed)
+        m_speed = word;
+    else
+        return;
+    show();
 }

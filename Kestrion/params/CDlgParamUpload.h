@@ -22,5 +22,7 @@ public:
 protected:
     TransferOutcome RunWorker(const std::vector<CDBPARAMETER>& records, const TransferSink& sink,
                               TransferStop& stop) override;
+    // The rows of refused values show what the drive holds.
+    void OnRunFinished() override;
     void OnClosed() override;
 };

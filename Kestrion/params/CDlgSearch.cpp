@@ -3,6 +3,7 @@
 #include "CMyListCtrl.h"
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
+#include "DriveRefusal.h"
 #include "LangText.h"
 #include "ParamValueText.h"
 #include "TranslateWindow.h"
@@ -255,6 +256,20 @@ void CDlgSearch::WriteListedParameters() {
             result = m_sys.writeRegister(reg, pattern & 0xFFFF, kAttempts);
         else if (record.Width == 32)
             result = m_sys.writeDoubleRegister(reg, pattern, kAttempts);
+        if (!result && isDriveRefusal(result.error)) {
+            // The row shows what the drive holds instead of the refused value.
+            unsigned long raw = 0;
+            const LinkResult back = record.Width == 32 ? m_sys.readDoubleRegister(reg, raw, kAttempts)
+                                                       : m_sys.readRegister(reg, raw, kAttempts);
+            std::string held;
+            if (back) {
+                record.CurValue = static_cast<int>(valueAsRecord(record, raw));
+                held = ValueText(record, raw);
+                m_List->SetItemText(row, kValueColumn, held);
+            }
+            refused = refusedValueText(record.NUM + " (" + record.Name + ")", shown, result.error, held);
+            m_sys.WriteLog(refused);
+        }
         if (!result)
             return false;
         record.CurValue = *value;

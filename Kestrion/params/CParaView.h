@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CMyListCtrl.h"
+#include "CRunData.h"
 #include "ParaPageLogic.h"
 #include "ParaPageView.h"
 #include "ParaRefresh.h"
@@ -75,6 +76,9 @@ public:
     int MergeReadValues();
     int MergeTableValues();
     void MergeListValues();
+    // After a write the drive refused values of: the rows, the ticked and the recipe's records
+    // of those codes take, as set values, what the drive holds instead of the refused value.
+    void ShowDriveValues(const std::vector<CRunData>& held);
     // The opened recipe's records replace the page's records of their codes.
     int ApplyRecipeParams();
     // The page takes the table again after an edit of the database; each row keeps the set

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <map>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -144,6 +145,25 @@ void CParaView::MergeListValues() {
         if (it != byCode.end())
             m_List->SetItemText(row, kColSet, formatValue(*it->second, it->second->CurValue));
     }
+}
+
+void CParaView::ShowDriveValues(const std::vector<CRunData>& held) {
+    if (!m_List || held.empty())
+        return;
+    std::vector<RangeReport> outOfRange; // a value outside the limits stays reported in the run's lines
+    mergeReadValues(m_List->m_Params, held, outOfRange);
+    mergeTableValues(m_sys.m_CheckedParams, held);
+    mergeTableValues(m_sys.m_RecipeParams, held);
+    std::set<std::string> codes;
+    for (const CRunData& result : held)
+        codes.insert(result.m_strNum);
+    for (int row = 0; row < m_List->GetItemCount(); ++row) {
+        const std::string code = m_List->GetItemText(row, kColCode);
+        if (codes.count(code))
+            if (const CDBPARAMETER* record = recordOf(code))
+                m_List->SetItemText(row, kColSet, record->ValueText);
+    }
+    update();
 }
 
 int CParaView::ApplyRecipeParams() {

@@ -3,6 +3,7 @@
 #include "CSysParam.h"
 #include "DriveFamily.h"
 #include "LangText.h"
+#include "ParaPageLogic.h"
 #include "ParamValueText.h"
 
 #include <algorithm>
@@ -46,24 +47,59 @@ unsigned long lastError(CSysParam& sys) {
     return sys.m_Modbus.GetLastErrorCode();
 }
 
-// One record written through the link routine: 16 or 32 bits, sub-address form for objects.
-LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, TransferStop& stop) {
-    const auto pattern = static_cast<std::uint32_t>(value);
+// One request for a record through the link routine, given its register, whether it is an
+// object (the sub-address form) and its sub-index.
+template <class Request>
+LinkResult recordRequest(CSysParam& sys, const CDBPARAMETER& record, TransferStop& stop,
+                         std::initializer_list<unsigned long> stopCodes, Request&& request) {
+    const auto reg = static_cast<unsigned>(record.Address);
+    const bool sub = record.IsObject != 0;
+    const auto subIndex = static_cast<unsigned>(record.SubAddress);
     return sys.RetryLinkCall(
         kTransferAttempts,
         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder) {
-            const bool sub = record.IsObject != 0;
-            const auto reg = static_cast<unsigned>(record.Address);
-            const auto subIndex = static_cast<unsigned>(record.SubAddress);
-            if (record.Width == 16)
-                return modbus.WriteSingleRegisterSubAddress(port, station, reg, pattern & 0xFFFF, sub,
-                                                            subIndex);
-            if (record.Width == 32)
-                return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern, wordOrder, sub,
-                                                            subIndex);
-            return 0;
+            return request(modbus, port, station, wordOrder, reg, sub, subIndex);
         },
-        {}, &stop.flag());
+        stopCodes, &stop.flag());
+}
+
+// One record written, 16 or 32 bits. The drive's refusal ends it at once: it would refuse the
+// same value again.
+LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, TransferStop& stop) {
+    const auto pattern = static_cast<std::uint32_t>(value);
+    return recordRequest(sys, record, stop, {kStopOnRefusal},
+                         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder,
+                             unsigned reg, bool sub, unsigned subIndex) {
+                             if (record.Width == 16)
+                                 return modbus.WriteSingleRegisterSubAddress(port, station, reg,
+                                                                             pattern & 0xFFFF, sub, subIndex);
+                             if (record.Width == 32)
+                                 return modbus.WriteDoubleRegisterSubAddress(port, station, reg, pattern,
+                                                                             wordOrder, sub, subIndex);
+                             return 0;
+                         });
+}
+
+// One record read, 16 or 32 bits.
+LinkResult readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& reply, TransferStop& stop) {
+    return recordRequest(sys, record, stop, {},
+                         [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder,
+                             unsigned reg, bool sub, unsigned subIndex) {
+                             if (record.Width == 16)
+                                 return modbus.ReadSingleRegisterSubAddress(port, station, reg, &reply, sub,
+                                                                            subIndex);
+                             if (record.Width == 32)
+                                 return modbus.ReadDoubleRegisterSubAddress(port, station, reg, &reply,
+                                                                            wordOrder, sub, subIndex);
+                             return 0;
+                         });
+}
+
+// A read reply as the record's value: 16 bits sign-extended when the record is signed.
+int recordValue(const CDBPARAMETER& record, unsigned long reply) {
+    if (record.Width == 16)
+        return record.Sign ? static_cast<std::int16_t>(reply & 0xFFFF) : static_cast<int>(reply & 0xFFFF);
+    return static_cast<int>(static_cast<std::uint32_t>(reply));
 }
 
 // The value a write would send, as the user sees it: an object's CurValue as its sign reads it,
@@ -117,6 +153,24 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
                 if (result.stopped)
                     return out;
                 ok = result.ok != 0;
+                if (!ok && isDriveRefusal(result.error)) {
+                    // The drive keeps its own value: read it back, to report and to show it.
+                    unsigned long reply = 0;
+                    const LinkResult back = readRecord(sys, record, reply, stop);
+                    if (back.stopped)
+                        return out;
+                    std::string held;
+                    if (back) {
+                        CRunData drive;
+                        drive.m_nValue = recordValue(record, reply);
+                        drive.m_strNum = record.NUM;
+                        drive.m_nSubAddress = record.SubAddress;
+                        out.results.push_back(drive);
+                        held = formatValue(record, drive.m_nValue);
+                    }
+                    failure = refusedValueText(fmt::format("{} ({})", record.NUM, record.Name),
+                                               shownValue(record), result.error, held);
+                }
             }
             if (ok) {
                 status = FormatLangString("IDS_DlgParamUpload_2", record.NUM, record.Name);
@@ -176,20 +230,7 @@ TransferOutcome ParamReadThreadProc(CSysParam& sys, const std::vector<CDBPARAMET
         unsigned long reply = 0;
         bool read = false;
         if (unlockFor(sys, record)) {
-            const LinkResult r = sys.RetryLinkCall(
-                kTransferAttempts,
-                [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder) {
-                    const bool sub = record.IsObject != 0;
-                    const auto reg = static_cast<unsigned>(record.Address);
-                    const auto subIndex = static_cast<unsigned>(record.SubAddress);
-                    if (record.Width == 16)
-                        return modbus.ReadSingleRegisterSubAddress(port, station, reg, &reply, sub, subIndex);
-                    if (record.Width == 32)
-                        return modbus.ReadDoubleRegisterSubAddress(port, station, reg, &reply, wordOrder, sub,
-                                                                   subIndex);
-                    return 0;
-                },
-                {}, &stop.flag());
+            const LinkResult r = readRecord(sys, record, reply, stop);
             if (r.stopped)
                 return out;
             read = r.ok != 0;
@@ -200,11 +241,7 @@ TransferOutcome ParamReadThreadProc(CSysParam& sys, const std::vector<CDBPARAMET
         }
         if (read) {
             ok = FormatLangString("IDS_DlgParamDownload_2", record.NUM, record.Name);
-            if (record.Width == 16)
-                result.m_nValue = record.Sign ? static_cast<std::int16_t>(reply & 0xFFFF)
-                                              : static_cast<int>(reply & 0xFFFF);
-            else
-                result.m_nValue = static_cast<int>(static_cast<std::uint32_t>(reply));
+            result.m_nValue = recordValue(record, reply);
             // Only a value the drive gave is checked against the limits.
             if (!valueInRange(record, result.m_nValue)) {
                 ++out.rangeErrors;

@@ -47,7 +47,9 @@ struct TransferOutcome {
     int count = 0; // records handed to the run
     int failures = 0;
     int rangeErrors = 0;
-    std::vector<CRunData> results; // read runs: one per record processed, in order
+    // Read runs: one per record processed, in order. Write runs: what the drive holds of each
+    // record whose value it refused, where that could be read back.
+    std::vector<CRunData> results;
 };
 
 // The parameter write's breather: it sleeps before every `every`-th record.
@@ -62,7 +64,8 @@ constexpr int kTransferAttempts = 10;
 // groups first, and reports failures and values outside the limits.
 TransferOutcome ParamReadThreadProc(CSysParam& sys, const std::vector<CDBPARAMETER>& records,
                                     const TransferSink& sink, TransferStop& stop);
-// Writes each record's value text; passes over "[---]" and records with Rw set.
+// Writes each record's value text; passes over "[---]" and records with Rw set. A value the
+// drive refuses is sent once; its failure line says why and what the drive holds.
 TransferOutcome ParamWriteThreadProc(CSysParam& sys, const std::vector<CDBPARAMETER>& records,
                                      const TransferSink& sink, TransferStop& stop, WritePacing pacing = {});
 // Writes each object record's CurValue, without pauses, skips or unlocks.

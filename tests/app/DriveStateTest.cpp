@@ -351,10 +351,47 @@ TEST_F(DriveState, TheLinkRoutineRetriesUpToItsCountAndStopsOnGivenCodes) {
     link.drive.clearRequests();
     link.drive.clearFaults();
     link.drive.injectFault(Fault::driveError(25), 0, kForever);
-    const LinkResult stopped = sys.writeRegister(0x0C07, 1, 10, {25});
+    const LinkResult stopped = sys.writeRegister(0x0C07, 1, 10);
     EXPECT_FALSE(stopped);
     EXPECT_EQ(stopped.error, 25u);
     EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 1u);
+}
+
+// A write the drive refuses (exception 1 to 3, or its own error code) is sent once: it would
+// refuse the same value again. Reads, and the drive's passing trouble (device failure, busy),
+// take every attempt.
+TEST_F(DriveState, AWriteEndsAtTheDrivesRefusalOtherFailuresTakeEveryAttempt) {
+    connect();
+    struct Case {
+        Fault fault;
+        bool write;
+        size_t requests;
+        unsigned long error;
+    };
+    const Case cases[] = {
+        {Fault::exception(3), true, 1, 3},   {Fault::exception(2), true, 1, 2},
+        {Fault::exception(1), true, 1, 1},   {Fault::driveError(16), true, 1, 16},
+        {Fault::exception(4), true, 10, 4},  {Fault::exception(6), true, 10, 6},
+        {Fault::exception(3), false, 10, 3}, {Fault::silence(), true, 10, ERR_CRC},
+    };
+    for (const Case& c : cases) {
+        link.drive.clearFaults();
+        link.drive.clearRequests();
+        link.drive.injectFault(c.fault, 0, kForever);
+        unsigned long value = 0;
+        const LinkResult r = c.write ? sys.writeRegister(0x0C10, 7, 10) : sys.readRegister(0x0C10, value, 10);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), c.requests)
+            << "error " << c.error << " write " << c.write;
+    }
+    // The same through the double-register and axis forms.
+    link.drive.clearFaults();
+    link.drive.clearRequests();
+    link.drive.injectFault(Fault::exception(3), 0, kForever);
+    EXPECT_EQ(sys.writeDoubleRegister(0x0C10, 7, 10).error, 3u);
+    EXPECT_EQ(sys.writeAxisRegister(0x1700, 9, 10).error, 3u);
+    EXPECT_EQ(askedOf(link.drive, sys.m_Port).size(), 2u);
 }
 
 // ---- write access ----

@@ -126,6 +126,37 @@ TEST_F(HomingTest, ATypedValueOutsideItsRegisterIsRefused) {
     EXPECT_NE(boxes()[0].find("高速搜索零点速度"), std::string::npos) << boxes()[0];
 }
 
+// The drive refuses a low search speed above its limit (exception 3): that write goes once, the
+// box says the drive refused the value and why, and the field shows what the drive holds; the
+// other settings are still written.
+TEST_F(HomingTest, ASettingTheDriveRefusesShowsTheRefusalAndTheDrivesValue) {
+    startDrive();
+    drive().defineParameter(H::kRegLowSpeed, 16, 0, 1000, 10);
+    open();
+    dlg->KillTimer(H::kTimerId);
+    type(H::IDC_LOW_SPEED, "3000");
+    type(H::IDC_RAMP, "150");
+    drive().clearRequests();
+    click(H::IDC_WRITE);
+    EXPECT_EQ(count(write16(H::kRegLowSpeed, 3000)), 1) << "a refused value is sent once";
+    EXPECT_EQ(writes().size(), 7u);
+    EXPECT_EQ(drive().reg(H::kRegRamp), 150);
+    EXPECT_EQ(drive().reg(H::kRegLowSpeed), 10);
+    EXPECT_EQ(dlg->GetDlgItemText(H::IDC_LOW_SPEED), "10");
+    EXPECT_EQ(boxes().back(), "驱动器拒绝了 低速搜索零点速度 = 3000（异常 3，非法数据值：超出驱动器的限值）。"
+                              "驱动器当前值为 10。");
+
+    // In English the same, with the field's English name.
+    app.SelectLanguage("EnglishUS");
+    dlg->Retranslate();
+    type(H::IDC_LOW_SPEED, "2000");
+    click(H::IDC_WRITE);
+    EXPECT_EQ(dlg->GetDlgItemText(H::IDC_LOW_SPEED), "10");
+    const std::string english = boxes().back();
+    EXPECT_EQ(english, "The drive refused Low search speed = 2000 (exception 3, illegal data value: outside "
+                       "the limits the drive holds). The drive holds 10.");
+}
+
 TEST_F(HomingTest, TheServoSetsTheMotionModeFirstOffWritesOnlyTheServo) {
     startDrive();
     open();

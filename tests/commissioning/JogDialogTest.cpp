@@ -98,6 +98,25 @@ TEST_F(JogDialogTest, AFailedSettingSendsNoJogButAStopAndOneBox) {
     EXPECT_FALSE(drive().motion().jogging);
 }
 
+// A jog speed above the drive's limit is refused (exception 3): it is sent once, no jog starts, the
+// box names the refusal and what the drive holds, and the field shows that value.
+TEST_F(JogDialogTest, ASpeedTheDriveRefusesIsSentOnceAndTheFieldShowsTheDrivesValue) {
+    startDrive();
+    drive().defineParameter(0x0C10, 16, 0, 6000, 200);
+    openJog();
+    servoOn();
+    type(L::IDC_SPEED_CMD, "9000");
+    drive().clearRequests();
+    press();
+    release();
+    EXPECT_EQ(count(write16(0xEC10, 9000)), 1);
+    EXPECT_EQ(count(write16(0x3D53, 0x1102)), 0) << "no jog without its settings";
+    EXPECT_FALSE(drive().motion().jogging);
+    EXPECT_EQ(item<QLineEdit>(L::IDC_SPEED_CMD)->text().toStdString(), "200");
+    EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC10 = 9000（异常 3，非法数据值：超出驱动器的限值）。"
+                                                "驱动器当前值为 200。"});
+}
+
 TEST_F(JogDialogTest, ANumberTooLargeForItsRegisterIsRefusedAndNothingIsWritten) {
     startDrive();
     openJog();

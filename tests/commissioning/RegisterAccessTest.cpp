@@ -33,6 +33,32 @@ TEST_F(RegisterAccessTest, NineSilentAttemptsThenAnAnswerIsTenRequestsAndNoBox) 
     EXPECT_TRUE(boxes().empty());
 }
 
+// A value the drive refuses goes once, 16 or 32 bits; the register is read back, the window's box
+// names the refusal, why and what the drive holds, and the window can show that value.
+TEST_F(RegisterAccessTest, ARefusedWriteIsSentOnceReadBackAndNamedInTheBox) {
+    startDrive();
+    drive().defineParameter(kReg, 16, 0, 100, 5);
+    drive().defineParameter(kReg + 2, 32, -1000, 1000, -7);
+    RegisterAccess access(sys, fp::kDlgTryRun);
+    EXPECT_FALSE(access.WriteRegisterRetry(kReg, 300, true));
+    EXPECT_EQ(wire(), (std::vector<WireRequest>{write16(kReg, 300), read(kReg)}));
+    ASSERT_TRUE(access.lastRefusal());
+    EXPECT_EQ(access.lastRefusal()->code, 3u);
+    EXPECT_TRUE(access.lastRefusal()->heldRead);
+    EXPECT_EQ(access.lastRefusal()->held, 5u);
+    EXPECT_EQ(boxes().back(),
+              "驱动器拒绝了 0x0C10 = 300（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 5。");
+
+    drive().clearRequests();
+    EXPECT_FALSE(access.WriteDoubleRegisterRetry(kReg + 2, static_cast<std::uint32_t>(-5000), true));
+    EXPECT_EQ(count(write32(kReg + 2, static_cast<std::uint32_t>(-5000))), 1);
+    EXPECT_EQ(boxes().back(),
+              "驱动器拒绝了 0x0C12 = -5000（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 -7。");
+
+    EXPECT_TRUE(access.WriteRegisterRetry(kReg, 50, true));
+    EXPECT_FALSE(access.lastRefusal()) << "a write that went through leaves no refusal";
+}
+
 TEST_F(RegisterAccessTest, TenSilentAttemptsFailWithTheWindowsBoxAndKeepTheOutValue) {
     startDrive();
     struct Case {

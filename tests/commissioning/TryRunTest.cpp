@@ -121,6 +121,24 @@ TEST_F(TryRunTest, AFailedSettingStartsNothingAndShowsOneBox) {
     EXPECT_FALSE(button(T::IDC_START)->GetCheck());
 }
 
+// A displacement the drive refuses (above its limit: exception 3) is sent once, nothing starts,
+// the box names the refusal, and the field shows what the drive holds.
+TEST_F(TryRunTest, ASettingTheDriveRefusesIsSentOnceAndItsFieldShowsTheDrivesValue) {
+    startDrive();
+    drive().defineParameter(0x0C15, 32, -100000, 100000, 2000);
+    open();
+    fill();
+    type(T::IDC_DISTANCE, "500000");
+    drive().clearRequests();
+    click(T::IDC_START);
+    EXPECT_EQ(count(write32(0xEC15, 500000)), 1);
+    EXPECT_EQ(count(write16(0x3D53, 0x1205)), 0);
+    EXPECT_EQ(dlg->GetDlgItemText(T::IDC_DISTANCE), "2000");
+    EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC15 = 500000（异常 3，非法数据值：超出驱动器的限值）。"
+                                                "驱动器当前值为 2000。"});
+    EXPECT_EQ(startText(), "启动");
+}
+
 TEST_F(TryRunTest, AStopGoesOutEvenWhenTheMotionModeWriteFails) {
     startDrive();
     open();

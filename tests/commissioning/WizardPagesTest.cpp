@@ -109,6 +109,23 @@ TEST_F(WizardPages, AWriteSendsTheTickedRowsAndSucceedsOnlyWhenARowWasWritten) {
     EXPECT_EQ(boxes().back(), kNothingChosen);
 }
 
+// A row the drive refuses (its own limit below the database's) is sent once; the write ends there
+// with a box naming the refusal, why and what the drive holds, and the row shows that value.
+TEST_F(WizardPages, ARowTheDriveRefusesIsSentOnceAndShowsTheDrivesValue) {
+    startKx590();
+    drive().defineParameter(10, 16, 0, 1000, 750);
+    DebParamPage& p = page(1);
+    setCell(motor(p), "F0010", "1500");
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_EQ(writes(), std::vector<WireRequest>{write16(10, 1500)});
+    EXPECT_EQ(drive().reg(10), 750);
+    EXPECT_EQ(cell(motor(p), "F0010"), "750");
+    const std::string name = p.Records(0)[size_t(rowOf(motor(p), "F0010"))].Name;
+    EXPECT_EQ(boxes().back(), "驱动器拒绝了 F0010 (" + name +
+                                  ") = 1500（异常 3，非法数据值：超出驱动器的限值）。驱动器当前值为 750。");
+}
+
 // A value typed and left with Tab is taken before the page's write button sends the ticked rows.
 TEST_F(WizardPages, TheWriteButtonTakesAValueStillOpenInTheListFirst) {
     startKx590();

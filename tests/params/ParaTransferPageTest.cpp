@@ -46,6 +46,8 @@ struct Seen {
 
 class ParaTransferPage : public ParaPageFixture, public ::testing::Test {
 protected:
+    explicit ParaTransferPage(drivesim::Config config = {}) : ParaPageFixture(std::move(config)) {}
+
     void start(bool online = true) {
         prepare("ChineseS");
         if (online)
@@ -205,6 +207,51 @@ TEST_F(ParaTransferPage, TheWriteGuardStopsALockedDriveWithoutADriveUserLogin) {
     EXPECT_EQ(seen.listCodes, std::vector<std::vector<std::string>>{{"F0100"}});
     EXPECT_EQ(writesTo(0x100), std::vector<unsigned>{});
     EXPECT_EQ(writesTo(unsigned(sys.m_nRegPassword)), std::vector<unsigned>{0});
+}
+
+// A KX520B that refuses a value outside its code's limits with exception 3, as the drive does.
+class ParaRefusedWrite : public ParaTransferPage {
+protected:
+    ParaRefusedWrite() : ParaTransferPage(modelDrive("KX520B", 1)) {}
+};
+
+// A recipe's F0012=30000 (limits 10..20000) is written after the page's warning; the drive
+// refuses it: the write goes once, its line names the refusal, why and what the drive holds, and
+// the row shows the drive's value instead of the refused one. The recipe's other row is written.
+TEST_F(ParaRefusedWrite, ARecipeValueTheDriveRefusesIsSentOnceAndTheRowShowsTheDrivesValue) {
+    prepare("ChineseS");
+    load("KX520B_Params.mdb", false);
+    connect();
+    open();
+    select(TreeItemKind::Group, "F00");
+    const std::string path = program.path() + "refused.txt";
+    writeWholeFile(path, "KX520B_Params.mdb\r\nF0000,5\r\nF0012,30000\r\n");
+    ui->answerFiles({path});
+    view()->OnOpenRecipe();
+    ASSERT_NE(ui->boxTexts().back().find("F0012"), std::string::npos) << "the page warns first";
+    link.drive.clearRequests();
+    Seen seen;
+    {
+        auto s = script(seen);
+        view()->OnWriteChecked();
+    }
+    EXPECT_EQ(writesTo(0x000C), std::vector<unsigned>{30000}) << "a refused value is sent once";
+    EXPECT_EQ(link.drive.reg(0x0000), 5);
+    EXPECT_EQ(link.drive.reg(0x000C), 450);
+    EXPECT_EQ(seen.failureLines,
+              std::vector<std::string>{"驱动器拒绝了 F0012 (额定电流) = 30000（异常 3，非法数据值："
+                                       "超出驱动器的限值）。驱动器当前值为 450。"});
+    const std::vector<std::string> codes = column(1);
+    const auto row = std::find(codes.begin(), codes.end(), "F0012") - codes.begin();
+    ASSERT_LT(size_t(row), codes.size());
+    EXPECT_EQ(column(kSet)[size_t(row)], "450");
+    for (const auto* list : {&sys.m_CheckedParams, &sys.m_RecipeParams})
+        for (const CDBPARAMETER& r : *list) {
+            if (r.NUM == "F0012") {
+                EXPECT_EQ(r.ValueText, "450")
+                    << "a next write sends what the drive holds, not the refused value";
+            }
+        }
 }
 
 TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {

@@ -489,6 +489,37 @@ TEST_F(TransferWorkers, ObjectsUseTheSubAddressForms) {
         EXPECT_EQ(f[1], 0xA6);
 }
 
+// A write the drive refuses (an exception or its own error code) is sent once and read back: its
+// line names the refusal, why and what the drive holds, and the run hands that value on for the
+// row; a value that could not be read back is said so.
+TEST_F(TransferWorkers, ARefusedWriteIsSentOnceAndReadBack) {
+    CDBPARAMETER wide = rec("F0100", 0x100, 32, 1, 5000);
+    wide.ValueText = "-3";
+    link.drive.setReg32(0x100, 77);
+    CDBPARAMETER unread = rec("F0102", 0x102);
+    unread.ValueText = "9";
+    link.drive.setReg(0x102, 4);
+    constexpr int kForever = drivesim::DriveSim::kForever;
+    link.drive.injectFault(Fault::driveError(25).onRegister(0x100).onFunction(0x10), 0, kForever);
+    link.drive.injectFault(Fault::exception(2).onRegister(0x102), 0, kForever);
+
+    const TransferOutcome out = ParamWriteThreadProc(sys, {wide, unread}, sink(), stop);
+    EXPECT_EQ(out.failures, 2);
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_EQ(out.results[0].m_strNum, "F0100");
+    EXPECT_EQ(out.results[0].m_nValue, 77);
+    const std::vector<Request> sent = traffic();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Request& r) { return r.function != kRead; }),
+              2)
+        << "each refused write goes once";
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "驱动器拒绝了 F0100 (F0100) = -3（驱动器错误码 25：密码错误或参数已锁定）。驱动器当前值为 77。",
+            "驱动器拒绝了 F0102 (F0102) = 9（异常 2，非法数据地址：驱动器没有该寄存器或未开放）。"
+            "无法读取驱动器当前值。"}));
+}
+
 TEST_F(TransferWorkers, CompareSignExtendsAndMarksWhatItCouldNotRead) {
     std::vector<CDBPARAMETER> records = {rec("F0100", 0x100, 16, 1), rec("F0101", 0x101),
                                          rec("F0102", 0x102, 32), rec("F0103", 0x103, 8)};

@@ -229,6 +229,29 @@ TEST_F(Search, WriteTakesTheValueStillOpenInTheEditorFirst) {
     }
 }
 
+// A value the drive refuses (F0012 above its limit: exception 3) is sent once, the write ends
+// there with a box naming the refusal, why and what the drive holds, and the row shows that value.
+TEST_F(Search, AValueTheDriveRefusesIsSentOnceAndTheRowShowsTheDrivesValue) {
+    start();
+    const CDBPARAMETER& code = record("F0012");
+    const int row = rowOf("F0012");
+    link.drive.setReg(unsigned(code.Address), 450);
+    dialog->m_List->SetItemText(row, CDlgSearch::kValueColumn, "30000");
+    dialog->m_List->SetCheck(row);
+    link.drive.clearRequests();
+    dialog->WriteListedParameters();
+    std::vector<Request> writes;
+    for (const Request& r : traffic())
+        if (r.function == 0x06)
+            writes.push_back(r);
+    EXPECT_EQ(writes, (std::vector<Request>{{0x06, unsigned(code.Address), 30000}}));
+    EXPECT_EQ(link.drive.reg(unsigned(code.Address)), 450);
+    EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), "450");
+    EXPECT_EQ(ui->boxTexts().back(),
+              "驱动器拒绝了 F0012 (额定电流) = 30000（异常 3，非法数据值：超出驱动器的限值）。"
+              "驱动器当前值为 450。");
+}
+
 // A value its register cannot hold is never sent cut to 16 bits: the write stops before any
 // request and the box names the value and the register's range.
 TEST_F(Search, AValueTheRegisterCannotHoldIsNotSent) {

@@ -404,8 +404,18 @@ TEST_F(WaveDialogs, ParameterDialogReadsAndWritesEachRowsOwnRegister) {
         EXPECT_FALSE(frame[1] == 0x03 && frame[2] == 0x03 && frame[3] == 0x04)
             << "F0104 is after the failure";
     drive.setReg(0x0304, 0);
+    drive.clearRequests();
     dlg->OnWriteParams();
-    EXPECT_EQ(boxTexts().back(), LoadLangString("IDS_ScopeParDlg_11"));
+    // The drive refuses F0103 (exception 2): the box says so, and that the value could not be
+    // read back either.
+    EXPECT_EQ(boxTexts().back(), "The drive refused F0103 (Gain F0103) = -70000 (exception 2, illegal data address: "
+                                 "the drive has no such register or keeps it closed). What the drive holds could "
+                                 "not be read.");
+    const auto asked = askedOf(drive, sys.m_Port);
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
+                            [](const auto& frame) { return frame[1] == 0x10 && frame[2] == 0x03 && frame[3] == 0x02; }),
+              1)
+        << "a refused write is sent once";
     EXPECT_EQ(drive.reg(0x0304), 0);
     drive.clearFaults();
 
