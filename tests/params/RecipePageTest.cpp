@@ -62,6 +62,15 @@ protected:
         ui->answerFiles({path});
         view()->OnOpenRecipe();
     }
+    // The codes of the first two signed records without options that take -5 to 480.
+    std::pair<std::string, std::string> twoPlainCodes() const {
+        std::vector<std::string> codes;
+        for (const CDBPARAMETER& r : sys.m_ParamList)
+            if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && codes.size() < 2)
+                codes.push_back(r.NUM);
+        codes.resize(2);
+        return {codes[0], codes[1]};
+    }
 };
 
 TEST_F(RecipePage, CurrentValuesAreSavedInRegisterOrderAndOpenAsTickedSetValues) {
@@ -341,12 +350,8 @@ TEST_F(RecipePage, ARecipeOpensTheSameWhateverItsLineEnds) {
 // after its number, is refused with a message: the ticks, the set values and the caption stay.
 TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
     start("KX520B_Params.mdb", false);
-    std::vector<CDBPARAMETER> plain;
-    for (const CDBPARAMETER& r : sys.m_ParamList)
-        if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && plain.size() < 2)
-            plain.push_back(r);
-    ASSERT_EQ(plain.size(), 2u);
-    const std::string a = plain[0].NUM, b = plain[1].NUM;
+    const auto [a, b] = twoPlainCodes();
+    ASSERT_FALSE(a.empty() || b.empty());
     const std::string noRows = "IDS_FileDamaged_4";
     struct Case {
         const char* name;
@@ -391,12 +396,8 @@ TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
 // the title stay as the recipe before left them.
 TEST_F(RecipePage, ARefusedRecipeOfAnotherModelLeavesTheDatabaseAndThePageAsTheyWere) {
     start("KX520A_Params.mdb", false);
-    std::vector<CDBPARAMETER> plain;
-    for (const CDBPARAMETER& r : sys.m_ParamList)
-        if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && plain.size() < 2)
-            plain.push_back(r);
-    ASSERT_EQ(plain.size(), 2u);
-    const std::string a = plain[0].NUM, b = plain[1].NUM;
+    const auto [a, b] = twoPlainCodes();
+    ASSERT_FALSE(a.empty() || b.empty());
     const std::string before = write("before.txt", "KX520A_Params.mdb\r\n" + a + ",12\r\n" + b + ",-5\r\n");
     openRecipe(before);
     ASSERT_EQ(codesOf(sys.m_CheckedParams), (std::vector<std::string>{a, b}));
