@@ -127,6 +127,7 @@ void CMainFrame::giveParaPageTable() {
         return;
     CParaView* view = m_pParaFrame->View();
     giveTable(view, m_sys.m_ParamList);
+    view->DropRecipe(); // the new table holds none of its values
     view->BuildGroupTree();
 }
 
@@ -140,6 +141,7 @@ void CMainFrame::refreshPages() {
     if (m_pObjFrame) {
         CParaObjView* view = m_pObjFrame->View();
         giveTable(view, m_sys.m_ObjParamList);
+        view->DropRecipe();
         view->FillGroupTree();
     }
 }

@@ -194,6 +194,10 @@ public:
     // Reload one table into its list; the parameter table reloads the object table after it.
     // Groups an ordinary user may not see are left out (see the loaders).
     int LoadParameterTable();
+    // The parameter table of another file of the data folder, read as LoadParameterTable would
+    // load it (the same rows left out), without a message and without touching the current file,
+    // its lists or its connection. 0 when the file or its table cannot be read.
+    int ReadParameterTable(const std::string& dbFile, std::vector<CDBPARAMETER>& list);
     int LoadObjParameterTable();
     int LoadGroups();
     int LoadObjGroups();
@@ -326,6 +330,17 @@ public:
 
 private:
     void checkDatabaseLinks();
+    // A table row a loader left out: its name and the column that made it unusable.
+    struct RefusedRow {
+        std::string name;
+        const char* column;
+    };
+    // The rows of table parameter of the open file db (named dbFile) into list, leaving out the
+    // groups this user may not see and the rows that cannot be used (into refused). A query that
+    // fails shows failure's text, when given. 0 without a connection or when the query fails.
+    int readParameterRows(CADODataBase& db, CADORecordset& rs, const std::string& dbFile,
+                          std::vector<CDBPARAMETER>& list, std::vector<RefusedRow>& refused,
+                          const char* failure);
     // The links already logged as naming no file ("KX520B=KX52").
     std::set<std::string> m_missingLinksSaid;
     // Family, axis count and map A for the type just read.

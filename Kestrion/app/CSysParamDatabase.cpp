@@ -97,10 +97,15 @@ bool readIntColumn(const CADORecordset& rs, const char* column, long long min, l
     return true;
 }
 
-// A column that cannot be read gives the field's default, not the previous row's value.
-void readLongColumn(const CADORecordset& rs, const char* column, int& field) {
-    long value = 0;
-    field = rs.GetFieldValue(column, value) ? static_cast<int>(value) : 0;
+// A 32-bit integer column where NULL, or a table without the column, gives 0 (never the previous
+// row's value). A fraction ("1.5") or text is none, never its whole part.
+bool readIntOrNullColumn(const CADORecordset& rs, const char* column, int& field) {
+    std::string text;
+    if (!rs.GetFieldValue(column, text) || text.empty()) {
+        field = 0;
+        return true;
+    }
+    return readIntColumn(rs, column, INT32_MIN, INT32_MAX, field);
 }
 
 constexpr long long kLastRegister = 0xFFFF;
@@ -111,13 +116,15 @@ constexpr long long kLastSubIndex = 0xFF;
 // or null: a register or index outside 0..FFFF (a 32-bit code takes two), a width other than
 // 16 or 32, a limit or value that is no 32-bit number, a limit the register's width and sign
 // cannot hold (a signed 16-bit code's 40000, a signed 32-bit code's 4294967295, an unsigned
-// code's -1), or a minimum above the maximum. Such a row must reach neither a page nor the link.
+// code's -1), an Input that is no whole number, or a minimum above the maximum. Such a row must
+// reach neither a page nor the link.
 const char* readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
     rs.GetFieldValue("NUM", rec.NUM);
     rs.GetFieldValue("GroupNO", rec.GroupNO);
     rs.GetFieldValue("Name", rec.Name);
     rs.GetFieldValue("Unit", rec.Unit);
-    readLongColumn(rs, "Input", rec.Input);
+    if (!readIntOrNullColumn(rs, "Input", rec.Input))
+        return "Input";
     if (!readIntColumn(rs, "Width", 16, 32, rec.Width) || (rec.Width != 16 && rec.Width != 32))
         return "Width";
     // A 32-bit function code takes two registers; an object's index names the object alone.
@@ -276,8 +283,10 @@ int CSysParam::OpenDatabase() {
     return 0;
 }
 
-int CSysParam::LoadParameterTable() {
-    const bool axisCountedFile = m_strDbFile.compare(0, 5, kAxisCountedFilePrefix) == 0;
+int CSysParam::readParameterRows(CADODataBase& db, CADORecordset& rs, const std::string& dbFile,
+                                 std::vector<CDBPARAMETER>& list, std::vector<RefusedRow>& refused,
+                                 const char* failure) {
+    const bool axisCountedFile = dbFile.compare(0, 5, kAxisCountedFilePrefix) == 0;
     // Groups of the axes a KX620 drive lacks begin with these letters.
     const char* missingAxes = "";
     switch (m_nAxisCount) {
@@ -302,29 +311,44 @@ int CSysParam::LoadParameterTable() {
                std::string_view(missingAxes).find(group[0]) != std::string_view::npos;
     };
 
-    CADORecordset options(&m_Database);
+    CADORecordset options(&db);
     CDBPARAMETER rec;
     rec.IsObject = 0;
-    std::vector<std::string> refused;
+    return loadTable(db, rs, list, "SELECT * FROM parameter ORDER BY address ASC", failure, rec,
+                     [&](const CADORecordset& row) {
+                         const char* fault = readRecordColumns(row, rec);
+                         row.GetFieldValue("Rw", rec.Rw); // optional column: stays 0 without it
+                         if (hidden(rec.GroupNO))
+                             return false;
+                         if (!fault &&
+                             !loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec))
+                             fault = "selects.VALUE";
+                         if (fault)
+                             refused.push_back({rec.NUM, fault});
+                         return !fault;
+                     });
+}
+
+int CSysParam::LoadParameterTable() {
+    std::vector<RefusedRow> faults;
     constexpr const char* kTable = "parameter";
-    const int loaded =
-        loadTable(m_Database, m_Recordset, m_ParamList, "SELECT * FROM parameter ORDER BY address ASC",
-                  "IDS_SysParam_36", rec, [&](const CADORecordset& rs) {
-                      const char* fault = readRecordColumns(rs, rec);
-                      rs.GetFieldValue("Rw", rec.Rw); // optional column: stays 0 without it
-                      if (hidden(rec.GroupNO))
-                          return false;
-                      if (!fault && !loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec))
-                          fault = "selects.VALUE";
-                      if (fault)
-                          refuseRow(*this, refused, kTable, rec.NUM, fault);
-                      return !fault;
-                  });
-    if (!loaded)
+    if (!readParameterRows(m_Database, m_Recordset, m_strDbFile, m_ParamList, faults, "IDS_SysParam_36"))
         return 0;
+    std::vector<std::string> refused;
+    for (const RefusedRow& fault : faults)
+        refuseRow(*this, refused, kTable, fault.name, fault.column);
     reportRefusedRows(kTable, refused);
     LoadObjParameterTable();
     return 1;
+}
+
+int CSysParam::ReadParameterTable(const std::string& dbFile, std::vector<CDBPARAMETER>& list) {
+    CADODataBase db;
+    if (!db.Open(platform::resolveInFolder(m_strDataDir, dbFile), m_strDbUser, m_strDbPsw))
+        return 0;
+    CADORecordset rs(&db);
+    std::vector<RefusedRow> refused; // named when the file is loaded
+    return readParameterRows(db, rs, dbFile, list, refused, nullptr);
 }
 
 int CSysParam::LoadObjParameterTable() {
@@ -417,15 +441,14 @@ int CSysParam::FindObject(const std::string& code, CDBPARAMETER& param, int subA
 
 namespace {
 
-// Logs, and with showBox shows, the range message of a value outside its record's limits.
-// Unsigned records are compared as unsigned 32-bit numbers.
-void reportIfOutOfRange(CSysParam& sys, const CDBPARAMETER& rec, int value, int showBox) {
-    const auto u = [](int v) { return static_cast<std::uint32_t>(v); };
-    const bool inside =
-        rec.Sign ? value >= rec.Min && value <= rec.Max : u(value) >= u(rec.Min) && u(value) <= u(rec.Max);
-    if (inside)
+// Logs, and with showBox shows, the range message of a value outside its record's limits. The
+// value is the record's as its sign reads it (patternValue, parseValueText), so that a number no
+// register of the record's width and sign holds is outside as well, never its low 32 bits.
+void reportIfOutOfRange(CSysParam& sys, const CDBPARAMETER& rec, long long value, int showBox) {
+    const long long min = patternValue(rec, rec.Min), max = patternValue(rec, rec.Max);
+    if (value >= min && value <= max)
         return;
-    const std::string text = FormatLangString("IDS_SysParam_15", rec.NUM, rec.Min, rec.Max, value);
+    const std::string text = FormatLangString("IDS_SysParam_15", rec.NUM, min, max, value);
     sys.WriteLog(text);
     if (showBox)
         platform::messageBox(text);
@@ -438,7 +461,7 @@ int CSysParam::CheckRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
         // A record without a value has nothing to check; the records after it still do.
         if (rec.ValueText == kUnknownValueText)
             continue;
-        if (const std::optional<int> value = parseValueText(rec, rec.ValueText))
+        if (const std::optional<long long> value = parseValueText(rec, rec.ValueText))
             reportIfOutOfRange(*this, rec, *value, showBox);
     }
     return 1;
@@ -446,7 +469,7 @@ int CSysParam::CheckRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
 
 int CSysParam::CheckCurValueRanges(const std::vector<CDBPARAMETER>& list, int showBox) {
     for (const CDBPARAMETER& rec : list)
-        reportIfOutOfRange(*this, rec, rec.CurValue, showBox);
+        reportIfOutOfRange(*this, rec, patternValue(rec, rec.CurValue), showBox);
     return 1;
 }
 

@@ -30,19 +30,26 @@ std::optional<long long> parseValueNumber(std::string_view text, bool optionForm
     return value;
 }
 
-std::optional<int> parseValueText(const CDBPARAMETER& record, const std::string& text) {
+std::optional<long long> parseValueText(const CDBPARAMETER& record, const std::string& text) {
     if (record.Input == 1)
         for (const CSelectVal& option : record.Options)
             if (option.DESCRIPTION == text)
-                // Options are stored as 16-bit signed numbers; an unsigned 16-bit record's
-                // option -1 is its value 65535.
-                return record.Width == kWidth16 && !record.Sign ? option.VALUE & 0xFFFF : option.VALUE;
+                // Options are stored as 16-bit signed numbers; an unsigned 16-bit record's option
+                // -1 is its value 65535, an unsigned 32-bit record's 4294967295.
+                return patternValue(record, record.Width == kWidth16 && !record.Sign ? option.VALUE & 0xFFFF
+                                                                                     : option.VALUE);
     std::optional<long long> value = parseValueNumber(text, record.Input == 1);
-    if (!value)
-        return std::nullopt;
-    if (unsignedForm16(record, *value))
+    if (value && unsignedForm16(record, *value))
         *value -= 0x10000;
-    return static_cast<int>(static_cast<std::uint32_t>(*value));
+    return value;
+}
+
+long long patternValue(const CDBPARAMETER& record, int pattern) {
+    return record.Sign ? pattern : static_cast<long long>(static_cast<std::uint32_t>(pattern));
+}
+
+std::string formatValue(const CDBPARAMETER& record, int value) {
+    return std::to_string(patternValue(record, value));
 }
 
 std::string signedValueText(const CDBPARAMETER& record, const std::string& text) {
@@ -60,11 +67,8 @@ RegisterRange registerRange(int width, bool isSigned) {
     return {};
 }
 
-bool valueFitsRegister(const CDBPARAMETER& record, int value) {
-    if (record.Width == kWidth32)
-        return true;
-    const long long asRead = record.Sign ? value : static_cast<long long>(static_cast<std::uint32_t>(value));
-    return registerRange(record.Width, record.Sign != 0).holds(asRead);
+bool valueFitsRegister(const CDBPARAMETER& record, long long value) {
+    return registerRange(record.Width, record.Sign != 0).holds(value);
 }
 
 std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown) {

@@ -12,12 +12,25 @@
 // "1.#QO") is no number.
 std::optional<long long> parseValueNumber(std::string_view text, bool optionForm);
 
-// The 32-bit pattern a value text stands for, the one rule of every writer, the range check and
-// the recipes. An enumerated record takes the value of the option whose description is exactly
-// the text, else the number of an option's form; other records a whole number. The 32-bit pattern
-// counts ("4294967295" is the pattern of -1), and a 16-bit signed record reads 32768..65535 as
-// the negative value whose 16-bit form it is (65531 is -5). A text without a number has no value.
-std::optional<int> parseValueText(const CDBPARAMETER& record, const std::string& text);
+// The value a value text stands for, as the record's width and sign read it and not cut to any
+// width: the one rule of every writer, the range check and the recipes. An enumerated record takes
+// the value of the option whose description is exactly the text, else the number of an option's
+// form; other records a whole number. A 16-bit signed record reads 32768..65535 as the negative
+// value whose 16-bit form it is (65531 is -5); no other number is read as another ("4294967295" is
+// never -1, "-1" never 4294967295). Whether the register holds it is valueFitsRegister's question.
+// A text without a number has no value.
+std::optional<long long> parseValueText(const CDBPARAMETER& record, const std::string& text);
+
+// The 32-bit pattern a register is sent for a value it holds.
+inline int registerPattern(long long value) {
+    return static_cast<int>(static_cast<unsigned>(value & 0xFFFFFFFFLL));
+}
+
+// A 32-bit pattern (a record's CurValue, a value read) as the record's sign reads it.
+long long patternValue(const CDBPARAMETER& record, int pattern);
+
+// A value as the record shows it: "%d" when signed, else "%u".
+std::string formatValue(const CDBPARAMETER& record, int value);
 
 // The values a register holds as a record of this width and sign reads them: 16 bits -32768..32767
 // signed or 0..65535 unsigned, 32 bits the signed or the unsigned 32-bit range. Another width
@@ -29,10 +42,11 @@ struct RegisterRange {
 };
 RegisterRange registerRange(int width, bool isSigned);
 
-// Whether the record's register holds value, a 32-bit pattern as parseValueText gives it: a 16-bit
-// record's value as its sign reads it, any pattern in a 32-bit record. A value it does not hold
-// is never sent: writing its low bits would set another value than the one shown.
-bool valueFitsRegister(const CDBPARAMETER& record, int value);
+// Whether the record's register holds value, as parseValueText or patternValue give it: 16 bits
+// -32768..32767 signed or 0..65535 unsigned, 32 bits the signed or the unsigned 32-bit range. A
+// value it does not hold is never sent: writing its low bits would set another value than the one
+// shown.
+bool valueFitsRegister(const CDBPARAMETER& record, long long value);
 
 // The report line of a value that valueFitsRegister refuses: code, name, the value as shown, the
 // register's width and range.

@@ -94,7 +94,7 @@ void fill(ReportList& list, const std::vector<Column>& columns, const std::vecto
     for (const CDBPARAMETER& record : records) {
         const int row = list.InsertItem(list.GetItemCount(), record.NUM);
         list.SetItemText(row, 1, record.Name);
-        list.SetItemText(row, kValueColumn, std::to_string(record.CurValue));
+        list.SetItemText(row, kValueColumn, formatValue(record, record.CurValue));
         list.SetItemText(row, 3, record.Unit);
         if (withLimits) {
             list.SetItemText(row, 4, std::to_string(record.Min));
@@ -112,7 +112,7 @@ std::string valueText(const CDBPARAMETER& record, unsigned long value) {
                 return option.DESCRIPTION;
     }
     if (record.Width == kWidth32)
-        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+        return formatValue(record, static_cast<int>(static_cast<std::uint32_t>(value)));
     return std::to_string(value & 0xFFFF);
 }
 
@@ -126,8 +126,8 @@ bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& v
         return false;
     // The register must hold the number as the record's sign reads it: an unsigned 16-bit
     // code's -5 would be written as 65531.
-    const std::optional<int> pattern = parseValueText(record, text);
-    if (!pattern || !valueFitsRegister(record, *pattern))
+    const std::optional<long long> asRead = parseValueText(record, text);
+    if (!asRead || !valueFitsRegister(record, *asRead))
         return false;
     value = *number;
     return true;

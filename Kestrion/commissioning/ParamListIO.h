@@ -47,13 +47,14 @@ void setColumns(ReportList& list, const std::vector<Column>& columns);
 void setHeadings(ReportList& list, const std::vector<Column>& columns);
 // The columns of the wizards' short lists: code 120, name 160 and value 80 pixels, centred.
 const std::vector<Column>& codeNameValueColumns();
-// Replaces the list's columns and rows: one row per record with its code, name, value ("%d")
+// Replaces the list's columns and rows: one row per record with its code, name, value (formatValue)
 // and unit, and with limits its minimum and maximum; no row ticked; column 2 edited in place.
 void fill(ReportList& list, const std::vector<Column>& columns, const std::vector<CDBPARAMETER>& records,
           bool withLimits);
 
-// The text column 2 shows for a value: an option's description, or the number ("%d"; 16-bit
-// values unsigned, 32-bit ones signed).
+// The text column 2 shows for a value: an option's description, or the number (16-bit values
+// unsigned, 32-bit ones as the record's sign reads them: an unsigned code's 3000000000 is never
+// shown as the negative number the register cannot hold).
 std::string valueText(const CDBPARAMETER& record, unsigned long value);
 
 // The value a cell's text stands for: an option's description is its VALUE; otherwise a whole

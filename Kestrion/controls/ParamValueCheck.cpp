@@ -35,10 +35,11 @@ ValueCheck checkParamValue(const std::string& text, const std::string& oldText, 
     if (!isDecimalText(text))
         return ValueCheck::Restore;
     if (!noRecord) {
-        constexpr std::int64_t kLowest = INT32_MIN;
+        // An unsigned register holds no negative number: "-1" is never sent as 4294967295.
+        const std::int64_t lowest = record.Sign ? INT32_MIN : 0;
         const std::int64_t highest = record.Sign ? INT32_MAX : UINT32_MAX;
         std::int64_t value = 0;
-        if (!parseWithin(text, kLowest, highest, value))
+        if (!parseWithin(text, lowest, highest, value))
             return ValueCheck::RangeError;
         const bool inside =
             record.Sign ? value >= record.Min && value <= record.Max

@@ -14,9 +14,9 @@ enum class ValueCheck {
 };
 
 // Checks a typed value against its record. Only decimal digits with one leading '-' pass;
-// without a record (noRecord) the limits are not checked. Texts beyond 32 bits fail the range
-// check: -2147483648..4294967295 for an unsigned record, -2147483648..2147483647 for a signed
-// one. An unsigned record compares the 32-bit pattern as unsigned, so "-1" is 4294967295.
+// without a record (noRecord) the limits are not checked. Texts outside 32 bits of the record's
+// sign fail the range check: 0..4294967295 for an unsigned record (a negative number too, never
+// taken as its 32-bit pattern), -2147483648..2147483647 for a signed one.
 // An empty text counts as 0 for the limits before it is refused as empty.
 ValueCheck checkParamValue(const std::string& text, const std::string& oldText, const CDBPARAMETER& record,
                            bool noRecord);

@@ -239,7 +239,7 @@ void CDlgSearch::WriteListedParameters() {
     std::string refused; // the line of a value its register cannot hold
     const int written = eachTickedRow([this, &refused](int row, CDBPARAMETER& record) {
         const std::string shown = m_List->GetItemText(row, kValueColumn);
-        const std::optional<int> value = parseValueText(record, shown);
+        const std::optional<long long> value = parseValueText(record, shown);
         // A text that stands for no value, or a value the register cannot hold, is never sent;
         // the run ends as on a failed write.
         if (!value)
@@ -250,7 +250,7 @@ void CDlgSearch::WriteListedParameters() {
             return false;
         }
         const auto reg = static_cast<unsigned>(record.Address);
-        const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(*value));
+        const auto pattern = static_cast<unsigned long>(static_cast<std::uint32_t>(registerPattern(*value)));
         LinkResult result;
         if (record.Width == 16)
             result = m_sys.writeRegister(reg, pattern & 0xFFFF, kAttempts);
@@ -272,7 +272,7 @@ void CDlgSearch::WriteListedParameters() {
         }
         if (!result)
             return false;
-        record.CurValue = *value;
+        record.CurValue = registerPattern(*value);
         return true;
     });
     if (written < 0 && !refused.empty())

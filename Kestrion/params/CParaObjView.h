@@ -76,6 +76,9 @@ public:
     void ShowTickedValues();
     static void SortByIndex(std::vector<CDBPARAMETER>& records);
     int ApplyRecipeValues();
+    // The page took another table and holds no recipe any more: the recipe is emptied and the
+    // frame's title no longer names it.
+    void DropRecipe();
 
     QMenu* BuildListMenu();
     QMenu* BuildTreeMenu();

@@ -81,6 +81,9 @@ public:
     void ShowDriveValues(const std::vector<CRunData>& held);
     // The opened recipe's records replace the page's records of their codes.
     int ApplyRecipeParams();
+    // The page took another table and holds no recipe any more: the recipe is emptied and the
+    // frame's title no longer names it.
+    void DropRecipe();
     // The page takes the table again after an edit of the database; each row keeps the set
     // value it showed while its record still takes it, so a write sends what the page shows.
     void TakeEditedTable();

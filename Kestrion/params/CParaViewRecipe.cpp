@@ -125,13 +125,21 @@ void logOpened(CSysParam& sys, const std::string& path, const std::string& dbFil
     sys.WriteLog(LoadLangString("IDS_ParaView_65") + path + LoadLangString("IDS_ParaView_66") + dbFile);
 }
 
-// The page's frame shows the recipe it holds.
-void setFrameCaption(QWidget* view, const std::string& path) {
+// The titles of the pages' frames while they hold no recipe.
+constexpr const char* kParaPageTitle = "IDS_MainFrm_8";
+constexpr const char* kObjectPageTitle = "IDS_MainFrm_79";
+
+void setFrameTitle(QWidget* view, const std::string& title) {
     for (QWidget* w = view->parentWidget(); w; w = w->parentWidget())
         if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
-            frame->setWindowTitle(QString::fromStdString(FormatLangString("IDS_ParaView_85", path)));
+            frame->setWindowTitle(QString::fromStdString(title));
             return;
         }
+}
+
+// The page's frame shows the recipe it holds.
+void setFrameCaption(QWidget* view, const std::string& path) {
+    setFrameTitle(view, FormatLangString("IDS_ParaView_85", path));
 }
 
 // A recipe's records replace the page's recipe and its ticks, logged and named in the frame's
@@ -237,19 +245,32 @@ void CParaView::OnOpenRecipe() {
         m_sys.m_strDbFile, file.dbFile, m_sys.m_bOnline != 0, [this](const std::string& name) {
             return platform::fileExists(platform::resolveInFolder(m_sys.m_strDataDir, name));
         });
-    // Refused before anything changes: the database, the ticks and the recipe stay.
+    // Refused before anything changes: the database, the ticks, the set values and the title
+    // stay. A recipe of another model is read against that model's table before it is loaded.
     if (plan.refused) {
         box(LoadLangString(kIncompatible), LoadLangString(kIncompatibleCaption), MsgIcon::Error, this);
         return;
     }
-    if (!plan.switchTo.empty())
-        switchDatabaseForRecipe(plan.switchTo);
+    std::vector<CDBPARAMETER> otherTable;
+    if (!plan.switchTo.empty() && !m_sys.ReadParameterTable(plan.switchTo, otherTable)) {
+        box(FormatLangString("IDS_SysParam_30", platform::resolveInFolder(m_sys.m_strDataDir, plan.switchTo)),
+            LoadLangString(kErrorCaption), MsgIcon::Error, this);
+        return;
+    }
+    const auto recordIn = [&](const std::string& code) -> const CDBPARAMETER* {
+        if (plan.switchTo.empty())
+            return recordOf(code);
+        for (const CDBPARAMETER& record : otherTable)
+            if (record.NUM == code)
+                return &record;
+        return nullptr;
+    };
     // A row whose value is none of its record ("480-5" of a record without options) is refused
-    // before the ticks and the set values change.
+    // with its line.
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
-            if (const CDBPARAMETER* record = recordOf(row.code)) {
+            if (const CDBPARAMETER* record = recordIn(row.code)) {
                 if (!parseValueText(*record, row.value)) {
                     ReportDamagedFile(path, row.line, this);
                     return;
@@ -258,6 +279,12 @@ void CParaView::OnOpenRecipe() {
                 loaded.ValueText = recipe::valueTextFor(*record, row.value);
                 records.push_back(std::move(loaded));
             }
+    if (records.empty()) {
+        ReportEmptyRecipe(path, this);
+        return;
+    }
+    if (!plan.switchTo.empty())
+        switchDatabaseForRecipe(plan.switchTo);
     if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeParams,
                     m_sys.m_CheckedParams))
         return;
@@ -268,6 +295,11 @@ void CParaView::OnOpenRecipe() {
     RefillForSelection();
     if (!m_sys.m_bOnline)
         ResetParamList();
+}
+
+void CParaView::DropRecipe() {
+    m_sys.m_RecipeParams.clear();
+    setFrameTitle(this, LoadLangString(kParaPageTitle));
 }
 
 void CParaView::switchDatabaseForRecipe(const std::string& dbFile) {
@@ -283,6 +315,7 @@ void CParaView::switchDatabaseForRecipe(const std::string& dbFile) {
     if (CParaObjView* objects = openObjectPage()) {
         if (objects->m_List)
             objects->m_List->SetParams(m_sys.m_ObjParamList);
+        objects->DropRecipe();
         objects->FillGroupTree();
     }
 }
@@ -294,6 +327,11 @@ void CParaObjView::OnSaveRecipe() {
         box(LoadLangString("IDS_ParaView_72"), "", MsgIcon::Information, this);
 }
 
+void CParaObjView::DropRecipe() {
+    m_sys.m_RecipeObjects.clear();
+    setFrameTitle(this, LoadLangString(kObjectPageTitle));
+}
+
 void CParaObjView::OnOpenRecipe() {
     std::string path, text;
     if (!chooseAndRead(m_sys, "IDS_ParaView_91", this, path, text))
@@ -301,13 +339,21 @@ void CParaObjView::OnOpenRecipe() {
     const recipe::File file = recipe::parseObjectFile(text);
     if (!intact(file, path, this))
         return;
+    // A number whose 32-bit pattern the object reads as another value (4294967295 of a signed
+    // object, -1 of an unsigned one) cannot be kept to be refused at the write: the recipe is
+    // refused with its line before the ticks and the values change, never taken cut to 32 bits.
+    // Other values the register cannot hold (70000 of a 16-bit object) fail at the write.
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             for (const CDBPARAMETER& record : m_List->m_Params)
                 if (record.NUM == row.code && record.SubAddress == row.subIndex) {
+                    if (patternValue(record, registerPattern(row.number)) != row.number) {
+                        ReportDamagedFile(path, row.line, this);
+                        return;
+                    }
                     CDBPARAMETER loaded = record;
-                    loaded.CurValue = row.number;
+                    loaded.CurValue = registerPattern(row.number);
                     records.push_back(std::move(loaded));
                 }
     if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,

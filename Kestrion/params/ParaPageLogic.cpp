@@ -158,10 +158,6 @@ const CSelectVal* optionOf(const CDBPARAMETER& record, int value) {
     return nullptr;
 }
 
-std::string formatValue(const CDBPARAMETER& record, int value) {
-    return record.Sign ? fmt::format("{}", value) : fmt::format("{}", static_cast<unsigned>(value));
-}
-
 RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
     const auto signedText = [](int value) { return fmt::format("{}", value); };
     if (view == ParaViewKind::Custom) {

@@ -5,6 +5,7 @@
 // its command update rule. The page (CParaView) only puts these into its controls.
 
 #include "CDBPARAMETER.h"
+#include "ParamValueText.h"
 #include "ToolEntry.h"
 
 #include "platform/ui/ColorRef.h"
@@ -83,8 +84,6 @@ RowTexts rowTexts(const CDBPARAMETER& record, ParaViewKind view);
 
 // The text of an option with this value, or null.
 const CSelectVal* optionOf(const CDBPARAMETER& record, int value);
-// A value as the record shows it: "%d" when signed, else "%u".
-std::string formatValue(const CDBPARAMETER& record, int value);
 
 // ---- colours ----
 

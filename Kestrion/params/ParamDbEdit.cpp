@@ -52,12 +52,6 @@ std::pair<int, int> groupAndIndex(const std::string& code) {
     return {10 * hexDigit(digits[0]) + hexDigit(digits[1]), 10 * hexDigit(digits[2]) + hexDigit(digits[3])};
 }
 
-// A limit of a record as its sign reads it.
-long long limitOf(const CDBPARAMETER& record, int raw) {
-    return record.Sign ? static_cast<long long>(raw)
-                       : static_cast<long long>(static_cast<std::uint32_t>(raw));
-}
-
 std::string upper(const std::string& text) {
     std::string out = text;
     std::transform(out.begin(), out.end(), out.begin(),
@@ -379,16 +373,16 @@ OptionCheck checkNewOption(const CDBPARAMETER& record, const std::string& valueT
     }
     // The value is bound to the statements as this number: text that is no number is refused.
     const bool number = parseWholeInteger(valueText, check.value);
-    if (number && check.value < limitOf(record, record.Min)) {
+    if (number && check.value < patternValue(record, record.Min)) {
         check.refusal = "IDS_DlgParamNewFunction_35";
-        check.refusalArg = std::to_string(limitOf(record, record.Min));
+        check.refusalArg = std::to_string(patternValue(record, record.Min));
         return check;
     }
     if (!number || textLength(valueText) > kMaxOptionChars || check.value > kMaxOptionValue) {
         check.refusal = "IDS_DlgParamNewFunction_36";
         return check;
     }
-    check.aboveMax = check.value > limitOf(record, record.Max);
+    check.aboveMax = check.value > patternValue(record, record.Max);
     check.existingValue = std::any_of(record.Options.begin(), record.Options.end(),
                                       [&](const CSelectVal& option) { return option.VALUE == check.value; });
     return check;

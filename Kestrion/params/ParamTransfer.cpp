@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fmt/format.h>
 #include <map>
 
 void TransferStop::request() {
@@ -65,8 +64,8 @@ LinkResult recordRequest(CSysParam& sys, const CDBPARAMETER& record, TransferSto
 
 // One record written, 16 or 32 bits. The drive's refusal ends it at once: it would refuse the
 // same value again.
-LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, int value, TransferStop& stop) {
-    const auto pattern = static_cast<std::uint32_t>(value);
+LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, long long value, TransferStop& stop) {
+    const auto pattern = static_cast<std::uint32_t>(registerPattern(value));
     return recordRequest(sys, record, stop, {kStopOnRefusal},
                          [&](CModbusRTU& modbus, CSeriesPort& port, unsigned char station, int wordOrder,
                              unsigned reg, bool sub, unsigned subIndex) {
@@ -105,10 +104,7 @@ int recordValue(const CDBPARAMETER& record, unsigned long reply) {
 // The value a write would send, as the user sees it: an object's CurValue as its sign reads it,
 // else the value text.
 std::string shownValue(const CDBPARAMETER& record) {
-    if (!record.IsObject)
-        return record.ValueText;
-    return record.Sign ? std::to_string(record.CurValue)
-                       : std::to_string(static_cast<std::uint32_t>(record.CurValue));
+    return record.IsObject ? formatValue(record, record.CurValue) : record.ValueText;
 }
 
 // The write workers' common loop; `valueOf` gives a record's value or false to fail it unsent (a
@@ -139,7 +135,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
         if (stop.requested())
             return out;
         if (!skip(record)) {
-            int value = 0;
+            long long value = 0;
             bool ok = valueOf(record, value);
             std::string failure = FormatLangString("IDS_DlgParamUpload_3", record.NUM, record.Name);
             if (ok && !valueFitsRegister(record, value)) {
@@ -265,8 +261,8 @@ TransferOutcome ParamWriteThreadProc(CSysParam& sys, const std::vector<CDBPARAME
                                      const TransferSink& sink, TransferStop& stop, WritePacing pacing) {
     return writeRun(
         sys, records, sink, stop, &pacing, true,
-        [](const CDBPARAMETER& record, int& value) {
-            const std::optional<int> parsed = parseValueText(record, record.ValueText);
+        [](const CDBPARAMETER& record, long long& value) {
+            const std::optional<long long> parsed = parseValueText(record, record.ValueText);
             value = parsed.value_or(0);
             return parsed.has_value();
         },
@@ -277,8 +273,8 @@ TransferOutcome ParamObjWriteThreadProc(CSysParam& sys, const std::vector<CDBPAR
                                         const TransferSink& sink, TransferStop& stop) {
     return writeRun(
         sys, records, sink, stop, nullptr, false,
-        [](const CDBPARAMETER& record, int& value) {
-            value = record.CurValue;
+        [](const CDBPARAMETER& record, long long& value) {
+            value = patternValue(record, record.CurValue);
             return true;
         },
         [](const CDBPARAMETER&) { return false; });
@@ -305,7 +301,7 @@ int mergeReadValues(std::vector<CDBPARAMETER>& page, const std::vector<CRunData>
             continue;
         }
         for (auto it = first; it != last; ++it)
-            page[it->second].ValueText = fmt::format("{}", result.m_nValue);
+            page[it->second].ValueText = formatValue(page[it->second], result.m_nValue);
     }
     return 1;
 }
@@ -319,7 +315,7 @@ int mergeTableValues(std::vector<CDBPARAMETER>& ticked, const std::vector<CRunDa
     for (const CRunData& result : results) {
         const auto it = byCode.find(result.m_strNum);
         if (result.m_nError == 0 && it != byCode.end())
-            ticked[it->second].ValueText = fmt::format("{}", result.m_nValue);
+            ticked[it->second].ValueText = formatValue(ticked[it->second], result.m_nValue);
     }
     return 1;
 }
@@ -345,8 +341,8 @@ void keepSetValues(std::vector<CDBPARAMETER>& fresh, const std::vector<CDBPARAME
         const auto it = setOf.find(r.NUM);
         if (it == setOf.end())
             continue;
-        const std::optional<int> value = parseValueText(r, *it->second);
-        if (value && valueInRange(r, *value))
+        const std::optional<long long> value = parseValueText(r, *it->second);
+        if (value && valueFitsRegister(r, *value) && valueInRange(r, registerPattern(*value)))
             r.ValueText = *it->second;
     }
 }
@@ -392,7 +388,7 @@ std::vector<size_t> pasteValues(std::vector<CDBPARAMETER>& page, const std::vect
         const auto it = values.find(pasteKey(page[i].NUM));
         if (it == values.end())
             continue;
-        page[i].ValueText = fmt::format("{}", it->second);
+        page[i].ValueText = formatValue(page[i], it->second);
         filled.push_back(i);
     }
     return filled;

@@ -83,7 +83,8 @@ struct RangeReport {
     std::string code;
     int min = 0, max = 0, value = 0;
 };
-// Good results become the value text ("%d") of every page record with their code, in place;
+// Good results become the value text (as the record shows them, formatValue) of every page record
+// with their code, in place;
 // a value outside the record's limits is reported instead. 0 when there is nothing to merge.
 int mergeReadValues(std::vector<CDBPARAMETER>& page, const std::vector<CRunData>& results,
                     std::vector<RangeReport>& outOfRange);

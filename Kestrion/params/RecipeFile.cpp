@@ -106,12 +106,13 @@ private:
     size_t m_count = 0;
 };
 
-// A whole decimal integer (optional sign), kept as its 32-bit pattern.
-bool wholeNumber(std::string_view text, int& value) {
+// A whole decimal integer (optional sign) from -2147483648 to 4294967295, as written: whether
+// its record's register holds it is the page's question.
+bool wholeNumber(std::string_view text, long long& value) {
     long long n = 0;
     if (platform::parseNumber(text, n) != platform::NumberError::None || n < INT32_MIN || n > UINT32_MAX)
         return false;
-    value = static_cast<int>(static_cast<std::uint32_t>(n));
+    value = n;
     return true;
 }
 
@@ -150,7 +151,7 @@ std::string folderOf(const std::string& path) {
 std::string currentValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records) {
     std::string text = dbFile + kLineEnd;
     for (const CDBPARAMETER& record : records)
-        text += record.NUM + "," + std::to_string(record.CurValue) + kLineEnd;
+        text += record.NUM + "," + formatValue(record, record.CurValue) + kLineEnd;
     return text;
 }
 
@@ -167,8 +168,8 @@ std::string setValuesText(const std::string& dbFile, const std::vector<CDBPARAME
 std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records) {
     std::string text = dbFile + kLineEnd;
     for (const CDBPARAMETER& record : records)
-        text += record.NUM + " " + std::to_string(record.SubAddress) + " " + std::to_string(record.CurValue) +
-                kLineEnd;
+        text += record.NUM + " " + std::to_string(record.SubAddress) + " " +
+                formatValue(record, record.CurValue) + kLineEnd;
     return text;
 }
 
@@ -218,9 +219,11 @@ File parseObjectFile(const std::string& text) {
         } else {
             std::istringstream fields(line.text);
             std::string sub, value, extra;
-            if (!(fields >> row.code >> sub >> value) || (fields >> extra) ||
-                !wholeNumber(sub, row.subIndex) || !wholeNumber(value, row.number))
+            long long subIndex = 0;
+            if (!(fields >> row.code >> sub >> value) || (fields >> extra) || !wholeNumber(sub, subIndex) ||
+                !wholeNumber(value, row.number))
                 return damaged(line.number);
+            row.subIndex = static_cast<int>(static_cast<std::uint32_t>(subIndex));
         }
         file.rows.push_back(std::move(row));
     }

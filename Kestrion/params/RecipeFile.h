@@ -24,19 +24,20 @@ std::string defaultName(const std::string& dbFile, const std::tm& now);
 // The folder of a chosen path with its trailing '/', or empty for a bare name.
 std::string folderOf(const std::string& path);
 
-// Parameter files, rows in the order given (the callers sort by register): "code,CurValue".
+// Parameter files, rows in the order given (the callers sort by register): "code,CurValue", the
+// value as the record shows it (formatValue).
 std::string currentValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
 // "code,value" of the set values: the text before a ':', an option's description as its value;
 // records whose value is unknown ("[---]") are left out.
 std::string setValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
-// Object files: "code sub-index CurValue".
+// Object files: "code sub-index CurValue", the value as the record shows it.
 std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
 
 struct Row {
     std::string code;
     std::string value; // parameter rows: the text as written
     int subIndex = 0;  // object rows
-    int number = 0;    // object rows: the value
+    long long number = 0; // object rows: the value as written, not cut to any register
     int line = 0;      // its line in the file, counted from 1
 };
 struct File {

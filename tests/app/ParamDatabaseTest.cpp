@@ -294,16 +294,19 @@ TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed
 }
 
 // A value or limit stored as a floating-point number is cut to its whole part toward zero, the
-// record's fields being whole numbers; an Input that is no number makes the code typed in, whatever
-// the row before it was.
-TEST_F(ParamDatabase, FractionsAreCutToTheirWholePartAndAnUnreadableInputIsTypedIn) {
+// record's fields being whole numbers. An Input that is no whole number (1.5, text) is not what the
+// file says whatever it is taken for: its row is left out and named, never loaded typed in as 0.
+TEST_F(ParamDatabase, FractionsAreCutToTheirWholePartAndAnInputThatIsNoWholeNumberIsRefused) {
     execOnDatabase(dataDir + sys.m_strDbFile,
                    "INSERT INTO parameter VALUES ('X0001','F00','x',7,3.9,-2.5,100.5,-2.7,'',1,16,1);"
-                   "INSERT INTO parameter VALUES ('X0002','F00','y',8,1e3,0,4294967295.9,0,'',0,32,'many');"
+                   "INSERT INTO parameter VALUES ('X0002','F00','y',8,1e3,0,4294967295.9,0,'',0,32,NULL);"
+                   "INSERT INTO parameter VALUES ('X0003','F00','z',10,0,0,9,0,'',0,16,1.5);"
+                   "INSERT INTO parameter VALUES ('X0004','F00','w',11,0,0,9,0,'',0,16,'many');"
                    "INSERT INTO selects VALUES ('X0001', 1, '1-one')");
     loadAll();
-    EXPECT_TRUE(ui->calls().empty());
-    CDBPARAMETER cut, typed;
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString("IDS_SysParam_35", "parameter",
+                                                                        std::string("X0003, X0004"))});
+    CDBPARAMETER cut, typed, refused;
     ASSERT_EQ(sys.FindParameter("X0001", cut), 1);
     EXPECT_EQ(cut.Max, 100);
     EXPECT_EQ(cut.Min, -2);
@@ -313,8 +316,13 @@ TEST_F(ParamDatabase, FractionsAreCutToTheirWholePartAndAnUnreadableInputIsTyped
     ASSERT_EQ(sys.FindParameter("X0002", typed), 1);
     EXPECT_EQ(typed.CurValue, 1000);
     EXPECT_EQ(static_cast<unsigned>(typed.Max), 4294967295u);
-    EXPECT_EQ(typed.Input, 0);
+    EXPECT_EQ(typed.Input, 0); // NULL: typed in
     EXPECT_TRUE(typed.Options.empty());
+    EXPECT_EQ(sys.FindParameter("X0003", refused), 0);
+    EXPECT_EQ(sys.FindParameter("X0004", refused), 0);
+    const std::vector<std::string> log = logLines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Table parameter: row X0003 left out: Input cannot be used"),
+              log.end());
 }
 
 // However many rows a damaged file refuses, the one message lists a few dozen and says how many
@@ -504,11 +512,16 @@ TEST_F(ParamDatabase, RangeChecksReportEveryValueOutsideItsLimits) {
         record("F0004", 0, 0, 100, "-101"), // unsigned: a very large number
         record("F0005", 0, 0, -1, "4294967295"),
         record("F0006", 1, -5, 5, "  +6 "),
+        // Beyond what the record's sign reads, never its 32-bit pattern inside the limits.
+        record("F0007", 1, INT32_MIN, INT32_MAX, "2147483648"),
+        record("F0008", 0, 0, -1, "-1"),
     };
     const std::vector<std::string> expected = {
         "Value of F0003 out of range (minimum -100, maximum 100): -101",
         "Value of F0004 out of range (minimum 0, maximum 100): -101",
         "Value of F0006 out of range (minimum -5, maximum 5): 6",
+        "Value of F0007 out of range (minimum -2147483648, maximum 2147483647): 2147483648",
+        "Value of F0008 out of range (minimum 0, maximum 4294967295): -1",
     };
     EXPECT_EQ(sys.CheckRanges(list, 0), 1);
     EXPECT_EQ(logLines(), expected);

@@ -217,24 +217,30 @@ TEST_P(TypedValues, AreTakenAsOptionsNumbersOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TypedValues,
-                         ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
-                                           TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
-                                           TypedCase{"Blanks", "F2401", "  -5 ", true, -5},
-                                           TypedCase{"NegativeUnsigned", "F0010", "-5", false, 0},
-                                           TypedCase{"TextAfterNumber", "F0010", "-5 rpm", false, 0},
-                                           TypedCase{"LetterInNumber", "F0010", "3O0", false, 0},
-                                           TypedCase{"NoNumber", "F0010", "fast", false, 0},
-                                           TypedCase{"Empty", "F0010", "", false, 0},
-                                           TypedCase{"Top16", "F0010", "65535", true, 65535},
-                                           TypedCase{"Past16", "F0010", "65536", false, 0},
-                                           TypedCase{"Below16", "F2401", "-32769", false, 0},
-                                           TypedCase{"Bottom16", "F2401", "-32768", true, -32768},
-                                           TypedCase{"SignedTop16", "F2401", "65535", true, 65535},
-                                           TypedCase{"Wide32", "F0002", "4294967295", true, 4294967295LL},
-                                           TypedCase{"Past32", "F0002", "4294967296", false, 0},
-                                           TypedCase{"Below32", "F0002", "-2147483649", false, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedValues,
+    ::testing::Values(TypedCase{"Option", "F0001", "1-直线电机", true, 1},
+                      TypedCase{"OptionOfAnotherCode", "F0105", "2-通讯给定", true, 2},
+                      TypedCase{"Blanks", "F2401", "  -5 ", true, -5},
+                      TypedCase{"NegativeUnsigned", "F0010", "-5", false, 0},
+                      TypedCase{"TextAfterNumber", "F0010", "-5 rpm", false, 0},
+                      TypedCase{"LetterInNumber", "F0010", "3O0", false, 0},
+                      TypedCase{"NoNumber", "F0010", "fast", false, 0},
+                      TypedCase{"Empty", "F0010", "", false, 0},
+                      TypedCase{"Top16", "F0010", "65535", true, 65535},
+                      TypedCase{"Past16", "F0010", "65536", false, 0},
+                      TypedCase{"Below16", "F2401", "-32769", false, 0},
+                      TypedCase{"Bottom16", "F2401", "-32768", true, -32768},
+                      TypedCase{"SignedTop16", "F2401", "65535", true, 65535},
+                      TypedCase{"Wide32", "F0002", "4294967295", true, 4294967295LL},
+                      TypedCase{"Past32", "F0002", "4294967296", false, 0},
+                      TypedCase{"Below32", "F0002", "-2147483649", false, 0},
+                      TypedCase{"NegativeUnsigned32", "F0002", "-1", false, 0},
+                      TypedCase{"SignedTop32", "F0410", "2147483647", true, 2147483647LL},
+                      TypedCase{"SignedBottom32", "F0410", "-2147483648", true, -2147483648LL},
+                      TypedCase{"PastSigned32", "F0410", "2147483648", false, 0},
+                      TypedCase{"UnsignedFormOfSigned32", "F0410", "4294967295", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WizardPages, ATickedRowWithAnUnusableValueIsNotWritten) {
     startKx590();
@@ -316,6 +322,25 @@ TEST_F(WizardPages, LoadingTicksOnlyTheRowsTheFileSets) {
         }
     }
     EXPECT_EQ(boxes(), std::vector<std::string>{});
+}
+
+// A file's value that the 32-bit register cannot hold as its sign reads it (-1 of the unsigned
+// F0002) loads as written and fails its row at the write, unsent: never as 4294967295.
+TEST_F(WizardPages, AFilesValueItsRegisterCannotHoldIsNotWritten) {
+    startKx590();
+    const std::string path = program.path() + "wide.txt";
+    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0002,-1\r\nF0010,1500\r\n"));
+    DebParamPage& p = page(1);
+    ui->answerFiles({path});
+    p.OnLoadFromFile();
+    EXPECT_EQ(cell(motor(p), "F0002"), "-1");
+    drive().setReg32(2, 123456);
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(10, 1500)}));
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().front(), "F0002: " + text("IDS_DebW_6"));
+    EXPECT_EQ(drive().reg(2) | drive().reg(3) << 16, 123456);
 }
 
 TEST_F(WizardPages, AnOptionWordedInAnotherLanguageShowsAsTheDatabaseWordsIt) {

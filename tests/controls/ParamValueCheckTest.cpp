@@ -46,9 +46,11 @@ TEST(ParamValueCheck, DecidesEveryTypedTextAsTheListMust) {
         {"8", kUnsigned, 7, 7, false, ValueCheck::RangeError},
         {"-2147483648", kSigned, INT32_MIN, INT32_MAX, false, ValueCheck::Accept},
         {"2147483647", kSigned, INT32_MIN, INT32_MAX, false, ValueCheck::Accept},
-        // An unsigned record compares the 32-bit pattern: -1 is 4294967295.
+        // An unsigned record compares unsigned (its maximum -1 is 4294967295) and holds no
+        // negative number: -1 is never taken as the pattern of 4294967295.
         {"-1", kUnsigned, 0, 100, false, ValueCheck::RangeError},
-        {"-1", kUnsigned, 0, -1, false, ValueCheck::Accept},
+        {"-1", kUnsigned, 0, -1, false, ValueCheck::RangeError},
+        {"-2147483648", kUnsigned, 0, -1, false, ValueCheck::RangeError},
         {"4294967295", kUnsigned, 0, -1, false, ValueCheck::Accept},
         {"3000000000", kUnsigned, 0, -1, false, ValueCheck::Accept},
         // Beyond 32 bits nothing is cut down into the range.

@@ -488,12 +488,12 @@ TEST_F(ParaTransferPage, CopyOfOneAxisGroupPastesIntoTheSameGroupOfAnother) {
     view()->OnPasteToSetValues();
     const auto& page = view()->m_List->m_Params;
     EXPECT_EQ(page[2].ValueText, "15");
-    EXPECT_EQ(page[3].ValueText, "-1294967296");
+    EXPECT_EQ(page[3].ValueText, "3000000000"); // the unsigned code's value, as its current value shows
     ASSERT_EQ(sys.m_CheckedParams.size(), 2u);
     EXPECT_EQ(sys.m_CheckedParams[0].NUM, "B0512");
     EXPECT_EQ(sys.m_CheckedParams[1].NUM, "B0520");
     EXPECT_TRUE(view()->m_List->GetCheck(0) && view()->m_List->GetCheck(1));
-    EXPECT_EQ(column(kSet), (std::vector<std::string>{"15", "-1294967296"}));
+    EXPECT_EQ(column(kSet), (std::vector<std::string>{"15", "3000000000"}));
 
     select(TreeItemKind::Root);
     view()->OnCopyCurrentValues();

@@ -24,14 +24,16 @@ constexpr int kWriteMultiple = 0x10;
 
 struct TextCase {
     const char* text;
-    std::optional<int> value;
+    std::optional<long long> value;
 };
 
-TEST(ParamValueText, ReadsTheWholeNumberAndKeepsItsLow32Bits) {
+// The number is read whole, never cut to 32 bits: "4294967295" is never -1, "-1" never
+// 4294967295. Whether the register holds it is asked apart (valueFitsRegister).
+TEST(ParamValueText, ReadsTheWholeNumberUncut) {
     const CDBPARAMETER plain = rec("F0100", 0x100, 32);
     const TextCase cases[] = {
-        {"4294967295", -1},
-        {"3000000000", int(3000000000u)},
+        {"4294967295", 4294967295LL},
+        {"3000000000", 3000000000LL},
         {"-1", -1},
         {"  +12 ", 12},
         {"3:Speed mode", std::nullopt},
@@ -39,7 +41,8 @@ TEST(ParamValueText, ReadsTheWholeNumberAndKeepsItsLow32Bits) {
         {"3O0", std::nullopt},
         {"6１0", std::nullopt},
         {"1.#QO", std::nullopt},
-        {"2147483648", INT32_MIN},
+        {"2147483648", 2147483648LL},
+        {"-2147483648", -2147483648LL},
         {"4294967296", std::nullopt},
         {"18446744073709551617", std::nullopt},
         {"0", 0},
@@ -50,6 +53,35 @@ TEST(ParamValueText, ReadsTheWholeNumberAndKeepsItsLow32Bits) {
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(parseValueText(plain, c.text), c.value) << c.text;
+}
+
+// What a register of each width and sign holds, 32 bits as 16: the value as the record reads it,
+// never its low bits.
+TEST(ParamValueText, ARegisterHoldsWhatItsWidthAndSignCanHold) {
+    struct Case {
+        int width, sign;
+        const char* text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {32, 1, "2147483647", true},  {32, 1, "-2147483648", true}, {32, 1, "2147483648", false},
+        {32, 1, "4294967295", false}, {32, 1, "3000000000", false}, {32, 0, "4294967295", true},
+        {32, 0, "0", true},           {32, 0, "-1", false},         {32, 0, "-2147483648", false},
+        {16, 1, "32767", true},       {16, 1, "65531", true},       {16, 1, "-40000", false},
+        {16, 1, "4294967295", false}, {16, 0, "65535", true},       {16, 0, "65536", false},
+        {16, 0, "-5", false},
+    };
+    for (const Case& c : cases) {
+        const CDBPARAMETER r = rec("F0100", 0x100, c.width, c.sign);
+        const std::optional<long long> value = parseValueText(r, c.text);
+        ASSERT_TRUE(value) << c.text;
+        EXPECT_EQ(valueFitsRegister(r, *value), c.fits)
+            << c.width << (c.sign ? " signed " : " unsigned ") << c.text;
+    }
+    // An enumerated unsigned 32-bit record's option -1 (options are 16-bit numbers) is its 4294967295.
+    CDBPARAMETER e = rec("F0100", 0x100, 32, 0, -1, 1);
+    e.Options = {{-1, "all"}};
+    EXPECT_EQ(parseValueText(e, "all"), 4294967295LL);
 }
 
 TEST(ParamValueText, AnEnumeratedRecordTakesTheValueOfAnExactOption) {
@@ -157,8 +189,8 @@ TEST(ParamTransferLogic, PasteFillsTheTargetGroupByGroupDigitsAndIndex) {
                                       rec("B0601", 0x9601), rec("B0513", 0x9513)};
     EXPECT_EQ(pasteValues(page, copied, "B05"), (std::vector<size_t>{1, 2}));
     EXPECT_EQ(page[1].ValueText, "15");
-    EXPECT_EQ(page[2].ValueText, "-1294967296"); // written back as the same 32 bits
-    EXPECT_EQ(parseValueText(page[2], page[2].ValueText), static_cast<int>(3000000000u));
+    EXPECT_EQ(page[2].ValueText, "3000000000"); // the unsigned code's value, written back as it is
+    EXPECT_EQ(parseValueText(page[2], page[2].ValueText), 3000000000LL);
     EXPECT_EQ(page[0].ValueText, kUnknownValueText);
     EXPECT_EQ(page[4].ValueText, kUnknownValueText);
 }
@@ -386,6 +418,50 @@ TEST_F(TransferWorkers, AValueItsRegisterCannotHoldIsNeverWrittenCut) {
     EXPECT_EQ(lines, (std::vector<std::string>{valueDoesNotFitText(o16, "70000"), valueDoesNotFitText(s16, "-40000")}));
     EXPECT_TRUE(link.drive.requests().empty());
     EXPECT_EQ(link.drive.object(0x2000, 1), 9u);
+}
+
+// The same for 32-bit registers: a value its width and sign cannot hold fails unsent with its
+// line, and is never sent as its low 32 bits (2147483648 as 0x80000000, 4294967295 as -1).
+TEST_F(TransferWorkers, A32BitValueItsRegisterCannotHoldIsNeverWrittenCut) {
+    struct Case {
+        const char* text;
+        int sign;
+        std::optional<std::uint32_t> written; // none: refused
+    };
+    const Case cases[] = {
+        {"2147483648", 1, std::nullopt}, {"4294967295", 1, std::nullopt},  {"3000000000", 1, std::nullopt},
+        {"-1", 0, std::nullopt},         {"-2147483648", 0, std::nullopt}, {"2147483647", 1, 0x7FFFFFFFu},
+        {"-2147483648", 1, 0x80000000u}, {"-1", 1, 0xFFFFFFFFu},           {"4294967295", 0, 0xFFFFFFFFu},
+        {"2147483648", 0, 0x80000000u},
+    };
+    std::vector<CDBPARAMETER> records;
+    std::vector<std::string> refused;
+    for (const Case& c : cases) {
+        const int address = 0x100 + 2 * int(records.size());
+        CDBPARAMETER r =
+            rec("F01" + std::to_string(10 + records.size()), address, 32, c.sign, c.sign ? INT32_MAX : -1);
+        r.Min = c.sign ? INT32_MIN : 0;
+        r.ValueText = c.text;
+        link.drive.setReg(unsigned(address), 7);
+        link.drive.setReg(unsigned(address) + 1, 0);
+        if (!c.written)
+            refused.push_back(valueDoesNotFitText(r, c.text));
+        records.push_back(r);
+    }
+    const TransferOutcome out = ParamWriteThreadProc(sys, records, sink(), stop);
+    EXPECT_TRUE(out.finished);
+    EXPECT_EQ(lines, refused);
+    EXPECT_EQ(out.failures, int(refused.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto address = unsigned(records[i].Address);
+        EXPECT_EQ(std::uint32_t(link.drive.reg(address)) | std::uint32_t(link.drive.reg(address + 1)) << 16,
+                  cases[i].written.value_or(7))
+            << cases[i].text << (cases[i].sign ? " signed" : " unsigned");
+    }
+    for (const Request& r : traffic()) {
+        const size_t at = (r.reg - 0x100u) / 2;
+        EXPECT_TRUE(at >= std::size(cases) || cases[at].written) << "sent to register " << r.reg;
+    }
 }
 
 struct UnlockCase {

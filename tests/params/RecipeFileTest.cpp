@@ -27,11 +27,20 @@ TEST(RecipeFile, RowsAreWrittenWithCrLfUnderTheDatabaseAndTheNameCarriesTimeAndM
     at.tm_min = 4;
     at.tm_sec = 5;
     EXPECT_EQ(recipe::defaultName("KX620B4_Params.mdb", at), "20260102030405[KX620B4_]");
-    EXPECT_EQ(recipe::currentValuesText("KX620B4_Params.mdb", {record("A0102", -5), record("A0203", 300)}),
-              "KX620B4_Params.mdb\r\nA0102,-5\r\nA0203,300\r\n");
+    // Values as their records show them: signed, or unsigned 32 bits never as a negative number.
+    CDBPARAMETER negative = record("A0102", -5);
+    negative.Sign = 1;
+    CDBPARAMETER wide = record("A0210", static_cast<int>(3000000000u));
+    wide.Width = 32;
+    EXPECT_EQ(recipe::currentValuesText("KX620B4_Params.mdb", {negative, record("A0203", 300), wide}),
+              "KX620B4_Params.mdb\r\nA0102,-5\r\nA0203,300\r\nA0210,3000000000\r\n");
     CDBPARAMETER object = record("6040", -7);
+    object.Sign = 1;
     object.SubAddress = 12;
-    EXPECT_EQ(recipe::objectText("KX670B6_Params.mdb", {object}), "KX670B6_Params.mdb\r\n6040 12 -7\r\n");
+    CDBPARAMETER wideObject = record("6041", static_cast<int>(4294967295u));
+    wideObject.Width = 32;
+    EXPECT_EQ(recipe::objectText("KX670B6_Params.mdb", {object, wideObject}),
+              "KX670B6_Params.mdb\r\n6040 12 -7\r\n6041 0 4294967295\r\n");
 }
 
 TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {

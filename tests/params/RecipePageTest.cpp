@@ -3,10 +3,12 @@
 // leave everything as it was.
 
 #include "ParaPageFixture.h"
+#include "TransferScript.h"
 
 #include "CParaObjFrame.h"
 #include "CParaObjView.h"
 #include "LangText.h"
+#include "ParamValueText.h"
 
 #include "platform/TextCodec.h"
 
@@ -59,6 +61,15 @@ protected:
     void openRecipe(const std::string& path) {
         ui->answerFiles({path});
         view()->OnOpenRecipe();
+    }
+    // The codes of the first two signed records without options that take -5 to 480.
+    std::pair<std::string, std::string> twoPlainCodes() const {
+        std::vector<std::string> codes;
+        for (const CDBPARAMETER& r : sys.m_ParamList)
+            if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && codes.size() < 2)
+                codes.push_back(r.NUM);
+        codes.resize(2);
+        return {codes[0], codes[1]};
     }
 };
 
@@ -226,7 +237,8 @@ TEST_F(RecipePage, ARecipeOfAnEarlierInstallationOpensWithItsUserRows) {
 // opens whole: the option row by its number, shown as this database words it.
 TEST_F(RecipePage, ALegacyRecipeWithAnOptionInAnotherLanguageOpensWhole) {
     start("KX520B_Params.mdb", false);
-    const CDBPARAMETER option = first([](const CDBPARAMETER& r) { return r.Input == 1 && r.Options.size() > 1; });
+    const CDBPARAMETER option =
+        first([](const CDBPARAMETER& r) { return r.Input == 1 && r.Options.size() > 1; });
     std::vector<CDBPARAMETER> plain;
     for (const CDBPARAMETER& r : sys.m_ParamList)
         if (r.Input != 1 && plain.size() < 3)
@@ -237,9 +249,10 @@ TEST_F(RecipePage, ALegacyRecipeWithAnOptionInAnotherLanguageOpensWhole) {
     for (const CDBPARAMETER& r : plain)
         values.push_back(std::to_string(r.Min));
     // The option row is line 5, after a blank line.
-    const std::string text = "KX520B_Params.mdb\r\n" + plain[0].NUM + "," + values[0] + "\r\n" + plain[1].NUM +
-                             "," + values[1] + "\r\n\r\n" + option.NUM + "," + std::to_string(chosen.VALUE) +
-                             "-Speed mode\r\n" + plain[2].NUM + "," + values[2];
+    const std::string text = "KX520B_Params.mdb\r\n" + plain[0].NUM + "," + values[0] + "\r\n" +
+                             plain[1].NUM + "," + values[1] + "\r\n\r\n" + option.NUM + "," +
+                             std::to_string(chosen.VALUE) + "-Speed mode\r\n" + plain[2].NUM + "," +
+                             values[2];
     openRecipe(write("legacy.txt", platform::encodeGb18030(text)));
     EXPECT_TRUE(ui->boxTexts().empty());
     EXPECT_EQ(codesOf(sys.m_RecipeParams),
@@ -337,12 +350,8 @@ TEST_F(RecipePage, ARecipeOpensTheSameWhateverItsLineEnds) {
 // after its number, is refused with a message: the ticks, the set values and the caption stay.
 TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
     start("KX520B_Params.mdb", false);
-    std::vector<CDBPARAMETER> plain;
-    for (const CDBPARAMETER& r : sys.m_ParamList)
-        if (r.Input != 1 && r.Sign && r.Min <= -5 && r.Max >= 480 && plain.size() < 2)
-            plain.push_back(r);
-    ASSERT_EQ(plain.size(), 2u);
-    const std::string a = plain[0].NUM, b = plain[1].NUM;
+    const auto [a, b] = twoPlainCodes();
+    ASSERT_FALSE(a.empty() || b.empty());
     const std::string noRows = "IDS_FileDamaged_4";
     struct Case {
         const char* name;
@@ -379,6 +388,103 @@ TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
         EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
                                                 : FormatLangString(noRows.c_str(), path));
         EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_FileDamaged_3"));
+    }
+}
+
+// Offline, a recipe of another model with a bad row, or with no row of that model's table, is
+// refused before the database switches: the database, its table, the ticks, the set values and
+// the title stay as the recipe before left them.
+TEST_F(RecipePage, ARefusedRecipeOfAnotherModelLeavesTheDatabaseAndThePageAsTheyWere) {
+    start("KX520A_Params.mdb", false);
+    const auto [a, b] = twoPlainCodes();
+    ASSERT_FALSE(a.empty() || b.empty());
+    const std::string before = write("before.txt", "KX520A_Params.mdb\r\n" + a + ",12\r\n" + b + ",-5\r\n");
+    openRecipe(before);
+    ASSERT_EQ(codesOf(sys.m_CheckedParams), (std::vector<std::string>{a, b}));
+    const std::string title = frame->windowTitle().toStdString();
+    ASSERT_EQ(title, FormatLangString("IDS_ParaView_85", before));
+    const std::vector<std::string> codes = codesOf(sys.m_ParamList);
+    const std::vector<std::string> shown = textsOf(view()->m_List->m_Params);
+    const std::vector<std::string> recipe = textsOf(sys.m_RecipeParams);
+    const struct {
+        const char* name;
+        std::string text;
+        int line; // 0: no rows
+    } cases[] = {
+        {"a range on line 2", "KX590A_Params.mdb\r\n" + a + ",480-5\r\n" + b + ",0\r\n", 2},
+        {"text after a value on line 3", "KX590A_Params.mdb\r\n" + a + ",0\r\n" + b + ",3abc\r\n", 3},
+        {"no row of that model", "KX590A_Params.mdb\r\nZ9901,1\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = ui->boxTexts().size();
+        const std::string path = write("other.txt", c.text);
+        openRecipe(path);
+        EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
+        EXPECT_EQ(codesOf(sys.m_ParamList), codes);
+        EXPECT_EQ(codesOf(sys.m_CheckedParams), (std::vector<std::string>{a, b}));
+        EXPECT_EQ(textsOf(sys.m_RecipeParams), recipe);
+        EXPECT_EQ(textsOf(view()->m_List->m_Params), shown);
+        EXPECT_EQ(frame->windowTitle().toStdString(), title);
+        ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
+        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
+                                                : FormatLangString("IDS_FileDamaged_4", path));
+    }
+    // The same recipe mended switches and loads.
+    openRecipe(write("other.txt", "KX590A_Params.mdb\r\n" + a + ",480\r\n"));
+    EXPECT_EQ(sys.m_strDbFile, "KX590A_Params.mdb");
+    EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{"480"});
+}
+
+// A recipe row its 32-bit register cannot hold (2147483648 of a signed code) opens with the range
+// message and fails at the write with its line: nothing of it reaches the drive, never as
+// 0x80000000; the row beside it is written.
+TEST_F(RecipePage, A32BitValueItsRegisterCannotHoldIsRefusedWithItsLineAndNeverSent) {
+    start("KX520B_Params.mdb", false, true);
+    connect();
+    const CDBPARAMETER wide = first([](const CDBPARAMETER& r) {
+        return r.Width == 32 && r.Sign && r.Input == 0 && r.Rw == 0 && r.Max == INT32_MAX;
+    });
+    const CDBPARAMETER plain = first([&](const CDBPARAMETER& r) {
+        return r.GroupNO == wide.GroupNO && r.Width == 16 && r.Input == 0 && r.Rw == 0 && r.Min <= 7 &&
+               r.Max >= 7;
+    });
+    const auto reg = unsigned(wide.Address);
+    link.drive.setReg(reg, 0x1234);
+    link.drive.setReg(reg + 1, 0);
+    const std::pair<const char*, long long> values[] = {{"2147483648", 2147483648LL},
+                                                        {"4294967295", 4294967295LL}};
+    for (const auto& [value, number] : values) {
+        SCOPED_TRACE(value);
+        link.drive.setReg(unsigned(plain.Address), 3);
+        const std::string path = write("wide.txt", "KX520B_Params.mdb\r\n" + wide.NUM + "," + value + "\r\n" +
+                                                       plain.NUM + ",7\r\n");
+        const size_t boxes = ui->boxTexts().size();
+        openRecipe(path);
+        const std::vector<std::string> shown = ui->boxTexts();
+        const std::string range = FormatLangString("IDS_SysParam_15", wide.NUM, wide.Min, wide.Max, number);
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + long(boxes), shown.end()),
+                  std::vector<std::string>{range});
+        ASSERT_EQ(codesOf(sys.m_CheckedParams), (std::vector<std::string>{wide.NUM, plain.NUM}));
+        view()->FillParamList(wide.GroupNO); // the group the user opens to write it
+        link.drive.clearRequests();
+        std::vector<std::string> lines;
+        {
+            auto closer = onFinishedTransfers([&](ParamTransferDlg* transfer) {
+                lines = transfer->FailureLines();
+                transfer->OnCancel();
+            });
+            view()->OnWriteChecked();
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{valueDoesNotFitText(wide, value)});
+        EXPECT_EQ(link.drive.reg(reg), 0x1234);
+        EXPECT_EQ(link.drive.reg(reg + 1), 0);
+        EXPECT_EQ(link.drive.reg(unsigned(plain.Address)), 7);
+        for (const Request& r : traffic())
+            if (r.function == 0x06 || r.function == 0x10) {
+                EXPECT_NE(r.reg, reg) << "nothing is sent to " << wide.NUM;
+                EXPECT_NE(r.reg, reg + 1) << "nothing is sent to " << wide.NUM;
+            }
     }
 }
 
@@ -445,7 +551,22 @@ TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
          3},
         {"only the database line", "KX670B6_Params.mdb\r\n", 0},
         {"objects of no row of the page", "KX670B6_Params.mdb\r9999 0 5\r", 0},
+        // Numbers the object's 32-bit register would read as other values, never taken cut.
+        {"4294967295 of a signed 32-bit object",
+         "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 77 4294967295\r\n", 3},
+        {"2147483648 of a signed 32-bit object", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 77 2147483648\r\n",
+         2},
+        {"-1 of an unsigned 32-bit object", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 -1\r\n", 2},
     };
+    CDBPARAMETER s32 = ticked;
+    s32.Width = 32;
+    s32.Sign = 1;
+    s32.SubAddress = 77;
+    CDBPARAMETER u32 = s32;
+    u32.Sign = 0;
+    u32.SubAddress = 78;
+    page()->m_List->m_Params.push_back(s32);
+    page()->m_List->m_Params.push_back(u32);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sys.m_CheckedObjects = {ticked};

@@ -252,29 +252,34 @@ TEST_F(Search, AValueTheDriveRefusesIsSentOnceAndTheRowShowsTheDrivesValue) {
               "驱动器当前值为 450。");
 }
 
-// A value its register cannot hold is never sent cut to 16 bits: the write stops before any
+// A value its register cannot hold is never sent cut to 16 or 32 bits: the write stops before any
 // request and the box names the value and the register's range.
 TEST_F(Search, AValueTheRegisterCannotHoldIsNotSent) {
     start();
     const CDBPARAMETER* u16 = nullptr;
     const CDBPARAMETER* s16 = nullptr;
+    const CDBPARAMETER* u32 = nullptr;
+    const CDBPARAMETER* s32 = nullptr;
     for (const CDBPARAMETER& r : sys.m_ParamList) {
-        const CDBPARAMETER*& first = r.Sign ? s16 : u16;
-        if (!first && r.Width == 16 && r.Input == 0)
+        const CDBPARAMETER*& first = r.Width == 16 ? (r.Sign ? s16 : u16) : (r.Sign ? s32 : u32);
+        if (!first && r.Input == 0)
             first = &r;
     }
-    ASSERT_TRUE(u16 && s16);
+    ASSERT_TRUE(u16 && s16 && u32 && s32);
     const std::pair<const CDBPARAMETER*, const char*> cases[] = {
-        {u16, "70000"}, {u16, "65536"}, {u16, "-5"}, {s16, "-40000"}, {s16, "65536"}};
+        {u16, "70000"},      {u16, "65536"},      {u16, "-5"}, {s16, "-40000"},     {s16, "65536"},
+        {s32, "2147483648"}, {s32, "4294967295"}, {u32, "-1"}, {u32, "-2147483648"}};
     for (const auto& [code, typed] : cases) {
         SCOPED_TRACE(code->NUM + " " + typed);
         const int row = rowOf(code->NUM);
         link.drive.setReg(unsigned(code->Address), 7);
+        link.drive.setReg(unsigned(code->Address) + 1, 0);
         dialog->m_List->SetItemText(row, CDlgSearch::kValueColumn, typed);
         dialog->m_List->SetCheck(row);
         link.drive.clearRequests();
         dialog->WriteListedParameters();
         EXPECT_EQ(link.drive.reg(unsigned(code->Address)), 7);
+        EXPECT_EQ(link.drive.reg(unsigned(code->Address) + 1), 0);
         EXPECT_TRUE(traffic().empty());
         EXPECT_EQ(ui->boxTexts().back(), valueDoesNotFitText(*code, typed));
         dialog->m_List->SetCheck(row, false);

@@ -539,6 +539,31 @@ TEST_F(LinkCommandsTest, LoadingAFileOfAnotherFamilyEndsTheAdministratorLogin) {
     EXPECT_NE(operationLog().find("Set the local Database to : KX330B_Params.mdb"), std::string::npos);
 }
 
+// A database loaded over an opened recipe discards its values: the recipe goes with them and the
+// page's title no longer names it.
+TEST_F(LinkCommandsTest, ALoadedDatabaseDropsTheRecipeAndTheTitleThatNamedIt) {
+    CParaView* view = paraView(frame);
+    const std::string plainTitle = LoadLangString("IDS_MainFrm_8");
+    ASSERT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), plainTitle);
+    const auto code = std::find_if(sys.m_ParamList.begin(), sys.m_ParamList.end(), [](const CDBPARAMETER& r) {
+        return r.Input == 0 && r.Min <= 5 && r.Max >= 5;
+    });
+    ASSERT_NE(code, sys.m_ParamList.end());
+    const std::string recipe = program.path() + "recipe.txt";
+    writeWholeFile(recipe, "KX520B_Params.mdb\r\n" + code->NUM + ",5\r\n");
+    ui->answerFiles({recipe});
+    view->OnOpenRecipe();
+    ASSERT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", recipe));
+    ASSERT_EQ(sys.m_RecipeParams.size(), 1u);
+
+    frame->LoadDatabaseFile("KX520A_Params.mdb");
+    EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
+    EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), plainTitle);
+    EXPECT_TRUE(sys.m_RecipeParams.empty());
+    for (const CDBPARAMETER& r : view->m_List->m_Params)
+        EXPECT_EQ(r.ValueText, kUnknownValueText) << r.NUM;
+}
+
 TEST_F(LinkCommandsTest, OnlineAFileOfTheDrivesModelIsLoadedAndThePortReopened) {
     showFirstGroup(frame, sys);
     frame->LoadDatabaseFile("KX520B_Params.mdb");
