@@ -107,7 +107,8 @@ auto ownTitle(const char* key) {
 // One page's new language: its view's controls, the view's own texts, the title (the view's
 // title for it), the frame's tips and a repaint.
 template <class Frame, class RefreshView, class Title, class RefreshTips>
-void translatePage(Frame* frame, int templateId, RefreshView refreshView, Title title, RefreshTips refreshTips) {
+void translatePage(Frame* frame, int templateId, RefreshView refreshView, Title title,
+                   RefreshTips refreshTips) {
     if (!frame)
         return;
     auto* view = frame->View();
@@ -447,10 +448,11 @@ void CMainFrame::translatePages() {
             view->UpdateColumnTitles();
             view->RelabelTree();
         },
-        [](CParaView* view) { return view->FrameTitle(); }, [](CParaFrame* frame) { frame->UpdateToolTips(); });
+        [](CParaView* view) { return view->FrameTitle(); },
+        [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
-        m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, ownTitle("IDS_MainFrm_9"),
-        [](CWaveFrame* frame) { frame->UpdateToolTips(); });
+        m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); },
+        ownTitle("IDS_MainFrm_9"), [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
         ownTitle(CNewScopeView::kTitleKey), [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });

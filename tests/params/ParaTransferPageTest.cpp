@@ -342,7 +342,8 @@ TEST_F(ParaTransferPage, TheWritesEndCountsOnlyTheRowsItSent) {
             if (r.Rw || r.ValueText == kUnset) {
                 EXPECT_TRUE(writesTo(unsigned(r.Address)).empty()) << r.NUM;
             }
-        EXPECT_EQ(seen.failureLines.size(), size_t(std::count(c.texts.begin(), c.texts.end(), std::string("abc"))));
+        EXPECT_EQ(seen.failureLines.size(),
+                  size_t(std::count(c.texts.begin(), c.texts.end(), std::string("abc"))));
     }
 }
 

@@ -589,7 +589,8 @@ TEST_F(LinkCommandsTest, ALanguageSwitchOrAStyleKeepsTheRecipeItsValuesAndTheTit
         SCOPED_TRACE(name);
         step();
         EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
-        EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(), FormatLangString("IDS_ParaView_85", recipe));
+        EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(),
+                  FormatLangString("IDS_ParaView_85", recipe));
         int row = -1;
         for (int i = 0; i < view->m_List->GetItemCount(); ++i)
             if (view->m_List->GetItemText(i, 1) == code->NUM)
@@ -601,7 +602,8 @@ TEST_F(LinkCommandsTest, ALanguageSwitchOrAStyleKeepsTheRecipeItsValuesAndTheTit
                                         [&](const CDBPARAMETER& r) { return r.NUM == code->NUM; });
         ASSERT_NE(shown, view->m_List->m_Params.end());
         EXPECT_EQ(shown->ValueText, "5") << "a write sends what the row shows";
-        EXPECT_EQ(view->CellLookAt(row, 3).text, platform::ui::makeColorRef(255, 255, 0)) << "drawn as changed";
+        EXPECT_EQ(view->CellLookAt(row, 3).text, platform::ui::makeColorRef(255, 255, 0))
+            << "drawn as changed";
     }
 }
 
