@@ -665,6 +665,7 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
         rows.back().ValueText = std::to_string(i);
     }
     rows[2].ValueText = "abc";
+    rows[5].Rw = 1; // passed over by the write, and its status says so
     link.drive.setReg(0x104, 500);
     sys.m_ParamList = rows;
     view()->m_List->SetParams(rows);
