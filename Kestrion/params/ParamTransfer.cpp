@@ -123,7 +123,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
     std::string status = FormatLangString("IDS_DlgParamUpload_1", out.count);
     report(sink.status, status);
     int sincePause = 0;
-    int sent = 0; // records not passed over: each written or failed
+    int taken = 0; // records not passed over: each written or failed
     for (size_t i = 0; i < records.size(); ++i) {
         const CDBPARAMETER& record = records[i];
         if (pacing && ++sincePause >= pacing->every) {
@@ -136,7 +136,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
         if (stop.requested())
             return out;
         if (!skip(record)) {
-            ++sent;
+            ++taken;
             long long value = 0;
             bool ok = valueOf(record, value);
             std::string failure = FormatLangString("IDS_DlgParamUpload_3", record.NUM, record.Name);
@@ -179,14 +179,14 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
         }
         reportProgress(sink, static_cast<int>(i + 1));
         if (out.failures > 0)
-            status = FormatLangString("IDS_DlgParamUpload_4", sent, out.failures);
+            status = FormatLangString("IDS_DlgParamUpload_4", taken, out.failures);
         report(sink.status, status);
     }
     // The end counts what was written, never a record passed over (no set value, or read-only):
     // a run with failures ends saying so, and one that passed records over names how many.
-    const int skipped = out.count - sent;
-    std::string end = out.failures > 0 ? FormatLangString("IDS_DlgParamUpload_4", sent, out.failures)
-                                       : FormatLangString("IDS_DlgParamUpload_5", sent);
+    const int skipped = out.count - taken;
+    std::string end = out.failures > 0 ? FormatLangString("IDS_DlgParamUpload_4", taken, out.failures)
+                                       : FormatLangString("IDS_DlgParamUpload_5", taken);
     if (skipped > 0)
         end += FormatLangString("IDS_DlgParamUpload_12", skipped);
     report(sink.status, end);
