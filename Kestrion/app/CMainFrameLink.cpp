@@ -99,17 +99,22 @@ static_assert(requires(CParaView* view, CParaFrame* frame, const std::vector<CDB
     frame->UpdateToolTips();
 });
 
-// One page's new language: its view's controls, the view's own texts, the title, the frame's
-// tips and a repaint.
-template <class Frame, class RefreshView, class RefreshTips>
-void translatePage(Frame* frame, int templateId, RefreshView refreshView, const char* titleKey,
+// The title of a page whose title is its own text alone.
+auto ownTitle(const char* key) {
+    return [key](auto*) { return LoadLangString(key); };
+}
+
+// One page's new language: its view's controls, the view's own texts, the title (the view's
+// title for it), the frame's tips and a repaint.
+template <class Frame, class RefreshView, class Title, class RefreshTips>
+void translatePage(Frame* frame, int templateId, RefreshView refreshView, Title title,
                    RefreshTips refreshTips) {
     if (!frame)
         return;
     auto* view = frame->View();
     TranslateView(view, templateId);
     refreshView(view);
-    frame->setWindowTitle(QString::fromStdString(LoadLangString(titleKey)));
+    frame->setWindowTitle(QString::fromStdString(title(view)));
     refreshTips(frame);
     view->update();
 }
@@ -443,16 +448,17 @@ void CMainFrame::translatePages() {
             view->UpdateColumnTitles();
             view->RelabelTree();
         },
-        "IDS_MainFrm_8", [](CParaFrame* frame) { frame->UpdateToolTips(); });
+        [](CParaView* view) { return view->FrameTitle(); },
+        [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
-        m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); }, "IDS_MainFrm_9",
-        [](CWaveFrame* frame) { frame->UpdateToolTips(); });
+        m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); },
+        ownTitle("IDS_MainFrm_9"), [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
-        CNewScopeView::kTitleKey, [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
+        ownTitle(CNewScopeView::kTitleKey), [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
-        CNewScopeView4::kTitleKey, [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
+        ownTitle(CNewScopeView4::kTitleKey), [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pObjFrame, CParaObjView::kTemplateId,
         [](CParaObjView* view) {
@@ -460,22 +466,18 @@ void CMainFrame::translatePages() {
             view->RelabelTree();
             view->RelabelButtons();
         },
-        "IDS_MainFrm_79", [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
+        [](CParaObjView* view) { return view->FrameTitle(); },
+        [](CParaObjFrame* frame) { frame->UpdateToolTips(); });
 }
 
 // ---- style ----
 
 void CMainFrame::applyStyle(char letter) {
-    if (m_pParaFrame) {
-        CParaView* view = m_pParaFrame->View();
-        giveTable(view, m_sys.m_ParamList);
-        setListStyle(view, letter);
-    }
-    if (m_pObjFrame) {
-        CParaObjView* view = m_pObjFrame->View();
-        giveTable(view, m_sys.m_ObjParamList);
-        setListStyle(view, letter);
-    }
+    // Only the colours change: the pages keep their rows, ticks, set values and recipes.
+    if (m_pParaFrame)
+        setListStyle(m_pParaFrame->View(), letter);
+    if (m_pObjFrame)
+        setListStyle(m_pObjFrame->View(), letter);
     m_strStyle = std::string(1, letter);
     SaveStyle(m_strStyle);
 }

@@ -107,6 +107,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_DlgParamUpload_4", "dd"},      // records, failures
     {"IDS_DlgParamUpload_5", "d"},       // records
     {"IDS_DlgParamUpload_11", "sssddd"}, // code, name, value, width, lowest, highest
+    {"IDS_DlgParamUpload_12", "d"},      // records passed over
     {"IDS_ParaView_73", "sddd"},         // code, minimum, maximum, value
     {"IDS_DlgCorrect_21", "d"},          // correction value
     {"IDS_DlgUpdata_17", "d"},           // percent downloaded

@@ -1,6 +1,9 @@
 #include "ParamValueCheck.h"
 
+#include "ParamValueText.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -16,18 +19,6 @@ bool isDecimalText(const std::string& text) {
     return true;
 }
 
-// The text's value, or false when it lies outside lowest..highest. Never overflows: digits stop
-// counting once the magnitude is past every limit.
-bool parseWithin(const std::string& text, std::int64_t lowest, std::int64_t highest, std::int64_t& value) {
-    const bool negative = !text.empty() && text[0] == '-';
-    constexpr std::int64_t kBeyond = std::int64_t(1) << 40;
-    std::int64_t magnitude = 0;
-    for (size_t i = negative ? 1 : 0; i < text.size() && magnitude < kBeyond; ++i)
-        magnitude = magnitude * 10 + (text[i] - '0');
-    value = negative ? -magnitude : magnitude;
-    return value >= lowest && value <= highest;
-}
-
 } // namespace
 
 ValueCheck checkParamValue(const std::string& text, const std::string& oldText, const CDBPARAMETER& record,
@@ -36,11 +27,13 @@ ValueCheck checkParamValue(const std::string& text, const std::string& oldText, 
         return ValueCheck::Restore;
     if (!noRecord) {
         // An unsigned register holds no negative number: "-1" is never sent as 4294967295.
+        // Read by the one rule of value texts; a number beyond 32 bits has no value.
         const std::int64_t lowest = record.Sign ? INT32_MIN : 0;
         const std::int64_t highest = record.Sign ? INT32_MAX : UINT32_MAX;
-        std::int64_t value = 0;
-        if (!parseWithin(text, lowest, highest, value))
+        const std::optional<long long> parsed = text.empty() ? 0 : parseValueNumber(text, false);
+        if (!parsed || *parsed < lowest || *parsed > highest)
             return ValueCheck::RangeError;
+        const std::int64_t value = *parsed;
         const bool inside =
             record.Sign ? value >= record.Min && value <= record.Max
                         : static_cast<std::uint32_t>(value) >= static_cast<std::uint32_t>(record.Min) &&

@@ -2,8 +2,9 @@
 
 #include "CVeltraneApp.h"
 #include "ParaObjLogic.h"
+#include "ParamValueText.h"
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,11 +50,14 @@ const CDBPARAMETER* CMyListCtrlObj::recordOfRow(int row) const {
 }
 
 void CMyListCtrlObj::storeAccepted(const std::string& text, const CSelectVal* picked) {
-    if (picked)
+    if (picked) {
         m_CurParam.CurValue = picked->VALUE;
-    else if (m_CurParam.Input == 0)
-        // The text passed the range check, so it is a number within 32 bits: keep its pattern.
-        m_CurParam.CurValue = static_cast<int>(static_cast<std::uint32_t>(std::stoll(text)));
+    } else if (m_CurParam.Input == 0) {
+        // Read by the rule of every value text (a signed 16-bit object's 65531 is -5); the text
+        // passed the range check, so it is a number: keep its 32-bit pattern.
+        if (const std::optional<long long> value = parseValueText(m_CurParam, text))
+            m_CurParam.CurValue = registerPattern(*value);
+    }
     replaceObject(m_Params, m_CurParam);
     if (CSysParam* sys = sysParam())
         replaceObject(sys->m_ObjParamList, m_CurParam);

@@ -79,6 +79,9 @@ public:
     // The page took another table and holds no recipe any more: the recipe is emptied and the
     // frame's title no longer names it.
     void DropRecipe();
+    // The frame's title in the language in force: the recipe whose values the page holds, else
+    // the page's own.
+    std::string FrameTitle() const;
 
     QMenu* BuildListMenu();
     QMenu* BuildTreeMenu();

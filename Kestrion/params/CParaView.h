@@ -84,6 +84,9 @@ public:
     // The page took another table and holds no recipe any more: the recipe is emptied and the
     // frame's title no longer names it.
     void DropRecipe();
+    // The frame's title in the language in force: the recipe whose values the page holds, else
+    // the page's own.
+    std::string FrameTitle() const;
     // The page takes the table again after an edit of the database; each row keeps the set
     // value it showed while its record still takes it, so a write sends what the page shows.
     void TakeEditedTable();

@@ -137,24 +137,25 @@ void setFrameTitle(QWidget* view, const std::string& title) {
         }
 }
 
-// The page's frame shows the recipe it holds.
-void setFrameCaption(QWidget* view, const std::string& path) {
-    setFrameTitle(view, FormatLangString("IDS_ParaView_85", path));
+// The frame's title of a page: the recipe whose values it holds, else its own.
+std::string pageTitle(const std::string& recipeFile, const char* ownTitle) {
+    return recipeFile.empty() ? LoadLangString(ownTitle) : FormatLangString("IDS_ParaView_85", recipeFile);
 }
 
 // A recipe's records replace the page's recipe and its ticks, logged and named in the frame's
 // caption; a recipe with no row of the page is refused before anything changes.
 bool takeRecipe(CSysParam& sys, QWidget* view, const std::string& path, const std::string& dbFile,
                 std::vector<CDBPARAMETER>&& records, std::vector<CDBPARAMETER>& recipe,
-                std::vector<CDBPARAMETER>& ticked) {
+                std::vector<CDBPARAMETER>& ticked, std::string& recipeFile, const char* ownTitle) {
     if (records.empty()) {
         ReportEmptyRecipe(path, view);
         return false;
     }
     recipe = std::move(records);
     ticked.clear();
+    recipeFile = path;
     logOpened(sys, path, dbFile);
-    setFrameCaption(view, path);
+    setFrameTitle(view, pageTitle(recipeFile, ownTitle));
     return true;
 }
 
@@ -286,7 +287,7 @@ void CParaView::OnOpenRecipe() {
     if (!plan.switchTo.empty())
         switchDatabaseForRecipe(plan.switchTo);
     if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeParams,
-                    m_sys.m_CheckedParams))
+                    m_sys.m_CheckedParams, m_strRecipeFile, kParaPageTitle))
         return;
     m_sys.CheckRanges(m_sys.m_RecipeParams, 1);
     ApplyRecipeParams();
@@ -299,7 +300,12 @@ void CParaView::OnOpenRecipe() {
 
 void CParaView::DropRecipe() {
     m_sys.m_RecipeParams.clear();
-    setFrameTitle(this, LoadLangString(kParaPageTitle));
+    m_strRecipeFile.clear();
+    setFrameTitle(this, FrameTitle());
+}
+
+std::string CParaView::FrameTitle() const {
+    return pageTitle(m_strRecipeFile, kParaPageTitle);
 }
 
 void CParaView::switchDatabaseForRecipe(const std::string& dbFile) {
@@ -329,7 +335,12 @@ void CParaObjView::OnSaveRecipe() {
 
 void CParaObjView::DropRecipe() {
     m_sys.m_RecipeObjects.clear();
-    setFrameTitle(this, LoadLangString(kObjectPageTitle));
+    m_strRecipeFile.clear();
+    setFrameTitle(this, FrameTitle());
+}
+
+std::string CParaObjView::FrameTitle() const {
+    return pageTitle(m_strRecipeFile, kObjectPageTitle);
 }
 
 void CParaObjView::OnOpenRecipe() {
@@ -357,7 +368,7 @@ void CParaObjView::OnOpenRecipe() {
                     records.push_back(std::move(loaded));
                 }
     if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,
-                    m_sys.m_CheckedObjects))
+                    m_sys.m_CheckedObjects, m_strRecipeFile, kObjectPageTitle))
         return;
     m_sys.CheckCurValueRanges(m_sys.m_RecipeObjects, 1);
     ApplyRecipeValues();

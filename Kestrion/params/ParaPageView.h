@@ -65,6 +65,8 @@ public:
     CSplitterControl* m_Splitter = nullptr;
     float m_fWidthRatio = kInitialWidthRatio;
     std::string m_strStyle;
+    // The file of the recipe whose values the page holds; the frame's title names it.
+    std::string m_strRecipeFile;
 
 protected:
     // Commands, the splitter's drag and the closing of the custom groups dialog.

@@ -123,6 +123,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
     std::string status = FormatLangString("IDS_DlgParamUpload_1", out.count);
     report(sink.status, status);
     int sincePause = 0;
+    int taken = 0; // records not passed over: each written or failed
     for (size_t i = 0; i < records.size(); ++i) {
         const CDBPARAMETER& record = records[i];
         if (pacing && ++sincePause >= pacing->every) {
@@ -135,6 +136,7 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
         if (stop.requested())
             return out;
         if (!skip(record)) {
+            ++taken;
             long long value = 0;
             bool ok = valueOf(record, value);
             std::string failure = FormatLangString("IDS_DlgParamUpload_3", record.NUM, record.Name);
@@ -177,12 +179,17 @@ TransferOutcome writeRun(CSysParam& sys, const std::vector<CDBPARAMETER>& record
         }
         reportProgress(sink, static_cast<int>(i + 1));
         if (out.failures > 0)
-            status = FormatLangString("IDS_DlgParamUpload_4", out.count, out.failures);
+            status = FormatLangString("IDS_DlgParamUpload_4", taken, out.failures);
         report(sink.status, status);
     }
-    // A run with failures ends saying so, not as a finished write of every record.
-    report(sink.status, out.failures > 0 ? FormatLangString("IDS_DlgParamUpload_4", out.count, out.failures)
-                                         : FormatLangString("IDS_DlgParamUpload_5", out.count));
+    // The end counts what was written, never a record passed over (no set value, or read-only):
+    // a run with failures ends saying so, and one that passed records over names how many.
+    const int skipped = out.count - taken;
+    std::string end = out.failures > 0 ? FormatLangString("IDS_DlgParamUpload_4", taken, out.failures)
+                                       : FormatLangString("IDS_DlgParamUpload_5", taken);
+    if (skipped > 0)
+        end += FormatLangString("IDS_DlgParamUpload_12", skipped);
+    report(sink.status, end);
     out.finished = true;
     return out;
 }

@@ -64,8 +64,9 @@ constexpr int kTransferAttempts = 10;
 // groups first, and reports failures and values outside the limits.
 TransferOutcome ParamReadThreadProc(CSysParam& sys, const std::vector<CDBPARAMETER>& records,
                                     const TransferSink& sink, TransferStop& stop);
-// Writes each record's value text; passes over "[---]" and records with Rw set. A value the
-// drive refuses is sent once; its failure line says why and what the drive holds.
+// Writes each record's value text; passes over "[---]" and records with Rw set, unsent and
+// without a line. The last status counts the records written and names those passed over. A value
+// the drive refuses is sent once; its failure line says why and what the drive holds.
 TransferOutcome ParamWriteThreadProc(CSysParam& sys, const std::vector<CDBPARAMETER>& records,
                                      const TransferSink& sink, TransferStop& stop, WritePacing pacing = {});
 // Writes each object record's CurValue, without pauses, skips or unlocks.

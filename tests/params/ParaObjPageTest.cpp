@@ -268,6 +268,49 @@ TEST_F(ObjPage, ReadAndWriteTheTickedSubIndicesThroughTheTransferDialogs) {
     EXPECT_EQ(transfers, 2);
 }
 
+// A typed value is read by the rule of every value text and sent as the row's register holds
+// it: a signed 16-bit object's 65531 is -5, as on the parameter page and in a recipe.
+TEST_F(ObjPage, ATypedValueIsReadByTheOneRuleOfValueTexts) {
+    start();
+    connect();
+    const struct Case {
+        const char* index;
+        unsigned object;
+        int sub, width, sign;
+        const char* typed;
+        std::uint32_t sent;
+    } cases[] = {
+        {"6040", 0x6040, 0, 16, 1, "65531", 0xFFFB},
+        {"6040", 0x6040, 0, 16, 1, "-5", 0xFFFB},
+        {"607D", 0x607D, 2, 32, 0, "4294967295", 0xFFFFFFFF},
+        {"607D", 0x607D, 2, 32, 1, "-2147483648", 0x80000000},
+    };
+    int transfers = 0;
+    auto script = onFinishedTransfers([&](ParamTransferDlg* dlg) {
+        ++transfers;
+        dlg->OnCancel();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page()->m_Tree->setCurrentItem(groupItem(groupOf(c.index, c.sub)));
+        const int row = rowOf(c.index, c.sub);
+        ASSERT_GE(row, 0);
+        CMyListCtrlObj* list = page()->m_List;
+        // Limits that let every case through the range check.
+        CDBPARAMETER& record = list->m_Params[size_t(findObjectRow(list->m_Params, c.index, c.sub))];
+        ASSERT_EQ(record.Width, c.width);
+        record.Sign = c.sign;
+        record.Min = c.sign ? INT32_MIN : 0;
+        record.Max = c.sign ? INT32_MAX : -1;
+        link.drive.defineObject(c.object, unsigned(c.sub), c.width, 7);
+        typeValue(row, c.typed);
+        ASSERT_TRUE(list->GetCheck(row));
+        page()->OnCommand(objcmd::kWriteButton);
+        EXPECT_EQ(link.drive.object(c.object, unsigned(c.sub)), c.sent);
+    }
+    EXPECT_EQ(transfers, int(std::size(cases)));
+}
+
 TEST_F(ObjPage, CtrlSevenOpensTheCustomGroupsAndCtrlEightTheCodeEditor) {
     start("EnglishUS", kBusDb, true);
     std::vector<std::string> opened;

@@ -297,6 +297,56 @@ TEST_F(ParaTransferPage, WriteTickedRowsClosesByItselfAfterACleanRunOnly) {
     EXPECT_NE(seen.buttonText, LoadLangString("IDS_DlgParamUpload_6"));
 }
 
+// The write's last status counts the rows written: a ticked row never read or set, or a
+// read-only one, is passed over unsent and named as such, never counted as written.
+TEST_F(ParaTransferPage, TheWritesEndCountsOnlyTheRowsItSent) {
+    start();
+    sys.m_bAutoClose = 0;
+    constexpr const char* kUnset = kUnknownValueText;
+    const struct Case {
+        std::vector<std::string> texts; // the rows' set values; "ro:" marks a read-only row
+        std::string status;
+    } cases[] = {
+        {{"11", kUnset, "ro:12"},
+         FormatLangString("IDS_DlgParamUpload_5", 1) + FormatLangString("IDS_DlgParamUpload_12", 2)},
+        {{kUnset, "ro:12"},
+         FormatLangString("IDS_DlgParamUpload_5", 0) + FormatLangString("IDS_DlgParamUpload_12", 2)},
+        {{"11", "abc", kUnset},
+         FormatLangString("IDS_DlgParamUpload_4", 2, 1) + FormatLangString("IDS_DlgParamUpload_12", 1)},
+        {{"11", "12"}, FormatLangString("IDS_DlgParamUpload_5", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::vector<CDBPARAMETER> rows;
+        for (const std::string& text : c.texts) {
+            CDBPARAMETER r = rec("F01" + std::to_string(10 + rows.size()), 0x110 + int(rows.size()));
+            r.Rw = text.starts_with("ro:") ? 1 : 0;
+            r.ValueText = r.Rw ? text.substr(3) : text;
+            link.drive.setReg(unsigned(r.Address), 7);
+            rows.push_back(r);
+        }
+        show(rows);
+        tickAll();
+        Seen seen;
+        std::string status;
+        {
+            auto s = script(seen, true, true, [&](ParamTransferDlg* transfer) {
+                status = transfer->GetDlgItemText(ParamWriteDlg::IDC_STATUS);
+            });
+            view()->OnWriteChecked();
+        }
+        EXPECT_EQ(seen.transfers, 1);
+        EXPECT_EQ(status, c.status);
+        // Nothing passed over was sent, and no line names it.
+        for (const CDBPARAMETER& r : rows)
+            if (r.Rw || r.ValueText == kUnset) {
+                EXPECT_TRUE(writesTo(unsigned(r.Address)).empty()) << r.NUM;
+            }
+        EXPECT_EQ(seen.failureLines.size(),
+                  size_t(std::count(c.texts.begin(), c.texts.end(), std::string("abc"))));
+    }
+}
+
 // A finished write closes on Enter or Escape as its OK button does. The button has the focus,
 // drawn so that the user sees it.
 TEST_F(ParaTransferPage, AFinishedWriteClosesOnEnterOrEscapeAndShowsItsFocusedButton) {
@@ -615,6 +665,7 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
         rows.back().ValueText = std::to_string(i);
     }
     rows[2].ValueText = "abc";
+    rows[5].Rw = 1; // passed over by the write, and its status says so
     link.drive.setReg(0x104, 500);
     sys.m_ParamList = rows;
     view()->m_List->SetParams(rows);

@@ -564,6 +564,49 @@ TEST_F(LinkCommandsTest, ALoadedDatabaseDropsTheRecipeAndTheTitleThatNamedIt) {
         EXPECT_EQ(r.ValueText, kUnknownValueText) << r.NUM;
 }
 
+// A language switch and a colour style leave an opened recipe as it is: its rows stay ticked
+// with their set values (a write sends them) and the title names it, in the new language.
+TEST_F(LinkCommandsTest, ALanguageSwitchOrAStyleKeepsTheRecipeItsValuesAndTheTitleThatNamesIt) {
+    CParaView* view = paraView(frame);
+    const auto code = std::find_if(sys.m_ParamList.begin(), sys.m_ParamList.end(), [](const CDBPARAMETER& r) {
+        return r.Input == 0 && r.Min <= 5 && r.Max >= 5 && r.DefaultValue != 5;
+    });
+    ASSERT_NE(code, sys.m_ParamList.end());
+    const std::string recipe = program.path() + "recipe.txt";
+    writeWholeFile(recipe, "KX520B_Params.mdb\r\n" + code->NUM + ",5\r\n");
+    ui->answerFiles({recipe});
+    view->OnOpenRecipe();
+    view->ResetParamList();
+    ASSERT_EQ(sys.m_RecipeParams.size(), 1u);
+
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"style B", [&] { frame->OnStyleB(); }},
+        {"English", [&] { ASSERT_TRUE(frame->SwitchLanguage("EnglishUS")); }},
+        {"style C", [&] { frame->OnStyleC(); }},
+        {"Chinese", [&] { ASSERT_TRUE(frame->SwitchLanguage("ChineseS")); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+        EXPECT_EQ(frame->m_pParaFrame->windowTitle().toStdString(),
+                  FormatLangString("IDS_ParaView_85", recipe));
+        int row = -1;
+        for (int i = 0; i < view->m_List->GetItemCount(); ++i)
+            if (view->m_List->GetItemText(i, 1) == code->NUM)
+                row = i;
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(view->m_List->GetCheck(row));
+        EXPECT_EQ(view->m_List->GetItemText(row, 3), "5");
+        const auto shown = std::find_if(view->m_List->m_Params.begin(), view->m_List->m_Params.end(),
+                                        [&](const CDBPARAMETER& r) { return r.NUM == code->NUM; });
+        ASSERT_NE(shown, view->m_List->m_Params.end());
+        EXPECT_EQ(shown->ValueText, "5") << "a write sends what the row shows";
+        EXPECT_EQ(view->CellLookAt(row, 3).text, platform::ui::makeColorRef(255, 255, 0))
+            << "drawn as changed";
+    }
+}
+
 TEST_F(LinkCommandsTest, OnlineAFileOfTheDrivesModelIsLoadedAndThePortReopened) {
     showFirstGroup(frame, sys);
     frame->LoadDatabaseFile("KX520B_Params.mdb");
