@@ -354,19 +354,6 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
            std::memcmp(frame, line.failedRequest.data(), 6) == 0;
 }
 
-// Whether the frame has the form of the unanswered request's reply: its station and function,
-// and the length a read of its count or a write's echo has.
-bool hasReplyForm(const Line& line, const unsigned char* frame, int length) {
-    const unsigned char* request = line.failedRequest.data();
-    if (line.failedLength < 6 || length < 5 || frame[0] != request[0] || frame[1] != request[1])
-        return false;
-    if (isWriteFunction(request[1]))
-        return length == 8;
-    const int count = static_cast<int>(word(request + 4));
-    return (request[1] == kReadHolding || request[1] == kReadAxis) && length == 2 * count + 5 &&
-           frame[2] == 2 * count;
-}
-
 // A stray frame with a good CRC was seen, its first byte at `at`. While a reply is owed it is
 // taken for that (one fewer is still to come) unless it repeats another request's reply: a late
 // reply is no repeat, and it reads as its request's retry did. Else it repeats a frame heard, or
@@ -379,16 +366,6 @@ void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     // A late reply that was owed is no sign of repeats: the line is not put on guard for it.
     if (!owedHere)
         warn(line, at + milliseconds(kWaryMs));
-    // One that repeats another request's reply (registers holding equal values give equal
-    // replies) may be the owed reply or a repeat: taken for the owed one when it has the form of
-    // its reply, so that the line is not waited quiet for a reply that came, but not handed to its
-    // retry, and the line is put on guard.
-    if (!owedHere && line.owed > 0 && hasReplyForm(line, frame, length)) {
-        remember(line, frame, length, at, line.failedRequest);
-        if (--line.owed == 0)
-            line.owedOthers = false;
-        return;
-    }
     if (owedHere) {
         remember(line, frame, length, at, line.failedRequest);
         const int lateMs =
