@@ -196,6 +196,69 @@ void BM_ReadByRegisterContents(benchmark::State& state) {
     state.counters["wrong"] = static_cast<double>(wrong);
 }
 
+// A register written and read back in turn, beside one register read again and again and one
+// written again and again, in one sitting (blocks of each, starting with another each time). The
+// registers hold 0; the register toggled is written 1, then 0, and read back after each write.
+// Counters: the time a read (one_ms), a write (write_ms) and a write with its read back
+// (toggle_ms), and toggle_ratio, toggle_ms over one_ms + write_ms: what a read back costs beyond
+// a read; failed or wrong reads and writes.
+void BM_WriteAndReadBack(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    Bench b(baud);
+    constexpr int kBlock = 50;
+    constexpr unsigned kRead = 0x2000;
+    constexpr unsigned kWritten = 0x2001;
+    constexpr unsigned kToggled = 0x2002;
+    for (unsigned r = kRead; r <= kToggled; ++r)
+        b.drive.setReg(r, 0);
+    double ms[3] = {};
+    long long counts[3] = {};
+    long long failed = 0;
+    long long wrong = 0;
+    long long round = 0;
+    const auto tryTen = [](auto request) {
+        for (int attempt = 0; attempt < 10; ++attempt)
+            if (request())
+                return true;
+        return false;
+    };
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const int kind = static_cast<int>((round + k) % 3);
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kBlock; ++i) {
+                unsigned long v = 1;
+                bool ok = false;
+                if (kind == 0) {
+                    ok = tryTen([&] { return b.rtu.ReadSingleRegister(b.port, 1, kRead, &v) == 1; });
+                    wrong += ok && v != 0 ? 1 : 0;
+                } else if (kind == 1) {
+                    ok = tryTen([&] { return b.rtu.WriteSingleRegister(b.port, 1, kWritten, 0) == 1; });
+                } else {
+                    const unsigned long value = static_cast<unsigned long>(i % 2 == 0 ? 1 : 0);
+                    ok = tryTen([&] { return b.rtu.WriteSingleRegister(b.port, 1, kToggled, value) == 1; }) &&
+                         tryTen([&] { return b.rtu.ReadSingleRegister(b.port, 1, kToggled, &v) == 1; });
+                    wrong += ok && v != value ? 1 : 0;
+                }
+                failed += ok ? 0 : 1;
+            }
+            ms[kind] +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            counts[kind] += kBlock;
+        }
+        ++round;
+    }
+    const double one = ms[0] / static_cast<double>(counts[0]);
+    const double write = ms[1] / static_cast<double>(counts[1]);
+    const double toggle = ms[2] / static_cast<double>(counts[2]);
+    state.counters["one_ms"] = one;
+    state.counters["write_ms"] = write;
+    state.counters["toggle_ms"] = toggle;
+    state.counters["toggle_ratio"] = toggle / (one + write);
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["wrong"] = static_cast<double>(wrong);
+}
+
 // A refused read: the drive answers with a 5-byte exception reply (illegal address).
 void BM_ReadRefusedByException(benchmark::State& state) {
     roundTrip(state, 8, 5, [](Bench& b) {
@@ -235,6 +298,12 @@ void BM_StreamDrain(benchmark::State& state) {
 BENCHMARK(BM_ReadSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read125Registers)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByRegisterContents)
+    ->Arg(57600)
+    ->Arg(115200)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndReadBack)
     ->Arg(57600)
     ->Arg(115200)
     ->Iterations(20)

@@ -13,12 +13,14 @@
 #include "StatusTick.h"
 #include "WireFloor.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -157,6 +159,35 @@ void BM_TickSilentFaultSummary(benchmark::State& state) {
     tickSilentFaultRegister(state, "KX620B", 6, 0x2F80, 20);
 }
 
+// A slow drive, as `kx-drivesim --reply-delay 150:N` gives: every N-th reply 150 ms late. A tick
+// runs on the user-interface thread, so its time is what a menu click waits at most. Counters: the
+// median and the longest tick, and the requests a tick sent (a healthy tick sends 8).
+void tickSlowDrive(benchmark::State& state) {
+    const int every = static_cast<int>(state.range(0));
+    PollBench b("KX520B");
+    b.drive.injectFault(drivesim::Fault::late(150).every(every), 0, drivesim::DriveSim::kForever);
+    NoWindows host;
+    StatusTick tick(b.sys, host);
+    tick.Tick(); // the link learns the drive's reply times
+    std::vector<double> ms;
+    const std::size_t before = b.drive.requestLog().size();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tick.Tick();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+    state.counters["requests_per_tick"] =
+        static_cast<double>(b.drive.requestLog().size() - before) / static_cast<double>(ms.size());
+}
+
+void BM_TickSlowDrive(benchmark::State& state) {
+    tickSlowDrive(state);
+}
+
 BENCHMARK(BM_PollSingleAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollMultiAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PollSilentDrive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -164,6 +195,7 @@ BENCHMARK(BM_TickSingleAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TickMultiAxis)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TickSilentFaultCode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TickSilentFaultSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TickSlowDrive)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 } // namespace
 

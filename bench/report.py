@@ -3,11 +3,13 @@
 
     bench/report.py RUN_DIR docs/performance.md [README.md]
 
-RUN_DIR holds machine.txt (key=value lines), one Google Benchmark JSON file per program
-(<program>.json), idle.txt (bench/idle-cpu.sh's output) and load.txt (a line "program load load
-..." per program: the one-minute load average as it started, every few seconds and as it ended).
-Every figure is set beside its floor or peer with the ratio, and each section names the load its
-programs ran at. With README.md, the lines between its two bench markers are replaced by the
+RUN_DIR holds machine.txt (key=value lines), one Google Benchmark JSON file per run of each
+program (<program>.<run>.json, or <program>.json for a single run), idle.txt (bench/idle-cpu.sh's
+output), busy.txt (a line "program percent" per run: the machine's busy share during it) and
+load.txt (a line "program load load ..." per run: the one-minute load average as it started,
+every few seconds and as it ended). Every figure is the median of the program's runs, set beside
+its floor or peer with the ratio, and each section names its programs' runs, the spread of their
+times between runs and the machine's busy share during them. With README.md, the lines between its two bench markers are replaced by the
 headline figures of the same run, so that the README never shows a figure the run did not produce.
 """
 
@@ -19,7 +21,9 @@ import re
 import sys
 
 FRAME_MS = 1000.0 / 60  # one frame at 60 Hz: the reference of a paint that has no other peer
-BUSY_LOAD = 2  # a program run at a higher load average is marked: other work may have slowed it
+# A program run while the machine was busier than its own work and this many cores more is marked:
+# other work may have slowed it.
+BUSY_CORES = 1
 JOG_PRESSES = 5  # the presses of each jog benchmark (its iterations)
 README_BEGIN = "<!-- bench.sh: headline figures, written by bench/report.py -->"
 README_END = "<!-- bench.sh: end of headline figures -->"
@@ -57,9 +61,35 @@ def run_loads():
     return loads
 
 
+@functools.lru_cache(maxsize=None)
+def busy_shares():
+    """busy.txt: each program's busy shares of the machine (percent), one per run."""
+    shares = {}
+    try:
+        with open(os.path.join(run_dir, "busy.txt"), encoding="utf-8") as f:
+            for line in f:
+                name, _, value = line.strip().partition(" ")
+                try:
+                    shares.setdefault(name, []).append(float(value))
+                except ValueError:
+                    pass
+    except OSError:
+        pass
+    return shares
+
+
+def busy_limit():
+    """The busy share (percent) above which a run is marked: a program's own core and BUSY_CORES."""
+    try:
+        cores = int(read_machine().get("cores", "0"))
+    except ValueError:
+        cores = 0
+    return 100.0 * (1 + BUSY_CORES) / cores if cores > 0 else 100.0
+
+
 def busy(program):
-    """Whether the program ran at a load average above BUSY_LOAD."""
-    return max(run_loads().get(program) or [0]) > BUSY_LOAD
+    """Whether the machine was busier than busy_limit() during one of the program's runs."""
+    return max(busy_shares().get(program) or [0]) > busy_limit()
 
 
 def note_program(program):
@@ -67,16 +97,50 @@ def note_program(program):
         unsectioned.append(program)
 
 
+def run_files(program):
+    """The program's result files, one per run."""
+    pattern = re.compile(re.escape(program) + r"(\.\d+)?\.json$")
+    try:
+        return sorted(os.path.join(run_dir, f) for f in os.listdir(run_dir) if pattern.fullmatch(f))
+    except OSError:
+        return []
+
+
+spreads = {}  # program -> the largest spread of a benchmark's time between runs, over its median
+
+
 @functools.lru_cache(maxsize=None)
 def load(program):
-    path = os.path.join(run_dir, program + ".json")
-    try:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError) as e:
-        missing.append(f"{program}: no results ({e.__class__.__name__})")
+    """The program's benchmarks by name, each number the median of its runs."""
+    runs = []
+    for path in run_files(program):
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            continue
+        runs.append({b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"})
+    if not runs:
+        missing.append(f"{program}: no results")
         return {}
-    return {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
+    merged = {}
+    spread = 0.0
+    for name in dict.fromkeys(n for run in runs for n in run):
+        taken = [run[name] for run in runs if name in run and not run[name].get("error_occurred")]
+        if not taken:
+            merged[name] = next(run[name] for run in runs if name in run)
+            continue
+        b = dict(taken[0])
+        for key, value in taken[0].items():
+            if isinstance(value, (int, float)) and not isinstance(value, bool):
+                b[key] = median([t[key] for t in taken if isinstance(t.get(key), (int, float))])
+        times = [t["real_time"] for t in taken if "real_time" in t]
+        if len(times) > 1 and b.get("real_time"):
+            spread = max(spread, (max(times) - min(times)) / b["real_time"])
+        b["runs"] = len(taken)
+        merged[name] = b
+    spreads[program] = (len(runs), spread)
+    return merged
 
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -156,21 +220,24 @@ def table(header, rows):
 
 
 def program_load(program):
-    """The load average a program ran at: as it started and ended, the highest if higher, and a
-    mark when that is above BUSY_LOAD."""
-    samples = run_loads().get(program)
-    if not samples:
-        return f"`{program}` –"
-    first, last, top = samples[0], samples[-1], max(samples)
-    text = f"`{program}` {first:.2f} to {last:.2f}"
-    if top > max(first, last):
-        text += f" (highest {top:.2f})"
-    return text + (f", **run at load above {BUSY_LOAD}**" if busy(program) else "")
+    """A program's runs: how many, the largest spread of a benchmark's time between them, the
+    machine's busy share during each, and a mark when one was above busy_limit()."""
+    runs, spread = spreads.get(program, (0, 0.0))
+    shares = busy_shares().get(program)
+    text = f"`{program}` {runs} run{'s' if runs != 1 else ''}"
+    if runs > 1:
+        text += f", times within {100 * spread:.0f} % of their medians' size"
+    if shares:
+        text += ", machine busy " + " / ".join(f"{v:.0f}" for v in shares) + " %"
+    else:
+        samples = run_loads().get(program)
+        text += f", load average {samples[0]:.2f} to {samples[-1]:.2f}" if samples else ""
+    return text + (f", **machine busier than {busy_limit():.0f} % during a run**" if busy(program) else "")
 
 
 def section(title, text, *tables):
     """A section of the programs read since the last one, with the load each ran at."""
-    loads = [f"Load average (one minute) through the run: {'; '.join(map(program_load, unsectioned))}."] if unsectioned else []
+    loads = [f"Figures are the medians of each program's runs: {'; '.join(map(program_load, unsectioned))}."] if unsectioned else []
     unsectioned.clear()
     return "\n\n".join([f"## {title}", text.strip()] + loads + [t for t in tables if t]) + "\n"
 
@@ -227,6 +294,20 @@ def link():
                            "BM_ReadAmongGarbledReplies/iterations:1000/real_time")):
         guard.append([label, num(r.counter(strays, "reads_per_s")), ms(r.ms(strays)), num(r.counter(strays, "failed")),
                       num(r.counter(strays, "wrong"))])
+    healthy = r.counter("BM_ReadSingleRegister/57600/real_time", "ms")
+    costs = []
+    for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
+                         ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time")):
+        per_read = r.ms(strays)
+        cost = None if per_read is None or healthy is None else (per_read - healthy) * 100
+        costs.append(f"a {what} reply {ms(cost)}")
+    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, as the time a read among them took beyond "
+                 f"one on a healthy line, times 100: {' and '.join(costs)}.")
+    toggle = []
+    for baud in (57600, 115200):
+        n = f"BM_WriteAndReadBack/{baud}/iterations:20/real_time"
+        toggle.append([baud, ms(r.counter(n, "one_ms")), ms(r.counter(n, "write_ms")), ms(r.counter(n, "toggle_ms")),
+                       num(r.counter(n, "toggle_ratio")), num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
     drain = []
     for baud in (57600, 115200):
         n = f"BM_StreamDrain/{baud}/min_time:2.000/real_time"
@@ -253,18 +334,22 @@ each hold their own value; a reply carries the value but not the register, so th
 second kind are byte for byte the same, and a link that doubts a reply equal to another
 register's pays for it there. Then reads of distinct registers (each tried up to ten times) from
 a drive that sends stray frames, at the pace the link's guard against taking one for a reply
-leaves. A reply that came garbled costs one retry. A reply lost on the line costs up to 2.5 s:
-no reply names its request, and a reply that is only late passes every check of the next
-request's, so the link retries the unanswered read at once (a late reply to it reads the same)
-but sends no other request before that reply came or can no longer come, 2.5 s after the
-retry; a lost reply cannot be told from a late one. Then a continuous stream whose frames the drive sends back to back, drained against what
+leaves. {lost_cost} A lost reply costs that long because no reply names its request, and a
+reply that is only late passes every check of the next request's: the link retries the
+unanswered read at once (a late reply to it reads the same) but sends no other request before
+that reply came or can no longer come, 2.5 s after the retry; a lost reply cannot be told from a
+late one. Then a continuous stream whose frames the drive sends back to back, drained against what
 the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
 independent Modbus client, each against its own simulated drive, one read of each in every
-iteration so that both see the same machine.""",
+iteration so that both see the same machine. A register written and read back in turn (1, then 0,
+each read back) beside one register read again and again and one written again and again, in one
+sitting: the read back should cost what a read does.""".replace("{lost_cost}", lost_cost),
         table(["request", "baud", "round trip", "floor", "ratio", "wait"], rows),
         table(["reads at baud", "one register again", "50 holding one value", "50 holding distinct values", "floor",
                "one value / one register", "distinct / one register", "failed", "wrong"], contents),
         table(["reads among stray frames", "reads/s", "per read", "failed", "wrong"], guard),
+        table(["written and read back at baud", "a read", "a write", "a write and its read back",
+               "against a read and a write", "failed", "wrong"], toggle),
         table(["stream at baud", "drained bytes/s", "line bytes/s", "ratio"], drain),
         table(["read", "baud", "link", "libmodbus", "floor", "link / floor", "libmodbus / floor",
                "link / libmodbus"], peer),
@@ -294,8 +379,7 @@ def database():
         row = [f"{label}, {codes_loaded(e, f'DeleteCode/{db}')}"]
         for what in ("DeleteCode", "RenameGroup", "AddCode"):
             n = f"{what}/{db}"
-            row.append(f"{ms(e.ms(n))} ({ratio(e.ms(n), e.counter(n, 'load_ms'))})")
-        row.append(ms(e.counter(f"DeleteCode/{db}", "load_ms")))
+            row.append(f"{ms(e.ms(n))} ({ratio(e.ms(n), e.counter(n, 'load_ms'))} of {ms(e.counter(n, 'load_ms'))})")
         edits.append(row)
     t = Results("paramtools_bench")
     recipe = t.ms("BM_OpenRecipeOfEveryCode")
@@ -309,11 +393,12 @@ for at start-up and after every database change; set against a 60 Hz frame. A ro
 refuses (limits it cannot use) is left out of the load; the codes named are those that loaded,
 beside the rows of the file's parameter table. `paramedit_bench`: an
 administrator's edit from the parameter page (its statements, the reload, the tree and list
-rebuilt), offscreen, against a full load of the same file in the same run (ratio in brackets).
+rebuilt), offscreen, against a full load of the same file measured beside that edit (ratio and
+that load in brackets).
 `paramtools_bench`: opening a recipe that ticks every code of the six-axis model, against a full
 load of that file.""",
         table(["database", "full load", "60 Hz frame", "ratio"], loads),
-        table(["database", "delete a code", "rename a group", "add a code", "full load"], edits),
+        table(["database", "delete a code", "rename a group", "add a code"], edits),
         table(["work", "time", "full load", "ratio"],
               [["open a recipe of all 840 codes", ms(recipe), ms(recipe_load), ratio(recipe, recipe_load)]]),
     )
@@ -339,8 +424,15 @@ def poll():
 one-second tick (the poll, the fault watch and the run state), on the user-interface thread. A
 silent drive or register is set against the reply windows it must wait out (100 ms each) plus the
 floor of the healthy rest; the quiet waits after an unanswered request (so that its late reply
-cannot pass for the next answer) come on top of them.""",
+cannot pass for the next answer) come on top of them. Below, the tick against a slow drive (as
+`kx-drivesim --reply-delay 150:N` gives): a menu click waits for the tick in progress, so the
+longest tick is the longest a click waits; a healthy tick sends 8 requests.""",
         table(["work", "time", "floor", "ratio", "wait"], rows),
+        table(["tick, drive answering every Nth request 150 ms late", "median tick", "longest tick", "requests a tick"],
+              [[f"1 in {every}", ms(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "median_ms")),
+                ms(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "max_ms")),
+                num(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "requests_per_tick"))]
+               for every in (10, 3)]),
     )
 
 
@@ -670,15 +762,25 @@ def parse_idle():
         pass
     if "program" not in figures or "bare_window" not in figures:
         missing.append("idle-cpu.sh: no figures (no X display, or the program did not start)")
-    return {who: dict({k: median(v) for k, v in f.items()}, runs=min(len(v) for v in f.values()))
+    return {who: dict({k: median(v) for k, v in f.items()}, runs=min(len(v) for v in f.values()),
+                      ranges={k: (min(v), max(v)) for k, v in f.items()})
             for who, f in figures.items()}
+
+
+def startup_ms(f):
+    """A start-up's median over the runs with the fastest and slowest start, in ms."""
+    if not f or f.get("startup_s") is None:
+        return "–"
+    low, high = f["ranges"]["startup_s"]
+    text = ms(f["startup_s"] * 1000)
+    return text if f.get("runs", 1) < 2 else f"{text} ({ms(low * 1000)} to {ms(high * 1000)})"
 
 
 def idle(figures):
     note_program("idle-cpu.sh")
     p, b = figures.get("program", {}), figures.get("bare_window", {})
-    rows = [["start-up to the \"connected\" message", ms(scaled(p.get("startup_s"), 1000)),
-             ms(scaled(b.get("startup_s"), 1000)), ratio(p.get("startup_s"), b.get("startup_s"))],
+    rows = [["start-up to the \"connected\" message (median, fastest to slowest)", startup_ms(p), startup_ms(b),
+             ratio(p.get("startup_s"), b.get("startup_s"))],
             ["idle CPU, /proc/<pid>/stat", f"{num(p.get('stat_pct'))} % of a core", f"{num(b.get('stat_pct'))} %", "–"],
             ["idle CPU, the process's CPU-time clock", f"{num(p.get('cpu_pct'))} % of a core", f"{num(b.get('cpu_pct'))} %", "–"],
             ["requests answered a second", num(p.get("requests_per_s")), "", ""],
@@ -697,14 +799,17 @@ the "connected" message (settings and database loaded, port opened, drive found)
 server's own events; then, with group F00 of the parameter page shown, the CPU time of the whole
 process (threads that ended in the window included) over {window} s online and doing nothing (each
 second's work is the status tick and the page's block read) and its resident memory. Its peer is
-a bare Qt main window (`bare_window`) measured the same way. {of_runs}""",
+a bare Qt main window (`bare_window`) measured the same way, the two started in turn, so that
+both see the machine alike; a bare window's start scatters, so both medians stand beside their
+spread and the ratio of medians is only as good as they are. {of_runs}""",
         table(["figure", "Kestrion", "bare Qt window", "ratio"], rows),
     )
 
 
 def busy_programs(programs=None):
-    """The programs (of those given, else of the run) that ran at a load above BUSY_LOAD."""
-    return ", ".join(f"`{p}`" for p in (programs or run_loads()) if busy(p))
+    """The programs (of those given, else of the run) that ran while the machine was busier than
+    busy_limit()."""
+    return ", ".join(f"`{p}`" for p in (programs or busy_shares() or run_loads()) if busy(p))
 
 
 def header(info):
@@ -729,7 +834,7 @@ A dash is a figure the run did not produce.
 | commit | {info.get('commit', '?')} |
 | load average before the build | {info.get('load_before', '?')} |
 | load average after the run | {info.get('load_after', '?')} |
-| programs run at load above {BUSY_LOAD} | {busy_programs() or "none"} |
+| programs run while the machine was busier than {busy_limit():.0f} % | {busy_programs() or "none"} |
 """
 
 
@@ -766,8 +871,8 @@ def headline(info, figures):
                  "", f"{min(shots):.2f} to {max(shots):.2f}" if shots else "–"])
     p, b = figures.get("program", {}), figures.get("bare_window", {})
     if p and b:
-        rows.append(["start-up to \"connected\", against a bare Qt window", f"{ms(p['startup_s'] * 1000)} / {ms(b['startup_s'] * 1000)}",
-                     ratio(p["startup_s"], b["startup_s"])])
+        rows.append(["start-up to \"connected\", against a bare Qt window (medians of starts in turn, fastest to slowest)",
+                     f"{startup_ms(p)} / {startup_ms(b)}", ratio(p["startup_s"], b["startup_s"])])
         rows.append(["idle and online, CPU of one core", f"{num(p['cpu_pct'])} % ({num(p['requests_per_s'])} requests/s)", "–"])
         rows.append(["resident memory idle, against a bare Qt window", f"{num(p['rss_mib'])} MiB / {num(b['rss_mib'])} MiB",
                      ratio(p["rss_mib"], b["rss_mib"])])
@@ -778,7 +883,8 @@ def headline(info, figures):
         README_BEGIN,
         f"*{info.get('date_start', '?')}, commit {info.get('commit', '?')}, {info.get('cpu', '?')} ({info.get('cores', '?')} cores), "
         f"load average {info.get('load_before', '?')} before the build and {info.get('load_after', '?')} after the run"
-        + (f"; run at load above {BUSY_LOAD}, so that other work may have slowed them: {marked}" if marked else "") + ":*",
+        + f"; each figure the median of every program's runs"
+        + (f"; run while the machine was busier than {busy_limit():.0f} %, so that other work may have slowed them: {marked}" if marked else "") + ":*",
         "",
         table(["figure", "measured", "ratio"], rows),
         README_END,

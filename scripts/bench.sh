@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Takes every performance figure in one run: builds the benchmarks in a release build, runs every
-# benchmark program once against the simulated drive, measures start-up, idle CPU and memory on an
-# X server of its own (Xvfb) three times, and writes docs/performance.md and the README's headline
-# figures from that run alone. About 30 minutes; figures are only comparable when the machine is
-# otherwise quiet (the load average before the build and after the run is written beside them,
-# and each program's own beside its figures).
+# benchmark program BENCH_RUNS times (default 3; all programs in turn, then all again) against the
+# simulated drive, measures start-up, idle CPU and memory on an X server of its own (Xvfb) three
+# times, and writes docs/performance.md and the README's headline figures from that run alone:
+# each figure the median of the program's runs, with their spread. About 30 minutes a round;
+# figures are only comparable when the machine is otherwise quiet (the load average before the
+# build and after the run is written beside them, and the machine's busy share during each of a
+# program's own runs beside its figures).
 #
 #   scripts/bench.sh
 #
 # BENCH_BUILD names the build folder (default build-bench); BENCH_DISPLAY the X display number
 # for the server (default the first free from 90); KESTRION_STREAM_SECONDS shortens the two
-# three-minute streams for a trial run; BENCH_PROGRAMS, for a trial run, names the programs to run
+# three-minute streams for a trial run; BENCH_RUNS sets the runs of each program (at least 1);
+# BENCH_PROGRAMS, for a trial run, names the programs to run
 # (benchmark programs and idle-cpu.sh, separated by spaces; default all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,33 +63,45 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")/\1/p; s/^set(CMAKE_CXX
 # Whether a program is to run: every one, unless BENCH_PROGRAMS names some.
 chosen() { [ -z "${BENCH_PROGRAMS:-}" ] || [[ " $BENCH_PROGRAMS " == *" $1 "* ]]; }
 
-# Runs a program with the one-minute load average taken as it starts, every 5 s and as it ends,
-# written as one line "name load load ..." to load.txt: the report sets it beside its figures.
+# Runs a program and writes the machine's busy share during that run (the share of all cores'
+# time not idle, from /proc/stat as it starts and ends, the program's own work included) as a
+# line "name percent" to busy.txt, and the one-minute load average as it started, every 5 s and
+# as it ended as a line "name load load ..." to load.txt: the report sets them beside its figures.
 one_minute() { cut -d' ' -f1 /proc/loadavg; }
+cpu_times() { awk '/^cpu / { idle = $5 + $6; total = 0; for (i = 2; i <= NF; i++) total += $i; print idle, total }' /proc/stat; }
 watched() {
-    local name=$1 samples="$out/$1.load" status=0
+    local name=$1 samples="$out/$1.load" status=0 before after
     shift
     one_minute >"$samples"
     (while sleep 5; do one_minute; done >>"$samples") &
     sampler=$!
+    before=$(cpu_times)
     "$@" || status=$?
+    after=$(cpu_times)
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
     sampler=""
     one_minute >>"$samples"
     echo "$name $(paste -sd' ' "$samples")" >>"$out/load.txt"
+    echo "$name $before $after" | awk '{ total = $5 - $3; print $1, (total > 0 ? sprintf("%.1f", 100 * (1 - ($4 - $2) / total)) : "0") }' \
+        >>"$out/busy.txt"
     rm -f "$samples"
     return "$status"
 }
 
-# Every benchmark program the build made, once each; one that fails leaves its figures out and
-# the run goes on.
-for program in "$build"/bench/*_bench; do
-    name=$(basename "$program")
-    chosen "$name" || continue
-    echo "== $name"
-    watched "$name" "$program" --benchmark_out="$out/$name.json" --benchmark_out_format=json \
-        --benchmark_counters_tabular=true || echo "bench.sh: $name ended with an error" >&2
+# Every benchmark program the build made, BENCH_RUNS times each: all of them in turn, then all
+# again, so that a program's runs see the machine at different times; one that fails leaves that
+# run's figures out and the run goes on.
+runs=${BENCH_RUNS:-3}
+[ "$runs" -ge 1 ] 2>/dev/null || { echo "bench.sh: BENCH_RUNS is no whole number of at least 1" >&2; exit 1; }
+for round in $(seq "$runs"); do
+    for program in "$build"/bench/*_bench; do
+        name=$(basename "$program")
+        chosen "$name" || continue
+        echo "== $name (run $round of $runs)"
+        watched "$name" "$program" --benchmark_out="$out/$name.$round.json" --benchmark_out_format=json \
+            --benchmark_counters_tabular=true || echo "bench.sh: $name ended with an error" >&2
+    done
 done
 
 # Start-up, idle and memory need a screen: an X server of this run's own on a free display.

@@ -89,8 +89,14 @@ public:
         int owed = 0;
         bool owedOthers = false;
         TimePoint owedSend{};
-        // The write whose late echo confirms it was heard while the line was waited quiet.
-        bool echoHeard = false;
+        // The latest a late reply (one owed) came after its request, and when: a request's reply
+        // is waited for that long too for a while (see CModbusRTU).
+        int lateReplyMs = 0;
+        TimePoint lateReplyAt{};
+        // The unanswered request's late reply (a write's echo) heard while the line was waited
+        // quiet: its retry takes it instead of being sent again.
+        std::array<unsigned char, 256> lateReply{};
+        int lateLength = 0;
         // Stray frames were seen lately: until then a read's reply that may be one is refused
         // once (see CModbusRTU).
         TimePoint waryUntil{};

@@ -181,10 +181,11 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // another value than the drive's only when
 // - a reply to another request that went unanswered may still come (owed, see below), or
 // - it repeats byte for byte a frame heard within kAgainLimitMs (every one is kept that long) as
-//   the reply to another request, or to this same request before a write (the value may have
-//   changed since), or, a write's echo, the echo of an earlier identical write.
+//   the reply to another request, or to this same request before a write to its registers (the
+//   value may have changed since), or, a write's echo, the echo of an earlier identical write.
 // Such a frame is doubtful; any other is taken at once: whatever it was, it gives what the
-// register holds now or the reply of a request sent with the same bytes since the last write.
+// register holds now or the reply of a request sent with the same bytes since the last write to
+// it.
 // The request's own reply comes within the drive's reply times: the shortest and the longest of
 // its last replies to the station, timed from the request leaving to the first byte (the host
 // may see a frame later than it came, never sooner). On a line whose reply times spread (a drive
@@ -200,9 +201,10 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   refused once and kept as this request's reply: the retry takes the same bytes (a register
 //   the drive answers later than the others) or its own reply;
 // - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
-//   be missing (the request went unanswered before), or that repeats its reply from before a
-//   write to the register it reads, is refused once and kept as this request's reply: the retry
-//   takes the same bytes (the register holds that value) or its own reply;
+//   be missing (the request went unanswered before), is refused once and kept as this request's
+//   reply: the retry, sent at once, takes the same bytes (the register holds that value) or its
+//   own reply. Every frame refused that the retry does not give back, and every frame beside a
+//   write's echo, counts as a stray seen;
 // - a write's doubtful echo while strays were seen lately is refused once, and the write sent
 //   again: the echo to that is taken;
 // - any other doubtful frame is listened past until the longest time and a margin (the spread of
@@ -217,7 +219,8 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // kLateLimitMs after it; a stray that comes while one is owed is taken for it, not for a repeat.
 // Before any request other than the unanswered one is sent, the line is waited quiet until that
 // reply came or can no longer come: a lost reply cannot be told from a late one. The retry
-// repeats the request, so it may take that reply (the value is the same).
+// repeats the request, so it may take that reply (the value is the same); one heard while the
+// line is waited quiet is the retry's reply, which is not sent again then.
 // What the line cannot show: a doubtful frame within the drive's reply times (a repeat of
 // another register's reply, or of this one's from before a write), on a line that showed no
 // stray for kWaryMs, while the request's own reply is missing (a request the drive did not hear)
@@ -234,10 +237,16 @@ constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
 // request whose retry took it (the retry's reply reads the same).
 constexpr int kAgainLimitMs = kLateLimitMs;
 constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 3000;             // a stray frame keeps doubtful replies listened past this long
+constexpr int kWaryMs = 4000; // a stray frame keeps the line on guard this long (strays came every 1-2 s)
 constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or below)
+constexpr int kHostSlackUs = 200;         // a host's delay in reading bytes that came on time
+// A drive whose replies came late (owed, up to kLateWindowMaxMs after the request) has each reply
+// waited for that long too, for kLateWindowKeepMs after the last such reply: a reply a little
+// later than the window is taken in it, not sent for again after the line was waited quiet.
+constexpr int kLateWindowMaxMs = 400;
+constexpr int kLateWindowKeepMs = 30000;
 constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
@@ -323,9 +332,21 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
     return found;
 }
 
+// Whether the frame repeats a frame heard within kAgainLimitMs before `at` as the reply to request.
+bool repeats(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
+             const std::array<unsigned char, 16>& request) {
+    const unsigned short crc = frameCrc(frame, length);
+    return std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
+        return t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
+               t.request == request;
+    });
+}
+
 bool isWriteFunction(unsigned char f) {
     return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
 }
+
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function);
 
 // The write whose echo the frame is: the unanswered request, when it is a write.
 bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length) {
@@ -340,12 +361,31 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
 // as the reply to the request it answers: it may be repeated too. The late echo of a write that
 // went unanswered confirms it, unless an identical write's echo may have been repeated.
 void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
-    warn(line, at + milliseconds(kWaryMs));
     const Line::Taken* earlier = repeated(line, frame, length, at);
-    if (line.owed > 0 && (!earlier || earlier->request == line.failedRequest)) {
+    const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
+    // A late reply that was owed is no sign of repeats: the line is not put on guard for it.
+    if (!owedHere)
+        warn(line, at + milliseconds(kWaryMs));
+    if (owedHere) {
         remember(line, frame, length, at, line.failedRequest);
-        if (!earlier && echoesFailedWrite(line, frame, length))
-            line.echoHeard = true;
+        const int lateMs =
+            static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
+        if (lateMs <= kLateWindowMaxMs) {
+            line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
+                                   ? lateMs
+                                   : std::max(line.lateReplyMs, lateMs);
+            line.lateReplyAt = at;
+        }
+        // The late reply of the unanswered request alone (no other's owed) is its retry's.
+        const bool itsOwn =
+            isWriteFunction(line.failedRequest[1])
+                ? echoesFailedWrite(line, frame, length)
+                : !line.owedOthers && line.failedLength >= 2 &&
+                      answersRequest(frame, length, line.failedRequest[0], line.failedRequest[1]);
+        if (!earlier && itsOwn && length <= static_cast<int>(line.lateReply.size())) {
+            std::memcpy(line.lateReply.data(), frame, static_cast<size_t>(length));
+            line.lateLength = length;
+        }
         if (--line.owed == 0)
             line.owedOthers = false;
         return;
@@ -408,14 +448,14 @@ bool replyOwed(Line& line, bool another, Clock::time_point now) {
 // Drops input until no reply that could pass for the next request's can still come, at most
 // kSettleLimitMs: the line quiet for a reply window after a failure or the last stray byte, no
 // reply owed to an unanswered request (see above), no repeat due. another: the request to be sent
-// is not the unanswered one. Ends as soon as the late echo of the write to be sent again is heard.
+// is not the unanswered one. Ends as soon as the late reply of the request to be sent again is heard.
 void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
     for (;;) {
         const auto now = Clock::now();
         dropStale(port, now);
-        if (!another && line.echoHeard)
+        if (!another && line.lateLength > 0)
             break;
         auto until = std::max({line.lastByte, line.failedAt}) + milliseconds(kRegisterWindowMs);
         if (replyOwed(line, another, now))
@@ -430,7 +470,8 @@ void settle(CSeriesPort& port, bool another) {
 enum class Sent { Failed, Sent, Confirmed };
 
 // Sends a request: stale input is dropped first, and an unsettled line waited quiet. Confirmed
-// when the request is a write sent again whose late echo came meanwhile: it is not sent again.
+// when the request is one sent again whose late reply (a write's echo) came meanwhile: it is not
+// sent again.
 Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
     dropStale(port, Clock::now()); // what came since belongs to no request that is waited for
@@ -442,10 +483,10 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
     if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now())))
         settle(port, another);
-    const bool confirmed = !another && line.echoHeard;
-    line.echoHeard = false;
+    const bool confirmed = !another && line.lateLength > 0;
     if (confirmed)
-        return Sent::Confirmed;
+        return Sent::Confirmed; // exchange takes line.lateReply
+    line.lateLength = 0;
     // Timed before the write: a thread held up after it must not make a reply look early.
     const auto sendAt = Clock::now();
     if (port.WriteData(request, length) != length)
@@ -536,7 +577,11 @@ struct Exchange {
 // The wait for a reply: the fixed window, or longer when the reply's own wire time at this baud
 // needs it (a 137-byte block takes 628 ms at 2400 baud).
 int replyWindowMs(CSeriesPort& port, const Exchange& x) {
-    return std::max(x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs);
+    const Line& line = port.m_line;
+    const bool lateLately =
+        line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs);
+    return std::max({x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs,
+                     lateLately ? line.lateReplyMs + kWindowMarginMs : 0});
 }
 
 // Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
@@ -591,18 +636,21 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
 // Sends the request and collects the reply within the reply window. Returns the bytes read, or -1
 // when the request was not written. The line is watched from the moment the request left, so
 // that firstSeen (when given) times the reply's first byte; the reply is read no sooner than the
-// fixed wait after sending. A write confirmed by its late echo gets the echo as its reply.
+// fixed wait after sending. A request whose late reply (a write's echo) came while the line was
+// waited quiet gets that as its reply, unsent.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
              Seen* firstSeen = nullptr) {
     const Sent sent = sendRequest(port, x.request, x.requestLength);
     if (sent == Sent::Failed)
         return -1;
     if (sent == Sent::Confirmed) {
-        std::memcpy(reply, x.request, 6);
-        appendCrc(reply, 6);
+        Line& line = port.m_line;
+        const int n = std::min(line.lateLength, capacity);
+        std::memcpy(reply, line.lateReply.data(), static_cast<size_t>(n));
+        line.lateLength = 0;
         if (firstSeen)
-            *firstSeen = {port.m_line.lastSend, 0}; // nothing seen: it came before
-        return 8;
+            *firstSeen = {line.lastSend, 0}; // nothing seen: it came before
+        return n;
     }
     if (x.quarterDelay) {
         const auto waitEnd =
@@ -656,6 +704,20 @@ std::chrono::microseconds replyMargin(const CSeriesPort& port, const ReplySpan& 
     return std::clamp<std::chrono::microseconds>(spread, frameGap(port), milliseconds(kListenMarginMs));
 }
 
+// Whether the last request reads registers that the last write wrote, at the same station.
+bool readsLastWrite(const Line& line) {
+    const auto registers = [](const unsigned char* request) {
+        const unsigned long first = word(request + 2);
+        const unsigned char f = request[1];
+        const unsigned long count =
+            f == kWriteMultiple || f == kReadHolding || f == kReadAxis ? word(request + 4) : 1;
+        return std::pair{first, first + std::max(count, 1UL)};
+    };
+    const auto [readFrom, readTo] = registers(line.lastRequest.data());
+    const auto [writeFrom, writeTo] = registers(line.lastWritten.data());
+    return line.lastWritten[0] == line.lastRequest[0] && readFrom < writeTo && writeFrom < readTo;
+}
+
 // Whether a frame that answers the last request may give another value than its own reply (see
 // the line section above); repeats, when given, receives the frame heard that it repeats.
 bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_point at, Clock::time_point now,
@@ -674,7 +736,7 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     if (isWriteFunction(line.lastRequest[1]))
         return length >= 6 && std::memcmp(frame, line.lastRequest.data(), 6) == 0 &&
                t->at != line.echoRefusedAt;
-    return t->request != line.lastRequest || t->at < line.lastWriteAt;
+    return t->request != line.lastRequest || (t->at < line.lastWriteAt && readsLastWrite(line));
 }
 
 // Judges a reply by its timing and bytes (see the line section above): drops frames early by the
@@ -747,28 +809,21 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     }
     // A read's doubtful frame while strays are about, or while its own reply may be missing (the
-    // request went unanswered before), or that repeats its reply from before a write to the
-    // register it reads: refused once, and kept as this request's reply, so that the retry takes
-    // the same bytes (the register holds that value) or its own reply.
-    const auto registers = [](const unsigned char* request) {
-        const unsigned long first = word(request + 2);
-        const unsigned char f = request[1];
-        const unsigned long count =
-            f == kWriteMultiple || f == kReadHolding || f == kReadAxis ? word(request + 4) : 1;
-        return std::pair{first, first + std::max(count, 1UL)};
-    };
-    const auto [readFrom, readTo] = registers(line.lastRequest.data());
-    const auto [writeFrom, writeTo] = registers(line.lastWritten.data());
-    const bool readsWritten = earlier && earlier->request == line.lastRequest &&
-                              earlier->at < line.lastWriteAt && line.lastWritten[0] == line.lastRequest[0] &&
-                              readFrom < writeTo && writeFrom < readTo;
-    if (doubt && !write &&
-        (wary || readsWritten || (line.owed > 0 && (!earlier || earlier->request != line.lastRequest)))) {
+    // request went unanswered before): refused once, and kept as this request's reply, so that
+    // the retry takes the same bytes (the register holds that value) or its own reply. (A read
+    // back after a write on a line that showed no stray is listened past as any doubtful frame.)
+    const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
+    // A frame refused that came after the longest reply time leaves nothing of the request in
+    // flight: it is sent again at once. One that came sooner may have the request's own reply
+    // still to come, which must not land in a later request's window: the line is waited quiet.
+    const bool nothingInFlight = times.latest >= 0 && took >= times.latest;
+    if (doubt && !write && (wary || owedCase)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else
             strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
         line.unsettled = true;
+        line.retryAtOnce = !owedCase && nothingInFlight;
         line.refusedOnce = true;
         return false;
     }
@@ -793,6 +848,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         noteTaken(line, reply, n, firstSeen.at);
         line.echoRefusedAt = firstSeen.at;
         line.unsettled = true;
+        line.retryAtOnce = nothingInFlight;
         line.refusedOnce = true;
         return false;
     }
@@ -812,20 +868,52 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until =
             std::max(until, latestStart + margin +
                                 (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
+    // A doubtful frame that ended before the longest reply time (and its margin, where the times
+    // spread more than a frame's gap) may have the request's own reply right behind it: it is
+    // listened past by a frame's gap and a host's slack at least, from when its last byte was
+    // read. (On a steady drive a frame that came in its time ends after that, and one that came
+    // sooner is early: equal replies cost nothing there.)
+    // A drive that sends a reply twice sends its next reply only behind the second copy: a read
+    // back that repeats its reply from before the write is listened past so on any drive.
+    const bool readsBack = doubt && readsLastWrite(line) &&
+                           std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
+                               return t.request == line.lastRequest && t.at < line.lastWriteAt &&
+                                      t.length == n && t.crc == frameCrc(reply, n);
+                           });
+    const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
+    if (doubt && (readsBack || times.latest < 0 ||
+                  firstSeen.at + wireTime(port, n) <
+                      line.lastSend + std::chrono::microseconds(times.latest) + spreadMargin))
+        until = std::max(
+            {until, latestStart + margin, now + frameGap(port) + std::chrono::microseconds(kHostSlackUs)});
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
         warn(line, now + milliseconds(kWaryMs));
         if (isAnswer(next, m, x.request)) {
-            // Neither can be told for the reply: both are kept to know their repeats by.
+            // Neither can be told for the reply: both are kept to know their repeats by, and the
+            // request is sent again at once (both came; nothing more is in flight).
             if (!earlier)
                 noteTaken(line, reply, n, firstSeen.at);
             strayFrame(line, next, m, seen.at);
-            line.unsettled = true;
+            line.retryAtOnce = true;
+            line.refusedOnce = true;
             return false;
         }
     }
     return takeIt();
+}
+
+// Bytes read beside a write's echo: unless a stream ran just now (its tail after the stop), a
+// whole frame there is a stray frame seen, and bytes that make none the rest of frames that
+// garbled each other; either puts the line on guard.
+void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_point at) {
+    if (length <= 0 || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
+        return;
+    if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
+        strayFrame(line, bytes, length, at);
+    else
+        warn(line, Clock::now() + milliseconds(kWaryMs));
 }
 
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
@@ -839,17 +927,23 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     if (firstSeen.at == Clock::time_point{}) // the bytes came only as the window closed
         firstSeen = {Clock::now(), n};
     Line& line = port.m_line;
-    if (firstSeen.queued == 0 && firstSeen.at == line.lastSend) { // a write its late echo confirmed
+    if (firstSeen.queued == 0 && firstSeen.at == line.lastSend) { // its late reply, heard before
         line.ownHeard = true;
         return 0;
     }
     // A one-register write's echo behind other bytes (a stream's tail after a stop that the
-    // write made): the echo is its reply.
-    if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
-        std::memcmp(reply + n - 8, x.request, 8) == 0) {
-        std::memmove(reply, reply + n - 8, 8);
-        firstSeen = {Clock::now(), 8};
-        n = 8;
+    // write made, or a stray frame) or in front of them: the echo is its reply, and the bytes
+    // beside it are judged as those heard between requests.
+    if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1])) {
+        if (std::memcmp(reply + n - 8, x.request, 8) == 0) {
+            besideEcho(line, reply, n - 8, firstSeen.at);
+            std::memmove(reply, reply + n - 8, 8);
+            firstSeen = {Clock::now(), 8};
+            n = 8;
+        } else if (std::memcmp(reply, x.request, 8) == 0) {
+            besideEcho(line, reply + 8, n - 8, firstSeen.at + wireTime(port, 8));
+            n = 8;
+        }
     }
     if (!CModbusRTU::CheckCrc(reply, n)) {
         line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply
@@ -869,11 +963,17 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
 // request's reply): the request sent again takes the same bytes or its own reply, as a caller's
 // retry would, so that a caller that tries once (a page's refresh) does not fail for a host
 // held up or a stray seen lately.
+// A refused frame that the request sent again does not give back (its reply differs, or none
+// came) was stray: the line is put on guard.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
+    int refusedLength = 0;
+    unsigned short refusedCrc = 0;
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
+        if (refusedLength > 0 && (code != 0 || n != refusedLength || frameCrc(reply, n) != refusedCrc))
+            warn(line, Clock::now() + milliseconds(kWaryMs));
         if (line.refusedOnce) {
             line.refusedAt.push_back(Clock::now());
             if (line.refusedAt.size() > Line::kRefusalsKept)
@@ -881,6 +981,10 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
         }
         if (code == 0 || !line.refusedOnce || sent == 2)
             return code;
+        refusedLength = n >= 4 ? n : 0;
+        refusedCrc = refusedLength > 0 ? frameCrc(reply, n) : 0;
+        if (refusedLength == 0)
+            warn(line, Clock::now() + milliseconds(kWaryMs));
         endRequest(port, false, false);
     }
 }

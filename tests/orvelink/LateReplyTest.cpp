@@ -139,3 +139,48 @@ TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A read whose reply comes 150 ms late, past the reply window: it fails, and the caller's retry
+// takes the late reply when it comes while the line is waited quiet, without asking the drive
+// again (a slow drive otherwise gets half the requests twice).
+TEST(LateReply, TheRetryTakesTheLateReplyWithoutAskingAgain) {
+    SimLink link;
+    link.drive.setReg(0x2000, 0x1234);
+    link.drive.setReg(0x2001, 0x0567);
+    unsigned long got = 0;
+    for (int i = 0; i < 4; ++i) // the link learns the drive's reply times
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+    link.drive.injectFault(Fault::late(150));
+    const std::size_t before = link.drive.requestLog().size();
+    got = 0;
+    int calls = 0;
+    while (calls < 3 && link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got) != 1)
+        ++calls;
+    EXPECT_EQ(got, 0x1234u);
+    EXPECT_EQ(link.drive.requestLog().size() - before, 1u) << "calls that failed: " << calls;
+}
+
+// A register written and read back in turn on a healthy line: each read back repeats its reply
+// from two writes before, and is taken without the request going twice (a refusal sent it again
+// after a quiet window, and cut the pace of a written and read back register to a seventh).
+TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
+    drivesim::Config config;
+    config.turnaroundMs = 5;
+    SimLink link(config);
+    link.drive.setReg(0x2000, 0);
+    constexpr int kCycles = 40;
+    const std::size_t before = link.drive.requestLog().size();
+    for (int i = 0; i < kCycles; ++i) {
+        const unsigned long value = i % 2 == 0 ? 1 : 0;
+        ASSERT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, value), 1);
+        unsigned long got = 7;
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+        EXPECT_EQ(got, value) << "cycle " << i;
+    }
+    // A host held up now and then may cost a resend or two, not one a read back.
+    EXPECT_LE(link.drive.requestLog().size() - before, 2u * kCycles + 4);
+}
+
+} // namespace

@@ -52,9 +52,17 @@ std::chrono::seconds budget() {
 
 // What a row does, cycle by cycle.
 enum class Work {
-    Reads,         // read the registers in turn
-    ReadWriteBack, // read a register, write it another value, read it back
-    WriteThenRead, // write one register two values in turn, each write followed by a read
+    Reads,              // read the registers in turn
+    ReadWriteBack,      // read a register, write it another value, read it back
+    WriteThenRead,      // write one register two values in turn, each write followed by a read
+    WriteThenReadOther, // the same, each write followed by a read of the other registers in turn
+};
+
+// What the registers hold besides drive-like runs of 1 to 4 equal values (zeroPercent).
+enum class Contents {
+    DriveLike,
+    Distinct, // every register a value of its own
+    LongRuns, // runs of 5 to 20 equal values, every third run 0
 };
 
 struct Row {
@@ -66,7 +74,28 @@ struct Row {
     bool pace;       // whether the pace after the last stray is judged
     std::function<void(drivesim::Config&)> shape;
     std::string text; // the shape in words
+    Contents contents = Contents::DriveLike;
 };
+
+std::vector<std::uint16_t> contentsOf(const Row& row) {
+    const auto count = static_cast<std::size_t>(row.registers);
+    std::vector<std::uint16_t> values;
+    switch (row.contents) {
+    case Contents::DriveLike:
+        return row.zeroPercent < 0 ? std::vector<std::uint16_t>(count, 0)
+                                   : drivesim::driveLikeValues(row.registers, row.zeroPercent, 4, 7);
+    case Contents::Distinct:
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(static_cast<std::uint16_t>(0x100 + 7 * i));
+        return values;
+    case Contents::LongRuns:
+        for (int run = 0; values.size() < count; ++run)
+            for (int i = 0; i < 5 + run * 7 % 16 && values.size() < count; ++i)
+                values.push_back(static_cast<std::uint16_t>(run % 3 == 0 ? 0 : 0x200 + run));
+        return values;
+    }
+    return values;
+}
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
@@ -88,9 +117,7 @@ struct Figures {
 class Runner {
 public:
     Runner(SimLink& link, const Row& row) : m_link(link), m_row(row) {
-        const auto values = row.zeroPercent < 0
-                                ? std::vector<std::uint16_t>(static_cast<std::size_t>(row.registers), 0)
-                                : drivesim::driveLikeValues(row.registers, row.zeroPercent, 4, 7);
+        const auto values = contentsOf(row);
         for (int i = 0; i < row.registers; ++i) {
             const unsigned reg = kFirstRegister + static_cast<unsigned>(i);
             m_link.drive.setReg(reg, values[static_cast<std::size_t>(i)]);
@@ -125,6 +152,10 @@ public:
             write(kFirstRegister, m_cycle % 2 == 0 ? 1 : 0);
             read(kFirstRegister);
             break;
+        case Work::WriteThenReadOther:
+            write(kFirstRegister, m_cycle % 2 == 0 ? 1 : 0);
+            read(reg(1 + m_cycle % (m_row.registers - 1)));
+            break;
         }
         ++m_cycle;
     }
@@ -144,7 +175,7 @@ private:
             ++figures.failedReads;
         } else if (got != expected) {
             if (figures.wrong++ < kWrongShown)
-                figures.wrongText += describeWrong(index, reg, got, expected);
+                figures.wrongText += describeWrong(index, reg, got, expected) + straysBefore(Clock::now());
         }
         m_history.push_back({reg, expected});
     }
@@ -168,6 +199,27 @@ private:
                                      std::to_string(value) + " confirmed, the register holds " +
                                      std::to_string(m_link.drive.reg(reg)) + "\n";
         }
+    }
+
+    // The stray faults of the last 400 ms before `at`, to tell a wrong value's shape by.
+    std::string straysBefore(Clock::time_point at) const {
+        static const char* const kinds[] = {"late", "repeat", "not heard", "lost", "garbled"};
+        std::string text;
+        for (const auto& e : m_link.drive.strayEvents())
+            if (e.at <= at && at - e.at <= milliseconds(400))
+                text +=
+                    "    " + std::string(kinds[e.kind]) + " at reply " + std::to_string(e.reply) + ", " +
+                    std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(at - e.at).count()) +
+                    " us before\n";
+        for (const auto& r : m_link.drive.requestLog())
+            if (r.arrived <= at && at - r.arrived <= milliseconds(400) && r.frame.size() >= 6)
+                text += "    request " + std::to_string(r.frame[1]) + " of " +
+                        std::to_string(r.frame[2] << 8 | r.frame[3]) + (r.answered ? "" : " (not answered)") +
+                        ", " +
+                        std::to_string(
+                            std::chrono::duration_cast<std::chrono::microseconds>(at - r.arrived).count()) +
+                        " us before\n";
+        return text;
     }
 
     // A wrong read, with the latest read whose value it showed.
@@ -300,6 +352,25 @@ void upTo100Ms(drivesim::Config& c) {
     c.replyMaxMs = 100;
     c.replySeed = 1;
 }
+// A reply time drifting from 5 to 90 ms and back over 40 s, 1 reply in 20 sent twice 10-120 ms
+// apart.
+void driftingWithRepeats(drivesim::Config& c, unsigned seed) {
+    fixedMs(c, 5);
+    c.driftPeakMs = 90;
+    c.driftPeriodMs = 40000;
+    c.straySeed = seed;
+    c.twiceEvery = 20;
+    c.twiceGapMs = 10;
+    c.twiceGapMaxMs = 120;
+}
+// ... and 1 request in 50 not heard, 1 reply in 30 late by 450-1500 ms.
+void driftingWithAllFaults(drivesim::Config& c, unsigned seed) {
+    driftingWithRepeats(c, seed);
+    c.notHeardEvery = 50;
+    c.lateEvery = 30;
+    c.lateMs = 450;
+    c.lateMaxMs = 1500;
+}
 
 const Row kRows[] = {
     {"HealthyFiftyRegistersOfOneValue", Work::Reads, 50, -1, 500, false,
@@ -392,6 +463,42 @@ const Row kRows[] = {
      },
      "5 ms drive, one register written 1 and 0 in turn, each write read, 1 request in 20 not heard, 1 reply "
      "in 20 sent again 45 ms later, 6400 writes"},
+    {"DriftingOneIn20TwiceDistinct", Work::Reads, 100, 0, 1700, true,
+     [](drivesim::Config& c) { driftingWithRepeats(c, 41); },
+     "replies after 5 -> 90 -> 5 ms over 40 s, 1 in 20 sent twice 10-120 ms apart, registers distinct, "
+     "1700 reads",
+     Contents::Distinct},
+    {"DriftingAllFaultsDistinct", Work::Reads, 100, 0, 1500, true,
+     [](drivesim::Config& c) { driftingWithAllFaults(c, 47); },
+     "the same drift and repeats, 1 request in 50 not heard, 1 reply in 30 late by 450-1500 ms, registers "
+     "distinct, 1500 reads",
+     Contents::Distinct},
+    {"DriftingAllFaultsLongRuns", Work::Reads, 100, 0, 1500, true,
+     [](drivesim::Config& c) { driftingWithAllFaults(c, 43); },
+     "the same faults, runs of 5-20 equal values, 1500 reads", Contents::LongRuns},
+    {"DriftingAllFaultsZerosWrittenAndReadBack", Work::ReadWriteBack, 100, -1, 500, true,
+     [](drivesim::Config& c) { driftingWithAllFaults(c, 44); },
+     "the same faults, registers 0, read/write/read back, 500 read-backs"},
+    {"ReadWriteReadBackOneIn20Twice15MsOneIn50NotHeard", Work::ReadWriteBack, 100, 40, 1500, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 45;
+         c.twiceEvery = 20;
+         c.twiceGapMs = 15;
+         c.notHeardEvery = 50;
+     },
+     "5 ms drive, read/write/read back, 1 reply in 20 sent twice 15 ms apart, 1 request in 50 not heard "
+     "(another draw), 1500 read-backs"},
+    {"WriteThenReadOtherOneIn20NotHeardOneIn20Again45MsLater", Work::WriteThenReadOther, 100, 40, 1500, true,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 46;
+         c.notHeardEvery = 20;
+         c.twiceEvery = 20;
+         c.twiceGapMs = 45;
+     },
+     "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
+     "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, StrayTable, testing::ValuesIn(kRows),

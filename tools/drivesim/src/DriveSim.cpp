@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -526,6 +527,12 @@ double DriveSim::replyTimeMs(int reg) {
     if (c.replyTimesMs.empty() && c.replyMaxMs > c.replyMinMs) {
         const auto spreadUs = static_cast<std::uint64_t>(c.replyMaxMs - c.replyMinMs) * 1000;
         return c.replyMinMs + static_cast<double>(draw(m_replyDraw) % (spreadUs + 1)) / 1000.0;
+    }
+    if (c.driftPeriodMs > 0 && c.driftPeakMs > c.turnaroundMs && !m_straysStopped) {
+        const double into = std::fmod(
+            std::chrono::duration<double, std::milli>(Clock::now() - m_startedAt).count(), c.driftPeriodMs);
+        const double rise = 1.0 - std::abs(2.0 * into / c.driftPeriodMs - 1.0); // 0 -> 1 -> 0
+        return c.turnaroundMs + rise * (c.driftPeakMs - c.turnaroundMs);
     }
     return c.turnaroundMs;
 }

@@ -110,6 +110,11 @@ struct Config {
     int replyMinMs = 0;
     int replyMaxMs = 0;
     unsigned replySeed = 0;
+    // A reply time that drifts, in place of turnaroundMs: from turnaroundMs up to driftPeakMs and
+    // back, in a straight line, over every driftPeriodMs from the drive's start (0: none); it
+    // stops with the stray faults (stopStrays).
+    int driftPeakMs = 0;
+    int driftPeriodMs = 0;
 };
 
 // A stray fault the drive put on the line, in the order they were struck.
@@ -400,6 +405,7 @@ private:
     std::uint64_t m_strayDraw = 0; // the state of the seeded draws (serve thread only)
     std::uint64_t m_replyDraw = 0; // ... of the reply times drawn per reply (serve thread only)
     std::atomic<bool> m_straysStopped{false};
+    Clock::time_point m_startedAt = Clock::now(); // the drive's start, for a drifting reply time
     std::vector<StrayEvent> m_strays;
     std::size_t m_handled = 0;
 
