@@ -815,8 +815,9 @@ def busy_programs(programs=None):
 def header(info):
     return f"""# Kestrion performance
 
-Written by `scripts/bench.sh` from one run of every benchmark program against the simulated drive;
-run it again to take the figures anew (about 30 minutes). Every link figure is set against the
+Written by `scripts/bench.sh` from one sitting of every benchmark program, each run as often as the
+script says, against the simulated drive; run it again to take the figures anew (about 30 minutes a
+round of every program). Every link figure is set against the
 floor of its wire time,
 
     floor = (request bytes + reply bytes) × 11 bits / baud + the drive's 1 ms turnaround

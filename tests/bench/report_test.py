@@ -80,7 +80,7 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("client_compare_bench: no results", perf)
         self.assertIn("Test CPU, 8 cores", perf)
         self.assertIn("| load average after the run | 1.5, 1, 0.5 |", perf)
-        self.assertIn("| start-up to the \"connected\" message | 500 ms | 200 ms | 2.50 |", perf)
+        self.assertIn("| start-up to the \"connected\" message (median, fastest to slowest) | 500 ms | 200 ms | 2.50 |", perf)
         self.assertIn("| idle CPU, the process's CPU-time clock | 0.250 % of a core | 0.250 % | – |", perf)
         self.assertIn("One run.", perf)
         self.assertNotIn("The median of", perf)
@@ -93,8 +93,9 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("| KX670B6_Params.mdb, 840 codes, 120 enumerated, 173 objects |", perf)
         # The jog's ratios: the median and the largest of the presses.
         self.assertIn("| 9600 | 1.02 / 1.30 | 0.960 / 0.990 | – / – | – / – |", perf)
-        # A run without load samples says so beside each program.
-        self.assertIn("Load average (one minute) through the run: `orvelink_bench` –; `client_compare_bench` –.", perf)
+        # Each program's runs are counted beside its figures, none where it gave no results.
+        self.assertIn("Figures are the medians of each program's runs: `orvelink_bench` 1 run; `client_compare_bench` 0 runs.",
+                      perf)
 
         readme = read(self.readme)
         self.assertTrue(readme.startswith(f"top\n{BEGIN}\n"))
@@ -110,32 +111,39 @@ class ReportOfOneRun(unittest.TestCase):
         # Runs in the order they came; an even count takes the mean of the middle two.
         for program, bare, startup, memory, said in (
                 ([(0.9, 50), (0.5, 45), (0.6, 40)], [(0.2, 30), (0.4, 32), (0.3, 31)],
-                 "| 600 ms | 300 ms | 2.00 |", "| 45 MiB | 31 MiB | 1.45 |", "The median of 3 runs."),
+                 "| 600 ms (500 ms to 900 ms) | 300 ms (200 ms to 400 ms) | 2.00 |", "| 45 MiB | 31 MiB | 1.45 |", "The median of 3 runs."),
                 ([(0.9, 50), (0.5, 44), (0.6, 40), (0.1, 46)], [(0.2, 30), (0.4, 32), (0.3, 31), (0.1, 29)],
-                 "| 550 ms | 250 ms | 2.20 |", "| 45 MiB | 30.5 MiB | 1.48 |", "The median of 4 runs."),
+                 "| 550 ms (100 ms to 900 ms) | 250 ms (100 ms to 400 ms) | 2.20 |", "| 45 MiB | 30.5 MiB | 1.48 |", "The median of 4 runs."),
                 # A script that ended early measured the program once more than its peer.
                 ([(0.9, 50), (0.5, 45)], [(0.2, 30)],
-                 "| 700 ms | 200 ms | 3.50 |", "| 47.5 MiB | 30 MiB | 1.58 |", "The median of 2 runs; the bare window one run.")):
+                 "| 700 ms (500 ms to 900 ms) | 200 ms | 3.50 |", "| 47.5 MiB | 30 MiB | 1.58 |", "The median of 2 runs; the bare window one run.")):
             with self.subTest(runs=len(program)):
                 self.idle(program, bare)
                 self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
                 perf = read(self.perf)
-                self.assertIn(f"| start-up to the \"connected\" message {startup}", perf)
+                self.assertIn(f"| start-up to the \"connected\" message (median, fastest to slowest) {startup}", perf)
                 self.assertIn(f"| resident memory, idle {memory}", perf)
                 self.assertIn(said, perf)
 
-    def test_each_program_shows_the_load_it_ran_at_and_a_busy_one_is_marked(self):
-        # Samples as each program started, every few seconds, and as it ended.
-        with open(os.path.join(self.run_dir, "load.txt"), "w") as f:
-            f.write("orvelink_bench 2.4 1.8\njog_bench 0.3 0.5 0.4\nidle-cpu.sh 0.3 2.2 0.9\n")
+    def test_a_programs_runs_give_medians_and_a_run_on_a_busy_machine_is_marked(self):
+        # Three runs of the link's benchmark (the single run of setUp replaced), one of them on a
+        # machine busier than its own core and one more (25 % of 8 cores).
+        os.remove(os.path.join(self.run_dir, "orvelink_bench.json"))
+        for run, took in enumerate((4.5, 4.27, 4.0), 1):
+            self.results(f"orvelink_bench.{run}", [
+                bench("BM_ReadSingleRegister/57600/real_time", real_time=took, ms=took, floor_ms=3.86, wait_share=0.9)])
+        with open(os.path.join(self.run_dir, "busy.txt"), "w") as f:
+            f.write("orvelink_bench 12\norvelink_bench 40\norvelink_bench 10\njog_bench 20\n")
         self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
         perf = read(self.perf)
-        for said in ("`orvelink_bench` 2.40 to 1.80, **run at load above 2**; `client_compare_bench` –.",
-                     "`jog_bench` 0.30 to 0.40 (highest 0.50);",
-                     "`idle-cpu.sh` 0.30 to 0.90 (highest 2.20), **run at load above 2**.",
-                     "| programs run at load above 2 | `orvelink_bench`, `idle-cpu.sh` |"):
+        for said in ("| read one register | 57600 | 4.27 ms | 3.86 ms | 1.11 | 90 % |",
+                     "`orvelink_bench` 3 runs, times within 12 % of their medians' size, machine busy 12 / 40 / 10 %, "
+                     "**machine busier than 25 % during a run**",
+                     "`jog_bench` 1 run, machine busy 20 %;",
+                     "| programs run while the machine was busier than 25 % | `orvelink_bench` |"):
             self.assertIn(said, perf)
-        self.assertIn("run at load above 2, so that other work may have slowed them: `orvelink_bench`, `idle-cpu.sh`:*",
+        self.assertNotIn("`jog_bench` 1 run, machine busy 20 %, **", perf)
+        self.assertIn("run while the machine was busier than 25 %, so that other work may have slowed them: `orvelink_bench`:*",
                       read(self.readme))
 
     def test_a_readme_without_its_markers_is_left_alone(self):
