@@ -45,37 +45,33 @@ def read_machine():
 
 
 @functools.lru_cache(maxsize=None)
-def run_loads():
-    """load.txt: each program's load samples, in the order taken."""
-    loads = {}
+def numbers_by_program(file):
+    """A file of lines "program number number ...": each program's numbers, in the order written
+    (several lines of one program, one per run, follow on)."""
+    numbers = {}
     try:
-        with open(os.path.join(run_dir, "load.txt"), encoding="utf-8") as f:
+        with open(os.path.join(run_dir, file), encoding="utf-8") as f:
             for line in f:
-                name, *values = line.split()
+                name, *values = line.split() or [""]
                 try:
-                    loads[name] = [float(v) for v in values]
+                    taken = [float(v) for v in values]
                 except ValueError:
-                    pass
+                    continue
+                if name:
+                    numbers.setdefault(name, []).extend(taken)
     except OSError:
         pass
-    return loads
+    return numbers
 
 
-@functools.lru_cache(maxsize=None)
+def run_loads():
+    """load.txt: each program's one-minute load samples, in the order taken."""
+    return numbers_by_program("load.txt")
+
+
 def busy_shares():
     """busy.txt: each program's busy shares of the machine (percent), one per run."""
-    shares = {}
-    try:
-        with open(os.path.join(run_dir, "busy.txt"), encoding="utf-8") as f:
-            for line in f:
-                name, _, value = line.strip().partition(" ")
-                try:
-                    shares.setdefault(name, []).append(float(value))
-                except ValueError:
-                    pass
-    except OSError:
-        pass
-    return shares
+    return numbers_by_program("busy.txt")
 
 
 def busy_limit():
