@@ -217,6 +217,11 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // A late reply comes only to a request that went unanswered with nothing heard in its window (a
 // reply that came garbled came), from a drive that answered lately, and no later than
 // kLateLimitMs after it; a stray that comes while one is owed is taken for it, not for a repeat.
+// A drive whose late replies came within kLateWindowMaxMs has every reply waited for that long
+// for a while; replies taken in that window are its late ones, not its reply times, and a
+// doubtful frame is refused as later than the drive answers only past that window. The owed
+// late reply heard between requests puts the line on no guard; every other frame or bytes there
+// do.
 // Before any request other than the unanswered one is sent, the line is waited quiet until that
 // reply came or can no longer come: a lost reply cannot be told from a late one. The retry
 // repeats the request, so it may take that reply (the value is the same); one heard while the
@@ -359,8 +364,9 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
 // reply is no repeat, and it reads as its request's retry did. Else it repeats a frame heard, or
 // is a reply to the last request later or sooner than the link knew of. Kept, but for a repeat,
 // as the reply to the request it answers: it may be repeated too. The late echo of a write that
-// went unanswered confirms it, unless an identical write's echo may have been repeated.
-void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
+// went unanswered confirms it, unless an identical write's echo may have been repeated. True when
+// the frame is the late reply of the unanswered request, come within the late window.
+bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
     // A late reply that was owed is no sign of repeats: the line is not put on guard for it.
@@ -388,10 +394,11 @@ void strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
         }
         if (--line.owed == 0)
             line.owedOthers = false;
-        return;
+        return itsOwn && lateMs <= kLateWindowMaxMs;
     }
     if (!earlier)
         remember(line, frame, length, at, line.lastRequest);
+    return false;
 }
 
 // Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
@@ -400,8 +407,17 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
     Line& line = port.m_line;
     unsigned char chunk[256];
     int dropped = 0;
+    bool stray = false;
+    // A frame read in part is read on while its bytes come (no further apart than a burst gap),
+    // to be judged whole.
+    const auto partEnd =
+        now + wireTime(port, static_cast<int>(line.heard.size())) + milliseconds(kBurstGapMs);
     for (;;) {
-        const int n = port.ReadData(chunk, sizeof chunk);
+        int n = port.ReadData(chunk, sizeof chunk);
+        if (n <= 0 && line.heardLength > 0 && dropped > 0 && Clock::now() < partEnd) {
+            waitForInput(port, std::min(partEnd, Clock::now() + milliseconds(kBurstGapMs)));
+            n = port.ReadData(chunk, sizeof chunk);
+        }
         if (n <= 0)
             break;
         if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
@@ -417,18 +433,19 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
                 line.heardLength = 0;
             line.heard[static_cast<size_t>(line.heardLength++)] = chunk[i];
             if (line.heardLength >= 4 && CModbusRTU::CheckCrc(line.heard.data(), line.heardLength)) {
-                strayFrame(line, line.heard.data(), line.heardLength, now);
+                stray = !strayFrame(line, line.heard.data(), line.heardLength, now) || stray;
                 line.heardLength = 0;
             }
         }
         dropped += n;
     }
-    // Bytes that make no frame are the rest of frames that garbled each other, a sign of stray
-    // ones, unless a stream ran just now: its tail after the stop.
+    // Every frame but the late reply of the unanswered request, and bytes that make no frame (the
+    // rest of frames that garbled each other), are a sign of stray ones, unless a stream ran just
+    // now: its tail after the stop.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if (now - line.streamAt > milliseconds(kStreamTailMs))
+        if ((stray || line.heardLength > 0) && now - line.streamAt > milliseconds(kStreamTailMs))
             warn(line, now + milliseconds(kWaryMs));
     }
     return dropped;
@@ -574,14 +591,19 @@ struct Exchange {
     FrameLength frameLength = nullptr;
 };
 
+// How late the drive's replies came lately (see kLateWindowMaxMs), in ms; 0 when none did.
+int lateWindowMs(const Line& line) {
+    return line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs)
+               ? line.lateReplyMs
+               : 0;
+}
+
 // The wait for a reply: the fixed window, or longer when the reply's own wire time at this baud
-// needs it (a 137-byte block takes 628 ms at 2400 baud).
+// needs it (a 137-byte block takes 628 ms at 2400 baud), or when replies came late lately.
 int replyWindowMs(CSeriesPort& port, const Exchange& x) {
-    const Line& line = port.m_line;
-    const bool lateLately =
-        line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs);
+    const int late = lateWindowMs(port.m_line);
     return std::max({x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs,
-                     lateLately ? line.lateReplyMs + kWindowMarginMs : 0});
+                     late > 0 ? late + kWindowMarginMs : 0});
 }
 
 // Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
@@ -791,6 +813,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
+    // The latest a reply of this drive comes: its reply times, or the late window where its
+    // replies came late lately (those are not in its reply times: see takeIt).
+    const int reachUs = times.latest < 0 ? -1 : std::max(times.latest, 1000 * lateWindowMs(line));
     // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
     // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
     // reply, or one later than of late. Refused once and kept as this request's reply: a
@@ -799,8 +824,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // come sooner; it is no less doubtful for that.)
     const auto slack =
         firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
-    if (doubt && times.latest >= 0 &&
-        std::chrono::microseconds(took) > std::chrono::microseconds(times.latest) + margin + slack) {
+    if (doubt && reachUs >= 0 &&
+        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack) {
         noteTaken(line, reply, n, firstSeen.at);
         if (write)
             line.echoRefusedAt = firstSeen.at;
@@ -816,7 +841,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // A frame refused that came after the longest reply time leaves nothing of the request in
     // flight: it is sent again at once. One that came sooner may have the request's own reply
     // still to come, which must not land in a later request's window: the line is waited quiet.
-    const bool nothingInFlight = times.latest >= 0 && took >= times.latest;
+    const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
     if (doubt && !write && (wary || owedCase)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
@@ -833,7 +858,10 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         // hands it over, when it was seen. (A write confirmed by its late echo was not timed.)
         const auto since = std::chrono::microseconds(took) -
                            wireTime(port, firstSeen.queued < n ? std::max(firstSeen.queued - 1, 0) : 0);
-        if (!write || took < 1000 * kRegisterWindowMs)
+        // A reply later than the fixed window came in the late window: the drive answering late
+        // now and then (as it does in the late window), not its reply times, which would make
+        // every doubtful reply wait for the late window.
+        if (took < 1000 * x.windowMs)
             noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
         return true;

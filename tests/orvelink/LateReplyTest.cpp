@@ -184,3 +184,40 @@ TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
 }
 
 } // namespace
+
+namespace {
+
+// A drive that answers 1 request in 3 150 ms late, read as the status poll reads it: registers
+// holding the same few values, each read tried up to three times. Every read gives the register's
+// value, and no request goes twice: a late reply that was owed puts the line on no guard (heard
+// while the line was waited quiet, it did, and the equal replies after it were refused and asked
+// again for seconds).
+TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
+    drivesim::Config config;
+    config.turnaroundMs = 3;
+    SimLink link(config);
+    constexpr int kRegisters = 8;
+    const auto valueOf = [](int i) { return static_cast<std::uint16_t>(i % 3 == 0 ? 1 : 0); };
+    for (int i = 0; i < kRegisters; ++i)
+        link.drive.setReg(0x2000 + static_cast<unsigned>(i), valueOf(i));
+    unsigned long got = 0;
+    for (int i = 0; i < 4; ++i) // the link learns the drive's reply times
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+    link.drive.injectFault(Fault::late(150).every(3), 0, DriveSim::kForever);
+    const std::size_t before = link.drive.requestLog().size();
+    constexpr int kReads = 24;
+    for (int r = 0; r < kReads; ++r) {
+        const int i = r % kRegisters;
+        got = 7;
+        int ok = 0;
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt)
+            ok = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000 + static_cast<unsigned>(i),
+                                             &got);
+        ASSERT_EQ(ok, 1) << "read " << r;
+        EXPECT_EQ(got, valueOf(i)) << "read " << r;
+    }
+    // A host held up now and then may cost a resend or two.
+    EXPECT_LE(link.drive.requestLog().size() - before, static_cast<std::size_t>(kReads) + 2);
+}
+
+} // namespace
