@@ -102,7 +102,7 @@ public:
         TimePoint waryUntil{};
         // The last write request left (a read after it takes no repeat of a reply before it).
         TimePoint lastWriteAt{};
-        std::array<unsigned char, 6> lastWritten{}; // its station, function, register and count
+        std::array<unsigned char, 6> lastWritten{}; // its station, function, register and count (or value)
         // The echo refused as perhaps an identical earlier write's (the write is sent again).
         TimePoint echoRefusedAt{};
         // A stream's bytes were last drained (what follows its stop is no stray reply).

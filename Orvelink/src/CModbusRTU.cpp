@@ -814,8 +814,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
     // The latest a reply of this drive comes: its reply times, or the late window where its
-    // replies came late lately (those are not in its reply times: see takeIt).
-    const int reachUs = times.latest < 0 ? -1 : std::max(times.latest, 1000 * lateWindowMs(line));
+    // replies came later than the fixed window lately (those are not in its reply times: see
+    // takeIt).
+    const int lateMs = lateWindowMs(line);
+    const int reachUs =
+        times.latest < 0 ? -1 : std::max(times.latest, lateMs > x.windowMs ? 1000 * lateMs : 0);
     // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
     // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
     // reply, or one later than of late. Refused once and kept as this request's reply: a
@@ -842,7 +845,16 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // flight: it is sent again at once. One that came sooner may have the request's own reply
     // still to come, which must not land in a later request's window: the line is waited quiet.
     const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
-    if (doubt && !write && (wary || owedCase)) {
+    // A one-register read back of a one-register write that gives the value the write replaced
+    // (this read's reply from before it), not the value written: a drive keeps what it echoed,
+    // so that is a repeat, whose request the drive may not have heard; refused once as on guard
+    // (a drive that did keep the old value gives it again).
+    const bool contradictsWrite =
+        doubt && earlier && earlier->request == line.lastRequest && earlier->at < line.lastWriteAt &&
+        readsLastWrite(line) && line.lastWritten[1] == kWriteSingle && line.lastRequest[1] == kReadHolding &&
+        word(line.lastRequest.data() + 4) == 1 && n == 7 && reply[2] == 2 &&
+        word(reply + 3) != word(line.lastWritten.data() + 4);
+    if (doubt && !write && (wary || owedCase || contradictsWrite)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else
