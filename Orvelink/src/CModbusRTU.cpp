@@ -522,9 +522,11 @@ void requestEnded(CSeriesPort& port, bool validReply) {
     Line& line = port.m_line;
     const auto now = Clock::now();
     if (!validReply) {
-        // A drive that answered lately may answer this one late, unless what may be its reply
-        // came (garbled, or beside another frame); one silent for longer has gone.
-        if (!line.ownHeard && now - line.lastByte <= milliseconds(kLateLimitMs)) {
+        // A drive that answered lately, or answered every request since the last that went
+        // unanswered (it was not asked for a while), may answer this one late, unless what may be
+        // its reply came (garbled, or beside another frame); one silent for longer has gone.
+        const bool answered = line.replyTimes[line.lastRequest[0]].count > 0 && line.lastByte > line.failedAt;
+        if (!line.ownHeard && (now - line.lastByte <= milliseconds(kLateLimitMs) || answered)) {
             const bool same = line.owed == 0 || (line.lastLength == line.failedLength &&
                                                  line.lastRequest == line.failedRequest);
             line.owedOthers = line.owedOthers || !same;
@@ -813,12 +815,14 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // The latest a reply of this drive comes: its reply times, or the late window where its
-    // replies came later than the fixed window lately (those are not in its reply times: see
-    // takeIt).
+    // The latest a reply of this drive comes: its reply times, or the late window (with its
+    // margin, as the window is waited) where its replies came later than the fixed window lately
+    // (those are not in its reply times: see takeIt).
     const int lateMs = lateWindowMs(line);
     const int reachUs =
-        times.latest < 0 ? -1 : std::max(times.latest, lateMs > x.windowMs ? 1000 * lateMs : 0);
+        times.latest < 0
+            ? -1
+            : std::max(times.latest, lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0);
     // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
     // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
     // reply, or one later than of late. Refused once and kept as this request's reply: a

@@ -4,7 +4,9 @@
 
 #include "SimLink.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using drivesim::DriveSim;
@@ -187,11 +189,12 @@ TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
 
 namespace {
 
-// A drive that answers 1 request in 3 150 ms late, read as the status poll reads it: registers
-// holding the same few values, each read tried up to three times. Every read gives the register's
-// value, and no request goes twice: a late reply that was owed puts the line on no guard (heard
-// while the line was waited quiet, it did, and the equal replies after it were refused and asked
-// again for seconds).
+// A drive that answers 1 request in 3 150 ms late, later 165 ms, read as the status poll reads it
+// after a pause (a modal box): registers holding the same few values, each read tried up to three
+// times. Every read gives the register's value, and no request goes twice: the first request after
+// the pause is owed its late reply, a late reply that was owed puts the line on no guard, and one
+// a little later than the first is taken in the late window (each of these was refused and asked
+// again, the first two for seconds).
 TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
     drivesim::Config config;
     config.turnaroundMs = 3;
@@ -203,7 +206,9 @@ TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
     unsigned long got = 0;
     for (int i = 0; i < 4; ++i) // the link learns the drive's reply times
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
-    link.drive.injectFault(Fault::late(150).every(3), 0, DriveSim::kForever);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600)); // longer than a reply is owed
+    link.drive.injectFault(Fault::late(150).every(3), 0, 4);
+    link.drive.injectFault(Fault::late(165).every(3), 12, DriveSim::kForever);
     const std::size_t before = link.drive.requestLog().size();
     constexpr int kReads = 24;
     for (int r = 0; r < kReads; ++r) {
