@@ -849,15 +849,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // flight: it is sent again at once. One that came sooner may have the request's own reply
     // still to come, which must not land in a later request's window: the line is waited quiet.
     const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
-    // A one-register read back of a one-register write that gives the value the write replaced
-    // (this read's reply from before it), not the value written: a drive keeps what it echoed,
-    // so that is a repeat, whose request the drive may not have heard; refused once as on guard
-    // (a drive that did keep the old value gives it again).
-    const bool contradictsWrite =
-        doubt && earlier && earlier->request == line.lastRequest && earlier->at < line.lastWriteAt &&
-        readsLastWrite(line) && line.lastWritten[1] == kWriteSingle && line.lastRequest[1] == kReadHolding &&
-        word(line.lastRequest.data() + 4) == 1 && n == 7 && reply[2] == 2 &&
-        word(reply + 3) != word(line.lastWritten.data() + 4);
+    // A one-register read of the register a one-register write last wrote, and whether its frame
+    // gives the value written: a drive keeps what it echoed.
+    const bool oneReadBack = !write && readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
+                             line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
+                             n == 7 && reply[2] == 2;
+    const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
+    // Such a read back that gives the value the write replaced (this read's reply from before
+    // it), not the value written, is a repeat whose request the drive may not have heard: refused
+    // once as on guard (a drive that did keep the old value gives it again).
+    const bool contradictsWrite = doubt && oneReadBack && !givesWritten && earlier &&
+                                  earlier->request == line.lastRequest && earlier->at < line.lastWriteAt;
     if (doubt && !write && (wary || owedCase || contradictsWrite)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
@@ -918,8 +920,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // read. (On a steady drive a frame that came in its time ends after that, and one that came
     // sooner is early: equal replies cost nothing there.)
     // A drive that sends a reply twice sends its next reply only behind the second copy: a read
-    // back that repeats its reply from before the write is listened past so on any drive.
-    const bool readsBack = doubt && readsLastWrite(line) &&
+    // back that repeats its reply from before the write is listened past so on any drive, unless
+    // it gives the value written, which is what the drive holds whichever reply it is.
+    const bool readsBack = doubt && !givesWritten && readsLastWrite(line) &&
                            std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
                                return t.request == line.lastRequest && t.at < line.lastWriteAt &&
                                       t.length == n && t.crc == frameCrc(reply, n);
