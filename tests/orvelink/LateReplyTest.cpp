@@ -140,9 +140,6 @@ TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
     }
 }
 
-} // namespace
-
-namespace {
 
 // A read whose reply comes 150 ms late, past the reply window: it fails, and the caller's retry
 // takes the late reply when it comes while the line is waited quiet, without asking the drive
@@ -185,9 +182,6 @@ TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
     EXPECT_LE(link.drive.requestLog().size() - before, 2u * kCycles + 4);
 }
 
-} // namespace
-
-namespace {
 
 // A drive that answers 1 request in 3 150 ms late, later 165 ms, read as the status poll reads it
 // after a pause (a modal box): registers holding the same few values, each read tried up to three
@@ -225,9 +219,6 @@ TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
     EXPECT_LE(link.drive.requestLog().size() - before, static_cast<std::size_t>(kReads) + 2);
 }
 
-} // namespace
-
-namespace {
 
 // A register read, written another value and read back, on a line that has shown no stray: the
 // read back's reply is the read's from before the write. A drive that echoed the write keeps the

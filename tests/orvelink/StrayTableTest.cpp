@@ -363,6 +363,15 @@ void driftingWithRepeats(drivesim::Config& c, unsigned seed) {
     c.twiceGapMs = 10;
     c.twiceGapMaxMs = 120;
 }
+// A 5 ms drive that sends 1 reply in twiceEvery again gapMs later and does not hear 1 request in
+// notHeardEvery.
+void fiveMsRepeatsUnheard(drivesim::Config& c, unsigned seed, int twiceEvery, int gapMs, int notHeardEvery) {
+    fixedMs(c, 5);
+    c.straySeed = seed;
+    c.twiceEvery = twiceEvery;
+    c.twiceGapMs = gapMs;
+    c.notHeardEvery = notHeardEvery;
+}
 // ... and 1 request in 50 not heard, 1 reply in 30 late by 450-1500 ms.
 void driftingWithAllFaults(drivesim::Config& c, unsigned seed) {
     driftingWithRepeats(c, seed);
@@ -444,23 +453,11 @@ const Row kRows[] = {
      },
      "replies after 5 or 80 ms, 1 in 100 sent twice 30 ms apart, 2000 reads"},
     {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", Work::ReadWriteBack, 100, 40, 1500, true,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.straySeed = 19;
-         c.twiceEvery = 20;
-         c.twiceGapMs = 15;
-         c.notHeardEvery = 50;
-     },
+     [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 19, 20, 15, 50); },
      "5 ms drive, read/write/read back, 1 reply in 20 sent twice 15 ms apart, 1 request in 50 not heard, "
      "1500 read-backs"},
     {"TwoValuesInTurnOneIn20NotHeardOneIn20Again45MsLater", Work::WriteThenRead, 1, 0, 6400, true,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.straySeed = 3051;
-         c.notHeardEvery = 20;
-         c.twiceEvery = 20;
-         c.twiceGapMs = 45;
-     },
+     [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 3051, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write read, 1 request in 20 not heard, 1 reply "
      "in 20 sent again 45 ms later, 6400 writes"},
     {"DriftingOneIn20TwiceDistinct", Work::Reads, 100, 0, 1700, true,
@@ -480,23 +477,11 @@ const Row kRows[] = {
      [](drivesim::Config& c) { driftingWithAllFaults(c, 44); },
      "the same faults, registers 0, read/write/read back, 500 read-backs"},
     {"ReadWriteReadBackOneIn20Twice15MsOneIn50NotHeard", Work::ReadWriteBack, 100, 40, 1500, true,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.straySeed = 45;
-         c.twiceEvery = 20;
-         c.twiceGapMs = 15;
-         c.notHeardEvery = 50;
-     },
+     [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 45, 20, 15, 50); },
      "5 ms drive, read/write/read back, 1 reply in 20 sent twice 15 ms apart, 1 request in 50 not heard "
      "(another draw), 1500 read-backs"},
     {"WriteThenReadOtherOneIn20NotHeardOneIn20Again45MsLater", Work::WriteThenReadOther, 100, 40, 1500, true,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.straySeed = 46;
-         c.notHeardEvery = 20;
-         c.twiceEvery = 20;
-         c.twiceGapMs = 45;
-     },
+     [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 46, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
      "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
 };
