@@ -176,9 +176,10 @@ int CSeriesPort::WriteData(unsigned char* const data, int length) {
         m_bIoOk = 0;
         return 0;
     }
-    // Whatever is still pending belongs to an earlier exchange: drop it before every frame.
+    // Whatever is still pending belongs to an earlier exchange: drop it before every frame, and
+    // count it. What was written before still goes out whole: a frame cut short on the wire would
+    // garble this one too.
     DiscardInput();
-    tcflush(m_hComm, TCIOFLUSH);
     m_bIoOk = 0;
     if (length < 0 || (length > 0 && !data))
         return 0;

@@ -229,6 +229,20 @@ TEST(SeriesPort, WriteDiscardsInputThatArrivedBefore) {
     EXPECT_EQ(line.received(8), Bytes(frame, frame + 8));
 }
 
+// A frame written while the far end has not yet taken the one before: both arrive whole, in order.
+TEST(SeriesPort, WriteLeavesWhatWasWrittenBeforeOnItsWay) {
+    PtyLine line;
+    CSeriesPort port;
+    ASSERT_EQ(port.Open(kPtyCom, 57600, 8, 0, 0), 1);
+    // More than the far end's terminal holds, so the pty still carries the rest.
+    Bytes first = pattern(6000);
+    ASSERT_EQ(port.WriteData(first.data(), 6000), 6000);
+    unsigned char frame[8] = {1, 3, 0, 0, 0, 1, 0x84, 0x0A};
+    ASSERT_EQ(port.WriteData(frame, 8), 8);
+    first.insert(first.end(), frame, frame + 8);
+    EXPECT_EQ(line.received(first.size()), first);
+}
+
 TEST(SeriesPort, ReadOfAnEmptyQueueReturnsNothing) {
     PtyLine line;
     CSeriesPort port;
