@@ -616,7 +616,11 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
     // in, the rest of the window would be waited out for nothing.
     const int first = std::min(x.waitBytes, kExceptionLength);
     bool alive = waitForBytes(port, first, deadline, firstSeen);
-    int n = port.ReadData(reply, capacity);
+    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
+    // the write started, on a host held up) stay queued for whoever reads the line next.
+    const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
+    const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
+    int n = port.ReadData(reply, firstRead);
     if (isExceptionReply(reply, n, x.request))
         return n;
     // A frame that began within the window is read whole: its rest gets its wire time.
@@ -625,12 +629,11 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
             std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
     if (n < x.waitBytes && alive) {
         alive = waitForBytes(port, x.waitBytes - n, deadline);
-        n += port.ReadData(reply + n, capacity - n);
+        n += port.ReadData(reply + n, firstRead - n);
     }
     // A one-register write's echo may come behind other bytes (the tail of a stream the write
     // stopped): what fails its CRC is read on while bytes keep coming, for the echo at its end.
-    if (x.requestLength == 8 && isWriteFunction(x.request[1]) && alive && n >= x.waitBytes &&
-        !CModbusRTU::CheckCrc(reply, n)) {
+    if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
         while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
                port.QueryBuffer() > 0)
             n += port.ReadData(reply + n, capacity - n);
@@ -979,18 +982,14 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return 0;
     }
     // A one-register write's echo behind other bytes (a stream's tail after a stop that the
-    // write made, or a stray frame) or in front of them: the echo is its reply, and the bytes
-    // beside it are judged as those heard between requests.
-    if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1])) {
-        if (std::memcmp(reply + n - 8, x.request, 8) == 0) {
-            besideEcho(line, reply, n - 8, firstSeen.at);
-            std::memmove(reply, reply + n - 8, 8);
-            firstSeen = {Clock::now(), 8};
-            n = 8;
-        } else if (std::memcmp(reply, x.request, 8) == 0) {
-            besideEcho(line, reply + 8, n - 8, firstSeen.at + wireTime(port, 8));
-            n = 8;
-        }
+    // write made, or a stray frame): the echo is its reply, and the bytes before it are judged as
+    // those heard between requests. (Bytes behind an echo were left queued: see collect.)
+    if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
+        std::memcmp(reply + n - 8, x.request, 8) == 0) {
+        besideEcho(line, reply, n - 8, firstSeen.at);
+        std::memmove(reply, reply + n - 8, 8);
+        firstSeen = {Clock::now(), 8};
+        n = 8;
     }
     if (!CModbusRTU::CheckCrc(reply, n)) {
         line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply

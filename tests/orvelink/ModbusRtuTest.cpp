@@ -504,6 +504,21 @@ const RtuCase
                        .inPieces(8, 3)),
              writeSingle(0x2002, 0x1234),
              {1, 0, 0}},
+            // A start's echo in front of the first bytes of the stream it started: they are the
+            // stream's, for the next read of the line.
+            {"WriteEchoInFrontOfOtherBytesLeavesThemQueued",
+             at(115200),
+             fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34, 0x2E, 0xBD, 0x01, 0x7B, 0xAA}, false)),
+             [](SimLink& l) {
+                 const int r = l.rtu.WriteSingleRegister(l.port, l.station(), 0x2002, 0x1234);
+                 unsigned char rest[16] = {};
+                 unsigned long n = 0;
+                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                 while (n == 0 && std::chrono::steady_clock::now() < deadline)
+                     n = l.rtu.ContinuousSampling(l.port, l.station(), rest, 16);
+                 return done(l, r, n == 3 ? static_cast<unsigned long>(rest[0] << 16 | rest[1] << 8 | rest[2]) : n);
+             },
+             {1, 0, 0x017BAA}},
             {"WriteEchoIsNoReadReply",
              {},
              fault(Fault::reply({1, 6, 0x20, 0x02, 0x12, 0x34})),
