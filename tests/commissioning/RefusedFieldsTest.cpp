@@ -107,24 +107,28 @@ protected:
         WizardFixture::TearDown();
     }
 
+    // A tool dialog as the main frame makes it, shown.
+    template <class Dialog> Dialog& made(std::unique_ptr<Dialog>& slot) {
+        slot = std::make_unique<Dialog>(sys, nullptr);
+        slot->Create(nullptr);
+        slot->show();
+        return *slot;
+    }
+
     // The window of the field, open on a running KX590B drive.
     platform::ui::ControlHost& openWindow(Window window) {
         switch (window) {
         case Window::SpeedJog:
         case Window::PositionJog:
         case Window::PositionRun:
-            jog = std::make_unique<CDlgRunJog>(sys, nullptr);
-            jog->Create(nullptr);
-            jog->show();
+            made(jog);
             jog->ShowCurrentPage();
             if (window == Window::SpeedJog)
                 return *jog->SpeedPage();
             jog->ShowPositionPage();
             return *jog->PositionPage();
         case Window::TrialRun:
-            tryRun = std::make_unique<CDlgTryRun>(sys, nullptr);
-            tryRun->Create(nullptr);
-            tryRun->show();
+            made(tryRun);
             // Values the drive takes in the fields the case does not type.
             for (auto [id, value] : {std::pair{CDlgTryRun::IDC_DISTANCE, "50000"},
                                      {CDlgTryRun::IDC_SPEED, "300"},
@@ -139,22 +143,16 @@ protected:
                 tryRun->SetDlgItemText(id, value);
             return *tryRun;
         case Window::Homing:
-            homing = std::make_unique<CDlgHoming>(sys, nullptr);
-            homing->Create(nullptr);
-            homing->show();
+            made(homing);
             return *homing;
         case Window::Identify:
         case Window::IdentifyRatio:
-            identify = std::make_unique<CQirDisDlg>(sys, nullptr);
-            identify->Create(nullptr);
-            identify->show();
+            made(identify);
             for (int id : {IdentifyLogic::IDC_SPEED, IdentifyLogic::IDC_ACC, IdentifyLogic::IDC_DEC})
                 identify->SetDlgItemText(id, "100");
             return *identify;
         case Window::Correct:
-            correct = std::make_unique<CDlgCorrect>(sys, nullptr);
-            correct->Create(nullptr);
-            correct->show();
+            made(correct);
             return *correct;
         case Window::FixedTuning:
         case Window::AdaptiveTuning:
