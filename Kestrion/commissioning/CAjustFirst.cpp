@@ -147,6 +147,7 @@ void CAjustFirst::OnPhaseFindingModeChange(int index) {
 }
 
 void CAjustFirst::OnReadParams() {
+    SyncRecords();
     ReportList& list = *List(0);
     if (param_list::readPass(m_sys, list, records(0), kReadBoxes, window()) != param_list::PassEnd::Done)
         return;
@@ -154,6 +155,7 @@ void CAjustFirst::OnReadParams() {
 }
 
 void CAjustFirst::OnWriteParams() {
+    SyncRecords();
     // The link lock stays held across one row's attempts, so that nothing slips in between.
     const param_list::WriteResult result =
         param_list::writePass(m_sys, *List(0), records(0), kWriteBoxes, window(), true);

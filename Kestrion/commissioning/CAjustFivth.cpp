@@ -36,9 +36,7 @@ void CAjustFivth::Retranslate() {
 CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m_sys(sys) {
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(8, 8, 380, 260);
-    m_Params = param_list::collect(sys, listedCodes(sys.m_bLinearMotor == 1));
-    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
-    m_list->m_nEditCol = param_list::kValueColumn;
+    syncList();
     m_list->hide();
     auto* read = AddControl(IDC_READ, new QPushButton(QString::fromUtf8("参数读取"), this));
     read->setGeometry(8, 276, 120, 30);
@@ -50,7 +48,21 @@ CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m
     FinishCreate();
 }
 
+void CAjustFivth::syncList() {
+    if (!param_list::recollect(m_sys, listedCodes(m_sys.m_bLinearMotor == 1), m_Params) &&
+        m_list->GetColumnCount() > 0)
+        return;
+    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
+    m_list->m_nEditCol = param_list::kValueColumn;
+}
+
+void CAjustFivth::showEvent(QShowEvent* event) {
+    syncList();
+    ToolPage::showEvent(event);
+}
+
 void CAjustFivth::ReadParams() {
+    syncList();
     if (param_list::readPass(m_sys, *m_list, m_Params, kReadBoxes, window()) == param_list::PassEnd::Done &&
         m_list->GetItemCount() == 0)
         param_list::show(kNoRows, window());

@@ -32,7 +32,14 @@ public:
     CMyListCtrl* List() const { return m_list; }
     std::vector<CDBPARAMETER> m_Params;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The list holds the records of the database in use and of the motor connected (linear or
+    // rotary); filled anew when they changed.
+    void syncList();
+
     CSysParam& m_sys;
     CMyListCtrl* m_list = nullptr;
 };

@@ -73,10 +73,7 @@ CAjustFourth::CAjustFourth(CSysParam& sys, QWidget* host)
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(4, 4, 376, 196);
     m_Params = param_list::collect(sys, listedCodes());
-    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
-    m_list->m_nEditCol = param_list::kValueColumn;
-    if (m_list->GetItemCount() > kRenamedRow)
-        m_list->SetItemText(kRenamedRow, 1, LoadLangString("IDS_AjustFourth_14"));
+    fillList();
 
     const struct {
         int id;
@@ -169,6 +166,7 @@ void CAjustFourth::showMotion(bool running) {
 }
 
 void CAjustFourth::RefreshUnits() {
+    syncList();
     m_slider->setValue(kSliderStart);
     SetDlgItemText(IDC_SLIDER_TEXT, percent(kSliderStart));
     if (!m_settings.refresh())
@@ -269,6 +267,20 @@ void CAjustFourth::OnTimer(int id) {
         tick();
 }
 
+void CAjustFourth::fillList() {
+    param_list::fill(*m_list, param_list::codeNameValueColumns(), m_Params, false);
+    m_list->m_nEditCol = param_list::kValueColumn;
+    if (m_list->GetItemCount() > kRenamedRow)
+        m_list->SetItemText(kRenamedRow, 1, LoadLangString("IDS_AjustFourth_14"));
+}
+
+void CAjustFourth::syncList() {
+    if (!param_list::recollect(m_sys, listedCodes(), m_Params))
+        return;
+    m_SavedValues.clear();
+    fillList();
+}
+
 void CAjustFourth::tick() {
     // A register or row that cannot be read ends the tick quietly; the next one tries again.
     unsigned long progress = 0, flag = 0;
@@ -278,6 +290,7 @@ void CAjustFourth::tick() {
     if (!m_access.ReadRegisterRetry(kRegTuning, flag, false))
         return;
     if (m_sys.m_nRunState == kRunning && m_tune->GetCheck() == 1 && flag == 1) {
+        syncList();
         if (param_list::readPass(m_sys, *m_list, m_Params, kQuietReadBoxes, window()) !=
             param_list::PassEnd::Done)
             return;
@@ -335,6 +348,7 @@ void CAjustFourth::gainStep(bool up) {
     const int position = m_slider->value();
     if (up ? position >= kSliderMax : position <= kSliderMin)
         return;
+    syncList();
     if (!m_access.WriteRegisterRetry(kRegGainMode, 0))
         return;
     unsigned long gains[3] = {};
@@ -375,6 +389,7 @@ void CAjustFourth::gainStep(bool up) {
 }
 
 void CAjustFourth::OnReadList() {
+    syncList();
     if (param_list::readPass(m_sys, *m_list, m_Params, kReadBoxes, window()) != param_list::PassEnd::Done)
         return;
     if (m_list->GetItemCount() == 0)
@@ -384,6 +399,7 @@ void CAjustFourth::OnReadList() {
 }
 
 void CAjustFourth::OnWriteList() {
+    syncList();
     const param_list::WriteResult result =
         param_list::writePass(m_sys, *m_list, m_Params, kWriteBoxes, window());
     if (result.end != param_list::PassEnd::Done)

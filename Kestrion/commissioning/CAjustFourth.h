@@ -93,6 +93,10 @@ public:
     TuningSettings m_settings;
 
 private:
+    // The list shows the records of the database in use; filled anew (without ticks and kept
+    // values) when another database was loaded.
+    void syncList();
+    void fillList();
     void tick();
     void complete();
     void gainStep(bool up);

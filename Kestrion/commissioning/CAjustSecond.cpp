@@ -98,7 +98,69 @@ CAjustSecond::CAjustSecond(CSysParam& sys, QWidget* host)
     identify->setChecked(true);
     OnChoice(true);
     m_access.setOwner(window());
+    m_access.setRefusalFields({[this](unsigned reg) {
+                                   const int id = fieldOf(reg);
+                                   return id ? fieldName(*this, id, id + kLabelIdBase) : std::string();
+                               },
+                               [this](unsigned reg, unsigned long value) { return fieldText(reg, value); },
+                               [this](unsigned reg, unsigned long held) { showHeld(reg, held); }});
     FinishCreate();
+}
+
+int CAjustSecond::fieldOf(unsigned reg) {
+    switch (reg) {
+    case kRegSpeedWrite:
+        return IDC_SPEED;
+    case kRegAccWrite:
+    case kRegDecWrite:
+        return IDC_ACC;
+    case kRegMaxWrite:
+        return IDC_MAX;
+    case kRegMinWrite:
+        return IDC_MIN;
+    case kRegRatio:
+        return IDC_SET_VALUE;
+    default:
+        return 0;
+    }
+}
+
+std::string CAjustSecond::fieldText(unsigned reg, unsigned long value) const {
+    switch (fieldOf(reg)) {
+    case IDC_SET_VALUE: // hundredths on the drive
+        return format("%.2f", static_cast<double>(value & 0xFFFF) / 100.0);
+    case IDC_MAX:
+    case IDC_MIN: {
+        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+        return std::to_string(Linear() ? linear_scale::toMm(counts, m_fLinearScale) : counts);
+    }
+    default:
+        return {};
+    }
+}
+
+void CAjustSecond::showHeld(unsigned reg, unsigned long held) {
+    const int id = fieldOf(reg);
+    if (!id)
+        return;
+    const std::string text = fieldText(reg, held);
+    switch (id) {
+    case IDC_SPEED:
+        m_speed = static_cast<long long>(held & 0xFFFF);
+        break;
+    case IDC_ACC:
+        m_acc = static_cast<long long>(held & 0xFFFF);
+        break;
+    case IDC_MAX:
+        m_max = std::stoll(text);
+        break;
+    case IDC_MIN:
+        m_min = std::stoll(text);
+        break;
+    default:
+        break;
+    }
+    SetDlgItemText(id, text.empty() ? std::to_string(held & 0xFFFF) : text);
 }
 
 bool CAjustSecond::Linear() const {
@@ -170,6 +232,7 @@ bool CAjustSecond::writeSettings() {
         if (!m_access.ReadRegisterRetry(kRegScaleAlias, value))
             return false;
         const float s = linear_scale::factor(value);
+        m_fLinearScale = s; // a refused position shows in mm by the scale of its write
         if (!linear_scale::toCounts(m_max, s, max) || !linear_scale::toCounts(m_min, s, min)) {
             box("IDS_AjustThird_5", Icon::Warning, window());
             return false;
@@ -243,7 +306,8 @@ void CAjustSecond::OnWriteRatio() {
                              platform::MsgButtons::Ok, Icon::Warning, window());
         return;
     }
-    if (m_sys.writeRegister(kRegRatio, static_cast<unsigned long>(std::llround(value * 100)), 1))
+    // A refusal names the field and shows what the drive holds; any other failure says so too.
+    if (m_access.WriteRegisterRetry(kRegRatio, static_cast<unsigned long>(std::llround(value * 100))))
         box("IDS_AjustSecond_3", Icon::Information, window());
 }
 

@@ -69,6 +69,11 @@ private:
     // Ends an identification: the run stops and the sampling ends. False when the stop failed.
     bool stopRun(bool show);
     void tick();
+    // The field a register written takes its value from (0: none), and what it shows of a value.
+    static int fieldOf(unsigned reg);
+    std::string fieldText(unsigned reg, unsigned long value) const;
+    // After the drive refused a write: the field and its member show what the drive holds.
+    void showHeld(unsigned reg, unsigned long held);
 
     CSysParam& m_sys;
     RegisterAccess m_access;

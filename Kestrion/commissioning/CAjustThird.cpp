@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <cmath>
 #include <cstdio>
@@ -130,6 +131,21 @@ CAjustThird::CAjustThird(CSysParam& sys, QWidget* host)
     button(IDC_SET_RANGE, "设定到行程范围", QRect(420, 188, 200, 34), &CAjustThird::OnSetStrokeRange);
     button(IDC_RESET_RANGE, "行程范围重置", QRect(420, 238, 200, 34), &CAjustThird::ResetStrokeRange);
     m_access.setOwner(window());
+    // A jog speed the drive refuses is named by its slider and shows the drive's speed.
+    m_access.setRefusalFields({[this](unsigned reg) {
+                                   return reg == kRegJogSpeedWrite
+                                              ? fieldName(*this, IDC_SPEED_SLIDER,
+                                                          IDC_SPEED_SLIDER + kLabelIdBase)
+                                              : std::string();
+                               },
+                               {},
+                               [this](unsigned reg, unsigned long held) {
+                                   if (reg != kRegJogSpeedWrite)
+                                       return;
+                                   const QSignalBlocker quiet(m_slider);
+                                   m_slider->setValue(static_cast<int>(held & 0xFFFF));
+                                   SetDlgItemText(IDC_JOG_SPEED, std::to_string(held & 0xFFFF));
+                               }});
     FinishCreate();
 }
 

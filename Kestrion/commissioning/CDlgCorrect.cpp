@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB;
@@ -74,6 +76,8 @@ bool CorrectList::acceptTyped(const std::string& typed) {
                          platform::MsgIcon::Warning, window());
     return false;
 }
+
+const char* const kHeadingKeys[] = {"IDS_DlgCorrect_33", "IDS_DlgCorrect_34", "IDS_DlgCorrect_35"};
 
 CDlgCorrect::CDlgCorrect(QWidget* parent) : CDlgCorrect(theApp().m_SysParam, parent) {}
 
@@ -183,10 +187,24 @@ CDlgCorrect::CDlgCorrect(CSysParam& sys, QWidget* parent)
     busy->hide();
     for (QWidget* child : findChildren<QWidget*>())
         child->setMouseTracking(true);
+    // A refused setting or table value is named by its field or row and shows the drive's value.
+    m_access.setRefusalFields({[this](unsigned reg) {
+                                   if (const int id = fieldOf(reg))
+                                       return fieldName(*this, id, id + kLabelIdBase);
+                                   const int row = tableRowOf(reg);
+                                   return row < 0 ? std::string()
+                                                  : text(kHeadingKeys[2]) + " (" + text(kHeadingKeys[0]) +
+                                                        " " + m_list->GetItemText(row, 0) + ")";
+                               },
+                               [this](unsigned reg, unsigned long value) {
+                                   return tableRowOf(reg) >= 0
+                                              ? std::to_string(static_cast<std::int16_t>(value & 0xFFFF))
+                                              : std::string();
+                               },
+                               [this](unsigned reg, unsigned long held) { showHeld(reg, held); }});
 }
 
 const std::vector<std::string> kUnitKeys = {"IDS_DlgCorrect_29", "IDS_DlgCorrect_30", "IDS_DlgCorrect_31"};
-const char* const kHeadingKeys[] = {"IDS_DlgCorrect_33", "IDS_DlgCorrect_34", "IDS_DlgCorrect_35"};
 
 void CDlgCorrect::Retranslate() {
     ToolDialog::Retranslate();
@@ -293,6 +311,59 @@ void CDlgCorrect::putValues() {
     SetDlgItemText(IDC_INVERT, std::to_string(m_invert));
     SetDlgItemText(IDC_OFFSET, std::to_string(m_offset));
     m_putting = false;
+}
+
+int CDlgCorrect::fieldOf(unsigned reg) {
+    for (auto [r, id] :
+         {std::pair{kRegStart, int(IDC_START)}, std::pair{kRegEnd, int(IDC_END)},
+          std::pair{kRegInterval, int(IDC_INTERVAL)}, std::pair{kRegNumerator, int(IDC_NUMERATOR)},
+          std::pair{kRegDenominator, int(IDC_DENOMINATOR)}, std::pair{kRegInvert, int(IDC_INVERT)}})
+        if (r == reg)
+            return id;
+    return 0;
+}
+
+int CDlgCorrect::tableRowOf(unsigned reg) const {
+    const long row = static_cast<long>(reg) - static_cast<long>(rowRegister(0));
+    return row >= 0 && row < m_list->GetItemCount() ? static_cast<int>(row) : -1;
+}
+
+void CDlgCorrect::showHeld(unsigned reg, unsigned long held) {
+    const auto position = static_cast<std::int32_t>(static_cast<std::uint32_t>(held));
+    const auto word = static_cast<unsigned>(held & 0xFFFF);
+    if (const int row = tableRowOf(reg); row >= 0) {
+        m_list->SetItemText(row, 2, std::to_string(static_cast<std::int16_t>(word)));
+        return;
+    }
+    const int id = fieldOf(reg);
+    switch (id) {
+    case IDC_START:
+        m_start = position;
+        break;
+    case IDC_END:
+        m_end = position;
+        break;
+    case IDC_INTERVAL:
+        m_interval = position;
+        break;
+    case IDC_NUMERATOR:
+        m_numerator = word;
+        break;
+    case IDC_DENOMINATOR:
+        m_denominator = word;
+        break;
+    case IDC_INVERT:
+        m_invert = word;
+        break;
+    default:
+        return;
+    }
+    // The drive's own value is not sent back to it.
+    auto* edit = Control<QLineEdit>(id);
+    const QSignalBlocker quiet(edit);
+    edit->setText(QString::fromStdString(id == IDC_START || id == IDC_END || id == IDC_INTERVAL
+                                             ? std::to_string(position)
+                                             : std::to_string(word)));
 }
 
 bool CDlgCorrect::writeWord(unsigned reg, unsigned long value) {

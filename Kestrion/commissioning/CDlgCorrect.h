@@ -149,6 +149,12 @@ private:
     void box(const std::string& text, int icon, const std::string& caption = {});
     bool enabledToggle() const;
     bool writeWord(unsigned reg, unsigned long value);
+    // The setting field a register written takes its value from (0: none), and the table row
+    // (-1: none).
+    static int fieldOf(unsigned reg);
+    int tableRowOf(unsigned reg) const;
+    // After the drive refused a write: the field or cell shows what the drive holds.
+    void showHeld(unsigned reg, unsigned long held);
     // The correction values of the checked rows, refused with one message when a cell holds no
     // number of -32768..32767; rows lists the checked rows.
     bool takeCells(const std::vector<int>& rows, std::vector<std::int16_t>& values);

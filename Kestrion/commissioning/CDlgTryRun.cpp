@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr unsigned kCheckStyle = 0xB; // owner-drawn check button
@@ -80,6 +81,14 @@ CDlgTryRun::CDlgTryRun(CSysParam& sys, QWidget* parent)
     m_start->setGeometry(kWidth / 2 - 80, rowY(7) + 16, 160, 40);
     connect(m_start, &QAbstractButton::clicked, this, [this] { OnStartStop(); });
     putValues();
+    // A refused setting is named by its field, in a box captioned as this window.
+    m_access.setRefusalFields({[this](unsigned reg) {
+                                   const int id = fieldOf(reg);
+                                   return id ? fieldName(*this, id, id + kLabelIdBase) : std::string();
+                               },
+                               {},
+                               [this](unsigned reg, unsigned long held) { showHeld(reg, held); }});
+    m_access.setRefusalCaption([this] { return windowTitle().toStdString(); });
 }
 
 CDlgTryRun::~CDlgTryRun() {
@@ -221,25 +230,70 @@ void CDlgTryRun::OnServo() {
     }
 }
 
+int CDlgTryRun::fieldOf(unsigned reg) {
+    static constexpr std::pair<unsigned, int> kFields[] = {{kRegCompStart, IDC_COMP_START},
+                                                           {kRegCompEnd, IDC_COMP_END},
+                                                           {kRegCompStep, IDC_COMP_STEP},
+                                                           {kRegDistance, IDC_DISTANCE},
+                                                           {kRegAcc, IDC_ACC},
+                                                           {kRegDec, IDC_DEC},
+                                                           {kRegWait, IDC_WAIT},
+                                                           {kRegSpeed, IDC_SPEED},
+                                                           {kRegCycles, IDC_CYCLES},
+                                                           {kRegReversalWait, IDC_REVERSAL_WAIT}};
+    for (const auto& [r, id] : kFields)
+        if (reg == r || reg == r + kWriteAlias)
+            return id;
+    return 0;
+}
+
+void CDlgTryRun::showHeld(unsigned reg, unsigned long held) {
+    const auto position = static_cast<std::int32_t>(static_cast<std::uint32_t>(held));
+    const auto word = static_cast<unsigned>(held & 0xFFFF);
+    switch (fieldOf(reg)) {
+    case IDC_COMP_START:
+        m_compStart = position;
+        break;
+    case IDC_COMP_END:
+        m_compEnd = position;
+        break;
+    case IDC_COMP_STEP:
+        m_compStep = position;
+        break;
+    case IDC_DISTANCE:
+        m_distance = position;
+        break;
+    case IDC_ACC:
+        m_acc = word;
+        break;
+    case IDC_DEC:
+        m_dec = word;
+        break;
+    case IDC_WAIT:
+        m_wait = word;
+        break;
+    case IDC_SPEED:
+        m_speed = word;
+        break;
+    case IDC_CYCLES:
+        m_cycles = word;
+        break;
+    case IDC_REVERSAL_WAIT:
+        m_reversalWait = word;
+        break;
+    default:
+        return;
+    }
+    putValues();
+}
+
 bool CDlgTryRun::writeSettings() {
-    // A setting the drive refuses shows what the drive holds.
-    const auto w32 = [&](unsigned reg, std::int32_t& member) {
-        if (m_access.WriteDoubleRegisterRetry(reg + kWriteAlias, static_cast<std::uint32_t>(member), true))
-            return true;
-        if (const auto& refused = m_access.lastRefusal(); refused && refused->heldRead) {
-            member = static_cast<std::int32_t>(static_cast<std::uint32_t>(refused->held));
-            putValues();
-        }
-        return false;
+    // A setting the drive refuses shows what the drive holds (see showHeld).
+    const auto w32 = [&](unsigned reg, std::int32_t member) {
+        return m_access.WriteDoubleRegisterRetry(reg + kWriteAlias, static_cast<std::uint32_t>(member), true);
     };
-    const auto w16 = [&](unsigned reg, unsigned& member) {
-        if (m_access.WriteRegisterRetry(reg + kWriteAlias, member, true))
-            return true;
-        if (const auto& refused = m_access.lastRefusal(); refused && refused->heldRead) {
-            member = static_cast<unsigned>(refused->held & 0xFFFF);
-            putValues();
-        }
-        return false;
+    const auto w16 = [&](unsigned reg, unsigned member) {
+        return m_access.WriteRegisterRetry(reg + kWriteAlias, member, true);
     };
     return w32(kRegDistance, m_distance) && w32(kRegCompStep, m_compStep) &&
            w32(kRegCompStart, m_compStart) && w32(kRegCompEnd, m_compEnd) && w16(kRegAcc, m_acc) &&

@@ -106,6 +106,10 @@ private:
     bool takeValues();
     void putValues();
     bool writeSettings();
+    // The field a setting's register (read or write address) is typed in; 0: none.
+    static int fieldOf(unsigned reg);
+    // After the drive refused a setting: its field and member hold what the drive holds.
+    void showHeld(unsigned reg, unsigned long held);
     void setStart(bool checked);
     unsigned feedback(unsigned offset) const;
     QLineEdit* addField(int id, const char* label, int x, int y, const char* unit = nullptr,

@@ -110,6 +110,10 @@ void CQirDisDlg::setText(int id, const std::string& text) {
     SetDlgItemText(id, text);
 }
 
+std::string CQirDisDlg::fieldName(int id) const {
+    return ::fieldName(*this, id, id + kLabelIdBase);
+}
+
 bool CQirDisDlg::takeInteger(int id, long long min, long long max, long long& out) {
     return ::takeInteger(*this, id, id + kLabelIdBase, min, max, out, window());
 }

@@ -27,6 +27,7 @@ public:
     std::string text(int id) const override;
     void setText(int id, const std::string& text) override;
     bool takeInteger(int id, long long min, long long max, long long& out) override;
+    std::string fieldName(int id) const override;
     void* owner() override { return window(); }
 
 protected:

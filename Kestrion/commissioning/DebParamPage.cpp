@@ -40,10 +40,27 @@ void DebParamPage::addList(int id, const std::vector<const char*>& codes,
     section.list = AddControl(id, new CMyListCtrl(this));
     section.list->setGeometry(rect);
     section.records = param_list::collect(m_sys, codes);
-    param_list::fill(*section.list, columns, section.records, withLimits);
-    section.list->m_nEditCol = param_list::kValueColumn;
     section.columns = columns;
+    section.codes = codes;
+    section.withLimits = withLimits;
+    fillSection(section);
     m_sections.push_back(std::move(section));
+}
+
+void DebParamPage::fillSection(Section& section) {
+    param_list::fill(*section.list, section.columns, section.records, section.withLimits);
+    section.list->m_nEditCol = param_list::kValueColumn;
+}
+
+void DebParamPage::SyncRecords() {
+    for (Section& section : m_sections)
+        if (param_list::recollect(m_sys, section.codes, section.records))
+            fillSection(section);
+}
+
+void DebParamPage::showEvent(QShowEvent* event) {
+    SyncRecords();
+    ToolPage::showEvent(event);
 }
 
 void DebParamPage::Retranslate() {
@@ -73,16 +90,22 @@ void DebParamPage::addButtons(const QRect (&rects)[4]) {
 }
 
 void DebParamPage::OnRead() {
+    SyncRecords();
     // Each list is a pass of its own: it checks the link itself, and one that stops does not
     // stop the next. Only the last pass reports success.
+    // A database of another model ends the read at its one box.
     param_list::PassEnd end = param_list::PassEnd::Done;
-    for (Section& section : m_sections)
+    for (Section& section : m_sections) {
         end = param_list::readPass(m_sys, *section.list, section.records, kReadBoxes, window());
+        if (end == param_list::PassEnd::Foreign)
+            return;
+    }
     if (end == param_list::PassEnd::Done)
         param_list::show(kReadDone, window());
 }
 
 void DebParamPage::OnWrite() {
+    SyncRecords();
     // Success and the soft-reset offer only when no pass stopped and a row was written.
     bool stopped = false;
     int written = 0;
@@ -90,6 +113,8 @@ void DebParamPage::OnWrite() {
         Section& section = m_sections.at(static_cast<size_t>(index));
         const param_list::WriteResult result =
             param_list::writePass(m_sys, *section.list, section.records, kWriteBoxes, window());
+        if (result.end == param_list::PassEnd::Foreign)
+            return;
         stopped = stopped || result.end != param_list::PassEnd::Done;
         written += result.written;
     }
@@ -104,6 +129,7 @@ void DebParamPage::OnWrite() {
 }
 
 void DebParamPage::OnSaveToFile() {
+    SyncRecords();
     std::vector<recipe_file::Row> rows;
     for (const Section& section : m_sections)
         for (int row = 0; row < section.list->GetItemCount(); ++row)
@@ -113,6 +139,7 @@ void DebParamPage::OnSaveToFile() {
 }
 
 void DebParamPage::OnLoadFromFile() {
+    SyncRecords();
     const auto recordOf = [this](const std::string& code) -> const CDBPARAMETER* {
         for (const Section& section : m_sections)
             for (int row = 0; row < section.list->GetItemCount(); ++row)

@@ -26,6 +26,9 @@ public:
 
     // The lists' headings named again.
     void Retranslate() override;
+    // Every list shows the records of the database in use: one whose records changed (another
+    // database was loaded) is filled anew, without ticks. Each command and each show runs it.
+    void SyncRecords();
 
     CMyListCtrl* List(int index) const { return m_sections.at(static_cast<size_t>(index)).list; }
     const std::vector<CDBPARAMETER>& Records(int index) const {
@@ -51,12 +54,17 @@ protected:
     // Writes run over the lists in this order (reads and files in the order they were added).
     std::vector<int> m_writeOrder;
 
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Section {
         CMyListCtrl* list = nullptr;
         std::vector<CDBPARAMETER> records;
         std::vector<param_list::Column> columns;
+        std::vector<const char*> codes;
+        bool withLimits = false;
     };
+    void fillSection(Section& section);
     CSysParam& m_sys;
     std::vector<Section> m_sections;
 };

@@ -49,7 +49,35 @@ std::string identifyStatusText(unsigned long status, bool doneAllowed) {
 }
 
 IdentifyLogic::IdentifyLogic(CSysParam& sys, IdentifyFace& face)
-    : m_sys(sys), m_face(face), m_access(sys, failure_policy::kQirDisDlg) {}
+    : m_sys(sys), m_face(face), m_access(sys, failure_policy::kQirDisDlg) {
+    m_access.setRefusalFields(
+        {[this](unsigned) { return m_writtenField ? m_face.fieldName(m_writtenField) : ""; },
+         [this](unsigned, unsigned long value) { return fieldText(m_writtenField, value); },
+         [this](unsigned, unsigned long held) {
+             const int id = m_writtenField;
+             unsigned long* member = id == IDC_SPEED ? &m_speed
+                                     : id == IDC_ACC ? &m_acc
+                                     : id == IDC_DEC ? &m_dec
+                                                     : nullptr;
+             if (member)
+                 *member = held & 0xFFFF;
+             if (id)
+                 m_face.setText(id, fieldText(id, held));
+         }});
+}
+
+bool IdentifyLogic::write(unsigned reg, unsigned long value, int field) {
+    m_writtenField = field;
+    const bool ok = m_access.WriteRegisterRetry(reg, value);
+    m_writtenField = 0;
+    return ok;
+}
+
+std::string IdentifyLogic::fieldText(int field, unsigned long value) const {
+    if (field == IDC_INERTIA_SETTING) // hundredths on the drive
+        return fixed(static_cast<double>(value & 0xFFFF) / 100.0, 2);
+    return field ? std::to_string(value & 0xFFFF) : std::string();
+}
 
 void IdentifyLogic::box(const char* key, const std::string& caption, platform::MsgIcon icon) {
     platform::messageBox(LoadLangString(key), caption, platform::MsgButtons::Ok, icon, m_face.owner());
@@ -119,7 +147,7 @@ void IdentifyLogic::OnWriteSettings() {
     m_dec = static_cast<unsigned long>(values[2]);
     m_sys.EnsureParamWriteAccess();
     const IdentifyRegisters r = IdentifyRegisters::of(m_sys);
-    if (write(r.speed, m_speed) && write(r.acc, m_acc) && write(r.dec, m_dec))
+    if (write(r.speed, m_speed, IDC_SPEED) && write(r.acc, m_acc, IDC_ACC) && write(r.dec, m_dec, IDC_DEC))
         box("IDS_QirDisDlg_6", kCaption);
 }
 
@@ -167,7 +195,7 @@ void IdentifyLogic::OnWriteInertiaSetting() {
         return;
     }
     if (write(IdentifyRegisters::of(m_sys).inertiaSetting,
-              static_cast<unsigned long>(std::llround(value * 100))))
+              static_cast<unsigned long>(std::llround(value * 100)), IDC_INERTIA_SETTING))
         box("IDS_QirDisDlg_6", kCaption);
 }
 

@@ -35,6 +35,8 @@ public:
     virtual std::string text(int id) const = 0;
     virtual void setText(int id, const std::string& text) = 0;
     virtual bool takeInteger(int id, long long min, long long max, long long& out) = 0;
+    // A field's name in messages, as its label reads.
+    virtual std::string fieldName(int id) const = 0;
     virtual void* owner() = 0;
 };
 
@@ -99,7 +101,9 @@ public:
 
 private:
     bool read(unsigned reg, unsigned long& value) { return m_access.ReadRegisterRetry(reg, value); }
-    bool write(unsigned reg, unsigned long value) { return m_access.WriteRegisterRetry(reg, value); }
+    // field: the edit the value was typed in, which a refusal names and shows the drive's value in.
+    bool write(unsigned reg, unsigned long value, int field = 0);
+    std::string fieldText(int field, unsigned long value) const;
     void box(const char* key, const std::string& caption, platform::MsgIcon icon = platform::MsgIcon::None);
     bool readSettings();
     void showSettings();
@@ -111,6 +115,7 @@ private:
     CSysParam& m_sys;
     IdentifyFace& m_face;
     RegisterAccess m_access;
+    int m_writtenField = 0; // the field of the write under way
     unsigned long m_speed = 0, m_acc = 0, m_dec = 0;
     int m_runState = 0;
     bool m_inertiaRunning = false;

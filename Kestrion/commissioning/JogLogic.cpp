@@ -57,7 +57,22 @@ std::string printf1(const char* format, double value) {
 
 JogLogic::JogLogic(CSysParam& sys, Kind kind, JogFace& face)
     : m_sys(sys), m_kind(kind), m_face(face),
-      m_access(sys, kind == Speed ? failure_policy::kDlgSpdMode : failure_policy::kDlgPosMode) {}
+      m_access(sys, kind == Speed ? failure_policy::kDlgSpdMode : failure_policy::kDlgPosMode) {
+    const auto position = [this](unsigned reg) {
+        return reg == paramWrite(kPosition1) || reg == paramWrite(kPosition2);
+    };
+    m_access.setRefusalFields(
+        {[this](unsigned reg) {
+             const int id = fieldOf(reg);
+             return id ? m_face.fieldName(id) : std::string();
+         },
+         [this, position](unsigned reg, unsigned long value) {
+             if (!position(reg) || !linear())
+                 return std::string();
+             return std::to_string(countsToMm(static_cast<std::int32_t>(static_cast<std::uint32_t>(value))));
+         },
+         [this](unsigned reg, unsigned long held) { showHeld(reg, held); }});
+}
 
 bool JogLogic::ReadRegisterRetry(unsigned reg, unsigned long& value, bool show) {
     m_access.setOwner(m_face.owner());
@@ -65,10 +80,7 @@ bool JogLogic::ReadRegisterRetry(unsigned reg, unsigned long& value, bool show) 
 }
 bool JogLogic::WriteRegisterRetry(unsigned reg, unsigned long value, bool show) {
     m_access.setOwner(m_face.owner());
-    if (m_access.WriteRegisterRetry(reg, value, show))
-        return true;
-    showHeld(reg);
-    return false;
+    return m_access.WriteRegisterRetry(reg, value, show);
 }
 bool JogLogic::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool show) {
     m_access.setOwner(m_face.owner());
@@ -76,36 +88,67 @@ bool JogLogic::ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool 
 }
 bool JogLogic::WriteDoubleRegisterRetry(unsigned reg, unsigned long value, bool show) {
     m_access.setOwner(m_face.owner());
-    if (m_access.WriteDoubleRegisterRetry(reg, value, show))
-        return true;
-    showHeld(reg);
-    return false;
+    return m_access.WriteDoubleRegisterRetry(reg, value, show);
 }
 
-void JogLogic::showHeld(unsigned reg) {
-    const std::optional<RegisterAccess::Refusal>& refusal = m_access.lastRefusal();
-    if (!refusal || !refusal->heldRead || refusal->reg != reg)
-        return;
+int JogLogic::fieldOf(unsigned reg) const {
     const auto is = [&](unsigned offset) { return reg == paramRead(offset) || reg == paramWrite(offset); };
-    const auto word = static_cast<unsigned>(refusal->held & 0xFFFF);
+    if (m_kind == Speed) {
+        if (is(kJogSpeed))
+            return IDC_SPEED_CMD;
+        if (is(kJogAcc))
+            return IDC_ACC;
+        if (is(kJogDec))
+            return IDC_DEC;
+        return 0;
+    }
+    // The position page jogs and runs at the speed of its one speed field.
+    if (is(kJogSpeed) || is(kRunSpeed))
+        return IDC_RUN_SPEED;
+    if (is(kRunAcc))
+        return IDC_RUN_ACC;
+    if (is(kRunDec))
+        return IDC_RUN_DEC;
+    if (is(kRunWait))
+        return IDC_WAIT;
+    if (is(kPosition1))
+        return IDC_POS1;
+    if (is(kPosition2))
+        return IDC_POS2;
+    return 0;
+}
+
+void JogLogic::showHeld(unsigned reg, unsigned long held) {
+    const auto word = static_cast<unsigned>(held & 0xFFFF);
     const auto position = [&] {
-        const std::int32_t counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(refusal->held));
+        const std::int32_t counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(held));
         return linear() ? static_cast<std::int32_t>(countsToMm(counts)) : counts;
     };
-    if (is(m_kind == Speed ? kJogSpeed : kRunSpeed))
+    switch (fieldOf(reg)) {
+    case IDC_SPEED_CMD:
+    case IDC_RUN_SPEED:
         m_speed = word;
-    else if (is(m_kind == Speed ? kJogAcc : kRunAcc))
+        break;
+    case IDC_ACC:
+    case IDC_RUN_ACC:
         m_acc = word;
-    else if (is(m_kind == Speed ? kJogDec : kRunDec))
+        break;
+    case IDC_DEC:
+    case IDC_RUN_DEC:
         m_dec = word;
-    else if (m_kind == Position && is(kRunWait))
+        break;
+    case IDC_WAIT:
         m_wait = word;
-    else if (m_kind == Position && is(kPosition1))
+        break;
+    case IDC_POS1:
         m_pos1 = position();
-    else if (m_kind == Position && is(kPosition2))
+        break;
+    case IDC_POS2:
         m_pos2 = position();
-    else
+        break;
+    default:
         return;
+    }
     PutValues();
 }
 

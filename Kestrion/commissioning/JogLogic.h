@@ -20,6 +20,8 @@ public:
     virtual bool takeInteger(int id, long long min, long long max, long long& out) = 0;
     // The message takeInteger shows, for a value the logic found out of range itself.
     virtual void reportBadValue(int id, long long min, long long max) = 0;
+    // A field's name in messages, as its label reads.
+    virtual std::string fieldName(int id) const = 0;
     virtual void showServo(bool on) = 0;
     virtual bool servoShownOn() const = 0;
     virtual void setAxisItems(const std::vector<std::string>& items, int selected, bool enabled) = 0;
@@ -166,8 +168,10 @@ private:
     void writeJogStop();
     void trackRange(long long shown);
     std::string positionText(std::int32_t counts) const;
-    // After a write the drive refused: the setting of that register shows what the drive holds.
-    void showHeld(unsigned reg);
+    // The field whose value a register written takes (0: none).
+    int fieldOf(unsigned reg) const;
+    // After a write the drive refused: the field of that register shows what the drive holds.
+    void showHeld(unsigned reg, unsigned long held);
 
     CSysParam& m_sys;
     Kind m_kind;

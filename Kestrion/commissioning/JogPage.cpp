@@ -92,6 +92,10 @@ void JogPage::reportBadValue(int id, long long min, long long max) {
     ::reportBadValue(*this, id, id + kLabelIdBase, min, max, window());
 }
 
+std::string JogPage::fieldName(int id) const {
+    return ::fieldName(*this, id, id + kLabelIdBase);
+}
+
 void JogPage::showServo(bool on) {
     m_servoOn = on;
     m_servo->setIcon(QIcon(on ? kServoOnPicture : kServoOffPicture));

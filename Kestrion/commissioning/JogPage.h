@@ -30,6 +30,7 @@ public:
     void setText(int id, const std::string& text) override;
     bool takeInteger(int id, long long min, long long max, long long& out) override;
     void reportBadValue(int id, long long min, long long max) override;
+    std::string fieldName(int id) const override;
     void showServo(bool on) override;
     bool servoShownOn() const override { return m_servoOn; }
     void setAxisItems(const std::vector<std::string>& items, int selected, bool enabled) override;

@@ -43,6 +43,25 @@ bool withinLimits(const CDBPARAMETER& record, long long value) {
     return valueInRange(record, static_cast<int>(value));
 }
 
+// Another model's database is shown: its registers are not the drive's. The pass says so with
+// the box the other paths show, unless it is one that reports nothing.
+bool refusedForeign(const CSysParam& sys, const Box& offline, void* owner) {
+    if (sys.ForeignDatabaseText().empty())
+        return false;
+    if (offline.text)
+        sys.RefuseForeignDatabase(owner);
+    return true;
+}
+
+bool sameRecord(const CDBPARAMETER& a, const CDBPARAMETER& b) {
+    const auto sameOption = [](const CSelectVal& x, const CSelectVal& y) {
+        return x.VALUE == y.VALUE && x.DESCRIPTION == y.DESCRIPTION;
+    };
+    return a.NUM == b.NUM && a.Name == b.Name && a.Unit == b.Unit && a.Address == b.Address &&
+           a.Width == b.Width && a.Sign == b.Sign && a.Input == b.Input && a.Min == b.Min && a.Max == b.Max &&
+           std::equal(a.Options.begin(), a.Options.end(), b.Options.begin(), b.Options.end(), sameOption);
+}
+
 } // namespace
 
 void show(const Box& box, void* owner) {
@@ -60,6 +79,15 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
             records.push_back(std::move(record));
     }
     return records;
+}
+
+bool recollect(const CSysParam& sys, const std::vector<const char*>& codes,
+               std::vector<CDBPARAMETER>& records) {
+    std::vector<CDBPARAMETER> now = collect(sys, codes);
+    if (std::equal(now.begin(), now.end(), records.begin(), records.end(), sameRecord))
+        return false;
+    records = std::move(now);
+    return true;
 }
 
 const std::vector<Column>& codeNameValueColumns() {
@@ -180,6 +208,10 @@ ReadResult readPass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER>&
         result.end = PassEnd::Offline;
         return result;
     }
+    if (refusedForeign(sys, boxes.offline, owner)) {
+        result.end = PassEnd::Foreign;
+        return result;
+    }
     const int rows = std::min<int>(list.GetItemCount(), static_cast<int>(records.size()));
     for (int row = 0; row < rows; ++row) {
         if (options.tickedOnly && !list.GetCheck(row))
@@ -204,6 +236,10 @@ WriteResult writePass(CSysParam& sys, ReportList& list, std::vector<CDBPARAMETER
     if (!sys.m_bOnline) {
         show(boxes.offline, owner);
         result.end = PassEnd::Offline;
+        return result;
+    }
+    if (refusedForeign(sys, boxes.offline, owner)) {
+        result.end = PassEnd::Foreign;
         return result;
     }
     const int rows = std::min<int>(list.GetItemCount(), static_cast<int>(records.size()));

@@ -33,6 +33,11 @@ void show(const Box& box, void* owner);
 // The first record of the parameter table with each code, copied; a code the table lacks is
 // left out.
 std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const char*>& codes);
+// A list's records as the database in use has them now: true when they differ from records in
+// anything but their values (another database was loaded since they were collected), and records
+// then holds the new ones, to be shown anew.
+bool recollect(const CSysParam& sys, const std::vector<const char*>& codes,
+               std::vector<CDBPARAMETER>& records);
 
 // A column of a list: heading, alignment (LVCFMT_) and width in pixels.
 struct Column {
@@ -70,7 +75,9 @@ bool readRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long& value
 LinkResult writeRecord(CSysParam& sys, const CDBPARAMETER& record, unsigned long value,
                        bool holdLock = false);
 
-enum class PassEnd { Offline, Failed, Done };
+// Foreign: another model's database is shown; nothing was read or written (see
+// CSysParam::ForeignDatabaseText).
+enum class PassEnd { Offline, Foreign, Failed, Done };
 
 struct ReadBoxes {
     Box offline;

@@ -34,7 +34,7 @@ bool RegisterAccess::report(FailureBox rule, bool show, bool read, const char* c
     if (box)
         platform::messageBox(
             text.empty() ? LoadLangString(read ? "IDS_RegisterAccess_1" : "IDS_RegisterAccess_2") : text,
-            policyCaption(caption), platform::MsgButtons::Ok,
+            captionOf(caption, !text.empty()), platform::MsgButtons::Ok,
             text.empty() ? platform::MsgIcon::None : platform::MsgIcon::Warning, m_owner);
     return false;
 }
@@ -53,13 +53,24 @@ std::string RegisterAccess::noteRefusal(unsigned reg, unsigned long value, bool 
     refusal.heldRead = read.ok != 0;
     refusal.held = held;
     m_refusal = refusal;
+    if (refusal.heldRead && m_fields.show)
+        m_fields.show(reg, held);
     // A 32-bit register holds the signed numbers of positions and limits; a 16-bit one a word.
-    const auto text = [wide](unsigned long v) {
+    const auto text = [&](unsigned long v) {
+        std::string shown = m_fields.text ? m_fields.text(reg, v) : std::string();
+        if (!shown.empty())
+            return shown;
         return wide ? std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)))
                     : std::to_string(v & 0xFFFF);
     };
-    return refusedValueText(fmt::format("0x{:04X}", reg), text(value), code,
-                            refusal.heldRead ? text(held) : std::string());
+    std::string field = m_fields.name ? m_fields.name(reg) : std::string();
+    if (field.empty())
+        field = fmt::format("0x{:04X}", reg);
+    return refusedValueText(field, text(value), code, refusal.heldRead ? text(held) : std::string());
+}
+
+std::string RegisterAccess::captionOf(const char* policyCaption, bool refused) const {
+    return refused && m_refusalCaption ? m_refusalCaption() : ::policyCaption(policyCaption);
 }
 
 bool RegisterAccess::ReadRegisterRetry(unsigned reg, unsigned long& value, bool show) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,8 +49,8 @@ inline constexpr FailurePolicy kDlgTryRun{B::WhenAsked, B::WhenAsked, B::WhenAsk
 // word order 1: the lower-numbered register carries the low 16 bits.
 //
 // A write the drive refuses (an exception or its error code) is sent once: the register is read
-// back, the window's box says the drive refused the value, why, and what it holds, and
-// lastRefusal() keeps that for the window's field.
+// back, its field shows what the drive holds (setRefusalFields), the window's box says the drive
+// refused the field's value, why, and what it holds, and lastRefusal() keeps that.
 //
 // Timer handlers pass show = false and never get a box, whatever the policy; routines of windows
 // without a show flag leave it at its default.
@@ -65,6 +66,21 @@ public:
     bool WriteRegisterRetry(unsigned reg, unsigned long value, bool show = true);
     bool ReadDoubleRegisterRetry(unsigned reg, unsigned long& value, bool show = true);
     bool WriteDoubleRegisterRetry(unsigned reg, unsigned long value, bool show = true);
+
+    // The fields a window's writes take their values from. After the drive refused a write, the
+    // field of that register shows what the drive holds (before the box is up), and the box names
+    // the field as the window labels it, with the values as the field shows them.
+    struct RefusalFields {
+        // The field's name for a register written; empty: the register is no field's.
+        std::function<std::string(unsigned reg)> name;
+        // A value of the register as its field shows it; unset or empty: the number.
+        std::function<std::string(unsigned reg, unsigned long value)> text;
+        // Puts the drive's value into the register's field and the member behind it.
+        std::function<void(unsigned reg, unsigned long held)> show;
+    };
+    void setRefusalFields(RefusalFields fields) { m_fields = std::move(fields); }
+    // The caption of a refusal's box (unset: the policy's).
+    void setRefusalCaption(std::function<std::string()> caption) { m_refusalCaption = std::move(caption); }
 
     CSysParam& sys() const { return m_sys; }
     const FailurePolicy& policy() const { return m_policy; }
@@ -84,11 +100,14 @@ private:
     // After a failed write: a refusal is read back and kept, with the line that says so; empty
     // for any other failure.
     std::string noteRefusal(unsigned reg, unsigned long value, bool wide, unsigned long code);
+    std::string captionOf(const char* policyCaption, bool refused) const;
 
     CSysParam& m_sys;
     const FailurePolicy& m_policy;
     void* m_owner;
     std::optional<Refusal> m_refusal;
+    RefusalFields m_fields;
+    std::function<std::string()> m_refusalCaption;
 };
 
 // The caption of a policy's boxes, for the messages a window shows itself.

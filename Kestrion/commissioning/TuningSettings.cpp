@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <climits>
 #include <cstdint>
-#include <optional>
+#include <utility>
 
 namespace {
 constexpr int kFieldH = 26;
@@ -113,41 +113,59 @@ bool TuningSettings::write(const Targets& targets) {
             return false;
         }
     }
+    // A refused setting is named by its field and shows what the drive holds (a position in mm
+    // on a linear motor, by the scale the write used).
+    const auto mm = [this, s](unsigned long raw) -> long long {
+        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+        return Linear() ? linear_scale::toMm(counts, s) : counts;
+    };
+    m_access.setRefusalFields({[this, targets](unsigned reg) {
+                                   const int id = fieldOf(targets, reg);
+                                   return id ? fieldName(m_page, id, id + kLabelIdBase) : std::string();
+                               },
+                               [targets, mm](unsigned reg, unsigned long value) {
+                                   return reg == targets.max || reg == targets.min ? std::to_string(mm(value))
+                                                                                   : std::string();
+                               },
+                               [this, targets, mm](unsigned reg, unsigned long held) {
+                                   switch (fieldOf(targets, reg)) {
+                                   case IDC_MAX:
+                                       m_max = mm(held);
+                                       break;
+                                   case IDC_MIN:
+                                       m_min = mm(held);
+                                       break;
+                                   case IDC_ACC:
+                                       m_acc = held & 0xFFFF;
+                                       break;
+                                   case IDC_DEC:
+                                       m_dec = held & 0xFFFF;
+                                       break;
+                                   case IDC_WAIT:
+                                       m_wait = held & 0xFFFF;
+                                       break;
+                                   case IDC_SPEED:
+                                       m_speed = held & 0xFFFF;
+                                       break;
+                                   default:
+                                       return;
+                                   }
+                                   show();
+                               }});
     const auto u32 = [](long long v) { return static_cast<unsigned long>(v) & 0xFFFFFFFFUL; };
-    const bool written = m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&
-                         m_access.WriteDoubleRegisterRetry(targets.min, u32(min)) &&
-                         m_access.WriteRegisterRetry(targets.acc, m_acc) &&
-                         m_access.WriteRegisterRetry(targets.dec, m_dec) &&
-                         m_access.WriteRegisterRetry(targets.wait, m_wait) &&
-                         m_access.WriteRegisterRetry(targets.speed, m_speed);
-    if (!written)
-        showHeld(targets, s);
-    return written;
+    return m_access.WriteDoubleRegisterRetry(targets.max, u32(max)) &&
+           m_access.WriteDoubleRegisterRetry(targets.min, u32(min)) &&
+           m_access.WriteRegisterRetry(targets.acc, m_acc) &&
+           m_access.WriteRegisterRetry(targets.dec, m_dec) &&
+           m_access.WriteRegisterRetry(targets.wait, m_wait) &&
+           m_access.WriteRegisterRetry(targets.speed, m_speed);
 }
 
-void TuningSettings::showHeld(const Targets& targets, float scale) {
-    const std::optional<RegisterAccess::Refusal>& refusal = m_access.lastRefusal();
-    if (!refusal || !refusal->heldRead)
-        return;
-    const unsigned reg = refusal->reg;
-    const unsigned long word = refusal->held & 0xFFFF;
-    const auto position = [&]() -> long long {
-        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(refusal->held));
-        return Linear() ? linear_scale::toMm(counts, scale) : counts;
-    };
-    if (reg == targets.max)
-        m_max = position();
-    else if (reg == targets.min)
-        m_min = position();
-    else if (reg == targets.acc)
-        m_acc = word;
-    else if (reg == targets.dec)
-        m_dec = word;
-    else if (reg == targets.wait)
-        m_wait = word;
-    else if (reg == targets.speed)
-        m_speed = word;
-    else
-        return;
-    show();
+int TuningSettings::fieldOf(const Targets& targets, unsigned reg) {
+    for (auto [r, id] : {std::pair{targets.max, int(IDC_MAX)}, std::pair{targets.min, int(IDC_MIN)},
+                         std::pair{targets.acc, int(IDC_ACC)}, std::pair{targets.dec, int(IDC_DEC)},
+                         std::pair{targets.wait, int(IDC_WAIT)}, std::pair{targets.speed, int(IDC_SPEED)}})
+        if (r == reg)
+            return id;
+    return 0;
 }

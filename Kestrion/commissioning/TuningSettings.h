@@ -60,9 +60,8 @@ public:
     unsigned long m_acc = 0, m_dec = 0, m_wait = 0, m_speed = 0;
 
 private:
-    // After a setting the drive refused: its field shows what the drive holds (a position in mm
-    // on a linear motor, by the scale the write used).
-    void showHeld(const Targets& targets, float scale);
+    // The field whose value a register of targets takes (0: none).
+    static int fieldOf(const Targets& targets, unsigned reg);
 
     CSysParam& m_sys;
     RegisterAccess& m_access;

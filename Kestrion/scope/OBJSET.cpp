@@ -1,7 +1,11 @@
 #include "OBJSET.h"
 
+#include "DriveRefusal.h"
 #include "LangText.h"
 #include "ObjectChannelWrite.h"
+#include "ToolWindow.h"
+
+#include "platform/UserInterface.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -11,8 +15,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <fmt/format.h>
 
 namespace {
+
+constexpr int kLabelIdBase = 3000; // a field's label: its edit's id + this
 
 QString text(const char* key) {
     return QString::fromStdString(LoadLangString(key));
@@ -26,10 +33,10 @@ OBJSET::OBJSET(CSysParam& sys, QWidget* parent) : Window(parent), m_sys(sys) {
     auto group = [&](const char* titleKey, int indexId, int subIndexId, int buttonId) {
         auto* box = new QGroupBox(text(titleKey));
         auto* grid = new QGridLayout(box);
-        grid->addWidget(new QLabel(text("IDS_OBJSET_304")), 0, 0);
+        grid->addWidget(AddControl(indexId + kLabelIdBase, new QLabel(text("IDS_OBJSET_304"))), 0, 0);
         grid->addWidget(AddControl(indexId, new QLineEdit(QStringLiteral("0"))), 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("H")), 0, 2);
-        grid->addWidget(new QLabel(text("IDS_OBJSET_305")), 1, 0);
+        grid->addWidget(AddControl(subIndexId + kLabelIdBase, new QLabel(text("IDS_OBJSET_305"))), 1, 0);
         grid->addWidget(AddControl(subIndexId, new QLineEdit(QStringLiteral("0"))), 1, 1);
         auto* button = AddControl(buttonId, new QPushButton(text("IDS_OBJSET_306")));
         button->setAutoDefault(false);
@@ -49,8 +56,24 @@ void OBJSET::Create() {
 }
 
 void OBJSET::write(int object, int indexId, int subIndexId) {
-    ShowObjectWriteResult(
-        WriteObjectChannel(m_sys, object, GetDlgItemText(indexId), GetDlgItemText(subIndexId)), this);
+    const ObjectWriteResult result =
+        WriteObjectChannel(m_sys, object, GetDlgItemText(indexId), GetDlgItemText(subIndexId));
+    const bool index = result.outcome == ObjectWriteOutcome::IndexFailed;
+    if ((!index && result.outcome != ObjectWriteOutcome::SubIndexFailed) || !isDriveRefusal(result.error)) {
+        ShowObjectWriteResult(result, this);
+        return;
+    }
+    // A value the drive refused: the field shows what the drive holds (an index in hexadecimal,
+    // as it is typed), and the box names the field.
+    const int id = index ? indexId : subIndexId;
+    const std::string typed = GetDlgItemText(id);
+    std::string held;
+    if (result.heldRead) {
+        held = index ? fmt::format("{:04X}", result.held & 0xFFFF) : std::to_string(result.held & 0xFFFF);
+        SetDlgItemText(id, held);
+    }
+    platform::messageBox(refusedValueText(fieldName(*this, id, id + kLabelIdBase), typed, result.error, held),
+                         {}, platform::MsgButtons::Ok, platform::MsgIcon::Warning, this);
 }
 
 void OBJSET::OnWriteObject1() {

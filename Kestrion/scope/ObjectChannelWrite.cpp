@@ -66,16 +66,17 @@ ObjectWriteResult WriteObjectChannel(CSysParam& sys, int object, const std::stri
         return result;
     }
     const std::size_t n = object == 0 ? 0 : 1;
-    if (const LinkResult r = sys.writeRegister(kObjectIndexRegister[n], index, 1); !r) {
-        result.outcome = ObjectWriteOutcome::IndexFailed;
+    const auto failed = [&](unsigned reg, const LinkResult& r, ObjectWriteOutcome outcome) {
+        result.outcome = outcome;
         result.error = r.error;
+        if (isDriveRefusal(r.error))
+            result.heldRead = static_cast<bool>(sys.readRegister(reg, result.held, 1));
         return result;
-    }
-    if (const LinkResult r = sys.writeRegister(kObjectSubIndexRegister[n], subIndex, 1); !r) {
-        result.outcome = ObjectWriteOutcome::SubIndexFailed;
-        result.error = r.error;
-        return result;
-    }
+    };
+    if (const LinkResult r = sys.writeRegister(kObjectIndexRegister[n], index, 1); !r)
+        return failed(kObjectIndexRegister[n], r, ObjectWriteOutcome::IndexFailed);
+    if (const LinkResult r = sys.writeRegister(kObjectSubIndexRegister[n], subIndex, 1); !r)
+        return failed(kObjectSubIndexRegister[n], r, ObjectWriteOutcome::SubIndexFailed);
     result.outcome = ObjectWriteOutcome::Written;
     return result;
 }

@@ -27,9 +27,12 @@ enum class ObjectWriteOutcome {
 struct ObjectWriteResult {
     ObjectWriteOutcome outcome = ObjectWriteOutcome::Invalid;
     unsigned long error = 0; // the link library's code of a failed write
+    // A write the drive refused (DriveRefusal.h): the register read back, when it could be.
+    bool heldRead = false;
+    unsigned long held = 0;
 };
 // Writes object n (0 or 1): the index, then the sub-index, each once. Success only when both
-// writes succeeded.
+// writes succeeded; a refused one is read back.
 ObjectWriteResult WriteObjectChannel(CSysParam& sys, int object, const std::string& indexText,
                                      const std::string& subIndexText);
 // Shows what a write came to: "写入成功!", the refusal, or the failure with its code.

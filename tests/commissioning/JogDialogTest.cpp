@@ -99,7 +99,7 @@ TEST_F(JogDialogTest, AFailedSettingSendsNoJogButAStopAndOneBox) {
 }
 
 // A jog speed above the drive's limit is refused (exception 3): it is sent once, no jog starts, the
-// box names the refusal and what the drive holds, and the field shows that value.
+// box names the field, the refusal and what the drive holds, and the field shows that value.
 TEST_F(JogDialogTest, ASpeedTheDriveRefusesIsSentOnceAndTheFieldShowsTheDrivesValue) {
     startDrive();
     drive().defineParameter(0x0C10, 16, 0, 6000, 200);
@@ -113,8 +113,9 @@ TEST_F(JogDialogTest, ASpeedTheDriveRefusesIsSentOnceAndTheFieldShowsTheDrivesVa
     EXPECT_EQ(count(write16(0x3D53, 0x1102)), 0) << "no jog without its settings";
     EXPECT_FALSE(drive().motion().jogging);
     EXPECT_EQ(item<QLineEdit>(L::IDC_SPEED_CMD)->text().toStdString(), "200");
-    EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC10 = 9000（异常 3，非法数据值：超出驱动器的限值）。"
-                                                "驱动器当前值为 200。"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           "驱动器拒绝了 速度指令 = 9000（异常 3，非法数据值：超出驱动器的限值）。"
+                           "驱动器当前值为 200。"});
 }
 
 TEST_F(JogDialogTest, ANumberTooLargeForItsRegisterIsRefusedAndNothingIsWritten) {

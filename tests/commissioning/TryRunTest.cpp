@@ -134,8 +134,10 @@ TEST_F(TryRunTest, ASettingTheDriveRefusesIsSentOnceAndItsFieldShowsTheDrivesVal
     EXPECT_EQ(count(write32(0xEC15, 500000)), 1);
     EXPECT_EQ(count(write16(0x3D53, 0x1205)), 0);
     EXPECT_EQ(dlg->GetDlgItemText(T::IDC_DISTANCE), "2000");
-    EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC15 = 500000（异常 3，非法数据值：超出驱动器的限值）。"
-                                                "驱动器当前值为 2000。"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{
+                           "驱动器拒绝了 单次位移量 = 500000（异常 3，非法数据值：超出驱动器的限值）。"
+                           "驱动器当前值为 2000。"});
+    EXPECT_EQ(ui->calls().back().caption, "试运行") << "captioned as this window";
     EXPECT_EQ(startText(), "启动");
 }
 

@@ -226,8 +226,9 @@ TEST_F(TuningTest, AFailedSettingStartsNoFixedRigidityRunAndAFailedStopKeepsItSh
     EXPECT_EQ(std::count(w.begin(), w.end(), write16(0x3D53, 0x1205)), 0) << "no start";
     EXPECT_EQ(count(write16(0xEC19, 100)), 0) << "the settings stop at the failed one";
     EXPECT_EQ(count(write16(0xEC18, 100)), 1) << "a refused setting is sent once";
-    EXPECT_EQ(boxes(), std::vector<std::string>{"驱动器拒绝了 0xEC18 = 100（异常 3，非法数据值：超出驱动器的限值）。"
-                                                "驱动器当前值为 200。"});
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"驱动器拒绝了 加速时间 = 100（异常 3，非法数据值：超出驱动器的限值）。"
+                                       "驱动器当前值为 200。"});
     EXPECT_EQ(p.GetDlgItemText(TuningSettings::IDC_ACC), "200") << "the field shows what the drive holds";
     EXPECT_EQ(p.RunButton()->GetCheck(), 0);
     EXPECT_EQ(p.RunButton()->text().toStdString(), "开始运行");

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 using platform::MsgAnswer;
@@ -163,6 +164,80 @@ TEST_F(WizardPages, ALinkDownShowsABoxPerPass) {
         p.OnRead();
         EXPECT_EQ(boxes().size() - before, type == 1 ? 2u : 1u);
         EXPECT_EQ(boxes().back(), text("IDS_MtDlg_36"));
+    }
+}
+
+// A KX520B drive, and the KX670B6 database shown when the wizard's lists were made.
+class WizardPagesOtherModel : public WizardPages {
+protected:
+    void SetUp() override {
+        WizardPages::SetUp();
+        std::filesystem::copy_file(std::string(KESTRION_DATA_DIR) + "/KX670B6_Params.mdb",
+                                   program.path() + "data/KX670B6_Params.mdb");
+        drivesim::Config c;
+        c.model = "KX520B";
+        c.database = std::string(KESTRION_DATA_DIR) + "/KX520B_Params.mdb";
+        startDrive(c);
+        load("KX670B6_Params.mdb");
+    }
+    void load(const char* file) {
+        sys.m_strDbFile = file;
+        ASSERT_EQ(sys.OpenAndLoadDatabase(false), 1);
+    }
+    CDBPARAMETER record(const char* code) {
+        CDBPARAMETER r;
+        EXPECT_TRUE(sys.FindParameter(code, r)) << code;
+        return r;
+    }
+    static std::string name(const ReportList& list, const std::string& code) {
+        return list.GetItemText(rowOf(list, code), 1);
+    }
+};
+
+// The database is changed while the wizard is hidden: reopened, it shows and writes the records of
+// the database in use, and a tick given to the other model's code is not kept.
+TEST_F(WizardPagesOtherModel, AListTakesItsRecordsFromTheDatabaseInUse) {
+    const CDBPARAMETER other = record("F0012");
+    DebParamPage& p = page(2);
+    EXPECT_EQ(name(motor(p), "F0012"), other.Name);
+    setCell(motor(p), "F0012", std::to_string(other.Min));
+    wizard->hide();
+    load("KX520B_Params.mdb");
+    const CDBPARAMETER own = record("F0012");
+    ASSERT_NE(own.Address, other.Address);
+    wizard->show();
+    EXPECT_EQ(name(motor(p), "F0012"), own.Name);
+    drive().clearRequests();
+    p.OnWrite();
+    EXPECT_TRUE(writes().empty()) << ::testing::PrintToString(writes());
+    EXPECT_EQ(boxes().back(), kNothingChosen);
+
+    setCell(motor(p), "F0012", std::to_string(own.Min));
+    p.OnWrite();
+    const auto value = static_cast<unsigned long>(own.Min);
+    EXPECT_EQ(writes(), std::vector<WireRequest>{own.Width == 32 ? write32(unsigned(own.Address), value)
+                                                                 : write16(unsigned(own.Address), value)});
+    EXPECT_EQ(boxes().back(), kWriteDone);
+}
+
+// The KX520B connected while the KX670B6 database is kept: no list of the wizards reads or writes
+// the drive; each command says so once, as the parameter page does.
+TEST_F(WizardPagesOtherModel, NoListReachesTheDriveWhileTheDatabaseIsAnotherModels) {
+    sys.m_nDriveType = 0x02;
+    sys.m_nConnection = 1;
+    const std::string refusal = sys.ForeignDatabaseText();
+    ASSERT_FALSE(refusal.empty());
+    for (int type : {1, 2}) {
+        DebParamPage& p = page(type);
+        setCell(motor(p), "F0012", "1");
+        drive().clearRequests();
+        const size_t before = boxes().size();
+        p.OnRead();
+        p.OnWrite();
+        EXPECT_TRUE(wire().empty()) << ::testing::PrintToString(wire());
+        const std::vector<std::string> shown = boxes();
+        EXPECT_EQ(std::vector<std::string>(shown.begin() + long(before), shown.end()),
+                  (std::vector<std::string>{refusal, refusal}));
     }
 }
 
