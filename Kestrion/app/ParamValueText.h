@@ -17,8 +17,9 @@ std::optional<long long> parseValueNumber(std::string_view text, bool optionForm
 // the value of the option whose description is exactly the text, else the number of an option's
 // form; other records a whole number. A 16-bit signed record reads 32768..65535 as the negative
 // value whose 16-bit form it is (65531 is -5); no other number is read as another ("4294967295" is
-// never -1, "-1" never 4294967295). Whether the register holds it is valueFitsRegister's question.
-// A text without a number has no value.
+// never -1, "-1" never 4294967295: a typed value is the number typed; a file's numbers are read by
+// valueFromFile). Whether the register holds it is valueFitsRegister's question. A text without a
+// number has no value.
 std::optional<long long> parseValueText(const CDBPARAMETER& record, const std::string& text);
 
 // The 32-bit pattern a register is sent for a value it holds.
