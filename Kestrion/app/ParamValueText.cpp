@@ -52,11 +52,25 @@ std::string formatValue(const CDBPARAMETER& record, int value) {
     return std::to_string(patternValue(record, value));
 }
 
-std::string signedValueText(const CDBPARAMETER& record, const std::string& text) {
-    if (record.Input == 1)
-        return text;
+long long valueFromFile(const CDBPARAMETER& record, long long number) {
+    if (unsignedForm16(record, number))
+        return number - 0x10000;
+    if (record.Width == kWidth32 && !record.Sign && number >= INT32_MIN && number < 0)
+        return number + 0x100000000LL;
+    return number;
+}
+
+std::string valueTextFromFile(const CDBPARAMETER& record, const std::string& text) {
     const std::optional<long long> value = parseValueNumber(text, false);
-    return value && unsignedForm16(record, *value) ? std::to_string(*value - 0x10000) : text;
+    return value && valueFromFile(record, *value) != *value ? std::to_string(valueFromFile(record, *value))
+                                                            : text;
+}
+
+std::string valueTextForFile(const CDBPARAMETER& record, const std::string& text) {
+    const std::optional<long long> value = parseValueNumber(text, false);
+    if (!value || record.Width != kWidth32 || *value <= INT32_MAX || !valueFitsRegister(record, *value))
+        return text;
+    return std::to_string(static_cast<std::int32_t>(registerPattern(*value)));
 }
 
 RegisterRange registerRange(int width, bool isSigned) {

@@ -17,8 +17,9 @@ std::optional<long long> parseValueNumber(std::string_view text, bool optionForm
 // the value of the option whose description is exactly the text, else the number of an option's
 // form; other records a whole number. A 16-bit signed record reads 32768..65535 as the negative
 // value whose 16-bit form it is (65531 is -5); no other number is read as another ("4294967295" is
-// never -1, "-1" never 4294967295). Whether the register holds it is valueFitsRegister's question.
-// A text without a number has no value.
+// never -1, "-1" never 4294967295: a typed value is the number typed; a file's numbers are read by
+// valueFromFile). Whether the register holds it is valueFitsRegister's question. A text without a
+// number has no value.
 std::optional<long long> parseValueText(const CDBPARAMETER& record, const std::string& text);
 
 // The 32-bit pattern a register is sent for a value it holds.
@@ -52,6 +53,21 @@ bool valueFitsRegister(const CDBPARAMETER& record, long long value);
 // register's width and range.
 std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown);
 
-// The text a value from a file is shown with: a 16-bit signed record's unsigned form (65531) as
-// its signed value (-5); any other text as it is.
-std::string signedValueText(const CDBPARAMETER& record, const std::string& text);
+// The value a whole number from a file stands for in record's register. Files of earlier
+// installations hold every value as a signed 32-bit number, 16-bit ones also in their unsigned
+// form: a signed 16-bit record reads 32768..65535 as the negative value whose 16-bit form it is
+// (65531 is -5), an unsigned 32-bit record -2147483648..-1 as the value whose 32-bit pattern it
+// is (-1 is 4294967295). Any other number stands for itself, whether its register holds it or not.
+long long valueFromFile(const CDBPARAMETER& record, long long number);
+
+// The text a value text from a file is shown with: a whole number as the value valueFromFile
+// reads it (a signed 16-bit record's 65531 as -5, an unsigned 32-bit record's -1 as 4294967295);
+// any other text as it is.
+std::string valueTextFromFile(const CDBPARAMETER& record, const std::string& text);
+
+// The text a file holds for a value text, in the form earlier installations write and read: a
+// 32-bit record's whole number from 2147483648 to 4294967295 as the signed 32-bit number of its
+// pattern (an unsigned record's 4294967295 as -1), since they read a value text as a signed
+// 32-bit number and cut larger ones to 2147483647. A number the record's register does not hold
+// (3000000000 of a signed record) and any other text stay as they are.
+std::string valueTextForFile(const CDBPARAMETER& record, const std::string& text);

@@ -144,6 +144,16 @@ std::string valueText(const CDBPARAMETER& record, unsigned long value) {
     return std::to_string(value & 0xFFFF);
 }
 
+std::string fileCellText(const CDBPARAMETER& record, const std::string& text) {
+    const std::optional<long long> number = parseValueNumber(text, false);
+    if (!number)
+        return text;
+    const long long value = valueFromFile(record, *number);
+    if (value == *number || !valueFitsRegister(record, value))
+        return text;
+    return valueText(record, static_cast<std::uint32_t>(registerPattern(value)));
+}
+
 bool cellValue(const CDBPARAMETER& record, const std::string& text, long long& value) {
     if (const CSelectVal* option = optionByDescription(record, text)) {
         value = option->VALUE;

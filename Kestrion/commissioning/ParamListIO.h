@@ -62,6 +62,11 @@ void fill(ReportList& list, const std::vector<Column>& columns, const std::vecto
 // shown as the negative number the register cannot hold).
 std::string valueText(const CDBPARAMETER& record, unsigned long value);
 
+// The text column 2 shows for a value text from a parameter file: a number that stands there for
+// another value of the record (valueFromFile: an unsigned 32-bit code's -1) as a read shows that
+// value (4294967295); any other text as written.
+std::string fileCellText(const CDBPARAMETER& record, const std::string& text);
+
 // The value a cell's text stands for: an option's description is its VALUE; otherwise a whole
 // decimal number (for an enumerated record also in an option's form, "3-description"). False for
 // a text that is neither, or a number the record's register cannot hold as its sign reads it

@@ -3,6 +3,7 @@
 #include "CSysParam.h"
 #include "DamagedFile.h"
 #include "LangText.h"
+#include "ParamListIO.h"
 #include "ParamValueText.h"
 
 #include "platform/AtomicFile.h"
@@ -79,7 +80,12 @@ bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner) {
     const std::string path = platform::userInterface().saveFile(request);
     if (path.empty())
         return false;
-    if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, rows))) {
+    // Values in the form earlier installations read: an unsigned 32-bit code's 4294967295 as -1.
+    std::vector<Row> written = rows;
+    for (Row& row : written)
+        if (CDBPARAMETER record; sys.FindParameter(row.first, record))
+            row.second = valueTextForFile(record, row.second);
+    if (!platform::writeFileAtomic(path, content(sys.m_strDbFile, written))) {
         platform::messageBox(FileWriteErrorText(path, errno), LoadLangString("IDS_DebW_8"), platform::MsgButtons::Ok,
                              platform::MsgIcon::Error, owner);
         return false;
@@ -120,6 +126,7 @@ bool load(CSysParam& sys, const RecordOf& recordOf, Recipe& recipe, void* owner)
                 ReportDamagedFile(path, row.line, owner);
                 return false;
             }
+            row.value = param_list::fileCellText(*record, row.value);
             rows.push_back(std::move(row));
         }
     if (rows.empty()) {

@@ -47,6 +47,8 @@ Recipe parse(const std::string& text);
 
 // Asks for a path (in the recipe folder, named after the time and model), writes the rows and
 // says so; the folder is remembered and the save logged. False when cancelled or not written.
+// Values go in the form earlier installations read (valueTextForFile, by the record of the
+// database in use: an unsigned 32-bit code's 4294967295 as -1).
 bool save(CSysParam& sys, const std::vector<Row>& rows, void* owner);
 // The record a page lists under a code, or null when it lists none.
 using RecordOf = std::function<const CDBPARAMETER*(const std::string& code)>;
@@ -54,7 +56,8 @@ using RecordOf = std::function<const CDBPARAMETER*(const std::string& code)>;
 // damaged (with a box naming the file and line), made for another model (silently) or giving the
 // page no row (with a box naming the file). A row's value must be one of its record (no text
 // after the number of a parameter without options), else the file is damaged. recipe gets the
-// rows of the page only. The folder is remembered and a loaded file logged.
+// rows of the page only, their values as the lists show them (param_list::fileCellText: an
+// unsigned 32-bit code's -1 as 4294967295). The folder is remembered and a loaded file logged.
 bool load(CSysParam& sys, const RecordOf& recordOf, Recipe& recipe, void* owner);
 
 } // namespace recipe_file

@@ -350,21 +350,23 @@ void CParaObjView::OnOpenRecipe() {
     const recipe::File file = recipe::parseObjectFile(text);
     if (!intact(file, path, this))
         return;
-    // A number whose 32-bit pattern the object reads as another value (4294967295 of a signed
-    // object, -1 of an unsigned one) cannot be kept to be refused at the write: the recipe is
-    // refused with its line before the ticks and the values change, never taken cut to 32 bits.
-    // Other values the register cannot hold (70000 of a 16-bit object) fail at the write.
+    // A number stands for the value earlier installations wrote it for (an unsigned 32-bit
+    // object's -1 is 4294967295, valueFromFile). A value whose 32-bit pattern the object reads as
+    // another (4294967295 of a signed object) cannot be kept to be refused at the write: the
+    // recipe is refused with its line before the ticks and the values change, never taken cut to
+    // 32 bits. Other values the register cannot hold (70000 of a 16-bit object) fail at the write.
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             for (const CDBPARAMETER& record : m_List->m_Params)
                 if (record.NUM == row.code && record.SubAddress == row.subIndex) {
-                    if (patternValue(record, registerPattern(row.number)) != row.number) {
+                    const long long value = valueFromFile(record, row.number);
+                    if (patternValue(record, registerPattern(value)) != value) {
                         ReportDamagedFile(path, row.line, this);
                         return;
                     }
                     CDBPARAMETER loaded = record;
-                    loaded.CurValue = registerPattern(row.number);
+                    loaded.CurValue = registerPattern(value);
                     records.push_back(std::move(loaded));
                 }
     if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,

@@ -151,7 +151,7 @@ std::string folderOf(const std::string& path) {
 std::string currentValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records) {
     std::string text = dbFile + kLineEnd;
     for (const CDBPARAMETER& record : records)
-        text += record.NUM + "," + formatValue(record, record.CurValue) + kLineEnd;
+        text += record.NUM + "," + valueTextForFile(record, formatValue(record, record.CurValue)) + kLineEnd;
     return text;
 }
 
@@ -160,7 +160,7 @@ std::string setValuesText(const std::string& dbFile, const std::vector<CDBPARAME
     for (const CDBPARAMETER& record : records) {
         const std::string value = setValueOf(record);
         if (value != kUnknownValueText)
-            text += record.NUM + "," + value + kLineEnd;
+            text += record.NUM + "," + valueTextForFile(record, value) + kLineEnd;
     }
     return text;
 }
@@ -169,7 +169,7 @@ std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER
     std::string text = dbFile + kLineEnd;
     for (const CDBPARAMETER& record : records)
         text += record.NUM + " " + std::to_string(record.SubAddress) + " " +
-                formatValue(record, record.CurValue) + kLineEnd;
+                valueTextForFile(record, formatValue(record, record.CurValue)) + kLineEnd;
     return text;
 }
 
@@ -244,12 +244,12 @@ std::string valueTextFor(const CDBPARAMETER& record, const std::string& value) {
                 return value;
     const std::optional<long long> number = parseValueNumber(value, true);
     if (!number || parseValueNumber(value, false))
-        return signedValueText(record, value);
+        return valueTextFromFile(record, value);
     if (record.Input == 1)
         for (const CSelectVal& option : record.Options)
             if (option.VALUE == static_cast<int>(static_cast<std::uint32_t>(*number)))
                 return option.DESCRIPTION;
-    return signedValueText(record, std::to_string(*number));
+    return valueTextFromFile(record, std::to_string(*number));
 }
 
 std::string databaseForModel(const std::string& line1,

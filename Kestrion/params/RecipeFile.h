@@ -24,13 +24,15 @@ std::string defaultName(const std::string& dbFile, const std::tm& now);
 // The folder of a chosen path with its trailing '/', or empty for a bare name.
 std::string folderOf(const std::string& path);
 
-// Parameter files, rows in the order given (the callers sort by register): "code,CurValue", the
-// value as the record shows it (formatValue).
+// The writers put values in the form earlier installations write and read (valueTextForFile):
+// 32-bit ones as signed 32-bit numbers (an unsigned 4294967295 as -1), 16-bit ones as the record
+// shows them.
+// Parameter files, rows in the order given (the callers sort by register): "code,CurValue".
 std::string currentValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
 // "code,value" of the set values: the text before a ':', an option's description as its value;
 // records whose value is unknown ("[---]") are left out.
 std::string setValuesText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
-// Object files: "code sub-index CurValue", the value as the record shows it.
+// Object files: "code sub-index CurValue".
 std::string objectText(const std::string& dbFile, const std::vector<CDBPARAMETER>& records);
 
 struct Row {
@@ -61,8 +63,8 @@ File parseObjectFile(const std::string& text);
 // The text a parameter row's value is shown with in record's row. An option's form whose text is
 // not this database's ("1-Speed mode" in a Chinese one) is read by its number: the option of that
 // number as the database words it, or the bare number when the record has none (the range check
-// then speaks); other records take the number alone. Whole numbers stay as written, a 16-bit
-// signed record's unsigned form as its signed value.
+// then speaks); other records take the number alone. Whole numbers show the value the file's
+// number stands for (valueTextFromFile: an unsigned 32-bit record's -1 as 4294967295).
 std::string valueTextFor(const CDBPARAMETER& record, const std::string& value);
 
 // What opening a parameter recipe does to the database: offline, a recipe of another model

@@ -52,18 +52,41 @@ bool usableBaseUnit(double ms) {
     return ms >= kMinBaseUnit && ms <= kMaxBaseUnit;
 }
 
-// Half the last of the six decimals a recording writes its times with.
-constexpr double kHalfLastDecimal = 0.5e-6;
+// A time of a recording as printed: its value and half a unit of its last digit, the most the
+// printed time lies off the time it was printed from (this program prints six decimals, earlier
+// installations four: 1/12 ms as 0.0833).
+struct PrintedTime {
+    double value = 0;
+    double halfLastDigit = 0;
+};
+
+// A field "<number>ms" as a printed time; false when it is no number with a unit.
+bool printedTime(const std::string& field, PrintedTime& time) {
+    if (!wavetext::numberWithUnit(field, time.value))
+        return false;
+    const std::string number = platform::trimBlanks(std::string_view(field).substr(0, field.size() - 2));
+    const std::size_t exponentAt = number.find_first_of("eE");
+    const std::string mantissa = number.substr(0, exponentAt);
+    const std::size_t point = mantissa.find('.');
+    const int decimals = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    int exponent = 0;
+    if (exponentAt != std::string::npos &&
+        platform::parseNumber(std::string_view(number).substr(exponentAt + 1), exponent) !=
+            platform::NumberError::None)
+        return false;
+    time.halfLastDigit = 0.5 * std::pow(10.0, exponent - decimals);
+    return true;
+}
 
 // The period: the whole number of base units a point lies apart; 0 when the time lies between two
-// whole numbers (beyond what the six decimals of both times can account for) or outside the
+// whole numbers (beyond what the printed digits of both times can account for) or outside the
 // periods a recording is made with (1 to kWaveMaxPeriod).
-int periodOf(double sampleTime, double baseUnit) {
-    const double ratio = std::round(sampleTime / baseUnit);
+int periodOf(const PrintedTime& sampleTime, const PrintedTime& baseUnit) {
+    const double ratio = std::round(sampleTime.value / baseUnit.value);
     if (!(ratio >= 1 && ratio <= kWaveMaxPeriod))
         return 0;
-    const double slack = kHalfLastDecimal * (ratio + 1) * (1 + 1e-9);
-    return std::fabs(sampleTime - ratio * baseUnit) <= slack ? static_cast<int>(ratio) : 0;
+    const double slack = (sampleTime.halfLastDigit + ratio * baseUnit.halfLastDigit) * (1 + 1e-9);
+    return std::fabs(sampleTime.value - ratio * baseUnit.value) <= slack ? static_cast<int>(ratio) : 0;
 }
 
 constexpr std::uint32_t kCompareGrey = 0x808080;
@@ -184,6 +207,7 @@ struct Recording {
     std::vector<WaveParamRow> params;
     double baseUnit = 0;
     double sampleTime = 0;
+    int period = 0;
     int points = 0;
     std::array<std::string, kWaveChannels> names;
     std::size_t firstRow = 0; // index of the first point's line
@@ -215,13 +239,15 @@ std::optional<ReadError> readHeader(const std::vector<std::string>& lines, Recor
     }
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.baseUnit) || !usableBaseUnit(rec.baseUnit))
+    PrintedTime baseUnit, sampleTime;
+    if (!printedTime(field1(*line), baseUnit) || !usableBaseUnit(baseUnit.value))
         return ReadError(ReadError::BadBaseUnit, static_cast<int>(at));
     if (!(line = next()))
         return damaged();
-    if (!wavetext::numberWithUnit(field1(*line), rec.sampleTime) ||
-        periodOf(rec.sampleTime, rec.baseUnit) == 0)
+    if (!printedTime(field1(*line), sampleTime) || (rec.period = periodOf(sampleTime, baseUnit)) == 0)
         return ReadError(ReadError::BadSampleTime, static_cast<int>(at));
+    rec.baseUnit = baseUnit.value;
+    rec.sampleTime = sampleTime.value;
     long long points = 0;
     if (!(line = next()) || !wholeInteger(field1(*line), points, 0, kWavePoints))
         return damaged(); // more points than a recording holds, or no count
@@ -496,7 +522,7 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     for (const WaveParamRow& row : rec.params)
         SetSnapshotValue(data, row.code, row.value);
     data.baseUnit = rec.baseUnit;
-    data.period = periodOf(rec.sampleTime, rec.baseUnit);
+    data.period = rec.period;
     plot.m_dSamplePeriod = rec.sampleTime;
     takeChannels(rec.names, points, data, plot);
     return success();

@@ -4,6 +4,7 @@
 #include "CDebW3.h"
 #include "CMyListCtrl.h"
 #include "LangText.h"
+#include "LegacyValueText.h"
 #include "ListEditing.h"
 #include "ParamListIO.h"
 #include "ParamRecipeFile.h"
@@ -399,23 +400,60 @@ TEST_F(WizardPages, LoadingTicksOnlyTheRowsTheFileSets) {
     EXPECT_EQ(boxes(), std::vector<std::string>{});
 }
 
-// A file's value that the 32-bit register cannot hold as its sign reads it (-1 of the unsigned
-// F0002) loads as written and fails its row at the write, unsent: never as 4294967295.
-TEST_F(WizardPages, AFilesValueItsRegisterCannotHoldIsNotWritten) {
+// A parameter file as earlier installations save it (a 32-bit value as a signed 32-bit number),
+// here of a database whose F0027 takes the whole unsigned range: a value of 2147483648 and above
+// stands in its negative form, shows and is written as the value it was written for. Numbers
+// neither form holds refuse the file with its line. Saved, the file holds the values in that form
+// again: read by the earlier rule they give the register the value's pattern.
+TEST_F(WizardPages, AnUnsigned32BitValueInItsSignedFormLoadsAsTheValueItWasWrittenFor) {
     startKx590();
-    const std::string path = program.path() + "wide.txt";
-    ASSERT_TRUE(platform::writeFileAtomic(path, "KX590B_Params.mdb\r\nF0002,-1\r\nF0010,1500\r\n"));
+    ASSERT_EQ(sys.ExcuteSqlCommand("update parameter set Max = 4294967295 where NUM = 'F0027'"), 1);
+    ASSERT_EQ(sys.LoadParameterTable(), 1);
+    CDBPARAMETER wide;
+    ASSERT_TRUE(sys.FindParameter("F0027", wide));
+    ASSERT_TRUE(wide.Width == 32 && !wide.Sign);
+    drive().defineParameter(unsigned(wide.Address), 32, 1, 4294967295LL, 131072); // so does the drive
     DebParamPage& p = page(1);
-    ui->answerFiles({path});
-    p.OnLoadFromFile();
-    EXPECT_EQ(cell(motor(p), "F0002"), "-1");
-    drive().setReg32(2, 123456);
-    drive().clearRequests();
-    p.OnWrite();
-    EXPECT_EQ(writes(), (std::vector<WireRequest>{write16(10, 1500)}));
-    ASSERT_FALSE(boxes().empty());
-    EXPECT_EQ(boxes().front(), "F0002: " + text("IDS_DebW_6"));
-    EXPECT_EQ(drive().reg(2) | drive().reg(3) << 16, 123456);
+    const std::string path = program.path() + "wide.txt";
+    const struct {
+        const char* value;
+        const char* shown;
+        std::uint32_t written;
+    } cases[] = {{"-1", "4294967295", 0xFFFFFFFFu},
+                 {"-2147483648", "2147483648", 0x80000000u},
+                 {"4294967291", "4294967291", 0xFFFFFFFBu},
+                 {"131072", "131072", 131072u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_TRUE(
+            platform::writeFileAtomic(path, std::string("KX590B_Params.mdb\r\nF0027,") + c.value + "\r\n"));
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        EXPECT_EQ(cell(motor(p), "F0027"), c.shown);
+        drive().clearRequests();
+        p.OnWrite();
+        EXPECT_EQ(writes(), (std::vector<WireRequest>{write32(unsigned(wide.Address), c.written)}));
+
+        const std::string saved = program.path() + "saved.txt";
+        ui->answerFiles({saved});
+        p.OnSaveToFile();
+        std::string bytes;
+        ASSERT_TRUE(platform::readFileBytes(saved, bytes));
+        const std::size_t row = bytes.find("\r\nF0027,");
+        ASSERT_NE(row, std::string::npos);
+        const std::string value = bytes.substr(row + 8, bytes.find("\r\n", row + 2) - row - 8);
+        EXPECT_EQ(legacyValuePattern(value), c.written) << value;
+        EXPECT_EQ(value, std::to_string(static_cast<std::int32_t>(c.written)));
+    }
+    for (const char* value : {"4294967296", "-2147483649"}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(platform::writeFileAtomic(path, std::string("KX590B_Params.mdb\r\nF0010,1500\r\nF0027,") +
+                                                        value + "\r\n"));
+        ui->answerFiles({path});
+        p.OnLoadFromFile();
+        EXPECT_EQ(boxes().back(), FormatLangString("IDS_FileDamaged_1", path, 3));
+        EXPECT_EQ(cell(motor(p), "F0027"), "131072");
+    }
 }
 
 TEST_F(WizardPages, AnOptionWordedInAnotherLanguageShowsAsTheDatabaseWordsIt) {

@@ -1,6 +1,7 @@
 // The transfer workers against the simulated drive, and the pure pieces of the page's transfer
 // commands.
 
+#include "LegacyValueText.h"
 #include "ParaPageFixture.h"
 #include "ParaRecords.h"
 
@@ -94,16 +95,81 @@ TEST(ParamValueText, AnEnumeratedRecordTakesTheValueOfAnExactOption) {
     EXPECT_EQ(parseValueText(e, "one"), std::nullopt);
 }
 
-// A 16-bit signed value that a file holds in its unsigned form is its negative value.
-TEST(ParamValueText, SixteenBitSignedValuesFromFilesAreSigned) {
+// Files of earlier installations hold every value as a signed 32-bit number, 16-bit ones also in
+// their unsigned form: a file's number stands for the value of the record it was written for.
+// Numbers neither form holds stand as written, for the reader to refuse or the range check and the
+// write to name. A typed text keeps its number: "-1" is never 4294967295 there.
+TEST(ParamValueText, AFilesNumberStandsForTheValueItWasWrittenFor) {
     const CDBPARAMETER s16 = rec("F0100", 0x100, 16, 1, 100);
-    EXPECT_EQ(parseValueText(s16, "65531"), -5);
-    EXPECT_EQ(signedValueText(s16, "65531"), "-5");
-    EXPECT_EQ(signedValueText(s16, "-5"), "-5");
-    EXPECT_EQ(parseValueText(s16, "65536"), 65536);
     const CDBPARAMETER u16 = rec("F0100", 0x100, 16, 0, 65535);
-    EXPECT_EQ(parseValueText(u16, "65531"), 65531);
-    EXPECT_EQ(signedValueText(u16, "65531"), "65531");
+    const CDBPARAMETER s32 = rec("F0100", 0x100, 32, 1, INT32_MAX);
+    const CDBPARAMETER u32 = rec("F0100", 0x100, 32, 0, -1);
+    struct Case {
+        const CDBPARAMETER& record;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {s16, "65531", "-5"},
+        {s16, "-5", "-5"},
+        {s16, "65536", "65536"},
+        {u16, "65531", "65531"},
+        {u16, "-5", "-5"},
+        {u32, "-1", "4294967295"},
+        {u32, "-2147483648", "2147483648"},
+        {u32, "4294967295", "4294967295"},
+        {u32, "2147483647", "2147483647"},
+        {u32, "-2147483649", "-2147483649"},
+        {u32, "4294967296", "4294967296"},
+        {u32, "-1:all", "-1:all"},
+        {s32, "-1", "-1"},
+        {s32, "4294967295", "4294967295"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.record.Width) + (c.record.Sign ? " signed " : " unsigned ") + c.text);
+        EXPECT_EQ(valueTextFromFile(c.record, c.text), c.shown);
+        if (const std::optional<long long> number = parseValueNumber(c.text, false)) {
+            EXPECT_EQ(std::to_string(valueFromFile(c.record, *number)), c.shown);
+        }
+    }
+    EXPECT_EQ(parseValueText(s16, "65531"), -5);
+    EXPECT_EQ(parseValueText(u32, "-1"), -1);
+}
+
+// A value a file gets here is the text earlier installations write for it: read by their rule (a
+// signed 32-bit number) it gives the register the value's pattern, never 0x7FFFFFFF for an
+// unsigned 4294967295; and it reads back here as the same value. A number the register does not
+// hold is not made into one it does.
+TEST(ParamValueText, FileTextsGiveEarlierInstallationsTheValuesPattern) {
+    struct Case {
+        int width, sign;
+        long long value;
+        const char* written;
+    };
+    const Case cases[] = {
+        {32, 0, 4294967295LL, "-1"},
+        {32, 0, 2147483648LL, "-2147483648"},
+        {32, 0, 4294967291LL, "-5"},
+        {32, 0, 3000000000LL, "-1294967296"},
+        {32, 0, 2147483647LL, "2147483647"},
+        {32, 0, 0, "0"},
+        {32, 1, -5, "-5"},
+        {32, 1, INT32_MIN, "-2147483648"},
+        {16, 0, 65535, "65535"},
+        {16, 1, -5, "-5"},
+    };
+    for (const Case& c : cases) {
+        const CDBPARAMETER r = rec("F0100", 0x100, c.width, c.sign, c.sign ? INT32_MAX : -1);
+        SCOPED_TRACE(std::to_string(c.width) + (c.sign ? " signed " : " unsigned ") +
+                     std::to_string(c.value));
+        const std::string text = valueTextForFile(r, std::to_string(c.value));
+        EXPECT_EQ(text, c.written);
+        EXPECT_EQ(legacyValuePattern(text), static_cast<std::uint32_t>(registerPattern(c.value)));
+        EXPECT_EQ(parseValueText(r, valueTextFromFile(r, text)), c.value);
+    }
+    const CDBPARAMETER s32 = rec("F0100", 0x100, 32, 1, INT32_MAX);
+    EXPECT_EQ(valueTextForFile(s32, "3000000000"), "3000000000");
+    EXPECT_EQ(valueTextForFile(rec("F0100", 0x100, 32, 0, -1), "3:other"), "3:other");
 }
 
 // ---- pure pieces of the commands ----

@@ -27,20 +27,27 @@ TEST(RecipeFile, RowsAreWrittenWithCrLfUnderTheDatabaseAndTheNameCarriesTimeAndM
     at.tm_min = 4;
     at.tm_sec = 5;
     EXPECT_EQ(recipe::defaultName("KX620B4_Params.mdb", at), "20260102030405[KX620B4_]");
-    // Values as their records show them: signed, or unsigned 32 bits never as a negative number.
+    // Values as earlier installations write them, which read every value as a signed 32-bit
+    // number: an unsigned 32-bit value of 2147483648 and above in its negative form, 16-bit ones
+    // as their records show them.
     CDBPARAMETER negative = record("A0102", -5);
     negative.Sign = 1;
     CDBPARAMETER wide = record("A0210", static_cast<int>(3000000000u));
     wide.Width = 32;
-    EXPECT_EQ(recipe::currentValuesText("KX620B4_Params.mdb", {negative, record("A0203", 300), wide}),
-              "KX620B4_Params.mdb\r\nA0102,-5\r\nA0203,300\r\nA0210,3000000000\r\n");
+    CDBPARAMETER top16 = record("A0211", 65535);
+    top16.Width = 16;
+    EXPECT_EQ(recipe::currentValuesText("KX620B4_Params.mdb", {negative, record("A0203", 300), wide, top16}),
+              "KX620B4_Params.mdb\r\nA0102,-5\r\nA0203,300\r\nA0210,-1294967296\r\nA0211,65535\r\n");
     CDBPARAMETER object = record("6040", -7);
     object.Sign = 1;
     object.SubAddress = 12;
-    CDBPARAMETER wideObject = record("6041", static_cast<int>(4294967295u));
+    CDBPARAMETER wideObject = record("607F", static_cast<int>(4294967295u));
     wideObject.Width = 32;
     EXPECT_EQ(recipe::objectText("KX670B6_Params.mdb", {object, wideObject}),
-              "KX670B6_Params.mdb\r\n6040 12 -7\r\n6041 0 4294967295\r\n");
+              "KX670B6_Params.mdb\r\n6040 12 -7\r\n607F 0 -1\r\n");
+    CDBPARAMETER set = wide;
+    set.ValueText = "4294967291";
+    EXPECT_EQ(recipe::setValuesText("KX620B4_Params.mdb", {set}), "KX620B4_Params.mdb\r\nA0210,-5\r\n");
 }
 
 TEST(RecipeFile, SetValuesKeepTheNumberOfATextAndLeaveUnknownValuesOut) {
@@ -182,6 +189,8 @@ TEST(RecipeFile, AnOptionWordedOtherwiseIsShownAsThisDatabasesOption) {
     s16.Width = 16;
     s16.Sign = 1;
     const CDBPARAMETER plain = record("F0103", 0);
+    CDBPARAMETER u32 = record("F0104", 0);
+    u32.Width = 32;
     const struct {
         const CDBPARAMETER& record;
         const char* value;
@@ -192,7 +201,8 @@ TEST(RecipeFile, AnOptionWordedOtherwiseIsShownAsThisDatabasesOption) {
         {mode, "关闭", "关闭"},                 {mode, "1", "1"},
         {mode, "7-Torque mode", "7"},           {s16, "65531", "-5"},
         {s16, "65531-x", "-5"},                 {plain, "3:描述", "3"},
-        {plain, "12", "12"},
+        {plain, "12", "12"},                    {u32, "-1", "4294967295"},
+        {u32, "-2147483648", "2147483648"},     {u32, "4294967295", "4294967295"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(recipe::valueTextFor(c.record, c.value), c.shown) << c.record.NUM << " " << c.value;

@@ -488,6 +488,84 @@ TEST_F(RecipePage, A32BitValueItsRegisterCannotHoldIsRefusedWithItsLineAndNeverS
     }
 }
 
+// A recipe as earlier installations write it ("%s,%d"), here of a database whose F0400 takes the
+// whole unsigned 32-bit range: a value of 2147483648 and above stands in its negative form, opens
+// as the value it was written for, with no range box, and is written as its pattern. F0027 (to
+// 2147483647) gets the range box for 4294967295, as there, and the drive judges it. Numbers neither
+// form holds refuse the file with its line. Saved again, the file holds the values as it did.
+TEST_F(RecipePage, AnUnsigned32BitValueInItsSignedFormOpensAsTheValueItWasWrittenFor) {
+    prepare("ChineseS");
+    load("KX520B_Params.mdb", false);
+    ASSERT_EQ(sys.ExcuteSqlCommand("update parameter set Max = 4294967295 where NUM = 'F0400'"), 1);
+    ASSERT_EQ(sys.LoadParameterTable(), 1);
+    std::filesystem::create_directories(folder());
+    sys.m_strRecipePath = folder();
+    open();
+    connect();
+    const CDBPARAMETER wide = first([](const CDBPARAMETER& r) { return r.NUM == "F0400"; });
+    const CDBPARAMETER narrow = first([](const CDBPARAMETER& r) { return r.NUM == "F0027"; });
+    ASSERT_TRUE(wide.Width == 32 && !wide.Sign && narrow.Width == 32 && !narrow.Sign);
+    const auto held = [&](const CDBPARAMETER& r) {
+        return std::uint32_t(link.drive.reg(unsigned(r.Address))) |
+               std::uint32_t(link.drive.reg(unsigned(r.Address) + 1)) << 16;
+    };
+    const struct {
+        const CDBPARAMETER& record;
+        const char* value;
+        const char* shown;
+        std::uint32_t written;
+        bool outOfRange;
+    } cases[] = {
+        {wide, "-1", "4294967295", 0xFFFFFFFFu, false},
+        {wide, "-2147483648", "2147483648", 0x80000000u, false},
+        {wide, "-5", "4294967291", 0xFFFFFFFBu, false},
+        {wide, "4294967295", "4294967295", 0xFFFFFFFFu, false},
+        {wide, "30000", "30000", 30000u, false},
+        {narrow, "-1", "4294967295", 0xFFFFFFFFu, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.NUM + "," + c.value);
+        link.drive.setReg32(unsigned(c.record.Address), 0x1234);
+        const size_t boxes = ui->boxTexts().size();
+        openRecipe(write("legacy.txt", "KX520B_Params.mdb\r\n" + c.record.NUM + "," + c.value + "\r\n"));
+        ASSERT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{c.record.NUM});
+        EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{c.shown});
+        const std::vector<std::string> all = ui->boxTexts();
+        const std::vector<std::string> shown(all.begin() + long(boxes), all.end());
+        EXPECT_EQ(shown, c.outOfRange
+                             ? std::vector<std::string>{FormatLangString(
+                                   "IDS_SysParam_15", c.record.NUM, c.record.Min, c.record.Max, 4294967295LL)}
+                             : std::vector<std::string>{});
+        view()->FillParamList(c.record.GroupNO);
+        {
+            auto closer = onFinishedTransfers([](ParamTransferDlg* transfer) { transfer->OnCancel(); });
+            view()->OnWriteChecked();
+        }
+        EXPECT_EQ(held(c.record), c.written);
+    }
+
+    // The set value and, read from the drive, the current value save as they were read.
+    openRecipe(write("legacy.txt", "KX520B_Params.mdb\r\nF0400,-1\r\n"));
+    link.drive.setReg32(unsigned(wide.Address), 0xFFFFFFFFu);
+    select(TreeItemKind::Group, wide.GroupNO);
+    view()->RefreshSelectedGroup();
+    for (const bool current : {false, true}) {
+        const std::string path = folder() + (current ? "current.txt" : "set.txt");
+        ui->answerFiles({path});
+        current ? view()->OnSaveRecipeCurrentValues() : view()->OnSaveRecipeSetValues();
+        EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\nF0400,-1\r\n") << path;
+    }
+
+    for (const char* value : {"4294967296", "-2147483649"}) {
+        SCOPED_TRACE(value);
+        const std::string path =
+            write("beyond.txt", std::string("KX520B_Params.mdb\r\nF0400,") + value + "\r\n");
+        openRecipe(path);
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, 2));
+        EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{"4294967295"}) << "the recipe stays";
+    }
+}
+
 // ---- object page ----
 
 class ObjectRecipe : public RecipePage {
@@ -536,6 +614,42 @@ TEST_F(ObjectRecipe, ObjectsRoundTripWithLargeSubIndicesAndNegativeValues) {
     EXPECT_EQ(page()->m_List->GetItemCount(), int(page()->m_List->m_Params.size())) << "every row is shown";
 }
 
+// An object recipe as a KX670B6 installation writes it ("%s %d %d": an unsigned 32-bit value of
+// 2147483648 and above in its negative form) opens with the values it was written for, shown
+// unsigned and with no range box, and saves again as it was.
+TEST_F(ObjectRecipe, AnUnsigned32BitObjectInItsSignedFormOpensAsTheValueItWasWrittenFor) {
+    startObjects();
+    const auto object = [&](const std::string& code) {
+        for (const CDBPARAMETER& r : page()->m_List->m_Params)
+            if (r.NUM == code && r.SubAddress == 0)
+                return r;
+        ADD_FAILURE() << "no object " << code;
+        return CDBPARAMETER{};
+    };
+    for (const char* code : {"607F", "6081", "6083"}) {
+        const CDBPARAMETER r = object(code);
+        ASSERT_TRUE(r.Width == 32 && !r.Sign && static_cast<std::uint32_t>(r.Max) == 0xFFFFFFFFu) << code;
+    }
+    const std::string text = "KX670B6_Params.mdb\r\n607F 0 -1\r\n6081 0 -2147483648\r\n6083 0 1000\r\n";
+    const size_t boxes = ui->boxTexts().size();
+    ui->answerFiles({write("legacy.txt", platform::encodeGb18030(text))});
+    page()->OnOpenRecipe();
+    EXPECT_EQ(ui->boxTexts().size(), boxes);
+    ASSERT_EQ(codesOf(sys.m_RecipeObjects), (std::vector<std::string>{"607F", "6081", "6083"}));
+    const std::uint32_t expected[] = {0xFFFFFFFFu, 0x80000000u, 1000u};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(static_cast<std::uint32_t>(sys.m_RecipeObjects[i].CurValue), expected[i]) << i;
+    for (int row = 0; row < page()->m_List->GetItemCount(); ++row)
+        if (page()->m_List->GetItemText(row, 1) == "607F" && page()->m_List->GetItemText(row, 2) == "0") {
+            EXPECT_EQ(page()->m_List->GetItemText(row, 4), "4294967295");
+        }
+
+    const std::string path = folder() + "again.txt";
+    ui->answerFiles({path});
+    page()->OnSaveRecipe();
+    EXPECT_EQ(readWholeFile(path), text);
+}
+
 // A damaged object recipe, or one that gives the page no row, is refused with a message.
 TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
     startObjects();
@@ -556,7 +670,10 @@ TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
          "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 77 4294967295\r\n", 3},
         {"2147483648 of a signed 32-bit object", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 77 2147483648\r\n",
          2},
-        {"-1 of an unsigned 32-bit object", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 -1\r\n", 2},
+        {"-2147483649 of an unsigned 32-bit object",
+         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 -2147483649\r\n", 2},
+        {"4294967296 of an unsigned 32-bit object",
+         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 4294967296\r\n", 2},
     };
     CDBPARAMETER s32 = ticked;
     s32.Width = 32;

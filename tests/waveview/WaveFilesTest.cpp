@@ -395,6 +395,43 @@ TEST_F(WaveFilesTest, ARecordingOfAnEarlierInstallationOpensInItsCodePage) {
     EXPECT_EQ(plot.m_Channels[0].m_Data[0], 10.0);
 }
 
+// Earlier installations print the base unit and the time per point with four decimals: a time per
+// point is judged within the rounding of the digits the file printed, so 12, 6 and 3 kHz recordings
+// open with their period; a time between two whole numbers of base units stays refused, with its
+// line.
+TEST_F(WaveFilesTest, TimesPrintedWithFourDecimalsOpenWithTheirPeriod) {
+    std::string legacy;
+    ASSERT_TRUE(platform::readFileBytes(fixture("legacy_gb18030.csv"), legacy));
+    const struct {
+        const char* baseUnit;
+        const char* sampleTime;
+        int period; // 0: refused
+    } cases[] = {
+        {"0.0833", "0.2500", 3},  {"0.0833", "0.0833", 1}, {"0.0833", "21.2500", 255},
+        {"0.1667", "0.5000", 3},  {"0.3333", "1.0000", 3}, {"0.0625", "0.1875", 3},
+        {"0.1250", "0.3750", 3},  {"0.0833", "0.2917", 0}, {"0.0833", "0.2510", 0},
+        {"0.0833", "21.3333", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.baseUnit) + " " + c.sampleTime);
+        std::string bytes = legacy;
+        bytes.replace(bytes.find("0.125000ms"), 10, std::string(c.baseUnit) + "ms");
+        bytes.replace(bytes.find("0.375000ms"), 10, std::string(c.sampleTime) + "ms");
+        writeWholeFile(path("four.csv"), bytes);
+        WaveViewData opened;
+        ScopePlot shown;
+        const WaveFileResult r = LoadWaveCsv(path("four.csv"), opened, shown);
+        EXPECT_EQ(r.ok, c.period != 0) << r.errorText;
+        if (c.period == 0) {
+            EXPECT_EQ(r.errorText, FormatLangString("IDS_FileDamaged_1", path("four.csv"), 6));
+            continue;
+        }
+        EXPECT_EQ(opened.period, c.period);
+        EXPECT_DOUBLE_EQ(opened.baseUnit, std::stod(c.baseUnit));
+        EXPECT_DOUBLE_EQ(shown.m_dSamplePeriod, std::stod(c.sampleTime));
+    }
+}
+
 // A text recording: three lines, the base unit line, then per channel two lines, its name line
 // and 1000 points.
 std::string textRecording(const std::string& baseLine, const std::vector<std::string>& nameLines,
