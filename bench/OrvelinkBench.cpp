@@ -6,10 +6,12 @@
 // that is the link's fixed wait after sending: where that wait is longer than the wire time and
 // the turnaround, it sets the pace.
 
+#include "BenchMain.h"
 #include "MappedDrive.h"
 #include "Orvelink.h"
 #include "WireFloor.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
@@ -85,7 +87,10 @@ void BM_Read125Registers(benchmark::State& state) {
 
 // Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
 // times as the program does: the reads a second the link's guard against taking one for a reply
-// leaves, and the reads that failed or gave another register's value.
+// leaves, and the reads that failed or gave another register's value. stray_cost_ms is what a
+// stray frame cost, measured on the reads themselves: the time the reads during which the drive
+// struck a stray fault took beyond the median of the reads during which it struck none, over the
+// faults struck.
 void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
@@ -95,20 +100,44 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     long long reads = 0;
     long long failed = 0;
     long long wrong = 0;
+    std::vector<double> cleanMs;
+    double struckMs = 0;
+    std::size_t struck = 0; // reads during which a fault was struck
+    std::size_t faultsMet = 0;
+    std::size_t faults = b.drive.strayEvents().size();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
         unsigned long v = 0;
         bool read = false;
+        const auto readStart = std::chrono::steady_clock::now();
         for (int attempt = 0; attempt < 10 && !read; ++attempt)
             read = b.rtu.ReadSingleRegister(b.port, 1, reg, &v) == 1;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
         failed += read ? 0 : 1;
         wrong += read && v != valueOf(reg) ? 1 : 0;
+        const std::size_t faultsNow = b.drive.strayEvents().size();
+        if (faultsNow == faults) {
+            cleanMs.push_back(ms);
+        } else {
+            struckMs += ms;
+            ++struck;
+            faultsMet += faultsNow - faults;
+        }
+        faults = faultsNow;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
+    if (!cleanMs.empty() && faultsMet > 0) {
+        std::nth_element(cleanMs.begin(), cleanMs.begin() + static_cast<long>(cleanMs.size() / 2), cleanMs.end());
+        const double clean = cleanMs[cleanMs.size() / 2];
+        state.counters["clean_ms"] = clean;
+        state.counters["stray_cost_ms"] =
+            (struckMs - static_cast<double>(struck) * clean) / static_cast<double>(faultsMet);
+    }
 }
 
 // A drive that answers 20 ms after a request and sends one reply in five 800 ms late, answering
@@ -321,4 +350,6 @@ BENCHMARK(BM_StreamDrain)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}
