@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -88,9 +89,9 @@ void BM_Read125Registers(benchmark::State& state) {
 // Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
 // times as the program does: the reads a second the link's guard against taking one for a reply
 // leaves, and the reads that failed or gave another register's value. stray_cost_ms is what a
-// stray frame cost, measured on the reads themselves: the time the reads during which the drive
-// struck a stray fault took beyond the median of the reads during which it struck none, over the
-// faults struck.
+// stray fault cost, measured on the reads themselves: the time they took beyond as many reads of
+// their median time, over the faults the drive struck. A fault's cost may fall on the read after
+// it: after a lost reply the link sends no other request until that reply can no longer come.
 void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
@@ -100,11 +101,7 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     long long reads = 0;
     long long failed = 0;
     long long wrong = 0;
-    std::vector<double> cleanMs;
-    double struckMs = 0;
-    std::size_t struck = 0; // reads during which a fault was struck
-    std::size_t faultsMet = 0;
-    std::size_t faults = b.drive.strayEvents().size();
+    std::vector<double> readMs;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
@@ -113,30 +110,22 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
         const auto readStart = std::chrono::steady_clock::now();
         for (int attempt = 0; attempt < 10 && !read; ++attempt)
             read = b.rtu.ReadSingleRegister(b.port, 1, reg, &v) == 1;
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count();
+        readMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count());
         failed += read ? 0 : 1;
         wrong += read && v != valueOf(reg) ? 1 : 0;
-        const std::size_t faultsNow = b.drive.strayEvents().size();
-        if (faultsNow == faults) {
-            cleanMs.push_back(ms);
-        } else {
-            struckMs += ms;
-            ++struck;
-            faultsMet += faultsNow - faults;
-        }
-        faults = faultsNow;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
-    if (!cleanMs.empty() && faultsMet > 0) {
-        std::nth_element(cleanMs.begin(), cleanMs.begin() + static_cast<long>(cleanMs.size() / 2), cleanMs.end());
-        const double clean = cleanMs[cleanMs.size() / 2];
-        state.counters["clean_ms"] = clean;
-        state.counters["stray_cost_ms"] =
-            (struckMs - static_cast<double>(struck) * clean) / static_cast<double>(faultsMet);
+    const std::size_t faults = b.drive.strayEvents().size();
+    if (!readMs.empty() && faults > 0) {
+        const double total = std::accumulate(readMs.begin(), readMs.end(), 0.0);
+        std::nth_element(readMs.begin(), readMs.begin() + static_cast<long>(readMs.size() / 2), readMs.end());
+        const double median = readMs[readMs.size() / 2];
+        state.counters["median_read_ms"] = median;
+        state.counters["stray_cost_ms"] = (total - static_cast<double>(readMs.size()) * median) / static_cast<double>(faults);
     }
 }
 

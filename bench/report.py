@@ -263,8 +263,12 @@ def program_load(program):
         samples = run_loads().get(program)
         text += f", load average {samples[0]:.2f} to {samples[-1]:.2f}" if samples else ""
     if slowed.get(program):
-        text += (f", **more than {num(busy_limit())} % during "
-                 + ", ".join(f"`{name}` (run {run}: {v:.0f} %)" for name, run, v in slowed[program]) + "**")
+        # A run during every benchmark of which other work took that much is named whole.
+        whole = {run for _, run, _ in slowed[program]
+                 if sum(r == run for _, r, _ in slowed[program]) == len(load(program))}
+        named = [f"every benchmark of run {run}" for run in sorted(whole)]
+        named += [f"`{name}` (run {run}: {v:.0f} %)" for name, run, v in slowed[program] if run not in whole]
+        text += f", **more than {num(busy_limit())} % during {', '.join(named)}**"
     return text
 
 
@@ -330,9 +334,8 @@ def link():
     costs = [f"a {what} reply {ms(r.counter(strays, 'stray_cost_ms'))}"
              for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
                                   ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time"))]
-    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time the reads that "
-                 "met a spoiled reply took beyond the median read among the rest, over the replies spoiled): "
-                 f"{' and '.join(costs)}.")
+    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time they took beyond as "
+                 f"many reads of their median time, over the replies spoiled): {' and '.join(costs)}.")
     toggle = []
     for baud in (57600, 115200):
         n = f"BM_WriteAndReadBack/{baud}/iterations:20/real_time"

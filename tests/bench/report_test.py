@@ -36,7 +36,7 @@ class ReportOfOneRun(unittest.TestCase):
             bench("BM_ReadByRegisterContents/57600/iterations:20/real_time", one_ms=4.2, equal_ms=6.0, distinct_ms=4.25,
                   floor_ms=3.86, failed=0, wrong=0),
             bench("BM_ReadAmongGarbledReplies/iterations:1000/real_time", real_time=5.3, reads_per_s=190, failed=0,
-                  wrong=0, clean_ms=4.2, stray_cost_ms=112)])
+                  wrong=0, median_read_ms=4.2, stray_cost_ms=112)])
         self.results("scopeplot_bench", [bench("BM_PaintPlot/1000/0", width=1280, height=720)])
         self.results("newthing_bench", [])
         # The synthetic file's reader refused some rows; the model file loads whole.
@@ -131,20 +131,21 @@ class ReportOfOneRun(unittest.TestCase):
 
     def test_a_programs_runs_give_medians_and_a_benchmark_run_beside_other_work_is_marked(self):
         # Three runs of the link's benchmarks (the single run of setUp replaced). Other work took
-        # more than one of the 8 cores (12.5 %) during one benchmark of the second run only.
+        # more than one of the 8 cores (12.5 %) during one benchmark of the second run and during
+        # both of the third.
         os.remove(os.path.join(self.run_dir, "orvelink_bench.json"))
-        for run, took, others in ((1, 4.5, 2), (2, 4.27, 40), (3, 4.0, 1)):
+        for run, took, others, write_others in ((1, 4.5, 2, 0.5), (2, 4.27, 40, 0.5), (3, 4.0, 20, 30)):
             self.results(f"orvelink_bench.{run}", [
                 bench("BM_ReadSingleRegister/57600/real_time", real_time=took, ms=took, floor_ms=3.86, wait_share=0.9,
                       busy_pct=others + 12.5, others_pct=others),
-                bench("BM_WriteSingleRegister/57600/real_time", ms=4.3, floor_ms=3.9, busy_pct=13, others_pct=0.5)])
+                bench("BM_WriteSingleRegister/57600/real_time", ms=4.3, floor_ms=3.9, busy_pct=13, others_pct=write_others)])
         self.results("jog_bench", [bench("BM_JogReleaseAndHold/9600/iterations:5", busy_pct=20, others_pct=7)])
         self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
         perf = read(self.perf)
         for said in ("| read one register | 57600 | 4.27 ms | 3.86 ms | 1.11 | 90 % |",
-                     "`orvelink_bench` 3 runs, times within 12 % of their medians' size, other work at most 2 / **40** / 1 % "
-                     "of the machine during a benchmark, **more than 12.5 % during `BM_ReadSingleRegister/57600/real_time` "
-                     "(run 2: 40 %)**",
+                     "`orvelink_bench` 3 runs, times within 12 % of their medians' size, other work at most 2 / **40** / **30** % "
+                     "of the machine during a benchmark, **more than 12.5 % during every benchmark of run 3, "
+                     "`BM_ReadSingleRegister/57600/real_time` (run 2: 40 %)**",
                      "`jog_bench` 1 run, other work at most 7 % of the machine during a benchmark;",
                      "| programs with a benchmark run while other work took more than 12.5 % of the machine | `orvelink_bench` |"):
             self.assertIn(said, perf)
