@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <numeric>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -89,9 +88,10 @@ void BM_Read125Registers(benchmark::State& state) {
 // Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
 // times as the program does: the reads a second the link's guard against taking one for a reply
 // leaves, and the reads that failed or gave another register's value. stray_cost_ms is what a
-// stray fault cost, measured on the reads themselves: the time they took beyond as many reads of
-// their median time, over the faults the drive struck. A fault's cost may fall on the read after
-// it: after a lost reply the link sends no other request until that reply can no longer come.
+// stray fault cost, measured on the reads themselves: the time the reads during which the drive
+// struck a fault, and the read after each, took beyond the median read, over the faults struck.
+// The read after counts as a fault's cost may fall on it: after a lost reply the link sends no
+// other request until that reply can no longer come.
 void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
@@ -102,6 +102,9 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     long long failed = 0;
     long long wrong = 0;
     std::vector<double> readMs;
+    std::vector<bool> struck; // whether the drive struck a fault during the read
+    std::size_t faults = b.drive.strayEvents().size();
+    std::size_t faultsStruck = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
@@ -114,18 +117,25 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count());
         failed += read ? 0 : 1;
         wrong += read && v != valueOf(reg) ? 1 : 0;
+        const std::size_t faultsNow = b.drive.strayEvents().size();
+        struck.push_back(faultsNow != faults);
+        faultsStruck += faultsNow - faults;
+        faults = faultsNow;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
-    const std::size_t faults = b.drive.strayEvents().size();
-    if (!readMs.empty() && faults > 0) {
-        const double total = std::accumulate(readMs.begin(), readMs.end(), 0.0);
-        std::nth_element(readMs.begin(), readMs.begin() + static_cast<long>(readMs.size() / 2), readMs.end());
-        const double median = readMs[readMs.size() / 2];
+    if (faultsStruck > 0) {
+        std::vector<double> sorted = readMs;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        double beyond = 0;
+        for (std::size_t i = 0; i < readMs.size(); ++i)
+            if (struck[i] || (i > 0 && struck[i - 1]))
+                beyond += readMs[i] - median;
         state.counters["median_read_ms"] = median;
-        state.counters["stray_cost_ms"] = (total - static_cast<double>(readMs.size()) * median) / static_cast<double>(faults);
+        state.counters["stray_cost_ms"] = beyond / static_cast<double>(faultsStruck);
     }
 }
 

@@ -334,8 +334,9 @@ def link():
     costs = [f"a {what} reply {ms(r.counter(strays, 'stray_cost_ms'))}"
              for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
                                   ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time"))]
-    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time they took beyond as "
-                 f"many reads of their median time, over the replies spoiled): {' and '.join(costs)}.")
+    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time the reads that met "
+                 "a spoiled reply, and the read after each, took beyond the median read, over the replies spoiled): "
+                 f"{' and '.join(costs)}.")
     toggle = []
     for baud in (57600, 115200):
         n = f"BM_WriteAndReadBack/{baud}/iterations:20/real_time"
