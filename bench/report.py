@@ -266,7 +266,7 @@ def program_load(program):
         # A run during every benchmark of which other work took that much is named whole.
         whole = {run for _, run, _ in slowed[program]
                  if sum(r == run for _, r, _ in slowed[program]) == len(load(program))}
-        named = [f"every benchmark of run {run}" for run in sorted(whole)]
+        named = [f"every benchmark of run{'s' if len(whole) > 1 else ''} {', '.join(map(str, sorted(whole)))}"] if whole else []
         named += [f"`{name}` (run {run}: {v:.0f} %)" for name, run, v in slowed[program] if run not in whole]
         text += f", **more than {num(busy_limit())} % during {', '.join(named)}**"
     return text
