@@ -9,6 +9,7 @@
 // and each one's ratio to it, link_vs_libmodbus (the link's time over libmodbus's), and
 // wait_share, the part of the link's read that is its fixed wait after sending.
 
+#include "BenchMain.h"
 #include "MappedDrive.h"
 #include "Orvelink.h"
 #include "WireFloor.h"
@@ -125,4 +126,6 @@ BENCHMARK(BM_LinkAndLibmodbus)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -4,6 +4,7 @@
 //
 //   build/bench/dfu_files_bench --benchmark_counters_tabular=true
 
+#include "BenchMain.h"
 #include "DfuFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -155,4 +156,6 @@ BENCHMARK(BM_PlainRead)->DenseRange(kDfu, kHexDescending)->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -10,6 +10,7 @@
 //
 //   build/bench/dfu_upgrade_bench --benchmark_counters_tabular=true
 
+#include "BenchMain.h"
 #include "CDFUThread.h"
 #include "CUsbDevicesManager.h"
 #include "DfuFiles.h"
@@ -166,4 +167,6 @@ BENCHMARK(BM_EraseAndDownload1MiB)->Iterations(1)->Unit(benchmark::kSecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -19,6 +19,7 @@
 // at once; on a line the request still takes its wire time from there (the drive answers after
 // it), so the time on the wire is the logged moment plus that time.
 
+#include "BenchMain.h"
 #include "CAjustThird.h"
 #include "CSysParam.h"
 #include "JogLogic.h"
@@ -186,4 +187,6 @@ BENCHMARK(BM_WizardJogPressAndRelease)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -1,6 +1,7 @@
 // What the parameter list costs with thousands of rows: filling it as the parameter page does,
 // and bringing the shown rows up to date after a refresh changed many values.
 
+#include "BenchMain.h"
 #include "CMyListCtrl.h"
 
 #include <QApplication>
@@ -90,8 +91,5 @@ BENCHMARK(BM_RepaintAfter200Changes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -6,10 +6,12 @@
 // that is the link's fixed wait after sending: where that wait is longer than the wire time and
 // the turnaround, it sets the pace.
 
+#include "BenchMain.h"
 #include "MappedDrive.h"
 #include "Orvelink.h"
 #include "WireFloor.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
@@ -85,7 +87,11 @@ void BM_Read125Registers(benchmark::State& state) {
 
 // Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
 // times as the program does: the reads a second the link's guard against taking one for a reply
-// leaves, and the reads that failed or gave another register's value.
+// leaves, and the reads that failed or gave another register's value. stray_cost_ms is what a
+// stray fault cost, measured on the reads themselves: the time the reads during which the drive
+// struck a fault, and the read after each, took beyond the median read, over the faults struck.
+// The read after counts as a fault's cost may fall on it: after a lost reply the link sends no
+// other request until that reply can no longer come.
 void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
@@ -95,20 +101,42 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     long long reads = 0;
     long long failed = 0;
     long long wrong = 0;
+    std::vector<double> readMs;
+    std::vector<bool> struck; // whether the drive struck a fault during the read
+    std::size_t faults = b.drive.strayEvents().size();
+    std::size_t faultsStruck = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
         unsigned long v = 0;
         bool read = false;
+        const auto readStart = std::chrono::steady_clock::now();
         for (int attempt = 0; attempt < 10 && !read; ++attempt)
             read = b.rtu.ReadSingleRegister(b.port, 1, reg, &v) == 1;
+        readMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count());
         failed += read ? 0 : 1;
         wrong += read && v != valueOf(reg) ? 1 : 0;
+        const std::size_t faultsNow = b.drive.strayEvents().size();
+        struck.push_back(faultsNow != faults);
+        faultsStruck += faultsNow - faults;
+        faults = faultsNow;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
+    if (faultsStruck > 0) {
+        std::vector<double> sorted = readMs;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        double beyond = 0;
+        for (std::size_t i = 0; i < readMs.size(); ++i)
+            if (struck[i] || (i > 0 && struck[i - 1]))
+                beyond += readMs[i] - median;
+        state.counters["median_read_ms"] = median;
+        state.counters["stray_cost_ms"] = beyond / static_cast<double>(faultsStruck);
+    }
 }
 
 // A drive that answers 20 ms after a request and sends one reply in five 800 ms late, answering
@@ -321,4 +349,6 @@ BENCHMARK(BM_StreamDrain)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

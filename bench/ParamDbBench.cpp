@@ -3,6 +3,7 @@
 // after every database change. Counters: the codes and objects that loaded (rows the reader
 // refuses are left out), the enumerated codes among them and the parameter table's rows.
 
+#include "BenchMain.h"
 #include "CSysParam.h"
 #include "SyntheticParamDb.h"
 
@@ -72,9 +73,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     fs::remove_all(folder);
-    return 0;
+    return status;
 }

@@ -6,6 +6,7 @@
 //
 //   build/bench/paramedit_bench --benchmark_counters_tabular=true
 
+#include "BenchMain.h"
 #include "CDlgParamNewFunction.h"
 #include "CParaFrame.h"
 #include "CParaView.h"
@@ -188,10 +189,8 @@ int main(int argc, char** argv) {
         registerEdits({"KX670B6_Params.mdb", true});
     registerEdits({"Synthetic_Params.mdb", false});
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarks(argc, argv);
     platform::setUserInterface(nullptr);
     fs::remove_all(folder);
-    return 0;
+    return status;
 }

@@ -12,6 +12,7 @@
 // mostly 0: a link that doubts a reply equal to another register's is slower here than on the
 // wire alone (orvelink_bench's BM_ReadByRegisterContents shows it apart).
 
+#include "BenchMain.h"
 #include "CVeltraneApp.h"
 #include "MappedDrive.h"
 #include "ParamTransfer.h"
@@ -183,8 +184,5 @@ BENCHMARK(BM_StopToFinished)->Iterations(10)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication qt(argc, argv);
     CVeltraneApp app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -8,6 +8,7 @@
 // is set against the 100 ms reply windows the link must wait out before it gives up (plus the
 // floor of the requests that are answered).
 
+#include "BenchMain.h"
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "StatusTick.h"
@@ -199,4 +200,6 @@ BENCHMARK(BM_TickSlowDrive)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Use
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

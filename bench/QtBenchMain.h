@@ -2,6 +2,7 @@
 
 // The main of a benchmark of windows: offscreen, with the program's application object.
 
+#include "BenchMain.h"
 #include "CVeltraneApp.h"
 
 #include <QApplication>
@@ -11,8 +12,5 @@ inline int runOffscreenBenchmarks(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     CVeltraneApp app;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -7,6 +7,7 @@
 // x_line is that rate over the line's: 115200 / (137 × 11) = 76.4 frames/s (11 bits a byte, as
 // every link figure counts: start, 8 data, parity or a second stop bit, stop).
 
+#include "BenchMain.h"
 #include "SamplingProtocol.h"
 #include "drivesim/Sampling.h"
 
@@ -99,4 +100,6 @@ BENCHMARK(BM_DecodeSingleShot)->Arg(0)->Arg(10)->ArgName("kind");
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -6,6 +6,7 @@
 //
 //   build/bench/scopeplot_bench
 
+#include "BenchMain.h"
 #include "CVScope4.h"
 #include "ScopePlot.h"
 
@@ -83,8 +84,5 @@ BENCHMARK(BM_PaintPlot4)->ArgsProduct({{1000, 3999, 4000, 60000}, {0, 1}})->Unit
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

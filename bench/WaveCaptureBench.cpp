@@ -11,6 +11,7 @@
 // part of the time that is the link's fixed wait after each block request (the request's delay
 // time and 30 ms), whatever the reply's length.
 
+#include "BenchMain.h"
 #include "CSysParam.h"
 #include "MappedDrive.h"
 #include "WaveCapture.h"
@@ -135,4 +136,6 @@ BENCHMARK(BM_WaveRecordingFetch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

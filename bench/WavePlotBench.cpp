@@ -4,6 +4,7 @@
 //
 //   build/bench/waveplot_bench
 
+#include "BenchMain.h"
 #include "CVirtualScope.h"
 
 #include <QApplication>
@@ -67,8 +68,5 @@ BENCHMARK(BM_WaveMouseMoveReadout)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

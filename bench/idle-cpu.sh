@@ -10,7 +10,9 @@
 #   /proc/<pid>/stat (user plus system, in clock ticks) and from the process's CPU-time clock
 #   (the scheduler's own count in ns); both hold the time of threads that ended during the
 #   window. With it, the requests the drive answered in that window;
-# - memory: resident set at the end of the window and its peak (VmRSS, VmHWM).
+# - memory: resident set at the end of the window and its peak (VmRSS, VmHWM);
+# - beside each start and each window, the share of the machine's time (all cores, /proc/stat)
+#   that work other than the measured process took: that work may have slowed it.
 #
 #   bench/idle-cpu.sh BUILD_DIR [SECONDS] [RUNS]
 #
@@ -56,6 +58,17 @@ with open(f"/proc/{pid}/stat") as f:
 print(time.clock_gettime_ns(time.CLOCK_MONOTONIC), time.clock_gettime_ns(((~pid) << 3) | 2),
       int(stat[11]) + int(stat[12]))' "$1"
 }
+# All cores' busy and total time since boot, in clock ticks: user nice system idle iowait irq
+# softirq steal (guest time is in user and nice already).
+machine_ticks() {
+    awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat
+}
+# The share (percent) of the machine's time between two machine_ticks readings that work other
+# than the measured process took: the busy time less the process's CPU time (ns) meanwhile.
+others_pct() { # busy_before total_before busy_after total_after own_ns
+    awk -v b="$(($3 - $1))" -v t="$(($4 - $2))" -v own="$5" -v hz="$hz" \
+        'BEGIN { o = b - own / 1e9 * hz; printf "%.1f", (t > 0 && o > 0 ? 100 * o / t : 0) }'
+}
 kib_of() { # a VmRSS / VmHWM line of the process, in KiB
     awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"
 }
@@ -66,7 +79,8 @@ requests_answered() { # the requests the simulated drive answered so far (none w
 # Starts "$@" in the background as $app and waits for the X server to map its first window whose
 # title is a line of $1 (any window if $1 is empty); sets window_id and startup_s. With $2 set, that
 # window must come with a line of $2 in the program's log, or the program showed another message
-# under that title and the script stops.
+# under that title and the script stops. Sets startup_others, the share of the machine other work
+# took meanwhile.
 start_and_wait_for_window() {
     local want=$1 logged=$2
     shift 2
@@ -83,6 +97,8 @@ start_and_wait_for_window() {
     done
     [ -n "$listening" ] || { echo "idle-cpu.sh: xev does not report the server's events" >&2; exit 1; }
 
+    local busy_before total_before busy_after total_after own
+    read -r busy_before total_before < <(machine_ticks)
     local started=$EPOCHREALTIME mapped="" shown="" id="" deadline=$((SECONDS + 30)) name
     "$@" >"$run/app.log" 2>&1 &
     app=$!
@@ -113,6 +129,9 @@ start_and_wait_for_window() {
             ;;
         esac
     done
+    read -r busy_after total_after < <(machine_ticks)
+    read -r _ own _ < <(cpu_of "$app")
+    startup_others=$(others_pct "$busy_before" "$total_before" "$busy_after" "$total_after" "$own")
     kill "$XEV_PID" 2>/dev/null || true
     wait "$XEV_PID" 2>/dev/null || true
     window_id=$id
@@ -142,22 +161,27 @@ close_message() {
 # a core is taken over the steady clock's time between the two readings, not the nominal window.
 measure() { # name run
     local clock_before cpu_before ticks_before requests_before clock_after cpu_after ticks_after requests_after rss hwm
+    local busy_before total_before busy_after total_after
+    read -r busy_before total_before < <(machine_ticks)
     read -r clock_before cpu_before ticks_before < <(cpu_of "$app")
     requests_before=$(requests_answered)
     sleep "$window"
     read -r clock_after cpu_after ticks_after < <(cpu_of "$app")
+    read -r busy_after total_after < <(machine_ticks)
     requests_after=$(requests_answered)
     rss=$(kib_of "$app" VmRSS)
     hwm=$(kib_of "$app" VmHWM)
     awk -v name="$1" -v i="$2" -v t=$((ticks_after - ticks_before)) -v hz="$hz" -v w="$window" \
         -v s="$(((clock_after - clock_before) / 1000))" -v ns=$((cpu_after - cpu_before)) \
         -v r=$((requests_after - requests_before)) -v up="$startup_s" -v rss="$rss" -v hwm="$hwm" \
+        -v up_others="$startup_others" \
+        -v others="$(others_pct "$busy_before" "$total_before" "$busy_after" "$total_after" $((cpu_after - cpu_before)))" \
         'BEGIN {
              s /= 1e6
-             printf "%s, run %d: start-up %.3f s; stat %.2f s CPU in %.2f s = %.3f %% of a core; CPU clock %.3f s = %.3f %%; %d requests answered (%.1f/s); resident %.1f MiB, peak %.1f MiB\n",
-                    name, i, up, t / hz, s, 100 * t / hz / s, ns / 1e9, 100 * ns / 1e9 / s, r, r / s, rss / 1024, hwm / 1024
-             printf "figures: %s run=%d window_s=%d startup_s=%.4f stat_pct=%.4f cpu_pct=%.4f requests_per_s=%.2f rss_mib=%.2f peak_mib=%.2f\n",
-                    name, i, w, up, 100 * t / hz / s, 100 * ns / 1e9 / s, r / s, rss / 1024, hwm / 1024
+             printf "%s, run %d: start-up %.3f s; stat %.2f s CPU in %.2f s = %.3f %% of a core; CPU clock %.3f s = %.3f %%; %d requests answered (%.1f/s); resident %.1f MiB, peak %.1f MiB; other work %.1f %% of the machine during the start, %.1f %% during the window\n",
+                    name, i, up, t / hz, s, 100 * t / hz / s, ns / 1e9, 100 * ns / 1e9 / s, r, r / s, rss / 1024, hwm / 1024, up_others, others
+             printf "figures: %s run=%d window_s=%d startup_s=%.4f stat_pct=%.4f cpu_pct=%.4f requests_per_s=%.2f rss_mib=%.2f peak_mib=%.2f startup_others_pct=%.1f others_pct=%.1f\n",
+                    name, i, w, up, 100 * t / hz / s, 100 * ns / 1e9 / s, r / s, rss / 1024, hwm / 1024, up_others, others
          }'
 }
 

@@ -4,13 +4,15 @@
     bench/report.py RUN_DIR docs/performance.md [README.md]
 
 RUN_DIR holds machine.txt (key=value lines), one Google Benchmark JSON file per run of each
-program (<program>.<run>.json, or <program>.json for a single run), idle.txt (bench/idle-cpu.sh's
-output), busy.txt (a line "program percent" per run: the machine's busy share during it) and
-load.txt (a line "program load load ..." per run: the one-minute load average as it started,
-every few seconds and as it ended). Every figure is the median of the program's runs, set beside
-its floor or peer with the ratio, and each section names its programs' runs, the spread of their
-times between runs and the machine's busy share during them. With README.md, the lines between its two bench markers are replaced by the
-headline figures of the same run, so that the README never shows a figure the run did not produce.
+program (<program>.<run>.json, or <program>.json for a single run; each benchmark with the share
+of the machine that other work took during it, others_pct, as bench/BenchMain.h adds it),
+idle.txt (bench/idle-cpu.sh's output, the same share for each start and window) and load.txt (a
+line "program load load ..." per run: the one-minute load average as it started, every few seconds
+and as it ended). Every figure is the median of the program's runs, set beside its floor or peer
+with the ratio, and each section names its programs' runs, the spread of their times between runs
+and the other work beside them, naming each benchmark it may have slowed. With README.md, the
+lines between its two bench markers are replaced by the headline figures of the same run, so that
+the README never shows a figure the run did not produce.
 """
 
 import functools
@@ -21,8 +23,8 @@ import re
 import sys
 
 FRAME_MS = 1000.0 / 60  # one frame at 60 Hz: the reference of a paint that has no other peer
-# A program run while the machine was busier than its own work and this many cores more is marked:
-# other work may have slowed it.
+# A benchmark run while the machine's other work took more than this many cores is marked: that work
+# may have slowed it.
 BUSY_CORES = 1
 JOG_PRESSES = 5  # the presses of each jog benchmark (its iterations)
 README_BEGIN = "<!-- bench.sh: headline figures, written by bench/report.py -->"
@@ -32,6 +34,8 @@ run_dir = sys.argv[1]
 missing = []  # figures the run did not produce, listed at the end of the file
 tabled = set()  # the programs the tables read
 unsectioned = []  # programs read since the last section, whose load that section names
+others = {}  # program -> for each run, the largest share of the machine other work took during a benchmark
+slowed = {}  # program -> (benchmark, run, share) for each benchmark run while other work took more than busy_limit()
 
 
 def read_machine():
@@ -69,23 +73,23 @@ def run_loads():
     return numbers_by_program("load.txt")
 
 
-def busy_shares():
-    """busy.txt: each program's busy shares of the machine (percent), one per run."""
-    return numbers_by_program("busy.txt")
-
-
 def busy_limit():
-    """The busy share (percent) above which a run is marked: a program's own core and BUSY_CORES."""
+    """The share of the machine (percent) other work may take before a benchmark is marked."""
     try:
         cores = int(read_machine().get("cores", "0"))
     except ValueError:
         cores = 0
-    return 100.0 * (1 + BUSY_CORES) / cores if cores > 0 else 100.0
+    return 100.0 * BUSY_CORES / cores if cores > 0 else 100.0
 
 
 def busy(program):
-    """Whether the machine was busier than busy_limit() during one of the program's runs."""
-    return max(busy_shares().get(program) or [0]) > busy_limit()
+    """Whether other work took more than busy_limit() during one of the program's benchmarks (of
+    idle-cpu.sh: during a start or a window)."""
+    if program == "idle-cpu.sh":
+        return any(v > busy_limit() for f in parse_idle().values() for key in ("startup_others_pct", "others_pct")
+                   for v in f["each"].get(key, []))
+    load(program)
+    return bool(slowed.get(program))
 
 
 def note_program(program):
@@ -93,13 +97,24 @@ def note_program(program):
         unsectioned.append(program)
 
 
+RESULT_FILE = re.compile(r"(.+?)(?:\.(\d+))?\.json")
+
+
 def run_files(program):
-    """The program's result files, one per run."""
-    pattern = re.compile(re.escape(program) + r"(\.\d+)?\.json$")
+    """The program's result files, one per run: (run, path) in the order of the runs."""
     try:
-        return sorted(os.path.join(run_dir, f) for f in os.listdir(run_dir) if pattern.fullmatch(f))
+        found = [(RESULT_FILE.fullmatch(f), f) for f in os.listdir(run_dir)]
     except OSError:
         return []
+    return sorted((int(m.group(2) or 1), os.path.join(run_dir, f)) for m, f in found if m and m.group(1) == program)
+
+
+def run_programs():
+    """The programs of the run's result files."""
+    try:
+        return dict.fromkeys(m.group(1) for m in map(RESULT_FILE.fullmatch, sorted(os.listdir(run_dir))) if m)
+    except OSError:
+        return {}
 
 
 spreads = {}  # program -> the largest spread of a benchmark's time between runs, over its median
@@ -109,13 +124,18 @@ spreads = {}  # program -> the largest spread of a benchmark's time between runs
 def load(program):
     """The program's benchmarks by name, each number the median of its runs."""
     runs = []
-    for path in run_files(program):
+    for number, path in run_files(program):
         try:
             with open(path, encoding="utf-8") as f:
                 data = json.load(f)
         except (OSError, ValueError):
             continue
-        runs.append({b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"})
+        run = {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
+        runs.append(run)
+        shares = {name: b["others_pct"] for name, b in run.items() if isinstance(b.get("others_pct"), (int, float))}
+        if shares:
+            others.setdefault(program, []).append(max(shares.values()))
+            slowed.setdefault(program, []).extend((name, number, v) for name, v in shares.items() if v > busy_limit())
     if not runs:
         missing.append(f"{program}: no results")
         return {}
@@ -134,6 +154,7 @@ def load(program):
         if len(times) > 1 and b.get("real_time"):
             spread = max(spread, (max(times) - min(times)) / b["real_time"])
         b["runs"] = len(taken)
+        b["each_run"] = taken
         merged[name] = b
     spreads[program] = (len(runs), spread)
     return merged
@@ -169,6 +190,14 @@ class Results:
     def counter(self, name, key):
         b = self.get(name)
         return None if b is None or key not in b else b[key]
+
+    def one_run(self, name, key):
+        """The benchmark's figures in the one run whose `key` is the median of the runs' (the lower
+        of the middle two of an even count), for figures that only go together from one run."""
+        b = self.get(name)
+        taken = sorted((t for t in (b or {}).get("each_run", []) if isinstance(t.get(key), (int, float))),
+                       key=lambda t: t[key])
+        return taken[(len(taken) - 1) // 2] if taken else {}
 
 
 def num(v, digits=3):
@@ -215,20 +244,32 @@ def table(header, rows):
     return "\n".join(lines)
 
 
+def shares(values):
+    """Shares of the machine, one per run, those above busy_limit() in bold."""
+    return " / ".join(f"**{v:.0f}**" if v > busy_limit() else f"{v:.0f}" for v in values) + " %"
+
+
 def program_load(program):
     """A program's runs: how many, the largest spread of a benchmark's time between them, the
-    machine's busy share during each, and a mark when one was above busy_limit()."""
+    largest share of the machine other work took during a benchmark in each, and the benchmarks
+    during which it took more than busy_limit()."""
     runs, spread = spreads.get(program, (0, 0.0))
-    shares = busy_shares().get(program)
     text = f"`{program}` {runs} run{'s' if runs != 1 else ''}"
     if runs > 1:
         text += f", times within {100 * spread:.0f} % of their medians' size"
-    if shares:
-        text += ", machine busy " + " / ".join(f"{v:.0f}" for v in shares) + " %"
+    if others.get(program):
+        text += f", other work at most {shares(others[program])} of the machine during a benchmark"
     else:
         samples = run_loads().get(program)
         text += f", load average {samples[0]:.2f} to {samples[-1]:.2f}" if samples else ""
-    return text + (f", **machine busier than {busy_limit():.0f} % during a run**" if busy(program) else "")
+    if slowed.get(program):
+        # A run during every benchmark of which other work took that much is named whole.
+        whole = {run for _, run, _ in slowed[program]
+                 if sum(r == run for _, r, _ in slowed[program]) == len(load(program))}
+        named = [f"every benchmark of run{'s' if len(whole) > 1 else ''} {', '.join(map(str, sorted(whole)))}"] if whole else []
+        named += [f"`{name}` (run {run}: {v:.0f} %)" for name, run, v in slowed[program] if run not in whole]
+        text += f", **more than {num(busy_limit())} % during {', '.join(named)}**"
+    return text
 
 
 def section(title, text, *tables):
@@ -290,15 +331,12 @@ def link():
                            "BM_ReadAmongGarbledReplies/iterations:1000/real_time")):
         guard.append([label, num(r.counter(strays, "reads_per_s")), ms(r.ms(strays)), num(r.counter(strays, "failed")),
                       num(r.counter(strays, "wrong"))])
-    healthy = r.counter("BM_ReadSingleRegister/57600/real_time", "ms")
-    costs = []
-    for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
-                         ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time")):
-        per_read = r.ms(strays)
-        cost = None if per_read is None or healthy is None else (per_read - healthy) * 100
-        costs.append(f"a {what} reply {ms(cost)}")
-    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, as the time a read among them took beyond "
-                 f"one on a healthy line, times 100: {' and '.join(costs)}.")
+    costs = [f"a {what} reply {ms(r.counter(strays, 'stray_cost_ms'))}"
+             for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
+                                  ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time"))]
+    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time the reads that met "
+                 "a spoiled reply, and the read after each, took beyond the median read, over the replies spoiled): "
+                 f"{' and '.join(costs)}.")
     toggle = []
     for baud in (57600, 115200):
         n = f"BM_WriteAndReadBack/{baud}/iterations:20/real_time"
@@ -422,13 +460,13 @@ silent drive or register is set against the reply windows it must wait out (100 
 floor of the healthy rest; the quiet waits after an unanswered request (so that its late reply
 cannot pass for the next answer) come on top of them. Below, the tick against a slow drive (as
 `kx-drivesim --reply-delay 150:N` gives): a menu click waits for the tick in progress, so the
-longest tick is the longest a click waits; a healthy tick sends 8 requests.""",
+longest tick is the longest a click waits; a healthy tick sends 8 requests. Each row of it comes
+from one run, the one whose median tick is the median of the runs'.""",
         table(["work", "time", "floor", "ratio", "wait"], rows),
         table(["tick, drive answering every Nth request 150 ms late", "median tick", "longest tick", "requests a tick"],
-              [[f"1 in {every}", ms(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "median_ms")),
-                ms(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "max_ms")),
-                num(r.counter(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "requests_per_tick"))]
-               for every in (10, 3)]),
+              [[f"1 in {every}", ms(t.get("median_ms")), ms(t.get("max_ms")), num(t.get("requests_per_tick"))]
+               for every, t in ((every, r.one_run(f"BM_TickSlowDrive/{every}/iterations:40/real_time", "median_ms"))
+                                for every in (10, 3))]),
     )
 
 
@@ -619,7 +657,9 @@ silent drive the six reply windows (the quiet waits after each unanswered reques
 def commissioning():
     j = Results("jog_bench")
     jog = []
-    spread = lambda name, key: f"{num(j.counter(name, key + '_median'))} / {num(j.counter(name, key + '_max'))}"
+    def spread(name, key):
+        run = j.one_run(name, key + "_median")
+        return f"{num(run.get(key + '_median'))} / {num(run.get(key + '_max'))}"
     for baud in (9600, 115200):
         hold = f"BM_JogReleaseAndHold/{baud}/iterations:{JOG_PRESSES}"
         wiz = f"BM_WizardJogPressAndRelease/{baud}/iterations:{JOG_PRESSES}"
@@ -648,7 +688,7 @@ two requests the drive sees, as a share of the page's 500 ms timer period; and t
 wizard's jog: from the press to the last byte of its jog command on the wire, against the floor
 of the two requests before it (with their replies and the drive's turnaround) and the command,
 and the release as on the JOG page. Each ratio is taken at every press: the median and the
-largest of {JOG_PRESSES} presses. `correct_bench`: the compensation table written or read whole with
+largest of {JOG_PRESSES} presses, both from one run (the one whose median is the median of the runs'). `correct_bench`: the compensation table written or read whole with
 one press, against the floor of its rows ("wait": the link's fixed wait's share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
 (ten requests), against the period and against the floor of its requests.""",
         table(["baud (median / largest)", "release to stop / request wire time", "longest gap / timer period",
@@ -743,9 +783,10 @@ def median(values):
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
+@functools.lru_cache(maxsize=None)
 def parse_idle():
-    """bench/idle-cpu.sh's "figures:" lines: the median of each figure over the runs, and the
-    number of runs under "runs"."""
+    """bench/idle-cpu.sh's "figures:" lines: the median of each figure over the runs, the number
+    of runs under "runs", and each run's figures in their order under "each"."""
     figures = {}
     try:
         with open(os.path.join(run_dir, "idle.txt"), encoding="utf-8") as f:
@@ -759,7 +800,7 @@ def parse_idle():
     if "program" not in figures or "bare_window" not in figures:
         missing.append("idle-cpu.sh: no figures (no X display, or the program did not start)")
     return {who: dict({k: median(v) for k, v in f.items()}, runs=min(len(v) for v in f.values()),
-                      ranges={k: (min(v), max(v)) for k, v in f.items()})
+                      ranges={k: (min(v), max(v)) for k, v in f.items()}, each=f)
             for who, f in figures.items()}
 
 
@@ -772,8 +813,22 @@ def startup_ms(f):
     return text if f.get("runs", 1) < 2 else f"{text} ({ms(low * 1000)} to {ms(high * 1000)})"
 
 
+def idle_others(p, b):
+    """The share of the machine other work took during each start and window of the two."""
+    said = []
+    for f, starts in ((p, "the program's starts"), (b, "the bare window's starts")):
+        each = f.get("each", {}) if f else {}
+        said += [" and ".join(f"{shares(each[key])} during {what}"
+                              for key, what in (("startup_others_pct", starts), ("others_pct", "its windows"))
+                              if key in each)]
+    said = [s for s in said if s]
+    if not said:
+        return ""
+    marked = f"; **more than {num(busy_limit())} % during a start or a window**" if busy("idle-cpu.sh") else ""
+    return f" The share of the machine other work took: {', '.join(said)}{marked}."
+
+
 def idle(figures):
-    note_program("idle-cpu.sh")
     p, b = figures.get("program", {}), figures.get("bare_window", {})
     rows = [["start-up to the \"connected\" message (median, fastest to slowest)", startup_ms(p), startup_ms(b),
              ratio(p.get("startup_s"), b.get("startup_s"))],
@@ -797,15 +852,15 @@ process (threads that ended in the window included) over {window} s online and d
 second's work is the status tick and the page's block read) and its resident memory. Its peer is
 a bare Qt main window (`bare_window`) measured the same way, the two started in turn, so that
 both see the machine alike; a bare window's start scatters, so both medians stand beside their
-spread and the ratio of medians is only as good as they are. {of_runs}""",
+spread and the ratio of medians is only as good as they are. {of_runs}{idle_others(p, b)}""",
         table(["figure", "Kestrion", "bare Qt window", "ratio"], rows),
     )
 
 
 def busy_programs(programs=None):
-    """The programs (of those given, else of the run) that ran while the machine was busier than
-    busy_limit()."""
-    return ", ".join(f"`{p}`" for p in (programs or busy_shares() or run_loads()) if busy(p))
+    """The programs (of those given, else of the run) with a benchmark, start or window during
+    which other work took more than busy_limit()."""
+    return ", ".join(f"`{p}`" for p in (programs or [*run_programs(), "idle-cpu.sh"]) if busy(p))
 
 
 def header(info):
@@ -821,7 +876,11 @@ floor of its wire time,
 for each request, 11 bits a byte (start, 8 data, parity or a second stop bit, stop), as
 `bench/WireFloor.h` computes it; a real line adds 3.5 characters of silence per request, which the
 simulated drive does not wait for. Other figures are set beside a peer measured in the same run.
-A dash is a figure the run did not produce.
+A dash is a figure the run did not produce. Each figure is the median of its own runs, so the
+figures of one row may come from different runs, except where a table says it takes them from one.
+Beside each program's figures stands the share of the machine that other work took during each of
+its benchmarks (from `/proc/stat`, less the program's own CPU time), and each benchmark during
+which it took more than one core is named: that work may have slowed it.
 
 | | |
 |---|---|
@@ -831,7 +890,7 @@ A dash is a figure the run did not produce.
 | commit | {info.get('commit', '?')} |
 | load average before the build | {info.get('load_before', '?')} |
 | load average after the run | {info.get('load_after', '?')} |
-| programs run while the machine was busier than {busy_limit():.0f} % | {busy_programs() or "none"} |
+| programs with a benchmark run while other work took more than {num(busy_limit())} % of the machine | {busy_programs() or "none"} |
 """
 
 
@@ -881,7 +940,8 @@ def headline(info, figures):
         f"*{info.get('date_start', '?')}, commit {info.get('commit', '?')}, {info.get('cpu', '?')} ({info.get('cores', '?')} cores), "
         f"load average {info.get('load_before', '?')} before the build and {info.get('load_after', '?')} after the run"
         + f"; each figure the median of every program's runs"
-        + (f"; run while the machine was busier than {busy_limit():.0f} %, so that other work may have slowed them: {marked}" if marked else "") + ":*",
+        + (f"; run while other work took more than {num(busy_limit())} % of the machine, so that it may have slowed them: "
+           f"{marked}" if marked else "") + ":*",
         "",
         table(["figure", "measured", "ratio"], rows),
         README_END,
@@ -893,9 +953,9 @@ def main():
     figures = parse_idle()
     parts = [header(info), link(), database(), poll(), firmware_files(), scope(), plots(), wave_capture(),
              parameter_page(), commissioning(), firmware_download(), drawing(), idle(figures)]
-    for path in sorted(os.listdir(run_dir)):
-        if path.endswith(".json") and path[:-5] not in tabled:
-            missing.append(f"{path[:-5]}: ran, but no table reads it")
+    for program in run_programs():
+        if program not in tabled:
+            missing.append(f"{program}: ran, but no table reads it")
     if missing:
         parts.append(section("Figures this run did not produce", "\n".join(f"- {m}" for m in dict.fromkeys(missing))))
     text = "\n".join(parts)

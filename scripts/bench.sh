@@ -5,8 +5,8 @@
 # times, and writes docs/performance.md and the README's headline figures from that run alone:
 # each figure the median of the program's runs, with their spread. About 30 minutes a round;
 # figures are only comparable when the machine is otherwise quiet (the load average before the
-# build and after the run is written beside them, and the machine's busy share during each of a
-# program's own runs beside its figures).
+# build and after the run is written beside them, and the share of the machine other work took
+# during each benchmark, each start and each idle window beside its figures).
 #
 #   scripts/bench.sh
 #
@@ -63,28 +63,23 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")/\1/p; s/^set(CMAKE_CXX
 # Whether a program is to run: every one, unless BENCH_PROGRAMS names some.
 chosen() { [ -z "${BENCH_PROGRAMS:-}" ] || [[ " $BENCH_PROGRAMS " == *" $1 "* ]]; }
 
-# Runs a program and writes the machine's busy share during that run (the share of all cores'
-# time not idle, from /proc/stat as it starts and ends, the program's own work included) as a
-# line "name percent" to busy.txt, and the one-minute load average as it started, every 5 s and
-# as it ended as a line "name load load ..." to load.txt: the report sets them beside its figures.
+# Runs a program and writes the one-minute load average as it started, every 5 s and as it ended
+# as a line "name load load ..." to load.txt. The share of the machine other work took is written
+# by the programs themselves: each benchmark program beside each benchmark's figures in its
+# output file (bench/BenchMain.h), idle-cpu.sh beside each start and window.
 one_minute() { cut -d' ' -f1 /proc/loadavg; }
-cpu_times() { awk '/^cpu / { idle = $5 + $6; total = 0; for (i = 2; i <= NF; i++) total += $i; print idle, total }' /proc/stat; }
 watched() {
-    local name=$1 samples="$out/$1.load" status=0 before after
+    local name=$1 samples="$out/$1.load" status=0
     shift
     one_minute >"$samples"
     (while sleep 5; do one_minute; done >>"$samples") &
     sampler=$!
-    before=$(cpu_times)
     "$@" || status=$?
-    after=$(cpu_times)
     kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
     sampler=""
     one_minute >>"$samples"
     echo "$name $(paste -sd' ' "$samples")" >>"$out/load.txt"
-    echo "$name $before $after" | awk '{ total = $5 - $3; print $1, (total > 0 ? sprintf("%.1f", 100 * (1 - ($4 - $2) / total)) : "0") }' \
-        >>"$out/busy.txt"
     rm -f "$samples"
     return "$status"
 }

@@ -34,7 +34,9 @@ class ReportOfOneRun(unittest.TestCase):
             bench("BM_ReadSingleRegister/57600/real_time", ms=4.27, floor_ms=3.86, wait_share=0.9),
             dict(bench("BM_ReadSingleRegister/115200/real_time"), error_occurred=True, error_message="a read failed"),
             bench("BM_ReadByRegisterContents/57600/iterations:20/real_time", one_ms=4.2, equal_ms=6.0, distinct_ms=4.25,
-                  floor_ms=3.86, failed=0, wrong=0)])
+                  floor_ms=3.86, failed=0, wrong=0),
+            bench("BM_ReadAmongGarbledReplies/iterations:1000/real_time", real_time=5.3, reads_per_s=190, failed=0,
+                  wrong=0, median_read_ms=4.2, stray_cost_ms=112)])
         self.results("scopeplot_bench", [bench("BM_PaintPlot/1000/0", width=1280, height=720)])
         self.results("newthing_bench", [])
         # The synthetic file's reader refused some rows; the model file loads whole.
@@ -88,6 +90,8 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("into a 1280 × 720 image", perf)
         # Registers by what they hold, side by side, against the one register read again and again.
         self.assertIn("| 57600 | 4.20 ms | 6 ms | 4.25 ms | 3.86 ms | 1.43 | 1.01 | 0 | 0 |", perf)
+        # A spoiled reply's cost as the benchmark measured it on the reads that met one.
+        self.assertIn("a garbled reply 112 ms and a lost reply –", perf)
         # A database is named by the codes that loaded.
         self.assertIn("| synthetic, 2 500 codes loaded of 3 000 rows (500 refused), 667 enumerated, 300 objects |", perf)
         self.assertIn("| KX670B6_Params.mdb, 840 codes, 120 enumerated, 173 objects |", perf)
@@ -125,26 +129,60 @@ class ReportOfOneRun(unittest.TestCase):
                 self.assertIn(f"| resident memory, idle {memory}", perf)
                 self.assertIn(said, perf)
 
-    def test_a_programs_runs_give_medians_and_a_run_on_a_busy_machine_is_marked(self):
-        # Three runs of the link's benchmark (the single run of setUp replaced), one of them on a
-        # machine busier than its own core and one more (25 % of 8 cores).
+    def test_a_programs_runs_give_medians_and_a_benchmark_run_beside_other_work_is_marked(self):
+        # Three runs of the link's benchmarks (the single run of setUp replaced). Other work took
+        # more than one of the 8 cores (12.5 %) during one benchmark of the second run and during
+        # both of the third.
         os.remove(os.path.join(self.run_dir, "orvelink_bench.json"))
-        for run, took in enumerate((4.5, 4.27, 4.0), 1):
+        for run, took, others, write_others in ((1, 4.5, 2, 0.5), (2, 4.27, 40, 0.5), (3, 4.0, 20, 30)):
             self.results(f"orvelink_bench.{run}", [
-                bench("BM_ReadSingleRegister/57600/real_time", real_time=took, ms=took, floor_ms=3.86, wait_share=0.9)])
-        with open(os.path.join(self.run_dir, "busy.txt"), "w") as f:
-            f.write("orvelink_bench 12\norvelink_bench 40\norvelink_bench 10\njog_bench 20\n")
+                bench("BM_ReadSingleRegister/57600/real_time", real_time=took, ms=took, floor_ms=3.86, wait_share=0.9,
+                      busy_pct=others + 12.5, others_pct=others),
+                bench("BM_WriteSingleRegister/57600/real_time", ms=4.3, floor_ms=3.9, busy_pct=13, others_pct=write_others)])
+        self.results("jog_bench", [bench("BM_JogReleaseAndHold/9600/iterations:5", busy_pct=20, others_pct=7)])
         self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
         perf = read(self.perf)
         for said in ("| read one register | 57600 | 4.27 ms | 3.86 ms | 1.11 | 90 % |",
-                     "`orvelink_bench` 3 runs, times within 12 % of their medians' size, machine busy 12 / 40 / 10 %, "
-                     "**machine busier than 25 % during a run**",
-                     "`jog_bench` 1 run, machine busy 20 %;",
-                     "| programs run while the machine was busier than 25 % | `orvelink_bench` |"):
+                     "`orvelink_bench` 3 runs, times within 12 % of their medians' size, other work at most 2 / **40** / **30** % "
+                     "of the machine during a benchmark, **more than 12.5 % during every benchmark of run 3, "
+                     "`BM_ReadSingleRegister/57600/real_time` (run 2: 40 %)**",
+                     "`jog_bench` 1 run, other work at most 7 % of the machine during a benchmark;",
+                     "| programs with a benchmark run while other work took more than 12.5 % of the machine | `orvelink_bench` |"):
             self.assertIn(said, perf)
-        self.assertNotIn("`jog_bench` 1 run, machine busy 20 %, **", perf)
-        self.assertIn("run while the machine was busier than 25 %, so that other work may have slowed them: `orvelink_bench`:*",
-                      read(self.readme))
+        # A program's numbered result files are its runs, read by its table.
+        self.assertNotIn("orvelink_bench.1: ran", perf)
+        self.assertNotIn("BM_WriteSingleRegister/57600/real_time` (run", perf)
+        self.assertIn("run while other work took more than 12.5 % of the machine, so that it may have slowed them: "
+                      "`orvelink_bench`:*", read(self.readme))
+
+    def test_figures_set_side_by_side_come_from_one_run(self):
+        # The slow drive's tick: the run whose median tick is the median gives its longest tick too,
+        # not the median of the runs' longest; the jog's median and largest press likewise.
+        os.remove(os.path.join(self.run_dir, "jog_bench.json"))
+        tick = "BM_TickSlowDrive/3/iterations:40/real_time"
+        hold = "BM_JogReleaseAndHold/9600/iterations:5"
+        for run, median_ms, max_ms, release in ((1, 300, 900, 1.1), (2, 200, 400, 1.0), (3, 250, 500, 1.2)):
+            self.results(f"poll_bench.{run}", [bench(tick, median_ms=median_ms, max_ms=max_ms, requests_per_tick=8 + run)])
+            self.results(f"jog_bench.{run}", [bench(hold, release_ratio_median=release, release_ratio_max=2 * release,
+                                                    gap_ratio_median=0.5, gap_ratio_max=0.6)])
+        self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+        perf = read(self.perf)
+        self.assertIn("| 1 in 3 | 250 ms | 500 ms | 11 |", perf)
+        self.assertIn("| 9600 | 1.10 / 2.20 | 0.500 / 0.600 |", perf)
+
+    def test_each_start_and_idle_window_names_the_other_work_beside_it(self):
+        with open(os.path.join(self.run_dir, "idle.txt"), "w") as f:
+            for who, startups, windows in (("program", (3, 30, 2), (1, 2, 1)), ("bare_window", (1, 2, 1), (4, 1, 1))):
+                for i, (startup, window) in enumerate(zip(startups, windows), 1):
+                    f.write(f"figures: {who} run={i} window_s=60 startup_s=0.2 startup_others_pct={startup} "
+                            f"stat_pct=0.2 cpu_pct=0.25 requests_per_s=9 rss_mib=40 peak_mib=46 others_pct={window}\n")
+        self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+        perf = read(self.perf)
+        self.assertIn("The median of 3 runs. The share of the machine other work took: 3 / **30** / 2 % during the "
+                      "program's starts and 1 / 2 / 1 % during its windows, 1 / 2 / 1 % during the bare window's starts "
+                      "and 4 / 1 / 1 % during its windows; **more than 12.5 % during a start or a window**.", perf)
+        self.assertNotIn("idle-cpu.sh` 0 runs", perf)
+        self.assertIn("`idle-cpu.sh`", perf.split("| programs with a benchmark run")[1].split("\n")[0])
 
     def test_a_readme_without_its_markers_is_left_alone(self):
         result = self.write("no markers here\n")
