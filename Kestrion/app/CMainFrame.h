@@ -207,7 +207,7 @@ private:
     void runCommand(int id);
     void applyUpdateRules(const FrameState& state);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);
-    template <class Tool> Tool* ensureTool(Tool*& tool, bool frameOwned);
+    template <class Tool> Tool* ensureTool(Tool*& tool);
 
     CSysParam& m_sys;
     StatusTick m_status;

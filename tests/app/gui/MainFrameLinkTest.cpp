@@ -474,7 +474,7 @@ TEST_F(LinkCommandsTest, TheSoftResetCommandRunsTheDialogModallyAndClosingClears
     EXPECT_TRUE(link->drive.requests().empty()) << "no reset without the button";
 }
 
-TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHidesIt) {
+TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheMainWindowAndClosingHidesIt) {
     link->drive.raiseFault(12);
     frame->OnCommand(kCmdFaultInfo);
     CQirErrDlg* faults = frame->m_pErrDlg;
@@ -482,7 +482,7 @@ TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHid
     frame->OnCommand(kCmdFaultInfo);
     EXPECT_EQ(frame->m_pErrDlg, faults);
     EXPECT_TRUE(faults->isVisible());
-    EXPECT_EQ(faults->parentWidget(), nullptr);
+    EXPECT_EQ(faults->parentWidget(), frame);
     EXPECT_EQ(faults->GetDlgItemText(CQirErrDlg::IDC_NAME), "过压");
     faults->close();
     settle();
