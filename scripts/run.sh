@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRION_SANITIZE=OFF >/dev/null
-cmake --build build
+# Only what a run needs: the program with its staged folder (settings, languages, databases,
+# manuals) and the simulated drive; the tests and benchmarks are left to scripts/test.sh.
+cmake --build build --target Kestrion handbook kx-drivesim
 
 # The drive answers at the port, baud and station the program's settings name (COM1, 57600 and
 # station 1 until they are changed).

@@ -197,6 +197,8 @@ private:
     void loadTables(bool withObjGroups = true);
     // Closes the port when it is open and names it and its baud in an information box.
     void closePortAndReport(const char* textKey, const char* captionKey);
+    // A drive found by a connect: the parameter page marks the values it shows not read at once.
+    void markValuesOfEarlierDrive();
     void refreshPages();
     void giveParaPageTable();
     void applyStyle(char letter);
@@ -207,7 +209,7 @@ private:
     void runCommand(int id);
     void applyUpdateRules(const FrameState& state);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);
-    template <class Tool> Tool* ensureTool(Tool*& tool, bool frameOwned);
+    template <class Tool> Tool* ensureTool(Tool*& tool);
 
     CSysParam& m_sys;
     StatusTick m_status;

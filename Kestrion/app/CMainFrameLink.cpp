@@ -168,6 +168,7 @@ void CMainFrame::OnConnectPort() {
         m_sys.RunPortSearch();
         m_sys.ReopenPort();
         m_sys.IdentifyDrive();
+        markValuesOfEarlierDrive();
         if (m_sys.m_bOnline) {
             platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
                                  MsgIcon::Information);
@@ -182,6 +183,7 @@ void CMainFrame::OnConnectPort() {
     } else {
         CDlgCommSetting dialog(m_sys, this);
         dialog.DoModal();
+        markValuesOfEarlierDrive();
     }
 
     const int driveType = m_sys.m_nDriveType;
@@ -207,6 +209,13 @@ void CMainFrame::OnConnectPort() {
     }
     if (m_pParaFrame)
         m_pParaFrame->View()->RefreshSelectedGroupNow();
+}
+
+void CMainFrame::markValuesOfEarlierDrive() {
+    // The boxes that follow a connect wait for the user: the page must not show the values of
+    // the drive before under them as if they were this one's.
+    if (m_pParaFrame)
+        m_pParaFrame->View()->takeConnection();
 }
 
 void CMainFrame::OnDisconnectPort() {
@@ -455,10 +464,12 @@ void CMainFrame::translatePages() {
         ownTitle("IDS_MainFrm_9"), [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
-        ownTitle(CNewScopeView::kTitleKey), [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
+        [](CNewScopeView* view) { return view->FrameTitle(); },
+        [](CNewScopeFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScope4Frame, kScope4ViewTemplate, [](CNewScopeView4* view) { view->InitChannelControls(); },
-        ownTitle(CNewScopeView4::kTitleKey), [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
+        [](CNewScopeView4* view) { return view->FrameTitle(); },
+        [](CNewScopeFrame4* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pObjFrame, CParaObjView::kTemplateId,
         [](CParaObjView* view) {

@@ -127,16 +127,18 @@ void CMainFrame::OnWaveView() {
 
 // ---- tools ----
 
-template <class Tool> Tool* CMainFrame::ensureTool(Tool*& tool, bool frameOwned) {
+template <class Tool> Tool* CMainFrame::ensureTool(Tool*& tool) {
+    // Owned by the main window, so that the window manager keeps every tool above it: a window
+    // of no owner is tied to a hidden one, and could come up behind the main window unseen.
     if (!tool) {
         tool = new Tool;
-        tool->Create(frameOwned ? this : nullptr);
+        tool->Create(this);
     }
     return tool;
 }
 
 void CMainFrame::OnJog() {
-    CDlgRunJog* jog = ensureTool(m_pJogDlg, false);
+    CDlgRunJog* jog = ensureTool(m_pJogDlg);
     jog->showNormal();
     jog->ShowCurrentPage();
     jog->activateWindow();
@@ -144,20 +146,20 @@ void CMainFrame::OnJog() {
 }
 
 void CMainFrame::OnIdentify() {
-    CQirDisDlg* identify = ensureTool(m_pIdentifyDlg, false);
+    CQirDisDlg* identify = ensureTool(m_pIdentifyDlg);
     identify->InitFromDrive();
     identify->ShowDriveStatus();
     showAndFocus(identify);
 }
 
 void CMainFrame::OnTryRun() {
-    CDlgTryRun* tryRun = ensureTool(m_pTryRunDlg, false);
+    CDlgTryRun* tryRun = ensureTool(m_pTryRunDlg);
     tryRun->InitFromDrive();
     tryRun->showNormal();
 }
 
 void CMainFrame::OnFaultInfo() {
-    CQirErrDlg* faults = ensureTool(m_pErrDlg, false);
+    CQirErrDlg* faults = ensureTool(m_pErrDlg);
     showAndFocus(faults);
     faults->ShowCurrentView();
     faults->FillFaultAxes();
@@ -165,7 +167,7 @@ void CMainFrame::OnFaultInfo() {
 }
 
 void CMainFrame::ShowFault(const std::string& text, bool multiAxis) {
-    CQirErrDlg* faults = ensureTool(m_pErrDlg, false);
+    CQirErrDlg* faults = ensureTool(m_pErrDlg);
     faults->SetFaultText(text);
     faults->ShowCurrentView();
     if (multiAxis)
@@ -175,27 +177,27 @@ void CMainFrame::ShowFault(const std::string& text, bool multiAxis) {
 }
 
 void CMainFrame::OnCorrect() {
-    CDlgCorrect* correct = ensureTool(m_pCorrectDlg, false);
+    CDlgCorrect* correct = ensureTool(m_pCorrectDlg);
     correct->InitFromDrive();
     correct->show();
 }
 
 void CMainFrame::OnHoming() {
-    CDlgHoming* homing = ensureTool(m_pHomingDlg, true);
+    CDlgHoming* homing = ensureTool(m_pHomingDlg);
     homing->ReadHomingParams();
     homing->SetTimer(1, 500);
     homing->showNormal();
 }
 
 void CMainFrame::OnSearch() {
-    CDlgSearch* search = ensureTool(m_pSearchDlg, false);
+    CDlgSearch* search = ensureTool(m_pSearchDlg);
     search->move(kSearchLeft, kSearchTop);
     search->FillAllParameters();
     search->show();
 }
 
 void CMainFrame::OnDiDo() {
-    CDiDoMoni* dido = ensureTool(m_pDiDoDlg, true);
+    CDiDoMoni* dido = ensureTool(m_pDiDoDlg);
     dido->show();
     dido->ShowCurrentPage();
     dido->activateWindow();
@@ -203,7 +205,7 @@ void CMainFrame::OnDiDo() {
 }
 
 void CMainFrame::OnLineWizard() {
-    CLineServo* wizard = ensureTool(m_pLineWizard, true);
+    CLineServo* wizard = ensureTool(m_pLineWizard);
     wizard->ShowDriveState();
     wizard->showNormal();
     wizard->ShowCurrentStep();
@@ -212,14 +214,14 @@ void CMainFrame::OnLineWizard() {
 }
 
 void CMainFrame::OnRotaryWizard() {
-    CDebWizard* wizard = ensureTool(m_pDebWizard, true);
+    CDebWizard* wizard = ensureTool(m_pDebWizard);
     wizard->showNormal();
     wizard->SetTimer(1, 300);
     wizard->SetTimer(2, 4000);
 }
 
 void CMainFrame::OnUpgrade() {
-    CDlgUpdata* upgrade = ensureTool(m_pUpdataDlg, true);
+    CDlgUpdata* upgrade = ensureTool(m_pUpdataDlg);
     upgrade->show();
     upgrade->OnInitDialog();
 }
@@ -240,7 +242,7 @@ void CMainFrame::translateTools() {
 }
 
 void CMainFrame::OnRealData() {
-    CDlgParamRealData* realData = ensureTool(m_pRealDataDlg, true);
+    CDlgParamRealData* realData = ensureTool(m_pRealDataDlg);
     realData->CheckGroupForAxisMode();
     realData->InitAxisCombo();
     realData->SetTimer(1, 1000);

@@ -328,13 +328,16 @@ public:
     int m_nDebW1Choice = 0;
     int m_bChoiceChanged = 0;
 
-private:
-    void checkDatabaseLinks();
-    // A table row a loader left out: its name and the column that made it unusable.
+    // A table row a loader left out: its name, the column that made it unusable and the
+    // language text that says why.
     struct RefusedRow {
         std::string name;
         const char* column;
+        const char* reasonKey;
     };
+
+private:
+    void checkDatabaseLinks();
     // The rows of table parameter of the open file db (named dbFile) into list, leaving out the
     // groups this user may not see and the rows that cannot be used (into refused). A query that
     // fails shows failure's text, when given. 0 without a connection or when the query fails.

@@ -111,43 +111,62 @@ bool readIntOrNullColumn(const CADORecordset& rs, const char* column, int& field
 constexpr long long kLastRegister = 0xFFFF;
 constexpr long long kLastSubIndex = 0xFF;
 
+// What makes a table row unusable, each said in its own words with the column and the rows.
+constexpr const char* kNoWholeNumber = "IDS_SysParam_40";
+constexpr const char* kNoWidth = "IDS_SysParam_41";
+constexpr const char* kNoRegister = "IDS_SysParam_42";
+constexpr const char* kBeyondRegister = "IDS_SysParam_43";
+constexpr const char* kMinAboveMax = "IDS_SysParam_44";
+constexpr const char* kNoSubIndex = "IDS_SysParam_45";
+
+// The column that makes a row unusable and the language text that says why; none is a row to keep.
+struct RowFault {
+    const char* column = nullptr;
+    const char* reasonKey = nullptr;
+    explicit operator bool() const { return column != nullptr; }
+};
+
 // The columns that tables parameter and ObjParameter share. A text column that cannot be read
-// leaves the field as the previous row set it. Returns the column that makes the row unusable,
-// or null: a register or index outside 0..FFFF (a 32-bit code takes two), a width other than
-// 16 or 32, a limit or value that is no 32-bit number, a limit the register's width and sign
-// cannot hold (a signed 16-bit code's 40000, a signed 32-bit code's 4294967295, an unsigned
-// code's -1), an Input that is no whole number, or a minimum above the maximum. Such a row must
-// reach neither a page nor the link.
-const char* readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
+// leaves the field as the previous row set it. Returns why the row is unusable, or none: a
+// register or index outside 0..FFFF (a 32-bit code takes two), a width other than 16 or 32, a
+// limit or value that is no 32-bit number, a limit the register's width and sign cannot hold (a
+// signed 16-bit code's 40000, a signed 32-bit code's 4294967295, an unsigned code's -1), an
+// Input that is no whole number, or a minimum above the maximum. Such a row must reach neither a
+// page nor the link.
+RowFault readRecordColumns(const CADORecordset& rs, CDBPARAMETER& rec) {
     rs.GetFieldValue("NUM", rec.NUM);
     rs.GetFieldValue("GroupNO", rec.GroupNO);
     rs.GetFieldValue("Name", rec.Name);
     rs.GetFieldValue("Unit", rec.Unit);
     if (!readIntOrNullColumn(rs, "Input", rec.Input))
-        return "Input";
+        return {"Input", kNoWholeNumber};
     if (!readIntColumn(rs, "Width", 16, 32, rec.Width) || (rec.Width != 16 && rec.Width != 32))
-        return "Width";
+        return {"Width", kNoWidth};
     // A 32-bit function code takes two registers; an object's index names the object alone.
     const bool twoRegisters = rec.Width == 32 && !rec.IsObject;
     if (!readIntColumn(rs, "Address", 0, twoRegisters ? kLastRegister - 1 : kLastRegister, rec.Address))
-        return "Address";
+        return {"Address", kNoRegister};
     if (!readValueColumn(rs, "Sign", true, rec.Sign))
-        return "Sign";
+        return {"Sign", kNoWholeNumber};
     if (!readValueColumn(rs, "CurValue", true, rec.CurValue))
-        return "CurValue";
+        return {"CurValue", kNoWholeNumber};
     if (!readValueColumn(rs, "DefaultValue", true, rec.DefaultValue))
-        return "DefaultValue";
+        return {"DefaultValue", kNoWholeNumber};
     const RegisterRange range = registerRange(rec.Width, rec.Sign != 0);
     long long max = 0, min = 0;
-    if (!readValueColumn(rs, "Max", false, max) || !range.holds(max))
-        return "Max";
-    if (!readValueColumn(rs, "Min", false, min) || !range.holds(min))
-        return "Min";
+    if (!readValueColumn(rs, "Max", false, max))
+        return {"Max", kNoWholeNumber};
+    if (!range.holds(max))
+        return {"Max", kBeyondRegister};
+    if (!readValueColumn(rs, "Min", false, min))
+        return {"Min", kNoWholeNumber};
+    if (!range.holds(min))
+        return {"Min", kBeyondRegister};
     if (min > max)
-        return "Min > Max";
+        return {"Min", kMinAboveMax};
     rec.Max = static_cast<std::int32_t>(static_cast<std::uint32_t>(max));
     rec.Min = static_cast<std::int32_t>(static_cast<std::uint32_t>(min));
-    return nullptr;
+    return {};
 }
 
 // How a refused object row is named: its code with its sub-index ("6061:02"), since the
@@ -161,28 +180,43 @@ std::string objectRowName(const CADORecordset& rs, const CDBPARAMETER& rec, bool
     return rec.NUM + ":" + subIndex;
 }
 
-// Logs a row a table loader left out in the operation log, which names every one, and keeps its
-// name for the one message after the load.
-void refuseRow(CSysParam& sys, std::vector<std::string>& refused, const char* table, const std::string& name,
-               const char* column) {
-    sys.WriteLog(FormatText("Table %s: row %s left out: %s cannot be used", table, name, column));
-    refused.push_back(name);
+// Logs a row a table loader left out in the operation log, which names every one, and keeps it
+// for the one message after the load.
+void refuseRow(CSysParam& sys, std::vector<CSysParam::RefusedRow>& refused, const char* table,
+               const std::string& name, const RowFault& fault) {
+    sys.WriteLog(FormatText("Table %s: row %s left out: %s cannot be used", table, name, fault.column));
+    refused.push_back({name, fault.column, fault.reasonKey});
 }
 
 // The rows the message names; the log names every one. A damaged file may refuse tens of
 // thousands, which no box the screen can hold would list.
 constexpr size_t kRefusedRowsListed = 30;
 
-// One message for the rows a table loader left out: the table and the first rows' names, and how
-// many more there are.
-void reportRefusedRows(const char* table, const std::vector<std::string>& refused) {
+// One message for the rows a table loader left out: the table, then one line per reason naming
+// its column and the first rows it refused, and how many more there are.
+void reportRefusedRows(const char* table, const std::vector<CSysParam::RefusedRow>& refused) {
     if (refused.empty())
         return;
-    std::string names;
+    struct Reason {
+        const char* column;
+        const char* key;
+        std::string names;
+    };
+    std::vector<Reason> reasons;
     const size_t listed = std::min(refused.size(), kRefusedRowsListed);
-    for (size_t i = 0; i < listed; ++i)
-        names += (i ? ", " : "") + refused[i];
-    std::string text = FormatLangString("IDS_SysParam_35", table, names);
+    for (size_t i = 0; i < listed; ++i) {
+        const CSysParam::RefusedRow& row = refused[i];
+        auto reason = std::find_if(reasons.begin(), reasons.end(), [&](const Reason& r) {
+            return std::string_view(r.column) == row.column && std::string_view(r.key) == row.reasonKey;
+        });
+        if (reason == reasons.end())
+            reason = reasons.insert(reasons.end(), {row.column, row.reasonKey, {}});
+        reason->names += (reason->names.empty() ? "" : ", ") + row.name;
+    }
+    std::string lines;
+    for (const Reason& reason : reasons)
+        lines += (lines.empty() ? "" : "\n") + FormatLangString(reason.key, reason.column, reason.names);
+    std::string text = FormatLangString("IDS_SysParam_35", table, lines);
     if (refused.size() > listed)
         text += "\n" + FormatLangString("IDS_SysParam_39", static_cast<int>(refused.size() - listed));
     platform::messageBox(text, LoadLangString("IDS_SysParam_2"), platform::MsgButtons::Ok,
@@ -316,16 +350,16 @@ int CSysParam::readParameterRows(CADODataBase& db, CADORecordset& rs, const std:
     rec.IsObject = 0;
     return loadTable(db, rs, list, "SELECT * FROM parameter ORDER BY address ASC", failure, rec,
                      [&](const CADORecordset& row) {
-                         const char* fault = readRecordColumns(row, rec);
+                         RowFault fault = readRecordColumns(row, rec);
                          row.GetFieldValue("Rw", rec.Rw); // optional column: stays 0 without it
                          if (hidden(rec.GroupNO))
                              return false;
                          if (!fault &&
                              !loadOptions(options, "SELECT * FROM selects WHERE NUM = ? ORDER BY VALUE", rec))
-                             fault = "selects.VALUE";
+                             fault = {"selects.VALUE", kNoWholeNumber};
                          if (fault)
-                             refused.push_back({rec.NUM, fault});
-                         return !fault;
+                             refused.push_back({rec.NUM, fault.column, fault.reasonKey});
+                         return !static_cast<bool>(fault);
                      });
 }
 
@@ -334,9 +368,9 @@ int CSysParam::LoadParameterTable() {
     constexpr const char* kTable = "parameter";
     if (!readParameterRows(m_Database, m_Recordset, m_strDbFile, m_ParamList, faults, "IDS_SysParam_36"))
         return 0;
-    std::vector<std::string> refused;
+    std::vector<RefusedRow> refused;
     for (const RefusedRow& fault : faults)
-        refuseRow(*this, refused, kTable, fault.name, fault.column);
+        refuseRow(*this, refused, kTable, fault.name, {fault.column, fault.reasonKey});
     reportRefusedRows(kTable, refused);
     LoadObjParameterTable();
     return 1;
@@ -355,20 +389,20 @@ int CSysParam::LoadObjParameterTable() {
     CADORecordset options(&m_Database);
     CDBPARAMETER rec;
     rec.IsObject = 1;
-    std::vector<std::string> refused;
+    std::vector<RefusedRow> refused;
     constexpr const char* kTable = "ObjParameter";
     m_bObjTableLoaded = loadTable(
         m_Database, m_Recordset, m_ObjParamList, "select * from ObjParameter order by address,subaddress asc",
         nullptr, rec, [&](const CADORecordset& rs) {
             const bool subIndexRead = readIntColumn(rs, "SubAddress", 0, kLastSubIndex, rec.SubAddress);
-            const char* fault = readRecordColumns(rs, rec);
+            RowFault fault = readRecordColumns(rs, rec);
             if (!fault && !subIndexRead)
-                fault = "SubAddress";
+                fault = {"SubAddress", kNoSubIndex};
             if (!fault && !loadOptions(options, "select * from selects where NUM = ? order by VALUE", rec))
-                fault = "selects.VALUE";
+                fault = {"selects.VALUE", kNoWholeNumber};
             if (fault)
                 refuseRow(*this, refused, kTable, objectRowName(rs, rec, subIndexRead), fault);
-            return !fault;
+            return !static_cast<bool>(fault);
         });
     reportRefusedRows(kTable, refused);
     return m_bObjTableLoaded;

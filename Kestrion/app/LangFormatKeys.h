@@ -17,8 +17,14 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_SysParam_32", "ss"},           // database file name, twice
     {"IDS_SysParam_33", "sss"},          // model, linked file, delivered file
     {"IDS_SysParam_34", "ss"},           // model, linked file
-    {"IDS_SysParam_35", "ss"},           // table, codes
+    {"IDS_SysParam_35", "ss"},           // table, one line per reason
     {"IDS_SysParam_39", "d"},            // rows not listed
+    {"IDS_SysParam_40", "ss"},           // column, codes
+    {"IDS_SysParam_41", "ss"},           // column, codes
+    {"IDS_SysParam_42", "ss"},           // column, codes
+    {"IDS_SysParam_43", "ss"},           // column, codes
+    {"IDS_SysParam_44", "ss"},           // column, codes
+    {"IDS_SysParam_45", "ss"},           // column, codes
     {"IDS_BaudAutoDetectDlg_4", "d"},    // port
     {"IDS_BaudAutoDetectDlg_6", "ds"},   // drives found (always 1), database file
     {"IDS_BaudAutoDetectDlg_7", "d"},    // port

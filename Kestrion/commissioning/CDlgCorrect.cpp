@@ -617,7 +617,7 @@ void CDlgCorrect::OnOpenTryRun() {
     }
     if (!frame->m_pTryRunDlg) {
         frame->m_pTryRunDlg = new CDlgTryRun(m_sys, nullptr);
-        frame->m_pTryRunDlg->Create(nullptr);
+        frame->m_pTryRunDlg->Create(frame);
     }
     frame->m_pTryRunDlg->showNormal();
     frame->m_pTryRunDlg->setFocus();

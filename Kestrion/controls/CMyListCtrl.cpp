@@ -170,7 +170,11 @@ void CMyListCtrl::ShowCombo(int /*row*/, int col, const QRect& rect) {
 }
 
 void CMyListCtrl::hideEditor(QWidget* editor) {
-    const bool hadFocus = editor->hasFocus();
+    // While a message box of the edit is up, or just closed and the main window not yet active
+    // again, the editor is only the focus its window gives back on activation. Hidden, it
+    // would hand that on to the next control in the focus chain, which may sit on another page
+    // and make that page the active one: the list takes it instead.
+    const bool hadFocus = editor->hasFocus() || editor->window()->focusWidget() == editor;
     if (editor == m_Combo)
         m_Combo->hidePopup();
     editor->hide();

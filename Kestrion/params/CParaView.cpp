@@ -285,6 +285,15 @@ bool CParaView::takeConnection() {
     return true;
 }
 
+bool CParaView::showsNotRead() const {
+    if (!m_List || m_notRead.empty())
+        return false;
+    for (int item = 0; item < m_List->GetItemCount(); ++item)
+        if (m_notRead.count(m_List->GetItemText(item, kColCode)))
+            return true;
+    return false;
+}
+
 void CParaView::showMarks() {
     // The custom group shows "[...]" and is never read.
     if (!m_List || m_shown.kind == ParaViewKind::Custom || (m_notRead.empty() && m_failed.empty()))
@@ -473,7 +482,8 @@ void CParaView::RefreshSelectedGroup() {
 }
 
 void CParaView::RefreshSelectedGroupNow() {
-    if (takeConnection()) {
+    // The connect takes the connection before its boxes; the rows it marked are read now.
+    if (takeConnection() || showsNotRead()) {
         readShownView();
         return;
     }

@@ -61,8 +61,13 @@ public:
     // The tick's refresh of what the list shows: a group whole, a view of many groups by the
     // rows on screen; the custom group is never read.
     void RefreshSelectedGroup();
-    // One read of an axis, common or whole-table view, as after connecting.
+    // One read of an axis, common or whole-table view, as after connecting; any view whose rows
+    // are marked not read on this connection is read too.
     void RefreshSelectedGroupNow();
+    // A connection other than the one the values shown were read on: every current value is
+    // marked not read at once, before any box of the connect, and the refresh runs again. True
+    // when the connection was new.
+    bool takeConnection();
     void ReadGroupValues(const std::string& key, bool common, bool group, bool axis);
 
     // ---- language ----
@@ -153,9 +158,8 @@ private:
     int fillView(const ShownView& view);
     // The reads of the shown view as a fill makes them, the refresh running again.
     void readShownView();
-    // A connection other than the one the values shown were read on: every current value is
-    // marked not read and the refresh runs again. True when the connection was new.
-    bool takeConnection();
+    // Whether a row the list shows is marked not read on this connection.
+    bool showsNotRead() const;
     // Each row whose current value is not the connected drive's shows why, in the language in
     // force: its group's refresh failed, or it was not read on this connection.
     void showMarks();

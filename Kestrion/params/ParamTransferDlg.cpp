@@ -24,6 +24,11 @@ ParamTransferDlg::ParamTransferDlg(CSysParam& sys, const Ids& ids) : m_sys(sys),
     m_check = AddControl(ids.autoClose, new QCheckBox("1秒自动关闭"));
     m_button->setAutoDefault(false);
     m_status->setWordWrap(true);
+    // A report line (a refusal names the value, why and what the drive holds) is wrapped onto
+    // as many lines as it takes, never cut at the list's edge.
+    m_ListBox->setWordWrap(true);
+    m_ListBox->setResizeMode(QListView::Adjust);
+    m_ListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_button, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_check, &QCheckBox::clicked, this, [this] { OnAutoClose(); });
 

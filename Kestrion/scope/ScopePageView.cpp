@@ -947,7 +947,7 @@ void ScopePageView::autoSaveCapture() {
     // The page is titled by the file its record went to, as after opening one.
     const std::string path = AutoSaveWave(m_sys, m_waveParams, currentDocument(), m_Browse, std::time(nullptr));
     if (!path.empty())
-        setCaption(path);
+        showFileCaption(path);
 }
 
 void ScopePageView::showCaptureFailure() {

@@ -66,6 +66,8 @@ public:
 
     const ScopePageForm& Form() const { return m_form; }
     int SlotCount() const { return static_cast<int>(m_form.slotIds.size()); }
+    // The page's title in the language in force: the wave file it shows, else its own.
+    std::string FrameTitle() const;
 
     void OnInitialUpdate();
     // Reloads both catalogues and refills the source lists in the language in force.
@@ -279,6 +281,7 @@ protected:
     std::unique_ptr<CNewScopeParDlg> m_pParDlg;
     std::unique_ptr<OBJSET> m_pObjDlg;
     std::string m_failureKey;
+    std::string m_captionFile; // the wave file the page shows and is titled by, empty for none
     unsigned long m_failureCode = 0;
 
 private:
@@ -292,7 +295,8 @@ private:
     void showHideTexts();
     // Sets the run buttons' texts by whether their stream and single shot run.
     void showRunTexts();
-    void setCaption(const std::string& text);
+    // The page shows the wave file at path, and is titled by it.
+    void showFileCaption(const std::string& path);
     void browseTo(const std::string& name, bool next);
     // The entry of slot's source list that shows the object of that name (exact name first),
     // -1 for none.

@@ -79,14 +79,19 @@ WaveDocument ScopePageView::currentDocument() const {
     return doc;
 }
 
-void ScopePageView::setCaption(const std::string& text) {
+std::string ScopePageView::FrameTitle() const {
+    return m_captionFile.empty() ? LoadLangString(m_form.titleKey) : m_captionFile;
+}
+
+void ScopePageView::showFileCaption(const std::string& path) {
+    m_captionFile = path;
     if (auto* page = EnclosingFrame<QMdiSubWindow>(this))
-        page->setWindowTitle(QString::fromStdString(text));
+        page->setWindowTitle(QString::fromStdString(FrameTitle()));
 }
 
 void ScopePageView::showPlainCaption() {
     // A new capture is no longer the file last opened: the page's own title again.
-    setCaption(LoadLangString(m_form.titleKey));
+    showFileCaption({});
 }
 
 int ScopePageView::sourceEntry(int slot, const std::string& name) const {
@@ -238,7 +243,7 @@ void ScopePageView::OnOpenWave() {
         box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
         return;
     }
-    setCaption(path);
+    showFileCaption(path);
 }
 
 void ScopePageView::OnExportWave() {
@@ -299,7 +304,7 @@ void ScopePageView::browseTo(const std::string& name, bool next) {
         box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
         return;
     }
-    setCaption(path);
+    showFileCaption(path);
     if (next)
         --m_Browse.pos;
 }

@@ -268,6 +268,31 @@ TEST_F(Language, EveryTextComesOutWithTheBlanksItsFileGivesIt) {
               "Modify a code of KX520B_Params.mdb");
 }
 
+// A menu item's text as its menu shows it, without the shortcut and the mnemonic mark.
+std::string menuItemText(std::string text) {
+    text = text.substr(0, text.find("\\t"));
+    if (const size_t mark = text.find("(&"); mark != std::string::npos)
+        text.erase(mark);
+    std::erase(text, '&');
+    return text;
+}
+
+TEST(LanguageFiles, TheOtherModelRefusalSendsTheUserToDisconnectBeforeConnecting) {
+    // Connect is greyed while the drive is online: the way to the drive's database starts with
+    // Disconnect, named as the menu names it.
+    for (const char* file : kLanguageFiles) {
+        Sections texts = parseLanguageFile(languageDir() + file);
+        const std::string refusal = texts["String"]["IDS_ParaView_351"];
+        const std::string disconnect = menuItemText(texts["MENU"]["ID_COM_DISCONN"]);
+        const std::string connect = menuItemText(texts["MENU"]["ID_COM_CONNECT"]);
+        ASSERT_FALSE(disconnect.empty() || connect.empty()) << file;
+        const size_t first = refusal.find(disconnect);
+        ASSERT_NE(first, std::string::npos) << file << ": " << refusal;
+        EXPECT_NE(refusal.find(connect, first + disconnect.size()), std::string::npos)
+            << file << ": " << refusal;
+    }
+}
+
 TEST(LanguageFiles, TheEnglishFileHoldsNoChineseText) {
     // Every key the program uses is in the English file (checked above), so an English user
     // meets no Chinese through a language text.

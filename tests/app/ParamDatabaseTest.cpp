@@ -220,42 +220,70 @@ TEST_F(ParamDatabase, TablesThatCannotBeReadFollowTheirRules) {
 }
 
 // A row whose register, width, limits or options cannot be what the file says is left out, with
-// one message naming the table and the code; the other rows load as before.
-TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed) {
+// one message naming the table, the code, the column and why; the other rows load as before.
+TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamedWithTheirReason) {
     struct Case {
         const char* name;
         const char* table;
         const char* insert; // the row of code X0001 (object 6061)
+        const char* column; // the column the message names, and why
+        const char* reasonKey;
     };
     const Case cases[] = {
-        {"register beyond 32 bits", "parameter", "('X0001','F00','x',4294967296,0,0,9,0,'',0,16,0)"},
-        {"register beyond 16 bits", "parameter", "('X0001','F00','x',65536,0,0,9,0,'',0,16,0)"},
-        {"32-bit record on the last register", "parameter", "('X0001','F00','x',65535,0,0,9,0,'',0,32,0)"},
-        {"negative register", "parameter", "('X0001','F00','x',-1,0,0,9,0,'',0,16,0)"},
-        {"register as text", "parameter", "('X0001','F00','x','abc',0,0,9,0,'',0,16,0)"},
-        {"no register", "parameter", "('X0001','F00','x',NULL,0,0,9,0,'',0,16,0)"},
-        {"width 8", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,8,0)"},
-        {"width as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,'wide',0)"},
-        {"signed minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,-5,5,'',1,16,0)"},
-        {"unsigned minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,3,5,'',0,16,0)"},
-        {"20-digit maximum", "parameter", "('X0001','F00','x',7,0,0,99999999999999999999,0,'',0,32,0)"},
-        {"maximum beyond 32 bits", "parameter", "('X0001','F00','x',7,0,0,4294967296,0,'',0,32,0)"},
-        {"minimum as text", "parameter", "('X0001','F00','x',7,0,0,9,'low','',0,16,0)"},
-        {"no maximum", "parameter", "('X0001','F00','x',7,0,0,NULL,0,'',0,16,0)"},
-        {"signed 16-bit maximum 40000", "parameter", "('X0001','F00','x',7,0,0,40000,0,'',1,16,0)"},
-        {"signed 16-bit minimum -40000", "parameter", "('X0001','F00','x',7,0,0,40000,-40000,'',1,16,0)"},
-        {"unsigned 16-bit maximum 100000", "parameter", "('X0001','F00','x',7,0,0,100000,0,'',0,16,0)"},
-        {"unsigned 16-bit maximum 65536", "parameter", "('X0001','F00','x',7,0,0,65536,0,'',0,16,0)"},
-        {"unsigned 16-bit minimum -1", "parameter", "('X0001','F00','x',7,0,0,9,-1,'',0,16,0)"},
-        {"signed 32-bit maximum 4294967295", "parameter", "('X0001','F00','x',7,0,0,4294967295,-5,'',1,32,0)"},
-        {"signed 32-bit minimum -2147483649", "parameter", "('X0001','F00','x',7,0,0,5,-2147483649,'',1,32,0)"},
-        {"unsigned 32-bit maximum -1", "parameter", "('X0001','F00','x',7,0,0,-1,0,'',0,32,0)"},
-        {"object unsigned 16-bit maximum 70000", "ObjParameter", "('6061','O01','x',24673,0,0,70000,0,'',0,16,0,0)"},
-        {"default as text", "parameter", "('X0001','F00','x',7,0,'none',9,0,'',0,16,0)"},
-        {"option value as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,16,1)"},
-        {"object sub-index beyond a byte", "ObjParameter", "('6061','O01','x',24673,0,0,9,0,'',0,16,0,256)"},
-        {"object index beyond 16 bits", "ObjParameter", "('6061','O01','x',90000,0,0,9,0,'',0,16,0,0)"},
-        {"object minimum above maximum", "ObjParameter", "('6061','O01','x',24673,0,0,1,2,'',0,16,0,0)"},
+        {"register beyond 32 bits", "parameter", "('X0001','F00','x',4294967296,0,0,9,0,'',0,16,0)",
+         "Address", "IDS_SysParam_42"},
+        {"register beyond 16 bits", "parameter", "('X0001','F00','x',65536,0,0,9,0,'',0,16,0)", "Address",
+         "IDS_SysParam_42"},
+        {"32-bit record on the last register", "parameter", "('X0001','F00','x',65535,0,0,9,0,'',0,32,0)",
+         "Address", "IDS_SysParam_42"},
+        {"negative register", "parameter", "('X0001','F00','x',-1,0,0,9,0,'',0,16,0)", "Address",
+         "IDS_SysParam_42"},
+        {"register as text", "parameter", "('X0001','F00','x','abc',0,0,9,0,'',0,16,0)", "Address",
+         "IDS_SysParam_42"},
+        {"no register", "parameter", "('X0001','F00','x',NULL,0,0,9,0,'',0,16,0)", "Address",
+         "IDS_SysParam_42"},
+        {"width 8", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,8,0)", "Width", "IDS_SysParam_41"},
+        {"width as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,'wide',0)", "Width",
+         "IDS_SysParam_41"},
+        {"signed minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,-5,5,'',1,16,0)", "Min",
+         "IDS_SysParam_44"},
+        {"unsigned minimum above maximum", "parameter", "('X0001','F00','x',7,0,0,3,5,'',0,16,0)", "Min",
+         "IDS_SysParam_44"},
+        {"20-digit maximum", "parameter", "('X0001','F00','x',7,0,0,99999999999999999999,0,'',0,32,0)", "Max",
+         "IDS_SysParam_40"},
+        {"maximum beyond 32 bits", "parameter", "('X0001','F00','x',7,0,0,4294967296,0,'',0,32,0)", "Max",
+         "IDS_SysParam_40"},
+        {"minimum as text", "parameter", "('X0001','F00','x',7,0,0,9,'low','',0,16,0)", "Min",
+         "IDS_SysParam_40"},
+        {"no maximum", "parameter", "('X0001','F00','x',7,0,0,NULL,0,'',0,16,0)", "Max", "IDS_SysParam_40"},
+        {"signed 16-bit maximum 40000", "parameter", "('X0001','F00','x',7,0,0,40000,0,'',1,16,0)", "Max",
+         "IDS_SysParam_43"},
+        {"signed 16-bit minimum -40000", "parameter", "('X0001','F00','x',7,0,0,9,-40000,'',1,16,0)", "Min",
+         "IDS_SysParam_43"},
+        {"unsigned 16-bit maximum 100000", "parameter", "('X0001','F00','x',7,0,0,100000,0,'',0,16,0)", "Max",
+         "IDS_SysParam_43"},
+        {"unsigned 16-bit maximum 65536", "parameter", "('X0001','F00','x',7,0,0,65536,0,'',0,16,0)", "Max",
+         "IDS_SysParam_43"},
+        {"unsigned 16-bit minimum -1", "parameter", "('X0001','F00','x',7,0,0,9,-1,'',0,16,0)", "Min",
+         "IDS_SysParam_43"},
+        {"signed 32-bit maximum 4294967295", "parameter", "('X0001','F00','x',7,0,0,4294967295,-5,'',1,32,0)",
+         "Max", "IDS_SysParam_43"},
+        {"signed 32-bit minimum -2147483649", "parameter",
+         "('X0001','F00','x',7,0,0,5,-2147483649,'',1,32,0)", "Min", "IDS_SysParam_40"},
+        {"unsigned 32-bit maximum -1", "parameter", "('X0001','F00','x',7,0,0,-1,0,'',0,32,0)", "Max",
+         "IDS_SysParam_43"},
+        {"object unsigned 16-bit maximum 70000", "ObjParameter",
+         "('6061','O01','x',24673,0,0,70000,0,'',0,16,0,0)", "Max", "IDS_SysParam_43"},
+        {"default as text", "parameter", "('X0001','F00','x',7,0,'none',9,0,'',0,16,0)", "DefaultValue",
+         "IDS_SysParam_40"},
+        {"option value as text", "parameter", "('X0001','F00','x',7,0,0,9,0,'',0,16,1)", "selects.VALUE",
+         "IDS_SysParam_40"},
+        {"object sub-index beyond a byte", "ObjParameter", "('6061','O01','x',24673,0,0,9,0,'',0,16,0,256)",
+         "SubAddress", "IDS_SysParam_45"},
+        {"object index beyond 16 bits", "ObjParameter", "('6061','O01','x',90000,0,0,9,0,'',0,16,0,0)",
+         "Address", "IDS_SysParam_42"},
+        {"object minimum above maximum", "ObjParameter", "('6061','O01','x',24673,0,0,1,2,'',0,16,0,0)",
+         "Min", "IDS_SysParam_44"},
     };
     sys.m_bAdminLogin = 1;
     loadAll();
@@ -278,7 +306,8 @@ TEST_F(ParamDatabase, RowsThatNameNoRegisterOrImpossibleLimitsAreLeftOutAndNamed
         // An object is named with its sub-index, as the file holds it when it is none.
         const bool subIndex256 = std::string(c.insert).find(",256)") != std::string::npos;
         const std::string name = !object ? "X0001" : subIndex256 ? "6061:256" : "6061:00";
-        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_SysParam_35", c.table, name));
+        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_SysParam_35", c.table,
+                                                          FormatLangString(c.reasonKey, c.column, name)));
     }
 
     // The same rows made whole load.
@@ -304,8 +333,9 @@ TEST_F(ParamDatabase, FractionsAreCutToTheirWholePartAndAnInputThatIsNoWholeNumb
                    "INSERT INTO parameter VALUES ('X0004','F00','w',11,0,0,9,0,'',0,16,'many');"
                    "INSERT INTO selects VALUES ('X0001', 1, '1-one')");
     loadAll();
-    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString("IDS_SysParam_35", "parameter",
-                                                                        std::string("X0003, X0004"))});
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString(
+                                  "IDS_SysParam_35", "parameter",
+                                  FormatLangString("IDS_SysParam_40", "Input", "X0003, X0004"))});
     CDBPARAMETER cut, typed, refused;
     ASSERT_EQ(sys.FindParameter("X0001", cut), 1);
     EXPECT_EQ(cut.Max, 100);

@@ -349,6 +349,7 @@ TEST_F(CorrectTest, TheTrialRunButtonIsRefusedWhileJogIsOpen) {
     ASSERT_EQ(frame->m_pJogDlg, nullptr);
     click(C::IDC_TRYRUN);
     ASSERT_NE(frame->m_pTryRunDlg, nullptr);
+    EXPECT_EQ(frame->m_pTryRunDlg->parentWidget(), frame) << "the main window owns it";
     EXPECT_TRUE(frame->m_pTryRunDlg->isVisible());
     EXPECT_TRUE(frame->m_pTryRunDlg->IsTimerRunning(CDlgTryRun::kTimerId));
     dlg.reset();

@@ -16,13 +16,15 @@
 
 #include "platform/ui/WindowText.h"
 
-#include <QApplication>
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -652,7 +654,25 @@ TEST_F(ParaTransferPage, CompareShowsDefaultsBesideTheValuesRead) {
                                                             {"F0101", "7", "读取失败"}}));
 }
 
-// The read and the write dialog after a run with failures, in each language, for review.
+// The lines of a transfer dialog's report that it does not show whole: each must fit the list's
+// width, wrapped onto as many lines as it takes.
+std::vector<std::string> linesCut(const QListWidget* list) {
+    std::vector<std::string> cut;
+    const QFontMetrics fm(list->font());
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect shown = list->visualItemRect(list->item(i));
+        const QString text = list->item(i)->text();
+        const QRect needed =
+            fm.boundingRect(QRect(0, 0, shown.width() - margins, 100000), Qt::TextWordWrap, text);
+        if (shown.right() >= list->viewport()->width() || needed.height() > shown.height())
+            cut.push_back(text.toStdString());
+    }
+    return cut;
+}
+
+// The read and the write dialog after a run with failures, in each language, for review; every
+// line of their reports shows whole.
 class ParaTransferPictures : public ParaPageFixture, public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
@@ -686,6 +706,7 @@ TEST_P(ParaTransferPictures, DialogsAfterARunWithFailures) {
             EXPECT_TRUE(platform::ui::renderToPng(transfer, name));
             pictures.push_back(name);
             EXPECT_FALSE(transfer->FailureLines().empty());
+            EXPECT_EQ(linesCut(transfer->m_ListBox), std::vector<std::string>{}) << name;
             transfer->OnCancel();
         },
         [&](CDlgParamUploadList* list) {

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -131,6 +132,15 @@ std::unique_ptr<QMessageBox> createMessageBox(const MessageBoxRequest& request) 
                     spacer->changeSize(0, 0);
             }
             grid->invalidate();
+        }
+    }
+    // The width the box has beyond what its parts need goes to the text's column: a text long
+    // enough to wrap would otherwise share it with the icon's column and start halfway across.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        if (auto* label = box->findChild<QLabel*>("qt_msgbox_label"); label && grid->indexOf(label) >= 0) {
+            int row, column, rows, columns;
+            grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+            grid->setColumnStretch(column, 1);
         }
     }
     // A short text must not cut the box's title.

@@ -23,6 +23,7 @@
 #include "LinkCommands.h"
 #include "PageDriving.h"
 #include "ParaObjLogic.h"
+#include "ParaRefresh.h"
 #include "ParamTransferDlg.h"
 #include "PortSearch.h"
 
@@ -30,15 +31,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QElapsedTimer>
-#include <QMdiArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
@@ -274,6 +278,118 @@ TEST_F(LinkCommandsTest, AReconnectToARestartedDriveShowsAndSavesTheValuesItHold
               "KX520B_Params.mdb\r\n" + rows[0].NUM + ",400\r\n" + rows[1].NUM + ",480\r\n");
 }
 
+// Answers as the scripted user does and, as each box comes up, first looks at the windows.
+class LookAtEachBox final : public platform::UserInterface {
+public:
+    LookAtEachBox(ScriptedUserInterface& user, std::function<void(const std::string&)> look)
+        : m_user(user), m_look(std::move(look)) {}
+    MsgAnswer messageBox(const platform::MessageBoxRequest& request) override {
+        m_look(request.text);
+        return m_user.messageBox(request);
+    }
+    std::string openFile(const platform::FileDialogRequest& request) override {
+        return m_user.openFile(request);
+    }
+    std::string saveFile(const platform::FileDialogRequest& request) override {
+        return m_user.saveFile(request);
+    }
+    bool shellOpen(const std::string& target) override { return m_user.shellOpen(target); }
+
+private:
+    ScriptedUserInterface& m_user;
+    std::function<void(const std::string&)> m_look;
+};
+
+TEST_F(LinkCommandsTest, UnderTheBoxThatFoundTheDriveTheValuesOfTheDriveBeforeShowAsNotRead) {
+    CParaView* view = paraView(frame);
+    const std::vector<CDBPARAMETER> rows = twoPlainRows(view);
+    ASSERT_EQ(rows.size(), 2u);
+    link->drive.setReg(unsigned(rows[0].Address), 410);
+    showWholeTable(frame);
+    ASSERT_EQ(currentShown(view, rows[0].NUM), "410");
+    link->drive.setReg(unsigned(rows[0].Address), 400); // the drive found may be another one
+    std::string underTheBox;
+    auto look = std::make_shared<LookAtEachBox>(*ui, [&](const std::string& text) {
+        if (text == LoadLangString("IDS_MainFrm_303"))
+            underTheBox = currentShown(view, rows[0].NUM);
+    });
+    const auto scripted = platform::setUserInterface(look);
+    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+    frame->OnConnectPort();
+    platform::setUserInterface(scripted);
+    EXPECT_EQ(underTheBox, LoadLangString(kNotReadKey));
+    EXPECT_EQ(currentShown(view, rows[0].NUM), "400");
+}
+
+// Runs the main loop for a while.
+void runLoopFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Double-clicks a cell of a parameter list: its in-place editor opens.
+void editInPlace(CMyListCtrl& list, int row, int col) {
+    const QPoint at = list.GetSubItemRect(row, col).center();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at),
+                            QPointF(list.viewport()->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &doubleClick);
+}
+
+// A value typed in place beyond its code's maximum brings up the range box; once it is closed,
+// the page typed in is still the active one. The box is a window of its own: while it is up the
+// main window is not the active one, and it becomes so again only after the edit has ended, as a
+// window manager hands the activation back. The editor, made by an earlier edit, comes before
+// the scope page's controls in the focus order.
+TEST_F(LinkCommandsTest, ClosingTheRangeBoxOfAValueTypedInPlaceLeavesItsPageActive) {
+    std::filesystem::copy(std::string(KESTRION_SOURCE_DIR) + "/appdir/config", program.path() + "config",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::skip_existing);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    showWholeTable(frame);
+    CMyListCtrl& list = *paraView(frame)->m_List;
+    int row = -1;
+    for (int r = 0; r < list.GetItemCount() && row < 0; ++r)
+        for (const CDBPARAMETER& p : list.m_Params)
+            if (p.NUM == list.GetItemText(r, 1) && p.Input == 0 && p.Width == 16 && p.Max < 60000)
+                row = r;
+    ASSERT_GE(row, 0);
+    editInPlace(list, row, 3);
+    ASSERT_TRUE(list.m_Edit && !list.m_Edit->isHidden());
+    list.CommitOpenEditor(); // nothing typed: the editor only hides
+    frame->OnCommand(kCmdScope);
+    frame->OnCommand(kCmdParaEdit);
+    QMdiSubWindow* para = frame->m_pParaFrame;
+    ASSERT_EQ(frame->MdiClient()->activeSubWindow(), para);
+
+    editInPlace(list, row, 3);
+    ASSERT_FALSE(list.m_Edit->isHidden());
+    list.m_Edit->setFocus();
+    ASSERT_TRUE(list.m_Edit->hasFocus());
+    list.m_Edit->setText("70000");
+    QWidget box;
+    bool boxShown = false;
+    auto look = std::make_shared<LookAtEachBox>(*ui, [&](const std::string& text) {
+        boxShown = !text.empty();
+        box.show();
+        QApplication::setActiveWindow(&box);
+    });
+    const auto scripted = platform::setUserInterface(look);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(list.m_Edit, &enter);
+    settle();
+    platform::setUserInterface(scripted);
+    ASSERT_TRUE(boxShown);
+    box.hide();
+    QApplication::setActiveWindow(frame);
+    settle();
+    EXPECT_TRUE(list.m_Edit->isHidden());
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), para);
+}
+
 // A KX520B connected while the KX670B6 database is shown, the question answered No.
 class ForeignDatabase : public LinkCommandsTest {
 protected:
@@ -474,7 +590,7 @@ TEST_F(LinkCommandsTest, TheSoftResetCommandRunsTheDialogModallyAndClosingClears
     EXPECT_TRUE(link->drive.requests().empty()) << "no reset without the button";
 }
 
-TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHidesIt) {
+TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheMainWindowAndClosingHidesIt) {
     link->drive.raiseFault(12);
     frame->OnCommand(kCmdFaultInfo);
     CQirErrDlg* faults = frame->m_pErrDlg;
@@ -482,7 +598,7 @@ TEST_F(LinkCommandsTest, TheFaultCommandBuildsOneWindowOfTheDesktopAndClosingHid
     frame->OnCommand(kCmdFaultInfo);
     EXPECT_EQ(frame->m_pErrDlg, faults);
     EXPECT_TRUE(faults->isVisible());
-    EXPECT_EQ(faults->parentWidget(), nullptr);
+    EXPECT_EQ(faults->parentWidget(), frame);
     EXPECT_EQ(faults->GetDlgItemText(CQirErrDlg::IDC_NAME), "过压");
     faults->close();
     settle();
@@ -776,15 +892,8 @@ protected:
         view = scope->View();
         chooseAnalogueSources(*view);
         frame->SetTimer(CMainFrame::kStatusTimer, 50);
-        runFor(200);
+        runLoopFor(200);
         ASSERT_TRUE(scopeActive());
-    }
-    // Runs the main loop for a few status ticks.
-    static void runFor(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     // Presses a button of the page as a click does: it takes the focus, then runs.
     void press(int id) {
@@ -807,10 +916,10 @@ TEST_F(ScopeInFront, StreamStartAndStopLeaveTheScopePageActive) {
     press(kCmdScopeStream);
     EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     ASSERT_EQ(sys.m_bPollSuspended, 1);
-    runFor(300);
+    runLoopFor(300);
     EXPECT_TRUE(scopeActive()) << "after the stream's start";
     press(kCmdScopeStream);
-    runFor(300);
+    runLoopFor(300);
     EXPECT_TRUE(scopeActive()) << "after the stream's stop";
 }
 
@@ -820,7 +929,7 @@ TEST_F(ScopeInFront, ASingleShotLeavesTheScopePageActive) {
     press(kCmdScopeSingleShot);
     EXPECT_EQ(scope->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
     serveUntil([this] { return view->m_bWaveShown != 0; });
-    runFor(300);
+    runLoopFor(300);
     EXPECT_TRUE(scopeActive());
 }
 
@@ -832,7 +941,7 @@ TEST_F(ScopeInFront, ALostLinkLeavesTheScopePageActive) {
     while (sys.m_bOnline && waited.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ASSERT_EQ(sys.m_bOnline, 0);
-    runFor(300);
+    runLoopFor(300);
     EXPECT_TRUE(scopeActive());
 }
 
@@ -841,7 +950,7 @@ TEST_F(ScopeInFront, TheEmergencyStopIsAtHandDuringAStreamAndEndsItBeforeItsWrit
     const size_t files = csvFiles(view->StreamFolder());
     press(kCmdScopeStream);
     ASSERT_TRUE(link->drive.streaming());
-    runFor(300);
+    runLoopFor(300);
     ASSERT_EQ(sys.m_bOnline, 0) << "a stream marks the link offline";
     QAction* stop = frame->CommandAction(kCmdEmergencyStop);
     EXPECT_TRUE(stop->isEnabled());
@@ -861,18 +970,18 @@ TEST_F(ScopeInFront, TheEmergencyStopIsAtHandDuringAStreamAndEndsItBeforeItsWrit
 }
 
 TEST_F(ScopeInFront, DuringAStreamTheStatusBarShowsTheLinkStreamingWithTheVersionsAndDisconnectAtHand) {
-    runFor(200);
+    runLoopFor(200);
     const std::string version = frame->PaneText(StatusTick::kPaneVersion);
     ASSERT_FALSE(version.empty());
     view->SetDlgItemText(CNewScopeView::kPeriodEditId, "50");
     press(kCmdScopeStream);
     ASSERT_TRUE(link->drive.streaming());
-    runFor(300);
+    runLoopFor(300);
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_30"));
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneVersion), version);
     EXPECT_TRUE(frame->CommandAction(kCmdDisconnect)->isEnabled());
     press(kCmdScopeStream);
-    runFor(300);
+    runLoopFor(300);
     EXPECT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_29"));
 }
 
@@ -889,7 +998,7 @@ TEST_P(StreamStop, TheLinkStateAndTheCommandsFollowItWithoutWaitingForATick) {
     press(kCmdScopeStream);
     ASSERT_TRUE(link->drive.streaming());
     serveUntil([this] { return view->Plot().GetMaxSampleCount() > 0; });
-    runFor(200);
+    runLoopFor(200);
     ASSERT_EQ(frame->PaneText(StatusTick::kPaneLink), LoadLangString("IDS_MainFrm_30"));
     ASSERT_FALSE(frame->CommandAction(kCmdFaultInfo)->isEnabled());
 
@@ -964,24 +1073,18 @@ protected:
         page->SetDlgItemText(ScopePageView::kPeriodEditId, "50");
         frame->SetTimer(CMainFrame::kStatusTimer, 50);
     }
-    static void runFor(int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
     void startCapture() {
         if (GetParam().capture == CaptureKind::Stream) {
             page->OnCommand(kCmdScopeStream);
             ASSERT_EQ(page->GetDlgItemText(kCmdScopeStream), LoadLangString("IDS_NewScopeView_63"));
             ASSERT_TRUE(link->drive.streaming());
             serveUntil([this] { return page->Plot().GetMaxSampleCount() > 0; });
-            runFor(200);
+            runLoopFor(200);
             ASSERT_EQ(sys.m_bOnline, 0);
         } else {
             page->OnCommand(kCmdScopeSingleShot);
             ASSERT_EQ(sys.m_bScopeSampling, 1);
-            runFor(200);
+            runLoopFor(200);
         }
     }
     void runCommand() {
@@ -1044,7 +1147,7 @@ TEST_P(RunningCapture, EndsAsItsStopButtonEndsItBeforeTheLinkIsTouched) {
     EXPECT_TRUE(sys.m_Port.m_bOpened);
     EXPECT_TRUE(sys.IdentifyDrive());
     frame->KillTimer(CMainFrame::kStatusTimer);
-    runFor(300);
+    runLoopFor(300);
     std::lock_guard lock(sys.m_Lock);
     EXPECT_EQ(sys.m_Port.QueryBuffer(), 0);
 }
@@ -1082,6 +1185,13 @@ protected:
         text += "IDD178_7001=six channels\nIDD328_7001=four channels\nIDD102_7001=waves\n";
         text.insert(text.find("[DIALOG]\n") + 9, "IDD175_DLG=Real-time data\n");
         writeWholeFile(english, text);
+    }
+    // The scope pages' catalogues and name lists in the program folder.
+    void stageScopeFiles() {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
+            std::filesystem::copy(entry.path(), program.path() + "config/" + entry.path().filename().string(),
+                                  std::filesystem::copy_options::skip_existing);
     }
 };
 
@@ -1125,10 +1235,7 @@ TEST_F(LanguageSwitch, TranslatesTheMenuEveryOpenPageWithItsOwnTemplateAndTheRea
 }
 
 TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(KESTRION_SOURCE_DIR) + "/appdir/config"))
-        std::filesystem::copy(entry.path(), program.path() + "config/" + entry.path().filename().string(),
-                              std::filesystem::copy_options::skip_existing);
+    stageScopeFiles();
     frame->OnCommand(kCmdScope);
     ASSERT_NE(frame->m_pScopeFrame, nullptr);
     CNewScopeView* view = frame->m_pScopeFrame->View();
@@ -1158,6 +1265,27 @@ TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
     EXPECT_EQ(frame->m_pScopeFrame->ToolAction(kCmdScopeSingleShot)->toolTip().toStdString(),
               LoadLangString("IDS_NewScopeFrame_12"));
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
+}
+
+TEST_F(LanguageSwitch, TheScopePagesKeepTheTitleOfTheWaveFileTheyShow) {
+    stageScopeFiles();
+    frame->OnCommand(kCmdScope);
+    frame->OnCommand(kCmdScope4);
+    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame);
+    const std::string six = program.path() + "six.csv", four = program.path() + "four.csv";
+    const std::string data = std::string(KESTRION_SOURCE_DIR) + "/tests/scope/data/";
+    std::filesystem::copy_file(data + "legacy_gb18030.csv", six);
+    std::filesystem::copy_file(data + "legacy4_gb18030.csv", four);
+    ui->answerFiles({six, four});
+    frame->m_pScopeFrame->View()->OnOpenWave();
+    frame->m_pScope4Frame->View()->OnOpenWave();
+    ASSERT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), six);
+    ASSERT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), four);
+
+    sys.m_bOnline = 0;
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), six);
+    EXPECT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), four);
 }
 
 TEST_F(LanguageSwitch, OnlineKeepsTheDrivesLinkedDatabaseAndStoresItForTheNewLanguage) {

@@ -110,14 +110,14 @@ TEST_P(MainFrameOnline, ShowsTheDriveInTheStatusBarWithEveryTextFittingItsPane) 
     }
 }
 
-TEST_F(OnlineFrame, ANewFaultBringsUpTheFaultWindowOwnedByTheDesktop) {
+TEST_F(OnlineFrame, ANewFaultBringsUpTheFaultWindowOwnedByTheMainWindow) {
     link.drive.raiseFault(12);
     app.m_pMainWnd = CreateMainFrame();
     CMainFrame* frame = MainFrame();
     ASSERT_TRUE(waitOnline(frame));
     ASSERT_NE(frame->m_pErrDlg, nullptr);
     EXPECT_TRUE(frame->m_pErrDlg->isVisible());
-    EXPECT_EQ(frame->m_pErrDlg->parentWidget(), nullptr);
+    EXPECT_EQ(frame->m_pErrDlg->parentWidget(), frame);
     EXPECT_EQ(frame->m_pErrDlg->m_strFault, "Er.12");
     EXPECT_EQ(frame->m_pErrDlg->GetDlgItemText(CQirErrDlg::IDC_FAULT_TEXT), "Er.12");
     EXPECT_TRUE(frame->m_pErrDlg->GetDlgItem(CQirErrDlg::IDC_NAME)->isVisible()) << "the current-fault view";

@@ -310,12 +310,12 @@ CDBPARAMETER tableRecord(const char* code, const char* name) {
     return record;
 }
 
-TEST_F(MainFrameTest, TheSearchIsADesktopWindowAtItsPlaceListingTheWholeTableOnEveryOpen) {
+TEST_F(MainFrameTest, TheSearchIsAWindowOfTheMainWindowAtItsPlaceListingTheWholeTableOnEveryOpen) {
     sys.m_ParamList = {tableRecord("F2401", "电机转速"), tableRecord("F2402", "速度指令")};
     frame->OnCommand(kCmdSearch);
     CDlgSearch* search = frame->m_pSearchDlg;
     ASSERT_NE(search, nullptr);
-    EXPECT_EQ(search->parentWidget(), nullptr);
+    EXPECT_EQ(search->parentWidget(), frame);
     EXPECT_TRUE(search->isVisible());
     EXPECT_EQ(search->pos(), QPoint(270, 120));
     EXPECT_EQ(search->m_List->GetItemCount(), 2);
@@ -331,28 +331,26 @@ TEST_F(MainFrameTest, TheSearchIsADesktopWindowAtItsPlaceListingTheWholeTableOnE
     EXPECT_EQ(search->m_List->GetItemCount(), 3);
 }
 
-// A tool window of the frame: its command, where the frame keeps it, whether it is a window of the
-// desktop (else the frame's own), the timers that run while it is shown and those that stay off.
+// A tool window of the frame: its command, where the frame keeps it, the timers that run while it
+// is shown and those that stay off.
 struct ToolCase {
     const char* name;
     int command;
     const char* database;
     std::function<QWidget*(CMainFrame&)> tool;
     std::function<bool(QWidget*, int)> timerRunning;
-    bool desktop;
     std::vector<int> timers;
     std::vector<int> idleTimers;
 };
 
 template <class Tool>
 ToolCase toolCase(const char* name, int command, const char* database, Tool* CMainFrame::*member,
-                  bool desktop, std::vector<int> timers, std::vector<int> idleTimers = {}) {
+                  std::vector<int> timers, std::vector<int> idleTimers = {}) {
     return {name,
             command,
             database,
             [member](CMainFrame& f) -> QWidget* { return f.*member; },
             [](QWidget* w, int id) { return static_cast<Tool*>(w)->IsTimerRunning(id); },
-            desktop,
             std::move(timers),
             std::move(idleTimers)};
 }
@@ -376,7 +374,8 @@ TEST_P(MainFrameTools, AreBuiltOnceKeptAfterClosingAndTimedWhileShown) {
     ASSERT_NE(tool, nullptr);
     frame->OnCommand(c.command);
     EXPECT_EQ(c.tool(*frame), tool) << "built once";
-    EXPECT_EQ(tool->parentWidget(), c.desktop ? nullptr : static_cast<QWidget*>(frame));
+    // The main window owns every tool, so that none comes up behind it.
+    EXPECT_EQ(tool->parentWidget(), frame);
     EXPECT_TRUE(tool->isVisible());
     timers(tool, true, "while shown");
     tool->close();
@@ -394,18 +393,18 @@ TEST_P(MainFrameTools, AreBuiltOnceKeptAfterClosingAndTimedWhileShown) {
 INSTANTIATE_TEST_SUITE_P(
     EveryTool, MainFrameTools,
     ::testing::Values(toolCase("RealTime", kCmdRealData, "KX520B_Params.mdb", &CMainFrame::m_pRealDataDlg,
-                               false, {CDlgParamRealData::kTimerId}),
+                               {CDlgParamRealData::kTimerId}),
                       toolCase("Identification", kCmdIdentify, "KX590B_Params.mdb",
-                               &CMainFrame::m_pIdentifyDlg, true, {IdentifyLogic::kTimerId}),
+                               &CMainFrame::m_pIdentifyDlg, {IdentifyLogic::kTimerId}),
                       toolCase("RotaryWizard", kCmdRotaryWizard, "KX590B_Params.mdb",
-                               &CMainFrame::m_pDebWizard, false, {1, 2}),
+                               &CMainFrame::m_pDebWizard, {1, 2}),
                       toolCase("DirectDriveWizard", kCmdLineWizard, "KX590B_Params.mdb",
-                               &CMainFrame::m_pLineWizard, false, {1, 2}),
-                      toolCase("Homing", kCmdHoming, "KX590B_Params.mdb", &CMainFrame::m_pHomingDlg, false,
+                               &CMainFrame::m_pLineWizard, {1, 2}),
+                      toolCase("Homing", kCmdHoming, "KX590B_Params.mdb", &CMainFrame::m_pHomingDlg,
                                {CDlgHoming::kTimerId}),
                       toolCase("Compensation", kCmdCorrect, "KX590B_Params.mdb", &CMainFrame::m_pCorrectDlg,
-                               true, {}, {CDlgCorrect::kTimerId}),
-                      toolCase("Io", kCmdDiDo, "KX590B_Params.mdb", &CMainFrame::m_pDiDoDlg, false, {})),
+                               {}, {CDlgCorrect::kTimerId}),
+                      toolCase("Io", kCmdDiDo, "KX590B_Params.mdb", &CMainFrame::m_pDiDoDlg, {})),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, TheIoToolShowsItsCurrentPage) {
@@ -476,7 +475,7 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
 
     frame->OnCommand(kCmdJog);
     ASSERT_NE(frame->m_pJogDlg, nullptr);
-    EXPECT_EQ(frame->m_pJogDlg->parentWidget(), nullptr);
+    EXPECT_EQ(frame->m_pJogDlg->parentWidget(), frame);
     EXPECT_NE(frame->m_pJogDlg->SpeedPage(), nullptr) << "the current page is shown";
     frame->m_pJogDlg->ShowPositionPage();
     EXPECT_FALSE(frame->CommandAction(kCmdTryRun)->isEnabled());
@@ -492,6 +491,7 @@ TEST_F(MainFrameTest, JogAndTrialRunExcludeEachOtherOnlyWhileOpen) {
     EXPECT_TRUE(frame->CommandAction(kCmdTryRun)->isEnabled());
     frame->OnCommand(kCmdTryRun);
     ASSERT_NE(frame->m_pTryRunDlg, nullptr);
+    EXPECT_EQ(frame->m_pTryRunDlg->parentWidget(), frame);
     EXPECT_TRUE(frame->m_pTryRunDlg->isVisible());
     EXPECT_FALSE(frame->CommandAction(kCmdJog)->isEnabled());
     // Closing the trial run takes a drive (it resets the drive's trial-run enable): the

@@ -6,10 +6,11 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +105,26 @@ TEST(QtUserInterface, OpeningAFileThatIsNotThereFails) {
     QtUserInterface ui;
     // Never reaches the desktop's opener, which would start and complain in a window of its own.
     EXPECT_FALSE(ui.shellOpen(temp.path() + "handbook/missing.pdf"));
+}
+
+// Where a box's text starts once the box is shown and laid out.
+int textLeftOfBox(const std::string& text, MsgIcon icon) {
+    std::unique_ptr<QMessageBox> box = createMessageBox({text, "", MsgButtons::Ok, icon});
+    box->show();
+    QApplication::processEvents();
+    const auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+    return label ? label->x() : -1;
+}
+
+TEST(QtUserInterface, ATextLongEnoughToWrapStartsWhereAShortOneDoes) {
+    std::string wrapping;
+    for (int i = 0; i < 4; ++i)
+        wrapping += "功能码 F0510 的值超出范围（最小值 0，最大值 4294967295）：-1 ";
+    for (MsgIcon icon : {MsgIcon::None, MsgIcon::Warning}) {
+        const int shortText = textLeftOfBox("已有数据项使用该描述", icon);
+        ASSERT_GE(shortText, 0);
+        EXPECT_EQ(textLeftOfBox(wrapping, icon), shortText) << "icon " << static_cast<int>(icon);
+    }
 }
 
 TEST(WindowText, RendersAWindowToPng) {
