@@ -99,11 +99,6 @@ static_assert(requires(CParaView* view, CParaFrame* frame, const std::vector<CDB
     frame->UpdateToolTips();
 });
 
-// The title of a page whose title is its own text alone.
-auto ownTitle(const char* key) {
-    return [key](auto*) { return LoadLangString(key); };
-}
-
 // One page's new language: its view's controls, the view's own texts, the title (the view's
 // title for it), the frame's tips and a repaint.
 template <class Frame, class RefreshView, class Title, class RefreshTips>
@@ -461,7 +456,7 @@ void CMainFrame::translatePages() {
         [](CParaFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pWaveFrame, kWaveViewTemplate, [](CWaveView* view) { view->FillChannelCombos(); },
-        ownTitle("IDS_MainFrm_9"), [](CWaveFrame* frame) { frame->UpdateToolTips(); });
+        [](CWaveView* view) { return view->FrameTitle(); }, [](CWaveFrame* frame) { frame->UpdateToolTips(); });
     translatePage(
         m_pScopeFrame, kScopeViewTemplate, [](CNewScopeView* view) { view->InitChannelControls(); },
         [](CNewScopeView* view) { return view->FrameTitle(); },

@@ -639,9 +639,14 @@ void CWaveView::selectSources() {
     }
 }
 
-void CWaveView::setFrameTitle(const std::string& title) {
+std::string CWaveView::FrameTitle() const {
+    return m_captionFile.empty() ? LoadLangString("IDS_MainFrm_9") : m_captionFile;
+}
+
+void CWaveView::setFrameTitle(const std::string& path) {
+    m_captionFile = path;
     if (auto* frame = EnclosingFrame<MdiChildFrame>(this))
-        frame->setWindowTitle(QString::fromStdString(title));
+        frame->setWindowTitle(QString::fromStdString(FrameTitle()));
 }
 
 void CWaveView::OnOpenWave() {

@@ -100,6 +100,8 @@ public:
     CTipComboBox* SourceCombo(int channel) const { return m_sources[static_cast<std::size_t>(channel)]; }
     CTipComboBox* PerDivCombo(int channel) const { return m_perDiv[static_cast<std::size_t>(channel)]; }
     CTipComboBox* TimeDivCombo() const { return m_TimeDivCombo; }
+    // The page's title in the language in force: the wave file it shows, else its own.
+    std::string FrameTitle() const;
 
     unsigned m_nPeriod = 1;
     std::uint32_t m_crCh1 = 0, m_crCh2 = 0, m_crCh3 = 0, m_crBack = 0;
@@ -121,7 +123,8 @@ private:
     void readSampleFrequency();
     void showUnitLabel();
     void selectSources();
-    void setFrameTitle(const std::string& title);
+    // The page shows the wave file at path, and is titled by it.
+    void setFrameTitle(const std::string& path);
     void applyColours();
     void enable(const std::vector<int>& ids, bool on);
     void refreshCursorDialog();
@@ -143,6 +146,7 @@ private:
     std::map<int, bool> m_pressed;
     long m_frequency = -1; // the drive's sampling frequency as read at the start, -1 offline
     bool m_closed = false;
+    std::string m_captionFile; // the wave file the page shows and is titled by, empty for none
 
     // The recording.
     class CaptureEvents;

@@ -1267,25 +1267,31 @@ TEST_F(LanguageSwitch, RelabelsTheScopePagesFormSourceListsTipsAndTitle) {
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), LoadLangString("IDS_MainFrm_10"));
 }
 
-TEST_F(LanguageSwitch, TheScopePagesKeepTheTitleOfTheWaveFileTheyShow) {
+TEST_F(LanguageSwitch, TheScopePagesAndTheWaveViewerKeepTheTitleOfTheFileTheyShow) {
     stageScopeFiles();
     frame->OnCommand(kCmdScope);
     frame->OnCommand(kCmdScope4);
-    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame);
-    const std::string six = program.path() + "six.csv", four = program.path() + "four.csv";
-    const std::string data = std::string(KESTRION_SOURCE_DIR) + "/tests/scope/data/";
-    std::filesystem::copy_file(data + "legacy_gb18030.csv", six);
-    std::filesystem::copy_file(data + "legacy4_gb18030.csv", four);
-    ui->answerFiles({six, four});
+    frame->OnCommand(kCmdWaveView);
+    ASSERT_TRUE(frame->m_pScopeFrame && frame->m_pScope4Frame && frame->m_pWaveFrame);
+    const std::string six = program.path() + "six.csv", four = program.path() + "four.csv",
+                      recording = program.path() + "recording.csv";
+    const std::string source = std::string(KESTRION_SOURCE_DIR) + "/tests/";
+    std::filesystem::copy_file(source + "scope/data/legacy_gb18030.csv", six);
+    std::filesystem::copy_file(source + "scope/data/legacy4_gb18030.csv", four);
+    std::filesystem::copy_file(source + "waveview/data/legacy_gb18030.csv", recording);
+    ui->answerFiles({six, four, recording});
     frame->m_pScopeFrame->View()->OnOpenWave();
     frame->m_pScope4Frame->View()->OnOpenWave();
+    frame->m_pWaveFrame->View()->OnOpenWave();
     ASSERT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), six);
     ASSERT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), four);
+    ASSERT_EQ(frame->m_pWaveFrame->windowTitle().toStdString(), recording);
 
     sys.m_bOnline = 0;
     ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
     EXPECT_EQ(frame->m_pScopeFrame->windowTitle().toStdString(), six);
     EXPECT_EQ(frame->m_pScope4Frame->windowTitle().toStdString(), four);
+    EXPECT_EQ(frame->m_pWaveFrame->windowTitle().toStdString(), recording);
 }
 
 TEST_F(LanguageSwitch, OnlineKeepsTheDrivesLinkedDatabaseAndStoresItForTheNewLanguage) {
