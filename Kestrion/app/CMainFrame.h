@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CSysParam;
 class QAction;
@@ -38,6 +39,7 @@ class CLineServo;
 class CDebWizard;
 class CDlgUpdata;
 class CDlgParamRealData;
+class ToolDialog;
 
 // The program's one top-level window: menu, toolbar, status bar, the one-second status tick,
 // the MDI area with its pages and the modeless tools. Every menu, toolbar and accelerator
@@ -206,6 +208,8 @@ private:
     void translatePages();
     // Every tool made so far, open or hidden, takes the active language.
     void translateTools();
+    // The tool dialogs made so far (they are hidden when closed, not destroyed).
+    std::vector<ToolDialog*> madeTools() const;
     void runCommand(int id);
     void applyUpdateRules(const FrameState& state);
     template <class Frame> QMdiSubWindow* openPage(Frame*& page, const char* titleKey);

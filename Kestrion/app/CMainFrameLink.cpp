@@ -11,6 +11,7 @@
 #include "PortSearch.h"
 #include "TranslateWindow.h"
 
+#include "../commissioning/ToolWindow.h"
 #include "../params/CDlgParamRealData.h"
 #include "../params/CDlgParamUserLogin.h"
 #include "../params/CParaFrame.h"
@@ -144,6 +145,10 @@ void CMainFrame::refreshPages() {
         view->DropRecipe();
         view->FillGroupTree();
     }
+    // Tools stay made while hidden or open: their lists take the new database's records now,
+    // not at their next command.
+    for (ToolDialog* tool : madeTools())
+        tool->SyncRecords();
 }
 
 // ---- link ----

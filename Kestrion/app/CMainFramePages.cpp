@@ -226,13 +226,20 @@ void CMainFrame::OnUpgrade() {
     upgrade->OnInitDialog();
 }
 
-void CMainFrame::translateTools() {
-    // Closed tools are only hidden: they are shown again as they are, so they follow too.
+std::vector<ToolDialog*> CMainFrame::madeTools() const {
+    std::vector<ToolDialog*> made;
     for (ToolDialog* tool : std::initializer_list<ToolDialog*>{m_pJogDlg, m_pIdentifyDlg, m_pTryRunDlg,
                                                                m_pCorrectDlg, m_pHomingDlg, m_pDiDoDlg,
                                                                m_pLineWizard, m_pDebWizard, m_pRealDataDlg})
         if (tool)
-            tool->Retranslate();
+            made.push_back(tool);
+    return made;
+}
+
+void CMainFrame::translateTools() {
+    // Closed tools are only hidden: they are shown again as they are, so they follow too.
+    for (ToolDialog* tool : madeTools())
+        tool->Retranslate();
     if (m_pSearchDlg)
         m_pSearchDlg->Retranslate();
     if (m_pErrDlg)

@@ -36,7 +36,7 @@ void CAjustFivth::Retranslate() {
 CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m_sys(sys) {
     m_list = AddControl(IDC_LIST, new CMyListCtrl(this));
     m_list->setGeometry(8, 8, 380, 260);
-    syncList();
+    SyncRecords();
     m_list->hide();
     auto* read = AddControl(IDC_READ, new QPushButton(QString::fromUtf8("参数读取"), this));
     read->setGeometry(8, 276, 120, 30);
@@ -48,7 +48,7 @@ CAjustFivth::CAjustFivth(CSysParam& sys, QWidget* host) : ToolPage(IDD, host), m
     FinishCreate();
 }
 
-void CAjustFivth::syncList() {
+void CAjustFivth::SyncRecords() {
     if (!param_list::recollect(m_sys, listedCodes(m_sys.m_bLinearMotor == 1), m_Params) &&
         m_list->GetColumnCount() > 0)
         return;
@@ -57,12 +57,12 @@ void CAjustFivth::syncList() {
 }
 
 void CAjustFivth::showEvent(QShowEvent* event) {
-    syncList();
+    SyncRecords();
     ToolPage::showEvent(event);
 }
 
 void CAjustFivth::ReadParams() {
-    syncList();
+    SyncRecords();
     if (param_list::readPass(m_sys, *m_list, m_Params, kReadBoxes, window()) == param_list::PassEnd::Done &&
         m_list->GetItemCount() == 0)
         param_list::show(kNoRows, window());

@@ -30,16 +30,15 @@ public:
     void OnSaveParams();
 
     CMyListCtrl* List() const { return m_list; }
+    // The list holds the records of the database in use and of the motor connected (linear or
+    // rotary); filled anew when they changed.
+    void SyncRecords() override;
     std::vector<CDBPARAMETER> m_Params;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The list holds the records of the database in use and of the motor connected (linear or
-    // rotary); filled anew when they changed.
-    void syncList();
-
     CSysParam& m_sys;
     CMyListCtrl* m_list = nullptr;
 };

@@ -166,7 +166,7 @@ void CAjustFourth::showMotion(bool running) {
 }
 
 void CAjustFourth::RefreshUnits() {
-    syncList();
+    SyncRecords();
     m_slider->setValue(kSliderStart);
     SetDlgItemText(IDC_SLIDER_TEXT, percent(kSliderStart));
     if (!m_settings.refresh())
@@ -274,7 +274,7 @@ void CAjustFourth::fillList() {
         m_list->SetItemText(kRenamedRow, 1, LoadLangString("IDS_AjustFourth_14"));
 }
 
-void CAjustFourth::syncList() {
+void CAjustFourth::SyncRecords() {
     if (!param_list::recollect(m_sys, listedCodes(), m_Params))
         return;
     m_SavedValues.clear();
@@ -290,7 +290,7 @@ void CAjustFourth::tick() {
     if (!m_access.ReadRegisterRetry(kRegTuning, flag, false))
         return;
     if (m_sys.m_nRunState == kRunning && m_tune->GetCheck() == 1 && flag == 1) {
-        syncList();
+        SyncRecords();
         if (param_list::readPass(m_sys, *m_list, m_Params, kQuietReadBoxes, window()) !=
             param_list::PassEnd::Done)
             return;
@@ -348,7 +348,7 @@ void CAjustFourth::gainStep(bool up) {
     const int position = m_slider->value();
     if (up ? position >= kSliderMax : position <= kSliderMin)
         return;
-    syncList();
+    SyncRecords();
     if (!m_access.WriteRegisterRetry(kRegGainMode, 0))
         return;
     unsigned long gains[3] = {};
@@ -389,7 +389,7 @@ void CAjustFourth::gainStep(bool up) {
 }
 
 void CAjustFourth::OnReadList() {
-    syncList();
+    SyncRecords();
     if (param_list::readPass(m_sys, *m_list, m_Params, kReadBoxes, window()) != param_list::PassEnd::Done)
         return;
     if (m_list->GetItemCount() == 0)
@@ -399,7 +399,7 @@ void CAjustFourth::OnReadList() {
 }
 
 void CAjustFourth::OnWriteList() {
-    syncList();
+    SyncRecords();
     const param_list::WriteResult result =
         param_list::writePass(m_sys, *m_list, m_Params, kWriteBoxes, window());
     if (result.end != param_list::PassEnd::Done)

@@ -64,6 +64,9 @@ public:
     CAjustFourth(CSysParam& sys, QWidget* host);
     // The list's headings and the tuning modes named again.
     void Retranslate() override;
+    // The list shows the records of the database in use; filled anew (without ticks and kept
+    // values) when another database was loaded.
+    void SyncRecords() override;
 
     // Resets the fine-tuning slider, reads the settings and the priority and shows them; the
     // wizards call it on every show and after a reconnection.
@@ -93,9 +96,6 @@ public:
     TuningSettings m_settings;
 
 private:
-    // The list shows the records of the database in use; filled anew (without ticks and kept
-    // values) when another database was loaded.
-    void syncList();
     void fillList();
     void tick();
     void complete();

@@ -28,7 +28,7 @@ public:
     void Retranslate() override;
     // Every list shows the records of the database in use: one whose records changed (another
     // database was loaded) is filled anew, without ticks. Each command and each show runs it.
-    void SyncRecords();
+    void SyncRecords() override;
 
     CMyListCtrl* List(int index) const { return m_sections.at(static_cast<size_t>(index)).list; }
     const std::vector<CDBPARAMETER>& Records(int index) const {

@@ -81,6 +81,12 @@ void ToolDialog::Retranslate() {
             page->Retranslate();
 }
 
+void ToolDialog::SyncRecords() {
+    for (QWidget* child : findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<ToolPage*>(child))
+            page->SyncRecords();
+}
+
 void ToolDialog::keyPressEvent(QKeyEvent* event) {
     if (isEnterOrEscape(event))
         return;

@@ -32,6 +32,8 @@ public:
     // The active language for a tool already made, open or hidden: its caption and controls and
     // those of the pages it has made. A tool that sets texts of its own sets them again.
     virtual void Retranslate();
+    // Another database was loaded: the pages it has made that list its records take them again.
+    void SyncRecords();
 
 protected:
     virtual void OnInitDialog() {}
@@ -53,6 +55,9 @@ public:
     // The active language for the page already made. A page that sets texts of its own sets
     // them again, keeping what is chosen in its lists.
     virtual void Retranslate();
+    // A page listing database records shows those of the database in use (refilled when another
+    // was loaded); the others list none.
+    virtual void SyncRecords() {}
 
 private:
     int m_templateId;

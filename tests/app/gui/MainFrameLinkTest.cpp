@@ -3,6 +3,8 @@
 
 #include "LinkCommandsFixture.h"
 
+#include "CDebW3.h"
+#include "CDebWizard.h"
 #include "CDlgParamRealData.h"
 #include "CDlgParamUploadList.h"
 #include "CDlgSearch.h"
@@ -18,6 +20,7 @@
 #include "CQirErrDlg.h"
 #include "CWaveFrame.h"
 #include "CWaveView.h"
+#include "DebParamPage.h"
 #include "HanText.h"
 #include "LangText.h"
 #include "LinkCommands.h"
@@ -653,6 +656,39 @@ TEST_F(LinkCommandsTest, LoadingAFileOfAnotherFamilyEndsTheAdministratorLogin) {
     EXPECT_FALSE(sys.m_Port.m_bOpened) << "offline the port stays closed";
     EXPECT_TRUE(treeRebuilt(frame));
     EXPECT_NE(operationLog().find("Set the local Database to : KX330B_Params.mdb"), std::string::npos);
+}
+
+// A database loaded while the rotary wizard is open: its lists show the new database's records at
+// once, not only at their next command (they named another model's codes until then).
+TEST_F(LinkCommandsTest, AnOpenWizardListsTheRecordsOfADatabaseLoadedUnderIt) {
+    sys.m_bOnline = 0;
+    sys.m_nDebW1Choice = 2;
+    frame->OnRotaryWizard();
+    ASSERT_NE(frame->m_pDebWizard, nullptr);
+    frame->m_pDebWizard->Steps().ShowStep(1);
+    const DebParamPage& page = *frame->m_pDebWizard->DebW3();
+    const auto shownName = [&](const std::string& code) {
+        const CMyListCtrl& list = *page.List(0);
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            if (list.GetItemText(row, 0) == code)
+                return list.GetItemText(row, 1);
+        return std::string("(no row)");
+    };
+    CDBPARAMETER before;
+    ASSERT_TRUE(sys.FindParameter("F0012", before));
+    ASSERT_EQ(shownName("F0012"), before.Name);
+
+    frame->LoadDatabaseFile("KX670B6_Params.mdb");
+    ASSERT_EQ(sys.m_strDbFile, "KX670B6_Params.mdb");
+    CDBPARAMETER now;
+    ASSERT_TRUE(sys.FindParameter("F0012", now));
+    ASSERT_NE(now.Name, before.Name);
+    EXPECT_TRUE(frame->m_pDebWizard->isVisible());
+    EXPECT_EQ(shownName("F0012"), now.Name);
+    const auto& records = page.Records(0);
+    const auto f0012 = std::find_if(records.begin(), records.end(), [](const CDBPARAMETER& r) { return r.NUM == "F0012"; });
+    ASSERT_NE(f0012, records.end());
+    EXPECT_EQ(f0012->Address, now.Address);
 }
 
 // A database loaded over an opened recipe discards its values: the recipe goes with them and the
