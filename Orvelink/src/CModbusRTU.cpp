@@ -858,18 +858,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                              line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
                              n == 7 && reply[2] == 2;
     const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
-    // A read of written registers whose frame repeats this read's own reply from before the write
-    // (whatever frames of the same bytes came since), and does not give the value written.
-    const bool repeatsBeforeWrite =
-        doubt && !givesWritten && readsLastWrite(line) &&
-        std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
-            return t.request == line.lastRequest && t.at < line.lastWriteAt && t.length == n &&
-                   t.crc == frameCrc(reply, n);
-        });
-    // Such a one-register read back gives the value the write replaced: a repeat whose request
-    // the drive may not have heard, refused once as on guard (a drive that did keep the old value
-    // gives it again).
-    const bool contradictsWrite = oneReadBack && repeatsBeforeWrite;
+    // Such a read back that gives the value the write replaced (this read's reply from before
+    // it), not the value written, is a repeat whose request the drive may not have heard: refused
+    // once as on guard (a drive that did keep the old value gives it again).
+    const bool contradictsWrite = doubt && oneReadBack && !givesWritten && earlier &&
+                                  earlier->request == line.lastRequest && earlier->at < line.lastWriteAt;
     if (doubt && !write && (wary || owedCase || contradictsWrite)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
@@ -932,8 +925,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // A drive that sends a reply twice sends its next reply only behind the second copy: a read
     // back that repeats its reply from before the write is listened past so on any drive, unless
     // it gives the value written, which is what the drive holds whichever reply it is.
+    const bool readsBack = doubt && !givesWritten && readsLastWrite(line) &&
+                           std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
+                               return t.request == line.lastRequest && t.at < line.lastWriteAt &&
+                                      t.length == n && t.crc == frameCrc(reply, n);
+                           });
     const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
-    if (doubt && (repeatsBeforeWrite || times.latest < 0 ||
+    if (doubt && (readsBack || times.latest < 0 ||
                   firstSeen.at + wireTime(port, n) <
                       line.lastSend + std::chrono::microseconds(times.latest) + spreadMargin))
         until = std::max(

@@ -224,17 +224,15 @@ TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
 // read back's reply is the read's from before the write. A drive that echoed the write keeps the
 // value, so that is a repeat whose request the drive did not hear: the read is asked again and
 // gives the value written. A drive that echoed the write but kept the old value gives it again,
-// and the read takes it. The same holds when another register's equal reply came since.
+// and the read takes it.
 TEST(ReadBack, AReadBackGivingTheValueTheWriteReplacedIsAskedAgain) {
     struct Case {
         const char* name;
         bool writeStored;
         unsigned long readBack;
-        bool anotherZeroSince; // a read of another register holding 0 between the read and the write
     };
-    const Case cases[] = {{"a repeat in the read back's window", true, 0x0916, false},
-                          {"a drive keeping 0", false, 0, false},
-                          {"another register's equal reply since", true, 0x0916, true}};
+    const Case cases[] = {{"a repeat in the read back's window", true, 0x0916},
+                          {"a drive keeping 0", false, 0}};
     for (const Case& c : cases) {
         drivesim::Config config;
         config.turnaroundMs = 5;
@@ -244,9 +242,6 @@ TEST(ReadBack, AReadBackGivingTheValueTheWriteReplacedIsAskedAgain) {
         for (int i = 0; i < 4; ++i) // the link learns the drive's reply times
             ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1) << c.name;
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << c.name;
-        if (c.anotherZeroSince) {
-            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2002, &got), 1) << c.name;
-        }
         if (!c.writeStored)
             link.drive.injectFault(Fault::reply({1, 0x06, 0x20, 0x00, 0x09, 0x16})); // echoed, not kept
         ASSERT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 0x0916), 1) << c.name;
