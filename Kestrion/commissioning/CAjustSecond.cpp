@@ -130,13 +130,16 @@ std::string CAjustSecond::fieldText(unsigned reg, unsigned long value) const {
     case IDC_SET_VALUE: // hundredths on the drive
         return format("%.2f", static_cast<double>(value & 0xFFFF) / 100.0);
     case IDC_MAX:
-    case IDC_MIN: {
-        const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-        return std::to_string(Linear() ? linear_scale::toMm(counts, m_fLinearScale) : counts);
-    }
+    case IDC_MIN:
+        return std::to_string(heldPosition(value));
     default:
         return {};
     }
+}
+
+long long CAjustSecond::heldPosition(unsigned long value) const {
+    const auto counts = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return Linear() ? linear_scale::toMm(counts, m_fLinearScale) : counts;
 }
 
 void CAjustSecond::showHeld(unsigned reg, unsigned long held) {
@@ -152,10 +155,10 @@ void CAjustSecond::showHeld(unsigned reg, unsigned long held) {
         m_acc = static_cast<long long>(held & 0xFFFF);
         break;
     case IDC_MAX:
-        m_max = std::stoll(text);
+        m_max = heldPosition(held);
         break;
     case IDC_MIN:
-        m_min = std::stoll(text);
+        m_min = heldPosition(held);
         break;
     default:
         break;
@@ -191,12 +194,8 @@ void CAjustSecond::RefreshUnits() {
     if (!read)
         return;
     const bool linear = Linear();
-    const auto position = [&](unsigned long counts) -> long long {
-        const auto c = static_cast<std::int32_t>(static_cast<std::uint32_t>(counts));
-        return linear ? linear_scale::toMm(c, m_fLinearScale) : c;
-    };
-    m_max = position(max);
-    m_min = position(min);
+    m_max = heldPosition(max);
+    m_min = heldPosition(min);
     SetDlgItemText(IDC_UNIT_POSITION, linear ? "mm" : "unit");
     SetDlgItemText(IDC_UNIT_SPEED, linear ? "mm/s" : "rpm");
     SetDlgItemText(IDC_UNIT_MAX, linear ? "mm" : "unit");

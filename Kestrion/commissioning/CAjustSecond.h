@@ -72,6 +72,8 @@ private:
     // The field a register written takes its value from (0: none), and what it shows of a value.
     static int fieldOf(unsigned reg);
     std::string fieldText(unsigned reg, unsigned long value) const;
+    // A position register's 32-bit value in the field's unit: mm on a linear motor, else counts.
+    long long heldPosition(unsigned long value) const;
     // After the drive refused a write: the field and its member show what the drive holds.
     void showHeld(unsigned reg, unsigned long held);
 

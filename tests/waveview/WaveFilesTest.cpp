@@ -15,6 +15,7 @@
 #include "WaveTraces.h"
 
 #include "platform/AppLocale.h"
+#include "platform/NumberField.h"
 #include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
@@ -427,8 +428,11 @@ TEST_F(WaveFilesTest, TimesPrintedWithFourDecimalsOpenWithTheirPeriod) {
             continue;
         }
         EXPECT_EQ(opened.period, c.period);
-        EXPECT_DOUBLE_EQ(opened.baseUnit, std::stod(c.baseUnit));
-        EXPECT_DOUBLE_EQ(shown.m_dSamplePeriod, std::stod(c.sampleTime));
+        double baseUnit = 0, sampleTime = 0;
+        ASSERT_EQ(platform::parseNumber(c.baseUnit, baseUnit), platform::NumberError::None);
+        ASSERT_EQ(platform::parseNumber(c.sampleTime, sampleTime), platform::NumberError::None);
+        EXPECT_DOUBLE_EQ(opened.baseUnit, baseUnit);
+        EXPECT_DOUBLE_EQ(shown.m_dSamplePeriod, sampleTime);
     }
 }
 
