@@ -107,6 +107,9 @@ public:
         TimePoint echoRefusedAt{};
         // A stream's bytes were last drained (what follows its stop is no stray reply).
         TimePoint streamAt{};
+        // The line gives every request back ahead of its reply (a half-duplex adapter's local
+        // echo): that copy is no reply, and no write's confirmation.
+        bool echoesRequests = false;
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.

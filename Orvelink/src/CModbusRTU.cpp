@@ -966,6 +966,46 @@ void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_
         warn(line, Clock::now() + milliseconds(kWaryMs));
 }
 
+// A half-duplex adapter with local echo gives the request itself back ahead of the drive's reply.
+// A drive never answers a read so, nor sends anything before the request could be wholly on the
+// line; a line that did either echoes every request. That copy is dropped and the reply waited
+// for behind it (the bytes after it in reply begin the reply): a write is confirmed by the
+// drive's own echo only. False when the bytes do not begin with such a copy.
+bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
+                   Seen& firstSeen) {
+    Line& line = port.m_line;
+    const int length = x.requestLength;
+    if (n < 4 || length > capacity || std::memcmp(reply, x.request, static_cast<size_t>(std::min(n, length))) != 0)
+        return false;
+    const auto deadline = line.lastSend + milliseconds(replyWindowMs(port, x));
+    while (n < length && waitForBytes(port, length - n, std::max(deadline, Clock::now() + wireTime(port, length - n) +
+                                                                              milliseconds(kBurstGapMs))) &&
+           port.QueryBuffer() > 0)
+        n += port.ReadData(reply + n, length - n);
+    if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
+        return false;
+    // When its first byte came: one seen arriving began as many byte times sooner as were queued.
+    const auto began =
+        firstSeen.at - (firstSeen.queued < n ? wireTime(port, std::max(firstSeen.queued - 1, 0)) : Clock::duration{});
+    if (!line.echoesRequests && isWriteFunction(x.request[1]) && began - line.lastSend >= wireTime(port, length))
+        return false; // a write's echo from the drive
+    line.echoesRequests = true;
+    n -= length;
+    std::memmove(reply, reply + length, static_cast<size_t>(n));
+    if (n == 0) {
+        n = nextFrame(port, x, reply, capacity, deadline, &firstSeen);
+        return true;
+    }
+    // The reply began behind the copy: read on until it is whole.
+    firstSeen = {Clock::now(), n};
+    const int whole = std::min(x.frameLength ? x.frameLength(reply, n, x.waitBytes) : x.waitBytes, capacity);
+    while (n < whole && !isExceptionReply(reply, n, x.request) &&
+           waitForBytes(port, whole - n, std::max(deadline, Clock::now() + wireTime(port, whole - n))) &&
+           port.QueryBuffer() > 0)
+        n += port.ReadData(reply + n, capacity - n);
+    return true;
+}
+
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
 // a good CRC answers the request (the station and the function the request names), its length in
 // n; else the ERR_ code.
@@ -981,6 +1021,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         line.ownHeard = true;
         return 0;
     }
+    dropLocalEcho(port, x, reply, capacity, n, firstSeen);
     // A one-register write's echo behind other bytes (a stream's tail after a stop that the
     // write made, or a stray frame): the echo is its reply, and the bytes before it are judged as
     // those heard between requests. (Bytes behind an echo were left queued: see collect.)

@@ -123,6 +123,33 @@ TEST(WriteEcho, AnEchoOfAnotherAddressOrValueIsNoConfirmation) {
     EXPECT_EQ(link.rtu.GetLastErrorCode(), ERR_CRC);
 }
 
+// A half-duplex adapter with local echo gives every request back ahead of the drive's reply: a
+// read takes the drive's reply behind that copy, and a write is confirmed by the drive's echo
+// only, never by the adapter's copy of a write the drive did not hear.
+TEST(WriteEcho, AnAdaptersCopyOfTheRequestIsNoConfirmation) {
+    const auto twice = [](std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return Fault::reply(first, false).inPieces(static_cast<int>(first.size() - second.size()), 5);
+    };
+    drivesim::Config config;
+    config.turnaroundMs = 2;
+    SimLink link(config);
+    const auto read = link.frame(0x03, 0x2000, 1);
+    const auto write = link.frame(0x06, 0x2000, 0x0916);
+    std::vector<std::uint8_t> value = {1, 0x03, 2, 0x12, 0x34};
+    const unsigned short crc = CModbusRTU::CalcCrc16(value.data(), 5);
+    value.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    value.push_back(static_cast<std::uint8_t>(crc >> 8));
+    link.drive.injectFault(twice(read, value));
+    unsigned long got = 0;
+    EXPECT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+    EXPECT_EQ(got, 0x1234u);
+    link.drive.injectFault(Fault::reply(write, false)); // the adapter's copy alone: the drive did not hear it
+    EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 0x0916), 0);
+    link.drive.injectFault(twice(write, write));
+    EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 0x0916), 1);
+}
+
 // A drive that echoes every write later than the reply window: the echo repeats the request byte
 // for byte, so the late echo of the same write, retried as the program retries, confirms it.
 TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
