@@ -98,8 +98,11 @@ public:
         std::array<unsigned char, 256> lateReply{};
         int lateLength = 0;
         // Stray frames were seen lately: until then a read's reply that may be one is refused
-        // once (see CModbusRTU).
+        // once (see CModbusRTU). The last sign of one, and the usual pause between them while
+        // the line was on guard.
         TimePoint waryUntil{};
+        TimePoint lastStrayAt{};
+        std::chrono::microseconds strayPause{};
         // The last write request left (a read after it takes no repeat of a reply before it).
         TimePoint lastWriteAt{};
         std::array<unsigned char, 6> lastWritten{}; // its station, function, register and count (or value)

@@ -242,7 +242,8 @@ constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
 // request whose retry took it (the retry's reply reads the same).
 constexpr int kAgainLimitMs = kLateLimitMs;
 constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 4000; // a stray frame keeps the line on guard this long (strays came every 1-2 s)
+constexpr int kWaryMs = 4000;  // a stray frame keeps the line on guard this long at least
+constexpr int kWaryPauses = 4; // ... and this many of the line's usual pauses between strays
 constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or below)
@@ -261,9 +262,21 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of stray frames on the line.
-void warn(Line& line, Clock::time_point until) {
-    line.waryUntil = std::max(line.waryUntil, until);
+// A sign of stray frames on the line at `at`. It stays on guard kWaryMs after it, or kWaryPauses
+// times the line's usual pause between the strays it showed while on guard, if that is longer: a
+// line that keeps showing strays now and then stays on guard in proportion to what it showed.
+// (Signs closer than a reply window are one stray's.)
+void warn(Line& line, Clock::time_point at) {
+    if (at > line.waryUntil) {
+        line.strayPause = {};
+    } else if (at - line.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
+        const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(at - line.lastStrayAt);
+        line.strayPause = line.strayPause.count() == 0 ? pause : (3 * line.strayPause + pause) / 4;
+    }
+    line.lastStrayAt = std::max(line.lastStrayAt, at);
+    line.waryUntil =
+        std::max(line.waryUntil, at + std::max<std::chrono::microseconds>(milliseconds(kWaryMs),
+                                                                          kWaryPauses * line.strayPause));
 }
 
 // The gap that ends a frame: 3.5 characters of 11 bits.
@@ -371,7 +384,7 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
     // A late reply that was owed is no sign of repeats: the line is not put on guard for it.
     if (!owedHere)
-        warn(line, at + milliseconds(kWaryMs));
+        warn(line, at);
     if (owedHere) {
         remember(line, frame, length, at, line.failedRequest);
         const int lateMs =
@@ -446,7 +459,7 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
         if ((stray || line.heardLength > 0) && now - line.streamAt > milliseconds(kStreamTailMs))
-            warn(line, now + milliseconds(kWaryMs));
+            warn(line, now);
     }
     return dropped;
 }
@@ -939,7 +952,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     Seen seen;
     const int m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
-        warn(line, now + milliseconds(kWaryMs));
+        warn(line, now);
         if (isAnswer(next, m, x.request)) {
             // Neither can be told for the reply: both are kept to know their repeats by, and the
             // request is sent again at once (both came; nothing more is in flight).
@@ -963,7 +976,7 @@ void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_
     if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
         strayFrame(line, bytes, length, at);
     else
-        warn(line, Clock::now() + milliseconds(kWaryMs));
+        warn(line, Clock::now());
 }
 
 // A half-duplex adapter with local echo gives the request itself back ahead of the drive's reply.
@@ -1060,7 +1073,7 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
         if (refusedLength > 0 && (code != 0 || n != refusedLength || frameCrc(reply, n) != refusedCrc))
-            warn(line, Clock::now() + milliseconds(kWaryMs));
+            warn(line, Clock::now());
         if (line.refusedOnce) {
             line.refusedAt.push_back(Clock::now());
             if (line.refusedAt.size() > Line::kRefusalsKept)
@@ -1071,7 +1084,7 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
         refusedLength = n >= 4 ? n : 0;
         refusedCrc = refusedLength > 0 ? frameCrc(reply, n) : 0;
         if (refusedLength == 0)
-            warn(line, Clock::now() + milliseconds(kWaryMs));
+            warn(line, Clock::now());
         endRequest(port, false, false);
     }
 }

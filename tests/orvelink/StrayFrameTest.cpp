@@ -6,8 +6,12 @@
 #include "SimLink.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using drivesim::Config;
+using drivesim::Fault;
+using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -95,5 +99,51 @@ INSTANTIATE_TEST_SUITE_P(Drives, StrayFrames, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<StrayCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A one-register read reply of the value, with its CRC.
+Bytes readReply(std::uint16_t value) {
+    Bytes f = {1, 0x03, 2, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
+    const unsigned short crc = CModbusRTU::CalcCrc16(f.data(), static_cast<int>(f.size()));
+    f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+    f.push_back(static_cast<std::uint8_t>(crc >> 8));
+    return f;
+}
+
+// A line that showed a stray every 2 s stays on guard past 4 s of quiet: a repeat of another
+// register's reply in the window of a read the drive did not hear, 4.5 s after the last stray, is
+// not taken (the guard was a fixed 4 s after the last stray, whatever the line had shown).
+TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
+    Config config;
+    config.turnaroundMs = 5;
+    SimLink link(config);
+    link.drive.setReg(0x2000, 0x1111);
+    link.drive.setReg(0x2001, 0x2222);
+    unsigned long got = 0;
+    // The link learns the drive's reply times, 5 ms and now and then 35: a repeat in the usual
+    // time is no later than the drive answers.
+    link.drive.injectFault(Fault::late(30).every(2), 0, 2);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+    const Bytes reply = readReply(0x2222);
+    Bytes twice = reply;
+    twice.insert(twice.end(), reply.begin(), reply.end());
+    for (int stray = 0; stray < 4; ++stray) {
+        if (stray > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        link.drive.injectFault(Fault::reply(twice, false).inPieces(7, 30)); // the reply sent twice
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1); // hears the copy
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+    link.drive.injectFault(Fault::reply(reply, false)); // the read not heard; a repeat of 0x2001's reply
+    got = 0;
+    bool read = false;
+    for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
+        read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got) == 1;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(got, 0x1111u);
+}
 
 } // namespace
