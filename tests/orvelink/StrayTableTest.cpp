@@ -682,3 +682,76 @@ TEST(StraysAbout, AReadTriedOnceReadsTheRegistersOwnValue) {
 }
 
 } // namespace
+
+namespace {
+
+// A register written 1 and read back on a line that keeps showing strays, against a drive
+// answering in 5 to 90 ms: the read-back's own reply comes 0.9 s late, and at +64 ms comes a frame
+// with the bytes of another register's reply of 0 (as its repeat would). The register holds 1, so
+// the read-back gives 1 or fails, never 0: right among the strays, and after the line was left
+// idle a little longer than strays came apart (every other round).
+class ReadBackAmongZeros : public testing::TestWithParam<int> {};
+
+TEST_P(ReadBackAmongZeros, NeverGivesTheValueBeforeTheWrite) {
+    drivesim::Config config;
+    config.baud = GetParam();
+    config.replyMinMs = 5;
+    config.replyMaxMs = 90;
+    config.replySeed = 1;
+    config.straySeed = 8101;
+    config.twiceEvery = 20;
+    config.twiceGapMs = 10;
+    config.twiceGapMaxMs = 120;
+    SimLink link(config);
+    const auto read = [&](unsigned reg, unsigned long& got) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+            if (link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got) == 1)
+                return true;
+        return false;
+    };
+    unsigned long got = 0;
+    for (unsigned reg = 0x2100; reg < 0x2100 + 80; ++reg) // the link learns the drive, strays come
+        read(reg, got);
+
+    constexpr int kRounds = 6;
+    constexpr auto kIdle = std::chrono::milliseconds(4500);
+    int readBacks = 0, wrong = 0, failed = 0, unwritten = 0;
+    std::string wrongText;
+    for (int round = 0; round < kRounds; ++round) {
+        const unsigned reg = kFirstRegister + 2 * static_cast<unsigned>(round);
+        if (round % 2 == 1)
+            std::this_thread::sleep_for(kIdle);
+        read(reg + 1, got); // another register's 0
+        bool written = false;
+        for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+            written = link.rtu.WriteSingleRegister(link.port, link.station(), reg, 1) == 1;
+        if (!written || link.drive.reg(reg) != 1) {
+            ++unwritten;
+            continue;
+        }
+        link.drive.injectFault(drivesim::Fault::late(900)
+                                   .withStray({link.station(), 0x03, 2, 0, 0}, 64)
+                                   .onRegister(reg)
+                                   .onFunction(0x03));
+        ++readBacks;
+        if (!read(reg, got))
+            ++failed;
+        else if (got != link.drive.reg(reg) && wrong++ < kWrongShown)
+            wrongText += "  read-back " + std::to_string(round) + " gave " + std::to_string(got) + "\n";
+    }
+    std::printf("[ReadBackAmongZeros at %d baud] wrong %d of %d read-backs, failed %d, writes failed or not "
+                "applied %d\n",
+                config.baud, wrong, readBacks, failed, unwritten);
+    RecordProperty("wrong", wrong);
+    RecordProperty("read_backs", readBacks);
+    RecordProperty("failed_reads", failed);
+    EXPECT_EQ(wrong, 0) << wrongText;
+    EXPECT_EQ(unwritten, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReadBackAmongZeros, testing::Values(9600, 19200, 57600),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
+
+} // namespace

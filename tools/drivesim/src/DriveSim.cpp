@@ -448,7 +448,8 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         m_silentUntil = echoEnd + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
     }
-    if (answersOn() && splitAt == 0) {
+    const bool withStray = faulty && !fault.strayFrame.empty();
+    if ((answersOn() || withStray) && splitAt == 0) {
         ++m_replies;
         const bool strike = !m_straysStopped;
         const auto late =
@@ -482,6 +483,15 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 m_scheduled.emplace(copy, reply);
                 recordStray(StrayEvent::Repeat, copy, reply.size());
             }
+        }
+        if (withStray) {
+            Frame stray = fault.strayFrame;
+            stray.resize(stray.size() + 2);
+            fixCrc(stray);
+            const auto strayAt =
+                lastByte + fromMs(static_cast<double>(frame.size()) * byteMs() + fault.strayMs);
+            m_scheduled.emplace(strayAt, stray);
+            recordStray(StrayEvent::Repeat, strayAt, stray.size());
         }
     } else {
         transmit(reply, due, splitAt, gapMs);

@@ -191,6 +191,10 @@ struct Fault {
     int period = 1;        // applied to every period-th request the rule sees, from its first
     int onlyRegister = -1; // when set, the rule sees only requests for this register
     int onlyFunction = -1; // when set, the rule sees only requests with this function code
+    // Besides: a stray frame (a CRC appended) sent strayMs after the request, whatever becomes of
+    // its reply; the drive answers on meanwhile.
+    std::vector<std::uint8_t> strayFrame;
+    int strayMs = 0;
 
     // The same fault for every n-th request the rule sees only; the others are answered normally
     // and count as skipped (late replies sprinkled among good ones: late(150).every(3)).
@@ -232,6 +236,15 @@ struct Fault {
         Fault f = make(Reply);
         f.frame = std::move(frame);
         f.appendCrc = appendCrc;
+        return f;
+    }
+    // The same fault with a stray frame meeting the request: another request's reply, say, sent
+    // ms after the request's last byte (late(900).withStray(zeroReply, 64): the reply 0.9 s late,
+    // an equal-looking frame at +64 ms).
+    Fault withStray(std::vector<std::uint8_t> frame, int ms) const {
+        Fault f = *this;
+        f.strayFrame = std::move(frame);
+        f.strayMs = ms;
         return f;
     }
     // A reply fault's frame sent in two pieces, gapMs apart.
