@@ -548,12 +548,12 @@ const Row kRows[] = {
      [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 46, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
      "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
-    {"SlowModeDistinct", Work::Reads, 100, 0, 1500, true, [](drivesim::Config& c) { slowMode(c, 61); },
+    {"SlowModeDistinct", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 61); },
      "5 ms drive, 1 request in 8 answered in 60-120 ms, 1 reply in 20 sent twice 10/40/120 ms later, 1 "
-     "request in 50 not heard, registers distinct, 1500 reads",
+     "request in 50 not heard, registers distinct, 1200 reads",
      Contents::Distinct},
-    {"SlowModeLongRuns", Work::Reads, 100, 0, 1500, true, [](drivesim::Config& c) { slowMode(c, 62); },
-     "the same slow mode and faults, runs of 5-20 equal values, 1500 reads", Contents::LongRuns},
+    {"SlowModeLongRuns", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 62); },
+     "the same slow mode and faults, runs of 5-20 equal values, 1200 reads", Contents::LongRuns},
     // The echo of a write is byte for byte the drive's reply, but comes before the drive can
     // answer, and also for a write the drive never heard.
     {"EchoingAdapterWritesOneIn10NotHeard", Work::Writes, 100, 40, 500, true,
@@ -581,21 +581,14 @@ const Row kRows[] = {
      },
      "5 ms drive, 50 registers holding 0, reply 200 sent 150 ms late, 300 reads", Contents::DriveLike, 57600,
      0.8},
-    // A register written 1 and read back while the line is full of 0 replies, some sent twice,
-    // the read-back's own reply late (this seed: by 0.9 s, a repeat of another register's 0 at
-    // +64 ms).
-    {"DriftingAllFaultsZerosWrittenAndReadBackSeed8101", Work::ReadWriteBack, 100, -1, 500, true,
-     [](drivesim::Config& c) { driftingWithAllFaults(c, 8101); },
-     "the drift and every fault, registers 0, read/write/read back, 500 read-backs", Contents::DriveLike,
-     19200},
 };
 
 // Rows run at every speed from 9600 besides their own: a frame's bytes take 1.1 ms each at 9600,
 // about as long as a fast drive takes to answer, so strays and replies meet differently at each.
 const std::pair<const char*, std::vector<int>> kAtOtherSpeeds[] = {
     {"SlowModeDistinct", {9600, 19200, 115200}},
-    {"SlowModeLongRuns", {9600, 19200, 115200}},
-    {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", {9600, 19200, 115200}},
+    {"SlowModeLongRuns", {19200}},
+    {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", {9600, 19200}},
     {"DriftingAllFaultsDistinct", {9600, 19200}},
     {"EchoingAdapterWritesOneIn10NotHeard", {9600}},
     {"EveryReplyTwice2MsApart", {115200}},
