@@ -679,7 +679,7 @@ TEST(StraysAbout, AReadTriedOnceReadsTheRegistersOwnValue) {
 namespace {
 
 // A register written 1 and read back on a line that keeps showing strays, against a drive
-// answering in 5 to 90 ms: the read-back's own reply comes 0.9 s late, and at +64 ms comes a frame
+// answering in 0 to 100 ms: the read-back's own reply comes 0.9 s late, and at +64 ms comes a frame
 // with the bytes of another register's reply of 0 (as its repeat would). The register holds 1, so
 // the read-back gives 1 or fails, never 0: right among the strays, and after the line was left
 // idle a little longer than strays came apart (every other round).
@@ -688,9 +688,7 @@ class ReadBackAmongZeros : public testing::TestWithParam<int> {};
 TEST_P(ReadBackAmongZeros, NeverGivesTheValueBeforeTheWrite) {
     drivesim::Config config;
     config.baud = GetParam();
-    config.replyMinMs = 5;
-    config.replyMaxMs = 90;
-    config.replySeed = 1;
+    upTo100Ms(config);
     config.straySeed = 8101;
     config.twiceEvery = 20;
     config.twiceGapMs = 10;

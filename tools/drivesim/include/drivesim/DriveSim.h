@@ -87,8 +87,8 @@ struct Config {
     int lateMs = 0;
     int twiceEvery = 0;
     int twiceGapMs = 0;
-    // With gaps listed here, a reply sent twice is sent again one of them after it, drawn (in
-    // place of twiceGapMs to twiceGapMaxMs).
+    // With gaps listed here, a reply sent twice is sent again one of them after it (drawn with a
+    // seed, else in turn), in place of twiceGapMs to twiceGapMaxMs.
     std::vector<int> twiceGapsMs;
     // With a seed other than 0 the stray frames are drawn instead: each reply is late with a
     // chance of 1 in lateEvery, by lateMs to lateMaxMs, and sent twice with a chance of 1 in
