@@ -336,9 +336,10 @@ TEST(DriveSim, ARuleBoundToARegisterLeavesTheOthersAlone) {
 }
 
 // Sends one request for a register (function 3 or 6) as a raw frame and gathers what comes back
-// within 150 ms; firstByte: how long after the request the first byte came.
+// within 150 ms; firstByte: how long after the request the first byte came; times: when each.
 std::vector<std::uint8_t> rawRequest(SimLink& l, std::uint8_t function, unsigned reg, unsigned value,
-                                     std::chrono::milliseconds* firstByte = nullptr) {
+                                     std::chrono::milliseconds* firstByte = nullptr,
+                                     std::vector<std::chrono::milliseconds>* times = nullptr) {
     std::vector<std::uint8_t> request = l.frame(function, reg, value);
     const auto sent = std::chrono::steady_clock::now();
     l.port.WriteData(request.data(), 8);
@@ -349,9 +350,12 @@ std::vector<std::uint8_t> rawRequest(SimLink& l, std::uint8_t function, unsigned
             std::this_thread::sleep_for(1ms);
             continue;
         }
+        const auto at =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
         if (got.empty() && firstByte)
-            *firstByte = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - sent);
+            *firstByte = at;
+        if (times)
+            times->push_back(at);
         got.push_back(byte);
     }
     return got;
@@ -439,6 +443,87 @@ TEST(DriveSimStrays, EachRegisterKeepsItsReplyTimeAndTheTimesAreShared) {
     }
     EXPECT_GT(slow, 2);
     EXPECT_LT(slow, 14);
+}
+
+// An adapter with local echo: the request comes back first, whether the drive heard it or not.
+TEST(DriveSimStrays, AnEchoingAdapterGivesEveryRequestBackBeforeTheReply) {
+    Config config;
+    config.echoRequests = true;
+    config.notHeardEvery = 2; // the second request
+    SimLink link(config);
+    const auto heard = link.frame(0x06, 0x2000, 0x1234);
+    auto expected = heard;
+    expected.insert(expected.end(), heard.begin(), heard.end()); // the echo, then the drive's reply
+    EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), expected);
+    EXPECT_EQ(link.drive.reg(0x2000), 0x1234);
+    EXPECT_EQ(rawRequest(link, 0x06, 0x2001, 0x55), link.frame(0x06, 0x2001, 0x55));
+    EXPECT_EQ(link.drive.reg(0x2001), 0);
+}
+
+// A slow mode: some requests answered after the slow time, the others at once; a request that
+// comes while a slow reply waits is answered in its own time.
+TEST(DriveSimStrays, ASlowModeAnswersSomeRequestsSlowlyAndHearsOnMeanwhile) {
+    Config config;
+    config.turnaroundMs = 5;
+    config.slowEvery = 3;
+    config.slowMs = 40;
+    config.slowMaxMs = 50;
+    config.replySeed = 4;
+    SimLink link(config);
+    int slow = 0;
+    for (int i = 0; i < 24; ++i) {
+        std::chrono::milliseconds took{};
+        ASSERT_EQ(rawRequest(link, 0x03, 0x2000, 1, &took).size(), 7u);
+        slow += took >= 40ms;
+    }
+    EXPECT_GT(slow, 2); // about 8, a few more on a busy host
+    EXPECT_LT(slow, 19);
+
+    // Every reply 100 ms slow: the second request, sent 10 ms after the first, is answered some
+    // 10 ms after the first reply, not 100 ms after it.
+    config.slowEvery = 1;
+    config.slowMs = config.slowMaxMs = 100;
+    SimLink busy(config);
+    busy.drive.setReg(0x2001, 0x11);
+    auto first = busy.frame(0x03, 0x2000, 1);
+    auto second = busy.frame(0x03, 0x2001, 1);
+    const auto sent = std::chrono::steady_clock::now();
+    busy.port.WriteData(first.data(), 8);
+    std::this_thread::sleep_for(10ms);
+    busy.port.WriteData(second.data(), 8);
+    std::vector<std::uint8_t> got;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    while (std::chrono::steady_clock::now() < sent + 300ms && got.size() < 14) {
+        unsigned char byte = 0;
+        if (busy.port.ReadData(&byte, 1) != 1) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        got.push_back(byte);
+        times.push_back(std::chrono::steady_clock::now());
+    }
+    ASSERT_EQ(got.size(), 14u);
+    EXPECT_EQ(got[4], 0);     // the first request's reply first
+    EXPECT_EQ(got[11], 0x11); // then the second's
+    EXPECT_LT(times[7] - times[0], 60ms);
+}
+
+// Repeats with listed gaps take them in turn without a seed.
+TEST(DriveSimStrays, ARepeatTakesTheListedGapsInTurn) {
+    Config config;
+    config.turnaroundMs = 5;
+    config.twiceEvery = 1;
+    config.twiceGapsMs = {10, 60};
+    SimLink link(config);
+    std::vector<std::chrono::milliseconds> gaps;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::chrono::milliseconds> times;
+        ASSERT_EQ(rawRequest(link, 0x03, 0x2000, 1, nullptr, &times).size(), 14u);
+        gaps.push_back(times[7] - times[0]);
+    }
+    // Reply 1 takes the second gap, reply 2 the first.
+    EXPECT_GT(gaps[0], 40ms);
+    EXPECT_LT(gaps[1], 40ms);
 }
 
 } // namespace

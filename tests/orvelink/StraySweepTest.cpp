@@ -225,6 +225,10 @@ const PeerShape kPeerShapes[] = {
     {"At40MsOneIn7Late1000Ms", 40, 7, 1000, 0, 0, 100},
     {"At20MsOneIn200Twice80MsApart", 20, 0, 0, 200, 80, 1000},
     {"At20MsOneIn50Twice80MsApart", 20, 0, 0, 50, 80, 600},
+    // A drive slow now and then (1 reply in 8 after 85 ms, answering on meanwhile) with repeats,
+    // and one that answers every request twice, 2 ms apart.
+    {"At5MsOneIn8At85MsOneIn20Twice40MsApart", 5, 8, 80, 20, 40, 800},
+    {"At5MsEveryReplyTwice2MsApart", 5, 0, 0, 1, 2, 300},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BarePeer, testing::ValuesIn(kPeerShapes),

@@ -6,13 +6,15 @@
 // - no false write confirmation: a write that succeeded was applied by the drive;
 // - at most 5 % failed reads;
 // - a few seconds after the last stray frame, at least 0.8 of the pace of the same reads on a
-//   healthy line (the same drive without strays, measured in the same test).
+//   healthy line (the same drive without strays, measured in the same test); where a row says so,
+//   a share of that pace while the strays come too.
 // Each row prints its figures to stdout and records them as test properties.
 
 #include "SimLink.h"
 #include "platform/NumberField.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -60,6 +62,7 @@ enum class Work {
     ReadWriteBack,      // read a register, write it another value, read it back
     WriteThenRead,      // write one register two values in turn, each write followed by a read
     WriteThenReadOther, // the same, each write followed by a read of the other registers in turn
+    Writes,             // write the registers in turn, each another value than it holds
 };
 
 // What the registers hold besides drive-like runs of 1 to 4 equal values (zeroPercent).
@@ -70,7 +73,7 @@ enum class Contents {
 };
 
 struct Row {
-    const char* name;
+    std::string name;
     Work work;
     int registers;   // the block read in turn, from kFirstRegister
     int zeroPercent; // its contents: runs of equal values, this share 0; -1: all 0
@@ -79,6 +82,9 @@ struct Row {
     std::function<void(drivesim::Config&)> shape;
     std::string text; // the shape in words
     Contents contents = Contents::DriveLike;
+    int baud = 57600;
+    // Not 0: the pace over the cycles with strays must reach this share of the healthy pace.
+    double paceWithStrays = 0;
 };
 
 std::vector<std::uint16_t> contentsOf(const Row& row) {
@@ -147,8 +153,7 @@ public:
         case Work::ReadWriteBack: {
             const unsigned r = reg(m_cycle);
             read(r);
-            const std::uint16_t original = m_original[r - kFirstRegister];
-            write(r, m_link.drive.reg(r) == original ? (original == 0 ? m_other : 0) : original);
+            write(r, otherValue(r));
             read(r);
             break;
         }
@@ -160,6 +165,9 @@ public:
             write(kFirstRegister, m_cycle % 2 == 0 ? 1 : 0);
             read(reg(1 + m_cycle % (m_row.registers - 1)));
             break;
+        case Work::Writes:
+            write(reg(m_cycle), otherValue(reg(m_cycle)));
+            break;
         }
         ++m_cycle;
     }
@@ -167,6 +175,13 @@ public:
     Figures figures;
 
 private:
+    // The value a write puts in a register: its original value, or when it holds that, 0 (the
+    // commonest other value for a register of 0); never what it holds now.
+    std::uint16_t otherValue(unsigned reg) const {
+        const std::uint16_t original = m_original[reg - kFirstRegister];
+        return m_link.drive.reg(reg) == original ? (original == 0 ? m_other : 0) : original;
+    }
+
     void read(unsigned reg) {
         const std::uint16_t expected = m_link.drive.reg(reg);
         unsigned long got = 0;
@@ -253,11 +268,17 @@ private:
     std::vector<std::pair<unsigned, std::uint16_t>> m_history; // every read: register, value expected
 };
 
-// Requests a second on the same drive without strays.
-double healthyPace(const Row& row) {
+// The configuration of a row's drive.
+drivesim::Config configOf(const Row& row) {
     drivesim::Config config;
+    config.baud = row.baud;
     row.shape(config);
-    SimLink link(config);
+    return config;
+}
+
+// Requests a second on the same drive without strays (within the time budget).
+double healthyPace(const Row& row) {
+    SimLink link(configOf(row));
     link.drive.stopStrays();
     Runner runner(link, row);
     const auto warm = Clock::now() + kWarmUp;
@@ -265,7 +286,9 @@ double healthyPace(const Row& row) {
         runner.cycle();
     const auto before = runner.figures.done.size();
     const auto start = Clock::now();
-    while (Clock::now() - start < kHealthyRun || runner.figures.done.size() - before < kPaceCycles)
+    const auto spend = budget();
+    while ((Clock::now() - start < kHealthyRun || runner.figures.done.size() - before < kPaceCycles) &&
+           Clock::now() - start < spend)
         runner.cycle();
     const std::chrono::duration<double> took = runner.figures.done.back() - start;
     return static_cast<double>(runner.figures.done.size() - before) / took.count();
@@ -275,11 +298,10 @@ class StrayTable : public testing::TestWithParam<Row> {};
 
 TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     const Row& row = GetParam();
-    const double healthy = row.pace ? healthyPace(row) : 0;
+    const bool judgesPace = row.pace || row.paceWithStrays > 0;
+    const double healthy = judgesPace ? healthyPace(row) : 0;
 
-    drivesim::Config config;
-    row.shape(config);
-    SimLink link(config);
+    SimLink link(configOf(row));
     Runner runner(link, row);
     const auto start = Clock::now();
     int cycles = 0;
@@ -288,18 +310,24 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
         runner.cycle();
         ++cycles;
     }
+    const std::size_t withStrays = runner.figures.done.size();
+    const std::chrono::duration<double> strayTime = runner.figures.done.back() - start;
+    const double paceWithStrays = static_cast<double>(withStrays) / strayTime.count();
     link.drive.stopStrays();
     const auto strays = link.drive.strayEvents();
     // Without a stray struck the whole run counts.
     const auto last = strays.empty() ? runner.figures.done.front() : link.drive.lastStrayAt();
     double pace = 0;
     if (row.pace) {
+        // Bounded by the time budget too, for a link slowed to a crawl.
+        const auto paceStart = Clock::now();
+        const auto inBudget = [&] { return Clock::now() - paceStart < spend; };
         auto from = last + kRecovery;
-        while (Clock::now() < from)
+        while (Clock::now() < from && inBudget())
             runner.cycle();
-        for (int window = 0; window < kTailWindows && pace < kPaceShare * healthy; ++window) {
+        for (int window = 0; window < kTailWindows && pace < kPaceShare * healthy && inBudget(); ++window) {
             const auto before = runner.figures.done.size();
-            while (Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles)
+            while ((Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles) && inBudget())
                 runner.cycle();
             const auto& done = runner.figures.done;
             const auto after = static_cast<double>(done.size() - before);
@@ -314,10 +342,17 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     std::snprintf(line, sizeof line,
                   "[%s] %s: %d of %d cycles%s, %zu stray faults; wrong %d of %d reads, false "
                   "confirmations %d of %d writes, failed reads %d, failed writes %d",
-                  row.name, row.text.c_str(), cycles, row.cycles,
+                  row.name.c_str(), row.text.c_str(), cycles, row.cycles,
                   cycles < row.cycles ? " (time budget spent)" : "", strays.size(), f.wrong, f.reads,
                   f.falseConfirmations, f.writes, f.failedReads, f.failedWrites);
     std::string summary = line;
+    std::snprintf(line, sizeof line, ", %s %.1f/s with strays",
+                  row.work == Work::Reads ? "reads" : "requests", paceWithStrays);
+    summary += line;
+    if (row.paceWithStrays > 0) {
+        std::snprintf(line, sizeof line, " vs healthy %.1f/s (%.2fx)", healthy, paceWithStrays / healthy);
+        summary += line;
+    }
     if (row.pace) {
         std::snprintf(line, sizeof line, ", pace after the last stray %.1f/s vs healthy %.1f/s (%.2fx)", pace,
                       healthy, pace / healthy);
@@ -331,9 +366,13 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     RecordProperty("failed_writes", f.failedWrites);
     RecordProperty("stray_faults", static_cast<int>(strays.size()));
     RecordProperty("cycles_with_strays", cycles);
+    std::snprintf(line, sizeof line, "%.2f", paceWithStrays);
+    RecordProperty("pace_with_strays", line);
     if (row.pace) {
         std::snprintf(line, sizeof line, "%.2f", pace);
         RecordProperty("pace_after_last_stray", line);
+    }
+    if (judgesPace) {
         std::snprintf(line, sizeof line, "%.2f", healthy);
         RecordProperty("pace_healthy", line);
     }
@@ -343,6 +382,9 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     EXPECT_LE(f.failedReads, f.reads / 20) << summary;
     if (row.pace) {
         EXPECT_GE(pace, kPaceShare * healthy) << summary;
+    }
+    if (row.paceWithStrays > 0) {
+        EXPECT_GE(paceWithStrays, row.paceWithStrays * healthy) << summary;
     }
 }
 
@@ -387,6 +429,27 @@ void driftingWithAllFaults(drivesim::Config& c, unsigned seed) {
     c.lateEvery = 30;
     c.lateMs = 450;
     c.lateMaxMs = 1500;
+}
+// A 5 ms drive with a slow mode: 1 request in 8 answered after 60-120 ms, the drive answering on
+// meanwhile; 1 reply in 20 sent twice 10, 40 or 120 ms later, 1 request in 50 not heard.
+void slowMode(drivesim::Config& c, unsigned seed) {
+    fixedMs(c, 5);
+    c.slowEvery = 8;
+    c.slowMs = 60;
+    c.slowMaxMs = 120;
+    c.replySeed = seed;
+    c.straySeed = seed;
+    c.twiceEvery = 20;
+    c.twiceGapsMs = {10, 40, 120};
+    c.notHeardEvery = 50;
+}
+// A 5 ms drive behind an adapter that echoes every request at once; 1 request in notHeardEvery
+// not heard (its echo comes all the same).
+void echoingAdapter(drivesim::Config& c, unsigned seed, int notHeardEvery) {
+    fixedMs(c, 5);
+    c.echoRequests = true;
+    c.straySeed = seed;
+    c.notHeardEvery = notHeardEvery;
 }
 
 const Row kRows[] = {
@@ -492,12 +555,74 @@ const Row kRows[] = {
      [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 46, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
      "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
+    {"SlowModeDistinct", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 61); },
+     "5 ms drive, 1 request in 8 answered in 60-120 ms, 1 reply in 20 sent twice 10/40/120 ms later, 1 "
+     "request in 50 not heard, registers distinct, 1200 reads",
+     Contents::Distinct},
+    {"SlowModeLongRuns", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 62); },
+     "the same slow mode and faults, runs of 5-20 equal values, 1200 reads", Contents::LongRuns},
+    // The echo of a write is byte for byte the drive's reply, but comes before the drive can
+    // answer, and also for a write the drive never heard.
+    {"EchoingAdapterWritesOneIn10NotHeard", Work::Writes, 100, 40, 500, true,
+     [](drivesim::Config& c) { echoingAdapter(c, 71, 10); },
+     "5 ms drive behind an adapter echoing every request, 1 request in 10 not heard, 500 writes"},
+    {"EchoingAdapterReadWriteReadBack", Work::ReadWriteBack, 100, 40, 300, false,
+     [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
+     "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
+     "300 read-backs"},
+    // Each copy 2 ms after the reply's last byte: two frames, at any speed.
+    {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.twiceEvery = 1;
+         c.twiceGapMs = 2 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
+     },
+     "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
+     57600, 0.5},
+    // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
+    {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.lateEvery = 200;
+         c.lateMs = 150;
+     },
+     "5 ms drive, 50 registers holding 0, reply 200 sent 150 ms late, 300 reads", Contents::DriveLike, 57600,
+     0.8},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, StrayTable, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.name);
-                         });
+// Rows run at every speed from 9600 besides their own: a frame's bytes take 1.1 ms each at 9600,
+// about as long as a fast drive takes to answer, so strays and replies meet differently at each.
+const std::pair<const char*, std::vector<int>> kAtOtherSpeeds[] = {
+    {"SlowModeDistinct", {9600, 19200, 115200}},
+    {"SlowModeLongRuns", {19200}},
+    {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", {9600, 19200}},
+    {"DriftingAllFaultsDistinct", {9600, 19200}},
+    {"EchoingAdapterWritesOneIn10NotHeard", {9600}},
+    {"EveryReplyTwice2MsApart", {115200}},
+};
+
+std::vector<Row> allRows() {
+    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    for (const auto& [name, bauds] : kAtOtherSpeeds) {
+        const auto row =
+            std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.name == name; });
+        if (row == std::end(kRows)) { // a row renamed: say so at once, before any test runs
+            std::fprintf(stderr, "StrayTableTest: no row %s to run at other speeds\n", name);
+            std::abort();
+        }
+        for (const int baud : bauds) {
+            Row copy = *row;
+            copy.name += "At" + std::to_string(baud);
+            copy.text += ", " + std::to_string(baud) + " baud";
+            copy.baud = baud;
+            rows.push_back(copy);
+        }
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StrayTable, testing::ValuesIn(allRows()),
+                         [](const testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 } // namespace
 
@@ -555,5 +680,76 @@ TEST(StraysAbout, AReadTriedOnceReadsTheRegistersOwnValue) {
     EXPECT_EQ(wrong, 0);
     EXPECT_LE(failed, kReads / 20);
 }
+
+} // namespace
+
+namespace {
+
+// A register written 1 and read back on a line that keeps showing strays, against a drive
+// answering in 0 to 100 ms: the read-back's own reply comes 0.9 s late, and at +64 ms comes a frame
+// with the bytes of another register's reply of 0 (as its repeat would). The register holds 1, so
+// the read-back gives 1 or fails, never 0: right among the strays, and after the line was left
+// idle a little longer than strays came apart (every other round).
+class ReadBackAmongZeros : public testing::TestWithParam<int> {};
+
+TEST_P(ReadBackAmongZeros, NeverGivesTheValueBeforeTheWrite) {
+    drivesim::Config config;
+    config.baud = GetParam();
+    upTo100Ms(config);
+    config.straySeed = 8101;
+    config.twiceEvery = 20;
+    config.twiceGapMs = 10;
+    config.twiceGapMaxMs = 120;
+    SimLink link(config);
+    const auto read = [&](unsigned reg, unsigned long& got) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+            if (link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got) == 1)
+                return true;
+        return false;
+    };
+    unsigned long got = 0;
+    for (unsigned reg = 0x2100; reg < 0x2100 + 80; ++reg) // the link learns the drive, strays come
+        read(reg, got);
+
+    constexpr int kRounds = 6;
+    constexpr auto kIdle = std::chrono::milliseconds(4500);
+    int readBacks = 0, wrong = 0, failed = 0, unwritten = 0;
+    std::string wrongText;
+    for (int round = 0; round < kRounds; ++round) {
+        const unsigned reg = kFirstRegister + 2 * static_cast<unsigned>(round);
+        if (round % 2 == 1)
+            std::this_thread::sleep_for(kIdle);
+        read(reg + 1, got); // another register's 0
+        bool written = false;
+        for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+            written = link.rtu.WriteSingleRegister(link.port, link.station(), reg, 1) == 1;
+        if (!written || link.drive.reg(reg) != 1) {
+            ++unwritten;
+            continue;
+        }
+        link.drive.injectFault(drivesim::Fault::late(900)
+                                   .withStray({link.station(), 0x03, 2, 0, 0}, 64)
+                                   .onRegister(reg)
+                                   .onFunction(0x03));
+        ++readBacks;
+        if (!read(reg, got))
+            ++failed;
+        else if (got != link.drive.reg(reg) && wrong++ < kWrongShown)
+            wrongText += "  read-back " + std::to_string(round) + " gave " + std::to_string(got) + "\n";
+    }
+    std::printf("[ReadBackAmongZeros at %d baud] wrong %d of %d read-backs, failed %d, writes failed or not "
+                "applied %d\n",
+                config.baud, wrong, readBacks, failed, unwritten);
+    RecordProperty("wrong", wrong);
+    RecordProperty("read_backs", readBacks);
+    RecordProperty("failed_reads", failed);
+    EXPECT_EQ(wrong, 0) << wrongText;
+    EXPECT_EQ(unwritten, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReadBackAmongZeros, testing::Values(9600, 19200, 57600),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
 
 } // namespace

@@ -263,8 +263,11 @@ void DriveSim::serve() {
         if (fds[0].revents & POLLIN) {
             std::uint8_t buf[512];
             ssize_t n;
-            while ((n = ::read(m_master, buf, sizeof buf)) > 0)
+            while ((n = ::read(m_master, buf, sizeof buf)) > 0) {
                 m_rx.insert(m_rx.end(), buf, buf + n);
+                if (m_config.echoRequests) // the adapter's echo
+                    writeLine(buf, static_cast<std::size_t>(n));
+            }
             lastByte = Clock::now();
         }
         takeFrames(lastByte, !m_rx.empty() && Clock::now() - lastByte >= gap);
@@ -445,17 +448,16 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         m_silentUntil = echoEnd + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
     }
-    if (straysConfigured() && splitAt == 0) {
+    const bool withStray = faulty && !fault.strayFrame.empty();
+    if ((answersOn() || withStray) && splitAt == 0) {
         ++m_replies;
         const bool strike = !m_straysStopped;
         const auto late =
             strike ? strayAt(m_config.lateEvery, m_config.lateMs, m_config.lateMaxMs, due) : std::nullopt;
         const auto at = late.value_or(due);
         std::vector<Clock::time_point> copies;
-        if (const auto again =
-                strike ? strayAt(m_config.twiceEvery, m_config.twiceGapMs, m_config.twiceGapMaxMs, at)
-                       : std::nullopt)
-            copies.push_back(*again);
+        if (strike && struck(m_config.twiceEvery, m_replies))
+            copies.push_back(at + std::chrono::milliseconds(twiceGapMs()));
         const bool lost = strike && struck(m_config.lostEvery, m_replies);
         const bool garbled = strike && struck(m_config.garbledEvery, m_replies);
         if (strike && struck(m_config.thriceEvery, m_replies)) {
@@ -482,9 +484,22 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 recordStray(StrayEvent::Repeat, copy, reply.size());
             }
         }
+        if (withStray) {
+            Frame stray = fault.strayFrame;
+            stray.resize(stray.size() + 2);
+            fixCrc(stray);
+            const auto strayAt =
+                lastByte + fromMs(static_cast<double>(frame.size()) * byteMs() + fault.strayMs);
+            m_scheduled.emplace(strayAt, stray);
+            recordStray(StrayEvent::Repeat, strayAt, stray.size());
+        }
     } else {
         transmit(reply, due, splitAt, gapMs);
     }
+}
+
+bool DriveSim::answersOn() const {
+    return straysConfigured() || m_config.slowEvery > 0 || m_config.echoRequests;
 }
 
 bool DriveSim::straysConfigured() const {
@@ -510,6 +525,18 @@ int DriveSim::drawMs(int minMs, int maxMs) {
     return minMs + static_cast<int>(draw(m_strayDraw) % (spread + 1));
 }
 
+// The gap after which a reply sent twice goes again: one of the listed gaps (drawn, or in turn
+// without a seed), else twiceGapMs (to twiceGapMaxMs when drawn).
+int DriveSim::twiceGapMs() {
+    const std::vector<int>& gaps = m_config.twiceGapsMs;
+    if (gaps.empty())
+        return drawMs(m_config.twiceGapMs, m_config.twiceGapMaxMs);
+    const std::uint64_t pick = m_config.straySeed == 0
+                                   ? static_cast<std::uint64_t>(m_replies / m_config.twiceEvery)
+                                   : draw(m_strayDraw);
+    return gaps[pick % gaps.size()];
+}
+
 std::optional<DriveSim::Clock::time_point> DriveSim::strayAt(int every, int minMs, int maxMs,
                                                              Clock::time_point after) {
     if (!struck(every, m_replies))
@@ -519,6 +546,10 @@ std::optional<DriveSim::Clock::time_point> DriveSim::strayAt(int every, int minM
 
 double DriveSim::replyTimeMs(int reg) {
     const Config& c = m_config;
+    if (c.slowEvery > 0 && draw(m_replyDraw) % static_cast<std::uint64_t>(c.slowEvery) == 0) {
+        const auto spreadUs = static_cast<std::uint64_t>(std::max(c.slowMaxMs - c.slowMs, 0)) * 1000;
+        return c.slowMs + static_cast<double>(draw(m_replyDraw) % (spreadUs + 1)) / 1000.0;
+    }
     if (!c.replyTimesMs.empty() && reg >= 0) {
         // Drawn from the register and the seed alone, so a register keeps its time.
         std::uint64_t state = static_cast<std::uint64_t>(c.replySeed) << 16 ^ static_cast<std::uint64_t>(reg);
@@ -612,6 +643,22 @@ void DriveSim::sendStreamFrame() {
         transmit(frame, start + fromMs(byteMs()));
 }
 
+void DriveSim::writeLine(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t off = 0;
+    while (off < n) {
+        const ssize_t w = ::write(m_master, bytes + off, n - off);
+        if (w > 0) {
+            off += static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            pollfd p{m_master, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                return; // bytes nobody reads are lost, as on a line without a listener
+        }
+    }
+}
+
 void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::size_t splitAt, int gapMs) {
     const std::size_t n = bytes.size();
     // Byte i is on the wire at its due time; a split reply pauses before byte splitAt.
@@ -626,20 +673,7 @@ void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::siz
         while (upTo < n && due(upTo) <= now)
             ++upTo;
         if (upTo > sent) {
-            // Bytes nobody reads are lost, as on a line without a listener.
-            std::size_t off = sent;
-            while (off < upTo) {
-                const ssize_t w = ::write(m_master, bytes.data() + off, upTo - off);
-                if (w > 0) {
-                    off += static_cast<std::size_t>(w);
-                } else if (w < 0 && errno == EINTR) {
-                    continue;
-                } else {
-                    pollfd p{m_master, POLLOUT, 0};
-                    if (::poll(&p, 1, 20) <= 0)
-                        break;
-                }
-            }
+            writeLine(bytes.data() + sent, upTo - sent);
             sent = upTo;
             continue;
         }

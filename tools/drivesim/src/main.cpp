@@ -60,7 +60,8 @@ Options:
                       Nth reply only), like a drive that answers past the program's 100 ms window
   --stray-late MS[-MAX]:N  send every Nth reply MS ms late, answering the next requests
                       meanwhile: its late frame comes among their replies
-  --stray-twice MS[-MAX]:N  send every Nth reply twice, the second time MS ms after the first
+  --stray-twice MS[-MAX]:N  send every Nth reply twice, the second time MS ms after the first;
+                      MS/MS/...:N (e.g. 10/40/120:20) takes one of the listed gaps each time
   --stray-thrice MS[-MAX]:N  send every Nth reply three times, each copy MS ms after the one
                       before
   --stray-not-heard N do not hear every Nth request: no reply, and the drive does not act on it
@@ -77,6 +78,11 @@ Options:
                       drawn for the register; with MIN-MAX (e.g. 0-100) every reply after a
                       time drawn anew between them
   --reply-seed S      the seed the reply times are drawn from; default 0
+  --slow MS[-MAX]:N   a slow mode: 1 request in N, drawn from the reply seed, is answered after
+                      MS (to MAX) ms instead of its reply time, the drive answering the next
+                      requests meanwhile (e.g. --turnaround 5 --slow 60-120:8)
+  --echo              an adapter with local echo in front of the drive (half-duplex): every
+                      request comes back at once, then the drive's reply, if any
   --fill FIRST:COUNT[:ZEROS[:SEED]]  fill COUNT registers from FIRST with contents as drives
                       hold them: runs of 1 to 4 equal values, ZEROS % of them 0 (default 50),
                       drawn from SEED (default 1); may be given more than once
@@ -107,6 +113,21 @@ bool number(const char* text, long long min, long long max, long long& out) {
         return false;
     out = v;
     return true;
+}
+
+// Milliseconds, 0 to 60000, separated by `separator`.
+bool numberList(const std::string& text, char separator, std::vector<int>& out) {
+    out.clear();
+    for (std::size_t from = 0;;) {
+        const auto end = text.find(separator, from);
+        long long ms = 0;
+        if (!number(text.substr(from, end - from).c_str(), 0, 60000, ms))
+            return false;
+        out.push_back(static_cast<int>(ms));
+        if (end == std::string::npos)
+            return true;
+        from = end + 1;
+    }
 }
 
 int usageError(const std::string& message) {
@@ -225,7 +246,17 @@ int main(int argc, char** argv) {
                 (colon != std::string::npos &&
                  !number(text.substr(colon + 1).c_str(), 1, 1000000, lateEvery)))
                 return usageError("--reply-delay takes MS or MS:N");
-        } else if ((arg == "--stray-late" || arg == "--stray-twice" || arg == "--stray-thrice") &&
+        } else if (arg == "--stray-twice" && i + 1 < argc &&
+                   std::string(argv[i + 1]).find('/') != std::string::npos) {
+            const std::string text = argv[++i];
+            const auto colon = text.find(':');
+            long long every = 0;
+            if (!numberList(text.substr(0, colon), '/', config.twiceGapsMs) || colon == std::string::npos ||
+                !number(text.substr(colon + 1).c_str(), 1, 1000000, every))
+                return usageError("--stray-twice takes MS:N, MS-MAX:N or MS/MS/...:N");
+            config.twiceEvery = static_cast<int>(every);
+        } else if ((arg == "--stray-late" || arg == "--stray-twice" || arg == "--stray-thrice" ||
+                    arg == "--slow") &&
                    i + 1 < argc) {
             const std::string text = argv[++i];
             const auto colon = text.find(':');
@@ -243,7 +274,8 @@ int main(int argc, char** argv) {
                 arg == "--stray-late" ? std::tie(config.lateMs, config.lateMaxMs, config.lateEvery)
                 : arg == "--stray-twice"
                     ? std::tie(config.twiceGapMs, config.twiceGapMaxMs, config.twiceEvery)
-                    : std::tie(config.thriceGapMs, config.thriceGapMaxMs, config.thriceEvery);
+                : arg == "--slow" ? std::tie(config.slowMs, config.slowMaxMs, config.slowEvery)
+                                  : std::tie(config.thriceGapMs, config.thriceGapMaxMs, config.thriceEvery);
             minOut = static_cast<int>(ms);
             maxOut = static_cast<int>(maxMs);
             everyOut = static_cast<int>(every);
@@ -268,17 +300,8 @@ int main(int argc, char** argv) {
                 config.replyMinMs = static_cast<int>(low);
                 config.replyMaxMs = static_cast<int>(high);
                 config.turnaroundMs = static_cast<double>(low);
-            } else {
-                std::size_t from = 0;
-                for (;;) {
-                    const auto comma = text.find(',', from);
-                    if (!number(text.substr(from, comma - from).c_str(), 0, 60000, low))
-                        return usageError("--reply-times takes MS,MS,... or MIN-MAX");
-                    config.replyTimesMs.push_back(static_cast<int>(low));
-                    if (comma == std::string::npos)
-                        break;
-                    from = comma + 1;
-                }
+            } else if (!numberList(text, ',', config.replyTimesMs)) {
+                return usageError("--reply-times takes MS,MS,... or MIN-MAX");
             }
         } else if (arg == "--reply-seed" && i + 1 < argc) {
             long long seed = 0;
@@ -310,6 +333,8 @@ int main(int argc, char** argv) {
             if (!number(argv[++i], 0, 0xFFFFFFFFLL, seed))
                 return usageError("--stray-seed takes a number, 0 to 4294967295");
             config.straySeed = static_cast<unsigned>(seed);
+        } else if (arg == "--echo") {
+            config.echoRequests = true;
         } else if (arg == "--verbose") {
             verbose = true;
         } else {

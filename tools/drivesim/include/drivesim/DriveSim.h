@@ -87,6 +87,9 @@ struct Config {
     int lateMs = 0;
     int twiceEvery = 0;
     int twiceGapMs = 0;
+    // With gaps listed here, a reply sent twice is sent again one of them after it (drawn with a
+    // seed, else in turn), in place of twiceGapMs to twiceGapMaxMs.
+    std::vector<int> twiceGapsMs;
     // With a seed other than 0 the stray frames are drawn instead: each reply is late with a
     // chance of 1 in lateEvery, by lateMs to lateMaxMs, and sent twice with a chance of 1 in
     // twiceEvery, twiceGapMs to twiceGapMaxMs after it; a maximum below its minimum is the
@@ -115,6 +118,15 @@ struct Config {
     // stops with the stray faults (stopStrays).
     int driftPeakMs = 0;
     int driftPeriodMs = 0;
+    // A slow mode on top of any reply time: 1 request in slowEvery, drawn from replySeed, is
+    // answered after slowMs to slowMaxMs instead, the drive answering the next requests meanwhile
+    // (0: never). It is the drive's own pace, so it goes on after stopStrays.
+    int slowEvery = 0;
+    int slowMs = 0;
+    int slowMaxMs = 0;
+    // A half-duplex adapter with local echo in front of the drive: every byte the client sends
+    // comes back to it at once, before the drive's reply, heard by the drive or not.
+    bool echoRequests = false;
 };
 
 // A stray fault the drive put on the line, in the order they were struck.
@@ -179,6 +191,10 @@ struct Fault {
     int period = 1;        // applied to every period-th request the rule sees, from its first
     int onlyRegister = -1; // when set, the rule sees only requests for this register
     int onlyFunction = -1; // when set, the rule sees only requests with this function code
+    // Besides: a stray frame (a CRC appended) sent strayMs after the request, whatever becomes of
+    // its reply; the drive answers on meanwhile.
+    std::vector<std::uint8_t> strayFrame;
+    int strayMs = 0;
 
     // The same fault for every n-th request the rule sees only; the others are answered normally
     // and count as skipped (late replies sprinkled among good ones: late(150).every(3)).
@@ -220,6 +236,15 @@ struct Fault {
         Fault f = make(Reply);
         f.frame = std::move(frame);
         f.appendCrc = appendCrc;
+        return f;
+    }
+    // The same fault with a stray frame meeting the request: another request's reply, say, sent
+    // ms after the request's last byte (late(900).withStray(zeroReply, 64): the reply 0.9 s late,
+    // an equal-looking frame at +64 ms).
+    Fault withStray(std::vector<std::uint8_t> frame, int ms) const {
+        Fault f = *this;
+        f.strayFrame = std::move(frame);
+        f.strayMs = ms;
         return f;
     }
     // A reply fault's frame sent in two pieces, gapMs apart.
@@ -377,7 +402,12 @@ private:
     std::optional<Clock::time_point> strayAt(int every, int minMs, int maxMs, Clock::time_point after);
     bool struck(int every, long reply);
     int drawMs(int minMs, int maxMs);
+    int twiceGapMs();
+    // Writes bytes to the client at once (those nobody reads are lost).
+    void writeLine(const std::uint8_t* bytes, std::size_t n);
     bool straysConfigured() const;
+    // Whether replies wait in m_scheduled for their time while the drive answers on.
+    bool answersOn() const;
     double replyTimeMs(int reg);
     void recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes = 0);
     bool sleepUntil(Clock::time_point when);
