@@ -789,8 +789,15 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const unsigned char station = x.request[0];
     const ReplySpan times = replyTimesOf(line, station);
     const int usual = times.usual;
+    // No reply's first byte is in before the request and that byte have crossed the line: a frame
+    // sooner is an earlier request's, whatever the drive's reply times.
+    const auto beforeAnyReply = [&](int took) {
+        return std::chrono::microseconds(took) + std::chrono::microseconds(kHostSlackUs) <
+               wireTime(port, x.requestLength + 1);
+    };
     const auto isEarly = [&](int took) {
-        return usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.below});
+        return beforeAnyReply(took) ||
+               (usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.below}));
     };
     const bool write = isWriteFunction(x.request[1]);
     unsigned char next[kMultiBufferSize] = {};
@@ -802,7 +809,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
         // answers sooner now (or a host held up while timing the request).
-        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil && !firstDoubt;
+        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil && !firstDoubt &&
+                           !beforeAnyReply(took);
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;

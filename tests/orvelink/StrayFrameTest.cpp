@@ -146,4 +146,32 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
     EXPECT_EQ(got, 0x1111u);
 }
 
+// At 9600 baud a request takes 9 ms to cross the line, and no reply can be in before it: a frame
+// that comes sooner, on a drive whose reply times spread (so it is not early by them), is an
+// earlier request's and is not taken for this read's reply.
+TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
+    Config config;
+    config.baud = 9600;
+    config.turnaroundMs = 5;
+    SimLink link(config);
+    link.drive.setReg(0x2001, 0x1111);
+    link.drive.setReg(0x2003, 0x3333);
+    unsigned long got = 0;
+    link.drive.injectFault(Fault::late(60), 2, 1); // reply times spread: 5 ms and 65 ms
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+    // 0x2001's reply, then 3 ms after it a frame of another value: in the next read's first ms.
+    Bytes both = readReply(0x1111);
+    const Bytes other = readReply(0x9999);
+    both.insert(both.end(), other.begin(), other.end());
+    link.drive.injectFault(Fault::reply(both, false).inPieces(7, 3));
+    ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
+    got = 0;
+    bool read = false;
+    for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
+        read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2003, &got) == 1;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(got, 0x3333u);
+}
+
 } // namespace
