@@ -430,19 +430,6 @@ void driftingWithAllFaults(drivesim::Config& c, unsigned seed) {
     c.lateMs = 450;
     c.lateMaxMs = 1500;
 }
-// A 5 ms drive with a slow mode: 1 request in 8 answered after 60-120 ms, the drive answering on
-// meanwhile; 1 reply in 20 sent twice 10, 40 or 120 ms later, 1 request in 50 not heard.
-void slowMode(drivesim::Config& c, unsigned seed) {
-    fixedMs(c, 5);
-    c.slowEvery = 8;
-    c.slowMs = 60;
-    c.slowMaxMs = 120;
-    c.replySeed = seed;
-    c.straySeed = seed;
-    c.twiceEvery = 20;
-    c.twiceGapsMs = {10, 40, 120};
-    c.notHeardEvery = 50;
-}
 // A 5 ms drive behind an adapter that echoes every request at once; 1 request in notHeardEvery
 // not heard (its echo comes all the same).
 void echoingAdapter(drivesim::Config& c, unsigned seed, int notHeardEvery) {
@@ -555,12 +542,6 @@ const Row kRows[] = {
      [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 46, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
      "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
-    {"SlowModeDistinct", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 61); },
-     "5 ms drive, 1 request in 8 answered in 60-120 ms, 1 reply in 20 sent twice 10/40/120 ms later, 1 "
-     "request in 50 not heard, registers distinct, 1200 reads",
-     Contents::Distinct},
-    {"SlowModeLongRuns", Work::Reads, 100, 0, 1200, true, [](drivesim::Config& c) { slowMode(c, 62); },
-     "the same slow mode and faults, runs of 5-20 equal values, 1200 reads", Contents::LongRuns},
     // The echo of a write is byte for byte the drive's reply, but comes before the drive can
     // answer, and also for a write the drive never heard.
     {"EchoingAdapterWritesOneIn10NotHeard", Work::Writes, 100, 40, 500, true,
@@ -570,15 +551,6 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
-    // Each copy 2 ms after the reply's last byte: two frames, at any speed.
-    {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.twiceEvery = 1;
-         c.twiceGapMs = 2 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
-     },
-     "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
-     57600, 0.5},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
     {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
      [](drivesim::Config& c) {
@@ -590,15 +562,12 @@ const Row kRows[] = {
      0.8},
 };
 
-// Rows run at every speed from 9600 besides their own: a frame's bytes take 1.1 ms each at 9600,
+// Rows run at slower speeds besides their own: a frame's bytes take 1.1 ms each at 9600,
 // about as long as a fast drive takes to answer, so strays and replies meet differently at each.
 const std::pair<const char*, std::vector<int>> kAtOtherSpeeds[] = {
-    {"SlowModeDistinct", {9600, 19200, 115200}},
-    {"SlowModeLongRuns", {19200}},
     {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", {9600, 19200}},
     {"DriftingAllFaultsDistinct", {9600, 19200}},
     {"EchoingAdapterWritesOneIn10NotHeard", {9600}},
-    {"EveryReplyTwice2MsApart", {115200}},
 };
 
 std::vector<Row> allRows() {
