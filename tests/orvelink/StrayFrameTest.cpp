@@ -174,4 +174,57 @@ TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
     EXPECT_EQ(got, 0x3333u);
 }
 
+// A drive answering now and then slowly, on a line that has shown no stray: a read meets a repeat
+// of another register's reply while its own reply is on its slow path, and the own reply comes
+// later. The read gives its own value or fails (a repeat in its usual time may stay the one wrong
+// read), and its own reply is not taken for the next read's.
+TEST(SlowOwnReply, IsNeverTakenAsTheNextReadsReply) {
+    struct Case {
+        const char* name;
+        bool lateWindow; // a reply came 150 ms late (owed) a while ago: the drive answers so
+        Fault read;      // the read's own reply, with the repeat beside it
+        bool mayBeWrong; // the repeat came in the read's usual time
+        Fault next;      // what becomes of the next read
+    };
+    const Bytes repeat = {1, 0x03, 2, 0x22, 0x22}; // 0x2001's reply (the drive adds the CRC)
+    const Case cases[] = {
+        {"repeat past the reply times, own reply behind it", true, Fault::late(60).withStray(repeat, 45), false,
+         Fault::late(62)},
+        {"repeat past the reply times, next read not heard", true, Fault::late(60).withStray(repeat, 45), false,
+         Fault::silence()},
+        {"repeat in its time, next read answered late", false, Fault::late(60).withStray(repeat, 5), true,
+         Fault::late(62)},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        config.turnaroundMs = 5;
+        SimLink link(config);
+        for (unsigned i = 0; i < 4; ++i)
+            link.drive.setReg(0x2000 + i, static_cast<std::uint16_t>(0x1111 * (i + 1)));
+        unsigned long got = 0;
+        if (c.lateWindow) {
+            link.drive.injectFault(Fault::late(150));
+            bool read = false;
+            for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
+                read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got) == 1;
+            ASSERT_TRUE(read) << c.name;
+        }
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << c.name;
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1) << c.name;
+        link.drive.injectFault(c.read);
+        link.drive.injectFault(c.next, 1, 1);
+        got = 0;
+        if (link.rtu.ReadSingleRegister(link.port, link.station(), 0x2002, &got) == 1 && !c.mayBeWrong) {
+            EXPECT_EQ(got, 0x3333u) << c.name;
+        }
+        got = 0;
+        bool read = false;
+        for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
+            read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2003, &got) == 1;
+        EXPECT_TRUE(read) << c.name;
+        EXPECT_EQ(got, 0x4444u) << c.name;
+    }
+}
+
 } // namespace
