@@ -243,13 +243,13 @@ constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
 // A frame heard may come again this long: repeated, or as the late reply to the first try of a
 // request whose retry took it (the retry's reply reads the same).
 constexpr int kAgainLimitMs = kLateLimitMs;
-constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 4000;  // a stray frame keeps the line on guard this long at least
-constexpr int kWaryPauses = 4; // ... and this many of the line's usual pauses between strays
-constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
-constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
-constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or below)
-constexpr int kHostSlackUs = 200;         // a host's delay in reading bytes that came on time
+constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
+constexpr int kWaryMs = 4000;        // a stray frame keeps the line on guard this long at least
+constexpr int kWaryPauses = 4;       // ... and this many of the line's usual pauses between strays
+constexpr int kStreamTailMs = 1000;  // a stream's bytes may still come this long after its last drain
+constexpr int kListenMarginMs = 20;  // the most the spread of reply times adds to the longest
+constexpr int kEarlyFloorUs = 1000;  // early: this much too soon (or usual/8, or below)
+constexpr int kHostSlackUs = 200;    // a host's delay in reading bytes that came on time
 // A drive whose replies came late (owed, up to kLateWindowMaxMs after the request) has each reply
 // waited for that long too, for kLateWindowKeepMs after the last such reply: a reply a little
 // later than the window is taken in it, not sent for again after the line was waited quiet.
@@ -276,9 +276,8 @@ void warn(Line& line, Clock::time_point at) {
         line.strayPause = line.strayPause.count() == 0 ? pause : (3 * line.strayPause + pause) / 4;
     }
     line.lastStrayAt = std::max(line.lastStrayAt, at);
-    line.waryUntil =
-        std::max(line.waryUntil, at + std::max<std::chrono::microseconds>(milliseconds(kWaryMs),
-                                                                          kWaryPauses * line.strayPause));
+    line.waryUntil = std::max(line.waryUntil, at + std::max<std::chrono::microseconds>(
+                                                       milliseconds(kWaryMs), kWaryPauses * line.strayPause));
 }
 
 // The gap that ends a frame: 3.5 characters of 11 bits.
@@ -1004,19 +1003,24 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
                    Seen& firstSeen) {
     Line& line = port.m_line;
     const int length = x.requestLength;
-    if (n < 4 || length > capacity || std::memcmp(reply, x.request, static_cast<size_t>(std::min(n, length))) != 0)
+    if (n < 4 || length > capacity ||
+        std::memcmp(reply, x.request, static_cast<size_t>(std::min(n, length))) != 0)
         return false;
     const auto deadline = line.lastSend + milliseconds(replyWindowMs(port, x));
-    while (n < length && waitForBytes(port, length - n, std::max(deadline, Clock::now() + wireTime(port, length - n) +
-                                                                              milliseconds(kBurstGapMs))) &&
+    while (n < length &&
+           waitForBytes(
+               port, length - n,
+               std::max(deadline, Clock::now() + wireTime(port, length - n) + milliseconds(kBurstGapMs))) &&
            port.QueryBuffer() > 0)
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
         return false;
     // When its first byte came: one seen arriving began as many byte times sooner as were queued.
     const auto began =
-        firstSeen.at - (firstSeen.queued < n ? wireTime(port, std::max(firstSeen.queued - 1, 0)) : Clock::duration{});
-    if (!line.echoesRequests && isWriteFunction(x.request[1]) && began - line.lastSend >= wireTime(port, length))
+        firstSeen.at -
+        (firstSeen.queued < n ? wireTime(port, std::max(firstSeen.queued - 1, 0)) : Clock::duration{});
+    if (!line.echoesRequests && isWriteFunction(x.request[1]) &&
+        began - line.lastSend >= wireTime(port, length))
         return false; // a write's echo from the drive
     line.echoesRequests = true;
     n -= length;

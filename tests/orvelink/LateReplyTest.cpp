@@ -98,7 +98,9 @@ const LateCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Delays, LateReplies, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LateCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A write is done only when the drive repeats it: the echo of another write is not its answer.
 TEST(WriteEcho, AnEchoOfAnotherAddressOrValueIsNoConfirmation) {
@@ -161,12 +163,12 @@ TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
             bool done = false;
             for (int attempt = 0; attempt < 10 && !done; ++attempt)
                 done = link.rtu.WriteSingleRegister(link.port, link.station(), reg, 0x0A00 + i) == 1;
-            EXPECT_TRUE(done) << "register 0x" << std::hex << reg << ", echo " << std::dec << lateMs << " ms late";
+            EXPECT_TRUE(done) << "register 0x" << std::hex << reg << ", echo " << std::dec << lateMs
+                              << " ms late";
             EXPECT_EQ(link.drive.reg(reg), 0x0A00 + i);
         }
     }
 }
-
 
 // A read whose reply comes 150 ms late, past the reply window: it fails, and the caller's retry
 // takes the late reply when it comes while the line is waited quiet, without asking the drive
@@ -209,7 +211,6 @@ TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
     EXPECT_LE(link.drive.requestLog().size() - before, 2u * kCycles + 4);
 }
 
-
 // A drive that answers 1 request in 3 150 ms late, later 165 ms, read as the status poll reads it
 // after a pause (a modal box): registers holding the same few values, each read tried up to three
 // times. Every read gives the register's value, and no request goes twice: the first request after
@@ -245,7 +246,6 @@ TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
     // A host held up now and then may cost a resend or two.
     EXPECT_LE(link.drive.requestLog().size() - before, static_cast<std::size_t>(kReads) + 2);
 }
-
 
 // A register read, written another value and read back, on a line that has shown no stray: the
 // read back's reply is the read's from before the write. A drive that echoed the write keeps the

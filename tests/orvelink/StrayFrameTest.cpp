@@ -188,10 +188,10 @@ TEST(SlowOwnReply, IsNeverTakenAsTheNextReadsReply) {
     };
     const Bytes repeat = {1, 0x03, 2, 0x22, 0x22}; // 0x2001's reply (the drive adds the CRC)
     const Case cases[] = {
-        {"repeat past the reply times, own reply behind it", true, Fault::late(60).withStray(repeat, 45), false,
-         Fault::late(62)},
-        {"repeat past the reply times, next read not heard", true, Fault::late(60).withStray(repeat, 45), false,
-         Fault::silence()},
+        {"repeat past the reply times, own reply behind it", true, Fault::late(60).withStray(repeat, 45),
+         false, Fault::late(62)},
+        {"repeat past the reply times, next read not heard", true, Fault::late(60).withStray(repeat, 45),
+         false, Fault::silence()},
         {"repeat in its time, next read answered late", false, Fault::late(60).withStray(repeat, 5), true,
          Fault::late(62)},
     };

@@ -10,8 +10,8 @@
 #include "SimLink.h"
 
 #include <atomic>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,8 +21,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,8 +98,8 @@ struct PortMap {
 // The shape of the stray frames a bare peer sends.
 struct PeerShape {
     const char* name;
-    int replyMs;    // the peer answers this long after a request's last byte
-    int lateEvery;  // every lateEvery-th reply comes lateMs late (0: none)
+    int replyMs;   // the peer answers this long after a request's last byte
+    int lateEvery; // every lateEvery-th reply comes lateMs late (0: none)
     int lateMs;
     int twiceEvery; // every twiceEvery-th reply is sent again twiceGapMs after it (0: none)
     int twiceGapMs;
@@ -172,8 +172,8 @@ private:
     void answer(const std::uint8_t* request, Clock::time_point at) {
         const unsigned reg = static_cast<unsigned>(request[2]) << 8 | request[3];
         const std::uint16_t value = valueOf(reg);
-        std::vector<std::uint8_t> reply = {1, 0x03, 2, static_cast<std::uint8_t>(value >> 8),
-                                           static_cast<std::uint8_t>(value & 0xFF), 0, 0};
+        std::vector<std::uint8_t> reply = {
+            1, 0x03, 2, static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF), 0, 0};
         const unsigned short crc = CModbusRTU::CalcCrc16(reply.data(), 5);
         reply[5] = static_cast<std::uint8_t>(crc & 0xFF);
         reply[6] = static_cast<std::uint8_t>(crc >> 8);
@@ -232,7 +232,9 @@ const PeerShape kPeerShapes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BarePeer, testing::ValuesIn(kPeerShapes),
-                         [](const testing::TestParamInfo<PeerShape>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PeerShape>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The simulated drive's stray frames drawn from a seed: one shape of reply time, late replies and
 // repeated replies per seed, and the frames themselves drawn from it too.
@@ -265,8 +267,8 @@ DrawnShape drawShape(unsigned seed) {
     // Enough reads to meet a dozen late frames or so, and a few repeated ones.
     s.reads = std::clamp(12 * c.lateEvery, 60, 200);
     std::ostringstream text;
-    text << "seed " << seed << ": replies after " << c.turnaroundMs << " ms, 1 in " << c.lateEvery << " late by "
-         << c.lateMs << ".." << c.lateMaxMs << " ms, 1 in " << c.twiceEvery << " sent twice "
+    text << "seed " << seed << ": replies after " << c.turnaroundMs << " ms, 1 in " << c.lateEvery
+         << " late by " << c.lateMs << ".." << c.lateMaxMs << " ms, 1 in " << c.twiceEvery << " sent twice "
          << c.twiceGapMs << ".." << c.twiceGapMaxMs << " ms apart, " << s.reads << " reads";
     s.text = text.str();
     return s;

@@ -327,7 +327,8 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
             runner.cycle();
         for (int window = 0; window < kTailWindows && pace < kPaceShare * healthy && inBudget(); ++window) {
             const auto before = runner.figures.done.size();
-            while ((Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles) && inBudget())
+            while ((Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles) &&
+                   inBudget())
                 runner.cycle();
             const auto& done = runner.figures.done;
             const auto after = static_cast<double>(done.size() - before);

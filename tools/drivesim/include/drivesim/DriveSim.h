@@ -182,7 +182,7 @@ struct Fault {
         Reply
     };
     Kind kind = Silence;
-    int code = 0;                    // Exception, DriveError: the code sent instead of the reply
+    int code = 0;    // Exception, DriveError: the code sent instead of the reply
     int bytes = 0;   // Truncate: bytes of the reply sent; Split, Reply: bytes of the first piece
     int delayMs = 0; // Split, Reply: pause before the rest; Late: extra delay before the reply
     std::vector<std::uint8_t> frame; // Reply: sent instead of the reply, with a CRC appended
