@@ -92,7 +92,6 @@ public:
         // The latest a late reply (one owed) came after its request, and when: a request's reply
         // is waited for that long too for a while (see CModbusRTU).
         int lateReplyMs = 0;
-        int lateReplyMinMs = 0; // the soonest of those late replies
         TimePoint lateReplyAt{};
         // The unanswered request's late reply (a write's echo) heard while the line was waited
         // quiet: its retry takes it instead of being sent again.

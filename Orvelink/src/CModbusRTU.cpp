@@ -219,9 +219,7 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // kLateLimitMs after it; a stray that comes while one is owed is taken for it, not for a repeat.
 // A drive whose late replies came within kLateWindowMaxMs has every reply waited for that long
 // for a while; replies taken in that window are its late ones, not its reply times, and a
-// doubtful frame is refused as later than the drive answers only past that window, or, a read's,
-// between its reply times and the soonest of its late replies (then the line is waited quiet
-// before the retry: the read's own reply may still come, and the next read would take it). The owed
+// doubtful frame is refused as later than the drive answers only past that window. The owed
 // late reply heard between requests puts the line on no guard; every other frame or bytes there
 // do.
 // Before any request other than the unanswered one is sent, the line is waited quiet until that
@@ -391,9 +389,9 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
         const int lateMs =
             static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
         if (lateMs <= kLateWindowMaxMs) {
-            const bool anew = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs);
-            line.lateReplyMs = anew ? lateMs : std::max(line.lateReplyMs, lateMs);
-            line.lateReplyMinMs = anew ? lateMs : std::min(line.lateReplyMinMs, lateMs);
+            line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
+                                   ? lateMs
+                                   : std::max(line.lateReplyMs, lateMs);
             line.lateReplyAt = at;
         }
         // The late reply of the unanswered request alone (no other's owed) is its retry's.
@@ -856,18 +854,12 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // come sooner; it is no less doubtful for that.)
     const auto slack =
         firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
-    // A read's doubtful frame past the drive's reply times but sooner than its late replies came
-    // is neither: it is refused so though the late window is open. The read's own reply may still
-    // come, and is waited for on a quiet line before the retry (else the next read would take it).
-    const bool beforeLateOnes = !write && lateMs > x.windowMs && times.latest >= 0 &&
-                                std::chrono::microseconds(took) + margin < milliseconds(line.lateReplyMinMs);
-    const int refuseAfterUs = beforeLateOnes ? times.latest : reachUs;
-    if (doubt && refuseAfterUs >= 0 &&
-        std::chrono::microseconds(took) > std::chrono::microseconds(refuseAfterUs) + margin + slack) {
+    if (doubt && reachUs >= 0 &&
+        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack) {
         noteTaken(line, reply, n, firstSeen.at);
         if (write)
             line.echoRefusedAt = firstSeen.at;
-        line.retryAtOnce = took >= reachUs;
+        line.retryAtOnce = true;
         line.refusedOnce = true;
         return false;
     }
