@@ -111,8 +111,10 @@ public:
         // A stream's bytes were last drained (what follows its stop is no stray reply).
         TimePoint streamAt{};
         // The line gives every request back ahead of its reply (a half-duplex adapter's local
-        // echo): that copy is no reply, and no write's confirmation.
+        // echo): that copy is no reply, and no write's confirmation. echoDoubts: writes in a row
+        // since that met only a copy timed as the drive's echo, with nothing behind it.
         bool echoesRequests = false;
+        int echoDoubts = 0;
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.

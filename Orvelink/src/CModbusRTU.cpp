@@ -256,6 +256,7 @@ constexpr int kLateWindowKeepMs = 30000;
 constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
+constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -286,6 +287,14 @@ std::chrono::microseconds frameGap(const CSeriesPort& port) {
 // How long length bytes take on the line: 11 bits each.
 std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
+}
+
+// When the first byte of a frame of length bytes came: one seen arriving with bytes queued began
+// as many byte times sooner (a host held up sees it late); one seen whole, as a converter hands
+// it over, when it was seen.
+Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
+    return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
+                                           : Clock::duration{});
 }
 
 // The station's reply times in microseconds, both -1 while it answered too few requests: usual,
@@ -894,11 +903,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     }
     const auto takeIt = [&] {
-        // Timed to when its first byte came: a frame seen arriving with bytes queued began as
-        // many byte times sooner (a host held up sees it late); one seen whole, as a converter
-        // hands it over, when it was seen. (A write confirmed by its late echo was not timed.)
-        const auto since = std::chrono::microseconds(took) -
-                           wireTime(port, firstSeen.queued < n ? std::max(firstSeen.queued - 1, 0) : 0);
+        // Timed to when its first byte came. (A write confirmed by its late echo was not timed.)
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+            firstByteAt(port, firstSeen, n) - line.lastSend);
         // A reply later than the fixed window came in the late window: the drive answering late
         // now and then (as it does in the late window), not its reply times, which would make
         // every doubtful reply wait for the late window.
@@ -988,9 +995,10 @@ void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_
 
 // A half-duplex adapter with local echo gives the request itself back ahead of the drive's reply.
 // A drive never answers a read so, nor sends anything before the request could be wholly on the
-// line; a line that did either echoes every request. That copy is dropped and the reply waited
-// for behind it (the bytes after it in reply begin the reply): a write is confirmed by the
-// drive's own echo only. False when the bytes do not begin with such a copy.
+// line; a line that did either is taken to echo every request until a read's reply comes with no
+// copy ahead. That copy is dropped and the reply waited for behind it (the bytes after it in
+// reply begin the reply): a write is confirmed by the drive's own echo only. False when the
+// bytes do not begin with such a copy.
 bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                    Seen& firstSeen) {
     Line& line = port.m_line;
@@ -1007,27 +1015,40 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
         return false;
-    // When its first byte came: one seen arriving began as many byte times sooner as were queued.
-    const auto began =
-        firstSeen.at -
-        (firstSeen.queued < n ? wireTime(port, std::max(firstSeen.queued - 1, 0)) : Clock::duration{});
-    if (!line.echoesRequests && isWriteFunction(x.request[1]) &&
-        began - line.lastSend >= wireTime(port, length))
-        return false; // a write's echo from the drive
-    line.echoesRequests = true;
+    // A write's copy that came after the request crossed the line is the drive's echo, unless
+    // the line showed that it echoes. One that came sooner shows it, unless it repeats a frame
+    // heard (an identical write's echo, sent again as the request went out): that is dropped all
+    // the same.
+    const bool write = isWriteFunction(x.request[1]);
+    const auto began = firstByteAt(port, firstSeen, n);
+    const bool beforeReply = began - line.lastSend < wireTime(port, length);
+    if (write && !beforeReply && !line.echoesRequests)
+        return false;
+    if (!write || !repeated(line, reply, length, began))
+        line.echoesRequests = true;
     n -= length;
     std::memmove(reply, reply + length, static_cast<size_t>(n));
     if (n == 0) {
         n = nextFrame(port, x, reply, capacity, deadline, &firstSeen);
-        return true;
+    } else {
+        // The reply began behind the copy: read on until it is whole.
+        firstSeen = {Clock::now(), n};
+        const int whole =
+            std::min(x.frameLength ? x.frameLength(reply, n, x.waitBytes) : x.waitBytes, capacity);
+        while (n < whole && !isExceptionReply(reply, n, x.request) &&
+               waitForBytes(port, whole - n, std::max(deadline, Clock::now() + wireTime(port, whole - n))) &&
+               port.QueryBuffer() > 0)
+            n += port.ReadData(reply + n, capacity - n);
     }
-    // The reply began behind the copy: read on until it is whole.
-    firstSeen = {Clock::now(), n};
-    const int whole = std::min(x.frameLength ? x.frameLength(reply, n, x.waitBytes) : x.waitBytes, capacity);
-    while (n < whole && !isExceptionReply(reply, n, x.request) &&
-           waitForBytes(port, whole - n, std::max(deadline, Clock::now() + wireTime(port, whole - n))) &&
-           port.QueryBuffer() > 0)
-        n += port.ReadData(reply + n, capacity - n);
+    // Writes that meet only a copy timed as the drive's echo, kEchoDoubts in a row, show a line
+    // that does not echo: its sign was an identical write's echo repeated as the request went
+    // out. (One such write is a drive that did not hear it, its copy seen late by a busy host.)
+    // Each fails, as its echo cannot be told from a copy.
+    line.echoDoubts = write && !beforeReply && n <= 0 ? line.echoDoubts + 1 : 0;
+    if (line.echoDoubts >= kEchoDoubts) {
+        line.echoesRequests = false;
+        line.echoDoubts = 0;
+    }
     return true;
 }
 
@@ -1046,7 +1067,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         line.ownHeard = true;
         return 0;
     }
-    dropLocalEcho(port, x, reply, capacity, n, firstSeen);
+    const bool copyDropped = dropLocalEcho(port, x, reply, capacity, n, firstSeen);
     // A one-register write's echo behind other bytes (a stream's tail after a stop that the
     // write made, or a stray frame): the echo is its reply, and the bytes before it are judged as
     // those heard between requests. (Bytes behind an echo were left queued: see collect.)
@@ -1066,6 +1087,10 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return ERR_CRC;
     }
     line.ownHeard = true;
+    // A read answered with no copy of it ahead: the line does not echo requests (a write's copy
+    // that seemed to show it was an earlier frame of the same bytes).
+    if (!copyDropped && !isWriteFunction(x.request[1]))
+        line.echoesRequests = false;
     if (!listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;

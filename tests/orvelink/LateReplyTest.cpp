@@ -152,6 +152,48 @@ TEST(WriteEcho, AnAdaptersCopyOfTheRequestIsNoConfirmation) {
     EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 0x0916), 1);
 }
 
+// A frame like the write that comes as the request goes out looks like an adapter's copy: that
+// write takes the drive's echo behind it. On a line that echoes nothing the writes after it are
+// still confirmed by their echoes: at once when the frame repeated an identical write's echo, or
+// when a read shows the line gives no copy; else after a few failures, never for good.
+TEST(WriteEcho, AFrameLikeTheRequestAsItGoesOutLeavesLaterWritesTheirEchoes) {
+    struct Case {
+        const char* name;
+        unsigned copied; // the value of the write met by the frame: 1 was written before
+        bool readBetween;
+        int failuresAllowed; // of the four writes after it
+    };
+    const Case cases[] = {
+        {"a repeat of an identical write's echo", 1, false, 0},
+        {"a repeat, reads between the writes", 1, true, 0},
+        {"a copy never heard before, reads between the writes", 7, true, 0},
+        {"a copy never heard before", 7, false, 3},
+    };
+    for (const Case& c : cases) {
+        drivesim::Config config;
+        config.baud = 9600; // a request takes 9 ms to cross the line: the frame comes well within it
+        config.turnaroundMs = 2;
+        SimLink link(config);
+        ASSERT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 1), 1);
+        const auto echo = link.frame(0x06, 0x2000, c.copied);
+        link.drive.injectFault(Fault::late(0).withStray({echo.begin(), echo.end() - 2}, -8).onFunction(0x06));
+        EXPECT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, c.copied), 1) << c.name;
+        int failures = 0;
+        for (unsigned value = 2; value < 6; ++value) {
+            unsigned long got = 0;
+            if (c.readBetween) {
+                ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1) << c.name;
+            }
+            int calls = 1;
+            while (calls < 5 && link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, value) != 1)
+                ++calls;
+            failures += calls - 1;
+            EXPECT_EQ(link.drive.reg(0x2000), value) << c.name;
+        }
+        EXPECT_LE(failures, c.failuresAllowed) << c.name;
+    }
+}
+
 // A drive that echoes every write later than the reply window: the echo repeats the request byte
 // for byte, so the late echo of the same write, retried as the program retries, confirms it.
 TEST(WriteEcho, ALateEchoOfTheSameWriteConfirmsIt) {
