@@ -171,68 +171,46 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 }
 
 // --- The line between requests ------------------------------------------------------------
-// A Modbus reply names no request: a stray frame (a reply to an earlier request that comes late,
-// or a reply the drive sends twice) passes every check of a later request that asks for as many
-// bytes. Its time and its bytes are all that can tell it apart, and only so far.
-// What a stray can change: a read's reply carries no register address, so two registers that
-// hold the same value give the same bytes. Taking a frame equal to the request's own reply gives
-// the drive's value whatever sent it; it is wrong only when the register's own, different, reply
-// is still to come, and then that reply lands in a later request's window. So a frame may give
-// another value than the drive's only when
-// - a reply to another request that went unanswered may still come (owed, see below), or
-// - it repeats byte for byte a frame heard within kAgainLimitMs (every one is kept that long) as
-//   the reply to another request, or to this same request before a write to its registers (the
-//   value may have changed since), or, a write's echo, the echo of an earlier identical write.
-// Such a frame is doubtful; any other is taken at once: whatever it was, it gives what the
-// register holds now or the reply of a request sent with the same bytes since the last write to
-// it.
-// The request's own reply comes within the drive's reply times: the shortest and the longest of
-// its last replies to the station, timed from the request leaving to the first byte (the host
-// may see a frame later than it came, never sooner). On a line whose reply times spread (a drive
-// answering some registers in 5 ms and others in 80, or anywhere from 0 to 100) one usual time
-// says nothing; the longest does. So:
-// - every frame is listened past until the shortest time and a frame's gap, which costs nothing:
-//   it takes that long to arrive;
-// - a frame clearly before the shortest time is stray: dropped, and the reply waited for (on a
-//   quiet line one that stays alone is a drive that answers sooner now). Where the times spread,
-//   a reply comes before the shortest of the last few now and then: a frame is early only by
-//   more than the spread (on a drive answering anywhere from 0 to 100 ms, none is);
-// - a doubtful frame seen after the longest time, its margin (below) and a host's slack is
-//   refused once and kept as this request's reply: the retry takes the same bytes (a register
-//   the drive answers later than the others) or its own reply;
-// - a read's doubtful frame while strays were seen lately (kWaryMs), or while its own reply may
-//   be missing (the request went unanswered before), is refused once and kept as this request's
-//   reply: the retry, sent at once, takes the same bytes (the register holds that value) or its
-//   own reply. Every frame refused that the retry does not give back, and every frame beside a
-//   write's echo, counts as a stray seen;
-// - a write's doubtful echo while strays were seen lately is refused once, and the write sent
-//   again: the echo to that is taken;
-// - any other doubtful frame is listened past until the longest time and a margin (the spread of
-//   the times, a frame's gap at least, kListenMarginMs at most) where that lies beyond the
-//   frame's own end. A second frame there fails the request: either may be the stray, and both
-//   are kept.
-// On a line of steady reply times the listening ends by the time a reply is whole: equal replies
-// cost nothing there, and put the link on no guard. Where the times spread, a doubtful reply
-// costs the wait to the longest time.
-// A late reply comes only to a request that went unanswered with nothing heard in its window (a
-// reply that came garbled came), from a drive that answered lately, and no later than
-// kLateLimitMs after it; a stray that comes while one is owed is taken for it, not for a repeat.
-// A drive whose late replies came within kLateWindowMaxMs has every reply waited for that long
-// for a while; replies taken in that window are its late ones, not its reply times, and a
-// doubtful frame is refused as later than the drive answers only past that window. The owed
-// late reply heard between requests puts the line on no guard; every other frame or bytes there
-// do.
-// Before any request other than the unanswered one is sent, the line is waited quiet until that
-// reply came or can no longer come: a lost reply cannot be told from a late one. The retry
-// repeats the request, so it may take that reply (the value is the same); one heard while the
-// line is waited quiet is the retry's reply, which is not sent again then.
-// What the line cannot show: a doubtful frame within the drive's reply times (a repeat of
-// another register's reply, or of this one's from before a write), on a line that showed no
-// stray for kWaryMs, while the request's own reply is missing (a request the drive did not hear)
-// or held back past it; and on such a line, the repeat of an identical write's echo within them
-// while the write itself was not heard. A repeat equal to the own reply changes nothing.
-// A write is confirmed by its own echo only: the late echo of a write that went unanswered
-// confirms its retry, unless an identical write's echo was heard within kAgainLimitMs.
+// A Modbus reply names no request: a reply a drive sends late or twice passes every check of a
+// later request that asks for as many bytes, and a read's reply names no register, so registers
+// holding one value give one reply. Time and bytes tell frames apart, by one rule: every frame
+// heard belongs to one request, and a frame that two requests could own is taken by neither.
+// Who may own a frame:
+// - the request just sent, when the frame came after the request crossed the line and within the
+//   drive's reply times (the shortest and the longest of its last replies to the station, from
+//   the request leaving to the first byte; a host sees a frame late, never early);
+// - a request that went unanswered with nothing heard in its window, from a drive that answered
+//   lately: its reply is owed up to kLateLimitMs (a drive whose late replies came within
+//   kLateWindowMaxMs has every reply waited for that long, for a while);
+// - an earlier request whose reply the frame repeats byte for byte (every frame heard is kept
+//   kAgainLimitMs as its request's), or, a write's echo, an identical earlier write;
+// - the adapter, for a copy of the request itself ahead of the reply (local echo).
+// A frame only the request just sent can own, or whose other owner gives the same bytes (a repeat
+// of this request's own reply since the last write to its registers), is taken at once. Any other
+// is doubtful:
+// - before the request crossed the line, or before the shortest time by more than the times'
+//   spread: an earlier request's, dropped, and the reply waited for (on a quiet line one that
+//   stays alone is a drive answering sooner now);
+// - after the longest time, its margin and a host's slack: not this request's; refused once and
+//   kept as its reply: the request sent again takes the same bytes (a register the drive answers
+//   later than the others) or its own reply;
+// - within the times while the line is on guard (a stray seen within kWaryMs, or kWaryPauses of
+//   its pauses between strays) or a reply is owed, or a one-register read back giving the value
+//   the write replaced: refused once so (a write's echo: the write sent again, its echo taken);
+//   the request goes again at once when nothing of it can be in flight, else after a quiet line;
+// - else listened past to the longest time and its margin, and a frame's gap and a host's slack
+//   after the frame at least: a second frame there fails the request, both kept. On a line of
+//   steady reply times that ends by the time a reply is whole: equal replies cost nothing.
+// Every frame or bytes between requests but an owed late reply, every frame refused that the
+// request sent again did not give back and every frame beside a write's echo put the line on
+// guard. Before a request other than the unanswered one goes out, the line is waited quiet until
+// the owed reply came or can no longer come (a lost reply cannot be told from a late one); one
+// heard meanwhile is the retry's, which is then not sent. A write is confirmed by its own echo
+// only; the late echo of an unanswered write confirms its retry unless an identical write's echo
+// was heard within kAgainLimitMs.
+// What the line cannot show: a doubtful frame within the drive's reply times on a line off guard
+// while the request's own reply is missing (the drive did not hear it) or held back past them. A
+// repeat equal to the own reply changes nothing.
 
 using Line = CSeriesPort::LineState;
 
