@@ -129,6 +129,8 @@ def load(program):
             with open(path, encoding="utf-8") as f:
                 data = json.load(f)
         except (OSError, ValueError):
+            # A program that ended mid-run leaves its file cut short: that run's figures are left out.
+            missing.append(f"{os.path.basename(path)}: not a whole result file, its run left out")
             continue
         run = {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
         runs.append(run)
@@ -461,7 +463,8 @@ floor of the healthy rest; the quiet waits after an unanswered request (so that 
 cannot pass for the next answer) come on top of them. Below, the tick against a slow drive (as
 `kx-drivesim --reply-delay 150:N` gives): a menu click waits for the tick in progress, so the
 longest tick is the longest a click waits; a healthy tick sends 8 requests. Each row of it comes
-from one run, the one whose median tick is the median of the runs'.""",
+from one run, the one whose median tick is the median of the runs' (of an even count of runs, the
+lower of the middle two).""",
         table(["work", "time", "floor", "ratio", "wait"], rows),
         table(["tick, drive answering every Nth request 150 ms late", "median tick", "longest tick", "requests a tick"],
               [[f"1 in {every}", ms(t.get("median_ms")), ms(t.get("max_ms")), num(t.get("requests_per_tick"))]
@@ -688,7 +691,7 @@ two requests the drive sees, as a share of the page's 500 ms timer period; and t
 wizard's jog: from the press to the last byte of its jog command on the wire, against the floor
 of the two requests before it (with their replies and the drive's turnaround) and the command,
 and the release as on the JOG page. Each ratio is taken at every press: the median and the
-largest of {JOG_PRESSES} presses, both from one run (the one whose median is the median of the runs'). `correct_bench`: the compensation table written or read whole with
+largest of {JOG_PRESSES} presses, both from one run (the one whose median is the median of the runs', of an even count of runs the lower of the middle two). `correct_bench`: the compensation table written or read whole with
 one press, against the floor of its rows ("wait": the link's fixed wait's share). `tuning_bench`: one tick of the adaptive tuning page's 500 ms timer while a tuning runs
 (ten requests), against the period and against the floor of its requests.""",
         table(["baud (median / largest)", "release to stop / request wire time", "longest gap / timer period",

@@ -140,6 +140,9 @@ class ReportOfOneRun(unittest.TestCase):
                       busy_pct=others + 12.5, others_pct=others),
                 bench("BM_WriteSingleRegister/57600/real_time", ms=4.3, floor_ms=3.9, busy_pct=13, others_pct=write_others)])
         self.results("jog_bench", [bench("BM_JogReleaseAndHold/9600/iterations:5", busy_pct=20, others_pct=7)])
+        # A fourth run that ended midway left its file cut short: it is named, and its run left out.
+        with open(os.path.join(self.run_dir, "orvelink_bench.4.json"), "w") as f:
+            f.write('{"context": {}, "benchmarks": [{"name": "BM_ReadSingleRegister/57600/real_time", "real_')
         self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
         perf = read(self.perf)
         for said in ("| read one register | 57600 | 4.27 ms | 3.86 ms | 1.11 | 90 % |",
@@ -149,6 +152,7 @@ class ReportOfOneRun(unittest.TestCase):
                      "`jog_bench` 1 run, other work at most 7 % of the machine during a benchmark;",
                      "| programs with a benchmark run while other work took more than 12.5 % of the machine | `orvelink_bench` |"):
             self.assertIn(said, perf)
+        self.assertIn("- orvelink_bench.4.json: not a whole result file, its run left out", perf)
         # A program's numbered result files are its runs, read by its table.
         self.assertNotIn("orvelink_bench.1: ran", perf)
         self.assertNotIn("BM_WriteSingleRegister/57600/real_time` (run", perf)
@@ -157,18 +161,30 @@ class ReportOfOneRun(unittest.TestCase):
 
     def test_figures_set_side_by_side_come_from_one_run(self):
         # The slow drive's tick: the run whose median tick is the median gives its longest tick too,
-        # not the median of the runs' longest; the jog's median and largest press likewise.
+        # not the median of the runs' longest; the jog's median and largest press likewise. Of two
+        # runs, the lower of the two, as the text says.
         os.remove(os.path.join(self.run_dir, "jog_bench.json"))
         tick = "BM_TickSlowDrive/3/iterations:40/real_time"
         hold = "BM_JogReleaseAndHold/9600/iterations:5"
-        for run, median_ms, max_ms, release in ((1, 300, 900, 1.1), (2, 200, 400, 1.0), (3, 250, 500, 1.2)):
-            self.results(f"poll_bench.{run}", [bench(tick, median_ms=median_ms, max_ms=max_ms, requests_per_tick=8 + run)])
-            self.results(f"jog_bench.{run}", [bench(hold, release_ratio_median=release, release_ratio_max=2 * release,
-                                                    gap_ratio_median=0.5, gap_ratio_max=0.6)])
-        self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
-        perf = read(self.perf)
-        self.assertIn("| 1 in 3 | 250 ms | 500 ms | 11 |", perf)
-        self.assertIn("| 9600 | 1.10 / 2.20 | 0.500 / 0.600 |", perf)
+        runs = ((1, 300, 900, 1.1), (2, 200, 400, 1.05), (3, 250, 500, 1.2))
+        for count, tick_row, jog_row in ((3, "| 1 in 3 | 250 ms | 500 ms | 11 |", "| 9600 | 1.10 / 2.20 | 0.500 / 0.600 |"),
+                                         (2, "| 1 in 3 | 200 ms | 400 ms | 10 |", "| 9600 | 1.05 / 2.10 | 0.500 / 0.600 |")):
+            with self.subTest(runs=count):
+                for name in os.listdir(self.run_dir):
+                    if name.startswith(("poll_bench.", "jog_bench.")):
+                        os.remove(os.path.join(self.run_dir, name))
+                for run, median_ms, max_ms, release in runs[:count]:
+                    self.results(f"poll_bench.{run}", [bench(tick, median_ms=median_ms, max_ms=max_ms,
+                                                             requests_per_tick=8 + run)])
+                    self.results(f"jog_bench.{run}", [bench(hold, release_ratio_median=release,
+                                                            release_ratio_max=2 * release,
+                                                            gap_ratio_median=0.5, gap_ratio_max=0.6)])
+                self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+                perf = read(self.perf)
+                self.assertIn(tick_row, perf)
+                self.assertIn(jog_row, perf)
+                self.assertIn("the median of the runs' (of an even count of runs, the\nlower of the middle two)", perf)
+                self.assertIn("the median of the runs', of an even count of runs the lower of the middle two)", perf)
 
     def test_each_start_and_idle_window_names_the_other_work_beside_it(self):
         with open(os.path.join(self.run_dir, "idle.txt"), "w") as f:
