@@ -75,6 +75,7 @@ private:
 class BenchFace : public JogFace {
 public:
     std::string text(int) const override { return "100"; }
+    std::string fieldName(int) const override { return "Speed"; }
     void setText(int, const std::string&) override {}
     bool takeInteger(int, long long, long long, long long& out) override {
         out = 100;
