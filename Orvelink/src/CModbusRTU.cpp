@@ -1067,8 +1067,10 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     line.ownHeard = true;
     // A read answered with no copy of it ahead: the line does not echo requests (a write's copy
     // that seemed to show it was an earlier frame of the same bytes).
-    if (!copyDropped && !isWriteFunction(x.request[1]))
+    if (!copyDropped && !isWriteFunction(x.request[1])) {
         line.echoesRequests = false;
+        line.echoDoubts = 0;
+    }
     if (!listenPast(port, x, reply, capacity, n, firstSeen))
         return ERR_CRC;
     return 0;
