@@ -865,11 +865,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                              line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
                              n == 7 && reply[2] == 2;
     const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
-    // Such a read back that gives the value the write replaced (this read's reply from before
-    // it), not the value written, is a repeat whose request the drive may not have heard: refused
-    // once as on guard (a drive that did keep the old value gives it again).
-    const bool contradictsWrite = doubt && oneReadBack && !givesWritten && earlier &&
-                                  earlier->request == line.lastRequest && earlier->at < line.lastWriteAt;
+    // Whether the frame repeats any reply of this read from before the write (the latest frame of
+    // its bytes may be another register's reply of the same value).
+    const bool repeatsOldValue = doubt && readsLastWrite(line) &&
+                                 std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
+                                     return t.request == line.lastRequest && t.at < line.lastWriteAt &&
+                                            t.length == n && t.crc == frameCrc(reply, n);
+                                 });
+    // Such a read back that gives the value the write replaced, not the value written, is a repeat
+    // whose request the drive may not have heard: refused once as on guard (a drive that did keep
+    // the old value gives it again).
+    const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
     if (doubt && !write && (wary || owedCase || contradictsWrite)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
@@ -930,11 +936,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // A drive that sends a reply twice sends its next reply only behind the second copy: a read
     // back that repeats its reply from before the write is listened past so on any drive, unless
     // it gives the value written, which is what the drive holds whichever reply it is.
-    const bool readsBack = doubt && !givesWritten && readsLastWrite(line) &&
-                           std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
-                               return t.request == line.lastRequest && t.at < line.lastWriteAt &&
-                                      t.length == n && t.crc == frameCrc(reply, n);
-                           });
+    const bool readsBack = !givesWritten && repeatsOldValue;
     const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
     if (doubt && (readsBack || times.latest < 0 ||
                   firstSeen.at + wireTime(port, n) <

@@ -293,24 +293,31 @@ TEST(LateReply, ADriveAnsweringOneIn3LateIsAskedOncePerRead) {
 // read back's reply is the read's from before the write. A drive that echoed the write keeps the
 // value, so that is a repeat whose request the drive did not hear: the read is asked again and
 // gives the value written. A drive that echoed the write but kept the old value gives it again,
-// and the read takes it.
+// and the read takes it. So too when another register read the same value since.
 TEST(ReadBack, AReadBackGivingTheValueTheWriteReplacedIsAskedAgain) {
     struct Case {
         const char* name;
         bool writeStored;
+        bool otherReadSince; // another register holding the old value read after the read
         unsigned long readBack;
     };
-    const Case cases[] = {{"a repeat in the read back's window", true, 0x0916},
-                          {"a drive keeping 0", false, 0}};
+    const Case cases[] = {{"a repeat in the read back's window", true, false, 0x0916},
+                          {"a repeat of another register's equal reply", true, true, 0x0916},
+                          {"a drive keeping 0", false, false, 0},
+                          {"a drive keeping 0, another register at 0", false, true, 0}};
     for (const Case& c : cases) {
         drivesim::Config config;
         config.turnaroundMs = 5;
         SimLink link(config);
         link.drive.setReg(0x2000, 0);
+        link.drive.setReg(0x2002, 0);
         unsigned long got = 7;
         for (int i = 0; i < 4; ++i) // the link learns the drive's reply times
             ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1) << c.name;
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << c.name;
+        if (c.otherReadSince) {
+            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2002, &got), 1) << c.name;
+        }
         if (!c.writeStored)
             link.drive.injectFault(Fault::reply({1, 0x06, 0x20, 0x00, 0x09, 0x16})); // echoed, not kept
         ASSERT_EQ(link.rtu.WriteSingleRegister(link.port, link.station(), 0x2000, 0x0916), 1) << c.name;
