@@ -52,6 +52,9 @@ public:
     int DiscardInput();
     // Moves what is queued, at most maximum bytes, into the buffer; never waits.
     int ReadData(unsigned char* const buffer, int maximum);
+    // Puts bytes just read back in front of the queue, as far as it has room (the start of a frame
+    // read together with the one before it); the bytes put back.
+    int UnreadData(const unsigned char* bytes, int length);
     // Bytes queued for reading, or -1 when the port is closed or the device failed.
     int QueryBuffer();
     // Milliseconds allowed for a frame of byteCount bytes at baud.
@@ -115,6 +118,22 @@ public:
         // since that met only a copy timed as the drive's echo, with nothing behind it.
         bool echoesRequests = false;
         int echoDoubts = 0;
+        // A drive that sent a copy of the frames of kCopiesToTrust requests in a row sends every
+        // reply twice: before the next request goes out the copy of the last frame heard is
+        // waited for, up to copyGap after that frame began, and dropped (a frame heard before a
+        // request left is no reply to it). copiedAt, copiedExchange: the last frame whose copy
+        // came and its request (see sends); copyMisses: such waits in a row that met no copy.
+        // guardBeforeCopies: the guard as it was before the run's first copy: they were no strays.
+        TimePoint copiedAt{};
+        long long copiedExchange = 0;
+        int copyRun = 0;
+        int copyMisses = 0;
+        std::chrono::microseconds copyGap{};
+        struct Guard {
+            TimePoint waryUntil{};
+            TimePoint lastStrayAt{};
+            std::chrono::microseconds strayPause{};
+        } guardBeforeCopies;
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.
@@ -134,8 +153,10 @@ public:
             int length = 0;
             unsigned short crc = 0;
             std::array<unsigned char, 16> request{};
+            long long exchange = 0; // the request in whose time it came (see sends)
         };
         std::deque<Taken> taken;
+        long long sends = 0; // requests sent
         // The bytes heard while no reply is waited for, up to a whole frame.
         std::array<unsigned char, 256> heard{};
         int heardLength = 0;

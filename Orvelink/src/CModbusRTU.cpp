@@ -8,6 +8,7 @@
 #include <functional>
 #include <poll.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -184,7 +185,11 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   kLateWindowMaxMs has every reply waited for that long, for a while);
 // - an earlier request whose reply the frame repeats byte for byte (every frame heard is kept
 //   kAgainLimitMs as its request's), or, a write's echo, an identical earlier write;
-// - the adapter, for a copy of the request itself ahead of the reply (local echo).
+// - the adapter, for a copy of the request itself ahead of the reply (local echo);
+// - the frame before it, for a copy of it within its copy time, from a drive that sent the frames
+//   of kCopiesToTrust requests in a row twice: such a copy is waited for before the next request
+//   goes out and dropped, is no second frame while a frame is listened past, and is no sign of
+//   strays (the signs its first copies gave are taken back).
 // A frame only the request just sent can own, or whose other owner gives the same bytes (a repeat
 // of this request's own reply since the last write to its registers), is taken at once. Any other
 // is doubtful:
@@ -235,6 +240,10 @@ constexpr int kMinReplySamples = 3;       // replies seen before a station's rep
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
+constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a drive
+                                          // that sends every reply so
+constexpr int kCopyMisses = 3;            // ... until this many in a row came alone
+constexpr int kCopiesApart = 16;          // requests between copies that make them no one drive's habit
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -316,7 +325,7 @@ void remember(Line& line, const unsigned char* frame, int length, Clock::time_po
     while (!line.taken.empty() &&
            (at - line.taken.front().at > milliseconds(kAgainLimitMs) || line.taken.size() >= kTakenLimit))
         line.taken.pop_front();
-    line.taken.push_back({at, length, frameCrc(frame, length), request});
+    line.taken.push_back({at, length, frameCrc(frame, length), request, line.sends});
 }
 
 // Keeps a reply taken.
@@ -358,17 +367,66 @@ bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length)
            std::memcmp(frame, line.failedRequest.data(), 6) == 0;
 }
 
+// How long after a frame its copy comes at the latest: kListenMarginMs, or on a line whose drive
+// sends every reply twice, twice the time its copies took (a frame's copy read together with it
+// seems to come at once), a burst gap at least.
+Clock::duration copyTime(const Line& line) {
+    if (line.copyRun < kCopiesToTrust)
+        return milliseconds(kListenMarginMs);
+    return std::max<Clock::duration>(2 * line.copyGap, milliseconds(kBurstGapMs)) +
+           std::chrono::microseconds(kEarlyFloorUs);
+}
+
+bool inCopyTime(const Line& line, Clock::duration gap) {
+    return gap <= copyTime(line);
+}
+
+// Counts the copy of a frame heard at `at` in the time of request `exchange`, come `gap` after
+// it, once.
+void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::duration gap) {
+    if (line.copiedAt == at || exchange <= line.copiedExchange)
+        return;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
+    line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
+    // The signs of strays that the copies gave since kCopiesApart requests without one (they met
+    // the next requests) were the drive's: once it shows that it sends every reply twice, the
+    // line's guard is what it was before them.
+    if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart)
+        line.guardBeforeCopies = {line.waryUntil, line.lastStrayAt, line.strayPause};
+    else if (line.copyRun == kCopiesToTrust)
+        std::tie(line.waryUntil, line.lastStrayAt, line.strayPause) =
+            std::tuple{line.guardBeforeCopies.waryUntil, line.guardBeforeCopies.lastStrayAt,
+                       line.guardBeforeCopies.strayPause};
+    line.copyGap = line.copyRun == 1 ? us : std::max(us, (3 * line.copyGap + us) / 4);
+    line.copiedAt = at;
+    line.copiedExchange = exchange;
+    line.copyMisses = 0;
+}
+
+// Whether a frame heard at `at`, repeating `earlier`, is a copy of the last frame heard, come in
+// its copy time (counted).
+bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point at) {
+    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || !inCopyTime(line, at - earlier->at))
+        return false;
+    countCopy(line, earlier->exchange, earlier->at, at - earlier->at);
+    return true;
+}
+
 // A stray frame with a good CRC was seen, its first byte at `at`. While a reply is owed it is
 // taken for that (one fewer is still to come) unless it repeats another request's reply: a late
 // reply is no repeat, and it reads as its request's retry did. Else it repeats a frame heard, or
 // is a reply to the last request later or sooner than the link knew of. Kept, but for a repeat,
 // as the reply to the request it answers: it may be repeated too. The late echo of a write that
 // went unanswered confirms it, unless an identical write's echo may have been repeated. True when
-// the frame is the late reply of the unanswered request, come within the late window.
+// the frame is no sign of strays: the late reply of the unanswered request, come within the late
+// window, or the copy of the last reply from a drive that sends every reply twice.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
-    // A late reply that was owed is no sign of repeats: the line is not put on guard for it.
+    // A late reply that was owed is no sign of repeats, nor the copy a drive sends of every reply:
+    // the line is not put on guard for them.
+    if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
+        return true;
     if (!owedHere)
         warn(line, at);
     if (owedHere) {
@@ -483,6 +541,28 @@ void settle(CSeriesPort& port, bool another) {
     line.unsettled = false;
 }
 
+// Waits, on a line whose drive sends every reply twice, for the copy of the last frame heard: it
+// must not meet the next request, where it would come before the drive can answer (dropStale
+// drops it). A line whose copies stopped coming has a drive that answers once again. When the
+// copy's first byte came, or now.
+Clock::time_point awaitCopy(CSeriesPort& port) {
+    Line& line = port.m_line;
+    if (line.copyRun < kCopiesToTrust || line.taken.empty() || line.copiedAt == line.taken.back().at ||
+        line.owed > 0)
+        return Clock::now();
+    Seen seen;
+    waitForBytes(port, 1, line.taken.back().at + copyTime(line), &seen);
+    if (seen.at == Clock::time_point{}) {
+        if (++line.copyMisses >= kCopyMisses)
+            line.copyRun = 0;
+        return Clock::now();
+    }
+    // The copy is read whole, to be judged as one frame.
+    const int length = line.taken.back().length;
+    waitForBytes(port, length, seen.at + wireTime(port, length) + milliseconds(kBurstGapMs));
+    return firstByteAt(port, seen, length);
+}
+
 enum class Sent { Failed, Sent, Confirmed };
 
 // Sends a request: stale input is dropped first, and an unsettled line waited quiet. Confirmed
@@ -490,7 +570,8 @@ enum class Sent { Failed, Sent, Confirmed };
 // sent again.
 Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
-    dropStale(port, Clock::now()); // what came since belongs to no request that is waited for
+    // What came since belongs to no request that is waited for.
+    dropStale(port, awaitCopy(port));
     // A request to another station (the port search's probes) cannot take a late reply for its
     // own: every reply names its station.
     const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
@@ -508,6 +589,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     if (port.WriteData(request, length) != length)
         return Sent::Failed;
     line.lastSend = sendAt;
+    ++line.sends;
     line.ownHeard = false;
     line.retryAtOnce = false;
     line.lastLength = kept;
@@ -651,6 +733,12 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
             oneMore = true;
             deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
             whole = n + 1;
+        }
+        // A whole frame read together with the start of the next (a host that read late): the
+        // next is put back, to be heard as a frame of its own.
+        if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
+            port.UnreadData(reply + whole, n - whole);
+            return whole;
         }
         if (n >= whole || !alive || Clock::now() >= deadline)
             return n;
@@ -944,21 +1032,39 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until = std::max(
             {until, latestStart + margin, now + frameGap(port) + std::chrono::microseconds(kHostSlackUs)});
     Seen seen;
-    const int m = nextFrame(port, x, next, room, until, &seen);
+    int m = nextFrame(port, x, next, room, until, &seen);
+    // The frame's own copy, from a drive that sends every reply twice, is no second frame.
+    const bool copied = m == n && line.copyRun >= kCopiesToTrust && std::memcmp(next, reply, n) == 0 &&
+                        inCopyTime(line, seen.at - firstSeen.at);
+    const auto copyAt = seen.at;
+    if (copied)
+        m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
-        warn(line, now);
+        // A first frame that was the drive's copy of the last is no sign of strays. (A second
+        // frame the first's copy is a sign that the drive sends every reply twice.)
+        const bool firstCopied = copiesLastFrame(line, earlier, firstSeen.at);
+        const bool secondCopies =
+            m == n && std::memcmp(next, reply, n) == 0 && inCopyTime(line, seen.at - firstSeen.at);
+        if (secondCopies)
+            countCopy(line, line.sends, firstSeen.at, seen.at - firstSeen.at);
+        if (!(firstCopied || secondCopies) || line.copyRun < kCopiesToTrust)
+            warn(line, now);
         if (isAnswer(next, m, x.request)) {
             // Neither can be told for the reply: both are kept to know their repeats by, and the
             // request is sent again at once (both came; nothing more is in flight).
             if (!earlier)
                 noteTaken(line, reply, n, firstSeen.at);
-            strayFrame(line, next, m, seen.at);
+            if (!secondCopies)
+                strayFrame(line, next, m, seen.at);
             line.retryAtOnce = true;
             line.refusedOnce = true;
             return false;
         }
     }
-    return takeIt();
+    const bool taken = takeIt();
+    if (copied)
+        countCopy(line, line.sends, firstSeen.at, copyAt - firstSeen.at);
+    return taken;
 }
 
 // Bytes read beside a write's echo: unless a stream ran just now (its tail after the stop), a
@@ -1083,7 +1189,8 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
 // retry would, so that a caller that tries once (a page's refresh) does not fail for a host
 // held up or a stray seen lately.
 // A refused frame that the request sent again does not give back (its reply differs, or none
-// came) was stray: the line is put on guard.
+// came) was stray: the line is put on guard. (One refused again gave it back: each refusal says
+// why.)
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
     int refusedLength = 0;
@@ -1091,7 +1198,8 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
-        if (refusedLength > 0 && (code != 0 || n != refusedLength || frameCrc(reply, n) != refusedCrc))
+        if (refusedLength > 0 && ((code != 0 && !line.refusedOnce) || n != refusedLength ||
+                                  frameCrc(reply, n) != refusedCrc))
             warn(line, Clock::now());
         if (line.refusedOnce) {
             line.refusedAt.push_back(Clock::now());

@@ -220,6 +220,16 @@ int CSeriesPort::ReadData(unsigned char* const buffer, int maximum) {
     return n;
 }
 
+int CSeriesPort::UnreadData(const unsigned char* bytes, int length) {
+    const int n = std::clamp(length, 0, kQueueSize - m_queueCount);
+    m_queueHead = (m_queueHead - n + kQueueSize) % kQueueSize;
+    const int first = std::min(n, kQueueSize - m_queueHead);
+    std::memcpy(m_queue.data() + m_queueHead, bytes, static_cast<size_t>(first));
+    std::memcpy(m_queue.data(), bytes + first, static_cast<size_t>(n - first));
+    m_queueCount += n;
+    return n;
+}
+
 int CSeriesPort::DiscardInput() {
     if (!m_bOpened || m_hComm < 0)
         return 0;

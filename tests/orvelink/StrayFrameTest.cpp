@@ -174,4 +174,48 @@ TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
     EXPECT_EQ(got, 0x3333u);
 }
 
+// A drive that sends every reply twice, the copy right behind it, among registers holding one
+// value, so that every reply repeats another register's: once the link has seen a few copies it
+// waits for each before the next request, and every read takes its own reply asked once. A copy
+// that comes with the reply, read together with it, is heard as a frame of its own.
+TEST(DoubleReply, ADriveSendingEveryReplyTwiceIsAskedOncePerRead) {
+    const struct {
+        const char* name;
+        int baud;
+        int gapMs; // from the reply's start
+    } cases[] = {
+        {"the copy 2.7 ms after the reply", 57600, 4},
+        // The link first reads 5 ms after the request: reply and copy are in by then.
+        {"the copy right behind the reply", 921600, 1},
+    };
+    for (const auto& c : cases) {
+        Config config;
+        config.baud = c.baud;
+        config.turnaroundMs = 4;
+        config.twiceEvery = 1;
+        config.twiceGapMs = c.gapMs;
+        SimLink link(config);
+        for (int i = 0; i < 10; ++i)
+            link.drive.setReg(registerOf(i), i < 6 ? 0 : 0x0505);
+        const auto readAll = [&](int reads, int attempts) {
+            for (int i = 0; i < reads; ++i) {
+                unsigned long got = 7;
+                bool read = false;
+                for (int attempt = 0; attempt < attempts && !read; ++attempt)
+                    read =
+                        link.rtu.ReadSingleRegister(link.port, link.station(), registerOf(i % 10), &got) == 1;
+                ASSERT_TRUE(read) << c.name << ", read " << i;
+                EXPECT_EQ(got, link.drive.reg(registerOf(i % 10))) << c.name << ", read " << i;
+            }
+        };
+        readAll(10, kAttempts); // the first copies meet the next requests
+        constexpr int kDoubled = 40;
+        const std::size_t before = link.drive.requestLog().size();
+        readAll(kDoubled, 1);
+        // A host held up now and then may cost a few resends (a copy it sees late puts the line on
+        // guard a while); a link that meets each copy with the next request asks nearly twice.
+        EXPECT_LE(link.drive.requestLog().size() - before, kDoubled + kDoubled / 4u) << c.name;
+    }
+}
+
 } // namespace

@@ -552,6 +552,16 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
+    // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
+    // next request.
+    {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.twiceEvery = 1;
+         c.twiceGapMs = 2 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
+     },
+     "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
+     57600, 0.4},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
     {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
      [](drivesim::Config& c) {
