@@ -8,7 +8,6 @@
 #include <functional>
 #include <poll.h>
 #include <thread>
-#include <tuple>
 
 namespace {
 
@@ -384,19 +383,21 @@ bool inCopyTime(const Line& line, Clock::duration gap) {
 // Counts the copy of a frame heard at `at` in the time of request `exchange`, come `gap` after
 // it, once.
 void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::duration gap) {
-    if (line.copiedAt == at || exchange <= line.copiedExchange)
+    if (exchange <= line.copiedExchange)
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
     // The signs of strays that the copies gave since kCopiesApart requests without one (they met
     // the next requests) were the drive's: once it shows that it sends every reply twice, the
     // line's guard is what it was before them.
-    if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart)
-        line.guardBeforeCopies = {line.waryUntil, line.lastStrayAt, line.strayPause};
-    else if (line.copyRun == kCopiesToTrust)
-        std::tie(line.waryUntil, line.lastStrayAt, line.strayPause) =
-            std::tuple{line.guardBeforeCopies.waryUntil, line.guardBeforeCopies.lastStrayAt,
-                       line.guardBeforeCopies.strayPause};
+    Line::Guard& before = line.guardBeforeCopies;
+    if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
+        before = {line.waryUntil, line.lastStrayAt, line.strayPause};
+    } else if (line.copyRun == kCopiesToTrust) {
+        line.waryUntil = before.waryUntil;
+        line.lastStrayAt = before.lastStrayAt;
+        line.strayPause = before.strayPause;
+    }
     line.copyGap = line.copyRun == 1 ? us : std::max(us, (3 * line.copyGap + us) / 4);
     line.copiedAt = at;
     line.copiedExchange = exchange;
@@ -1033,9 +1034,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             {until, latestStart + margin, now + frameGap(port) + std::chrono::microseconds(kHostSlackUs)});
     Seen seen;
     int m = nextFrame(port, x, next, room, until, &seen);
+    // Whether the next frame is the first's copy, by its bytes and its time.
+    const auto copiesFirst = [&] {
+        return m == n && std::memcmp(next, reply, static_cast<size_t>(n)) == 0 &&
+               inCopyTime(line, seen.at - firstSeen.at);
+    };
     // The frame's own copy, from a drive that sends every reply twice, is no second frame.
-    const bool copied = m == n && line.copyRun >= kCopiesToTrust && std::memcmp(next, reply, n) == 0 &&
-                        inCopyTime(line, seen.at - firstSeen.at);
+    const bool copied = line.copyRun >= kCopiesToTrust && copiesFirst();
     const auto copyAt = seen.at;
     if (copied)
         m = nextFrame(port, x, next, room, until, &seen);
@@ -1043,8 +1048,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         // A first frame that was the drive's copy of the last is no sign of strays. (A second
         // frame the first's copy is a sign that the drive sends every reply twice.)
         const bool firstCopied = copiesLastFrame(line, earlier, firstSeen.at);
-        const bool secondCopies =
-            m == n && std::memcmp(next, reply, n) == 0 && inCopyTime(line, seen.at - firstSeen.at);
+        const bool secondCopies = copiesFirst();
         if (secondCopies)
             countCopy(line, line.sends, firstSeen.at, seen.at - firstSeen.at);
         if (!(firstCopied || secondCopies) || line.copyRun < kCopiesToTrust)
@@ -1198,8 +1202,8 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
-        if (refusedLength > 0 && ((code != 0 && !line.refusedOnce) || n != refusedLength ||
-                                  frameCrc(reply, n) != refusedCrc))
+        if (refusedLength > 0 &&
+            ((code != 0 && !line.refusedOnce) || n != refusedLength || frameCrc(reply, n) != refusedCrc))
             warn(line, Clock::now());
         if (line.refusedOnce) {
             line.refusedAt.push_back(Clock::now());
