@@ -6,8 +6,9 @@
 // - no false write confirmation: a write that succeeded was applied by the drive;
 // - at most 5 % failed reads;
 // - a few seconds after the last stray frame, at least 0.8 of the pace of the same reads on a
-//   healthy line (the same drive without strays, measured in the same test); where a row says so,
-//   a share of that pace while the strays come too.
+//   healthy line (the same drive without strays, on a line of its own in the same test, measured
+//   before the strays, and in turns with the windows after one that falls short); where a row
+//   says so, a share of that pace while the strays come too.
 // Each row prints its figures to stdout and records them as test properties.
 
 #include "SimLink.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,8 +38,11 @@ constexpr auto kHealthyRun = std::chrono::seconds(3); // the healthy pace is mea
 // The pace comes back within kRecovery of the last stray frame (a lost reply is waited for, the
 // link stays on guard a while) and is measured over kTail after that. A host that stalls the test
 // a moment slows one window, not a link that stays slow: a window short of the healthy pace is
-// measured again, kTailWindows at most, and the best counts.
+// measured again, kTailWindows at most, and the best counts. Those windows run in turns with the
+// healthy line, slice by slice, and are judged against its pace then where that is lower: a host
+// that sees replies late for a while slows both lines alike.
 constexpr auto kRecovery = std::chrono::seconds(5);
+constexpr auto kSlice = std::chrono::milliseconds(250); // a pace is measured in slices this long
 constexpr auto kTail = std::chrono::seconds(4);
 constexpr int kTailWindows = 3;
 constexpr double kPaceShare = 0.8; // of the healthy pace, at least
@@ -276,30 +281,64 @@ drivesim::Config configOf(const Row& row) {
     return config;
 }
 
-// Requests a second on the same drive without strays (within the time budget).
-double healthyPace(const Row& row) {
-    SimLink link(configOf(row));
-    link.drive.stopStrays();
-    Runner runner(link, row);
-    const auto warm = Clock::now() + kWarmUp;
-    while (Clock::now() < warm)
-        runner.cycle();
+// Cycles run on one line, and the time they took from the start to the end of the last.
+struct Stint {
+    std::size_t cycles = 0;
+    std::chrono::duration<double> took{};
+
+    Stint& operator+=(const Stint& other) {
+        cycles += other.cycles;
+        took += other.took;
+        return *this;
+    }
+    double pace() const { return static_cast<double>(cycles) / took.count(); }
+};
+
+// Runs a runner's cycles for `length` (one at least).
+Stint runFor(Runner& runner, Clock::duration length) {
     const auto before = runner.figures.done.size();
     const auto start = Clock::now();
-    const auto spend = budget();
-    while ((Clock::now() - start < kHealthyRun || runner.figures.done.size() - before < kPaceCycles) &&
-           Clock::now() - start < spend)
+    do
         runner.cycle();
-    const std::chrono::duration<double> took = runner.figures.done.back() - start;
-    return static_cast<double>(runner.figures.done.size() - before) / took.count();
+    while (Clock::now() - start < length);
+    return {runner.figures.done.size() - before, runner.figures.done.back() - start};
 }
+
+// The same drive without strays, on a line of its own, open for the whole row: its pace is
+// measured before the strays, and in turns with the windows after them that follow one short.
+class HealthyLine {
+public:
+    explicit HealthyLine(const Row& row) : m_link(configOf(row)), m_runner(m_link, row) {
+        m_link.drive.stopStrays();
+        runFor(m_runner, kWarmUp);
+    }
+
+    // Requests a second over kHealthyRun and kPaceCycles at least (within the time budget).
+    double pace() {
+        Stint stint;
+        const auto start = Clock::now();
+        const auto spend = budget();
+        while ((stint.took < kHealthyRun || stint.cycles < kPaceCycles) && Clock::now() - start < spend)
+            stint += runFor(m_runner, kSlice);
+        return stint.pace();
+    }
+
+    Stint run(Clock::duration length) { return runFor(m_runner, length); }
+
+private:
+    SimLink m_link;
+    Runner m_runner;
+};
 
 class StrayTable : public testing::TestWithParam<Row> {};
 
 TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     const Row& row = GetParam();
     const bool judgesPace = row.pace || row.paceWithStrays > 0;
-    const double healthy = judgesPace ? healthyPace(row) : 0;
+    std::optional<HealthyLine> healthyLine;
+    if (judgesPace)
+        healthyLine.emplace(row);
+    const double healthy = judgesPace ? healthyLine->pace() : 0;
 
     SimLink link(configOf(row));
     Runner runner(link, row);
@@ -317,24 +356,35 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     const auto strays = link.drive.strayEvents();
     // Without a stray struck the whole run counts.
     const auto last = strays.empty() ? runner.figures.done.front() : link.drive.lastStrayAt();
+    // The best window's pace, and the healthy pace it is judged against: the one measured before
+    // the strays, or, for a window run in turns with the healthy line, the healthy line's then
+    // where that is lower.
     double pace = 0;
+    double reference = healthy;
     if (row.pace) {
         // Bounded by the time budget too, for a link slowed to a crawl.
         const auto paceStart = Clock::now();
         const auto inBudget = [&] { return Clock::now() - paceStart < spend; };
-        auto from = last + kRecovery;
+        const auto from = last + kRecovery;
         while (Clock::now() < from && inBudget())
             runner.cycle();
-        for (int window = 0; window < kTailWindows && pace < kPaceShare * healthy && inBudget(); ++window) {
-            const auto before = runner.figures.done.size();
-            while ((Clock::now() < from + kTail || runner.figures.done.size() - before < kPaceCycles) &&
-                   inBudget())
-                runner.cycle();
-            const auto& done = runner.figures.done;
-            const auto after = static_cast<double>(done.size() - before);
-            const std::chrono::duration<double> tail = done.back() - from;
-            pace = std::max(pace, after / tail.count());
-            from = done.back();
+        Stint first;
+        while ((first.took < kTail || first.cycles < kPaceCycles) && inBudget())
+            first += runFor(runner, kSlice);
+        pace = first.pace();
+        for (int window = 1; window < kTailWindows && pace < kPaceShare * reference && inBudget(); ++window) {
+            Stint mine;
+            Stint beside;
+            while ((mine.took < kTail || mine.cycles < kPaceCycles || beside.cycles < kPaceCycles) &&
+                   inBudget()) {
+                mine += runFor(runner, kSlice);
+                beside += healthyLine->run(kSlice);
+            }
+            const double then = std::min(healthy, beside.pace());
+            if (mine.pace() / then > pace / reference) {
+                pace = mine.pace();
+                reference = then;
+            }
         }
     }
     const Figures& f = runner.figures;
@@ -356,8 +406,12 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     }
     if (row.pace) {
         std::snprintf(line, sizeof line, ", pace after the last stray %.1f/s vs healthy %.1f/s (%.2fx)", pace,
-                      healthy, pace / healthy);
+                      reference, pace / reference);
         summary += line;
+        if (reference < healthy) {
+            std::snprintf(line, sizeof line, " beside it (%.1f/s before the strays)", healthy);
+            summary += line;
+        }
     }
     std::printf("%s\n", summary.c_str());
     RecordProperty("wrong", f.wrong);
@@ -377,12 +431,16 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
         std::snprintf(line, sizeof line, "%.2f", healthy);
         RecordProperty("pace_healthy", line);
     }
+    if (reference < healthy) {
+        std::snprintf(line, sizeof line, "%.2f", reference);
+        RecordProperty("pace_healthy_beside", line);
+    }
 
     EXPECT_EQ(f.wrong, 0) << summary << "\n" << f.wrongText;
     EXPECT_EQ(f.falseConfirmations, 0) << summary << "\n" << f.falseText;
     EXPECT_LE(f.failedReads, f.reads / 20) << summary;
     if (row.pace) {
-        EXPECT_GE(pace, kPaceShare * healthy) << summary;
+        EXPECT_GE(pace, kPaceShare * reference) << summary;
     }
     if (row.paceWithStrays > 0) {
         EXPECT_GE(paceWithStrays, row.paceWithStrays * healthy) << summary;
