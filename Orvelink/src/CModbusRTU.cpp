@@ -203,8 +203,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   the write replaced: refused once so (a write's echo: the write sent again, its echo taken);
 //   the request goes again at once when nothing of it can be in flight, else after a quiet line;
 // - else listened past to the longest time and its margin, and a frame's gap and a host's slack
-//   after the frame at least: a second frame there fails the request, both kept. On a line of
-//   steady reply times that ends by the time a reply is whole: equal replies cost nothing.
+//   after the frame at least: a second frame there fails the request, both kept. On a line that
+//   has shown no stray and whose reply times are steady, that ends by the time a reply is whole:
+//   equal replies cost nothing there.
 // Every frame or bytes between requests but an owed late reply, every frame refused that the
 // request sent again did not give back and every frame beside a write's echo put the line on
 // guard. Before a request other than the unanswered one goes out, the line is waited quiet until
@@ -213,8 +214,9 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // only; the late echo of an unanswered write confirms its retry unless an identical write's echo
 // was heard within kAgainLimitMs.
 // What the line cannot show: a doubtful frame within the drive's reply times on a line off guard
-// while the request's own reply is missing (the drive did not hear it) or held back past them. A
-// repeat equal to the own reply changes nothing.
+// while the request's own reply is missing (the drive did not hear it) or held back past them (on
+// a line that has shown no stray, right behind the frame too). A repeat equal to the own reply
+// changes nothing.
 
 using Line = CSeriesPort::LineState;
 
@@ -1017,21 +1019,25 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until =
             std::max(until, latestStart + margin +
                                 (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
-    // A doubtful frame that ended before the longest reply time (and its margin, where the times
-    // spread more than a frame's gap) may have the request's own reply right behind it: it is
-    // listened past by a frame's gap and a host's slack at least, from when its last byte was
-    // read. (On a steady drive a frame that came in its time ends after that, and one that came
-    // sooner is early: equal replies cost nothing there.)
+    // A doubtful frame may have the request's own reply right behind it: a reply that fell due
+    // while the drive sent a repeat leaves as soon as the repeat is out. It is listened past by a
+    // frame's gap and a host's slack at least, from when its last byte was read: on a line that
+    // has shown a stray, whenever it came; on one that has shown none, where it ended before the
+    // longest reply time (and its margin, where the times spread more than a frame's gap), and
+    // then to that time too. (On a steady drive a frame that came in its time ends after that, and
+    // one that came sooner is early: equal replies on a healthy line cost nothing.)
     // A drive that sends a reply twice sends its next reply only behind the second copy: a read
     // back that repeats its reply from before the write is listened past so on any drive, unless
     // it gives the value written, which is what the drive holds whichever reply it is.
     const bool readsBack = !givesWritten && repeatsOldValue;
     const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
+    const auto pastItsEnd = now + frameGap(port) + std::chrono::microseconds(kHostSlackUs);
     if (doubt && (readsBack || times.latest < 0 ||
                   firstSeen.at + wireTime(port, n) <
                       line.lastSend + std::chrono::microseconds(times.latest) + spreadMargin))
-        until = std::max(
-            {until, latestStart + margin, now + frameGap(port) + std::chrono::microseconds(kHostSlackUs)});
+        until = std::max({until, latestStart + margin, pastItsEnd});
+    else if (doubt && line.lastStrayAt != Clock::time_point{})
+        until = std::max(until, pastItsEnd);
     Seen seen;
     int m = nextFrame(port, x, next, room, until, &seen);
     // Whether the next frame is the first's copy, by its bytes and its time.

@@ -146,6 +146,43 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
     EXPECT_EQ(got, 0x1111u);
 }
 
+// A drive that sends a repeat of another register's reply in a read's time and the read's own
+// reply right behind it, on a line that showed a stray a while ago and is off guard again: the
+// repeat ends after the drive's longest reply time, and the read still gives its own value.
+TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
+    for (const int baud : {9600, 19200, 57600}) {
+        Config config;
+        config.baud = baud;
+        config.turnaroundMs = 5;
+        SimLink link(config);
+        link.drive.setReg(0x2000, 0x1111);
+        link.drive.setReg(0x2001, 0x2222);
+        unsigned long got = 0;
+        for (int i = 0; i < 5; ++i) // the link learns the drive's reply times
+            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
+        // A reply sent twice, the copy between requests: a stray.
+        const Bytes other = readReply(0x1111);
+        Bytes twice = other;
+        twice.insert(twice.end(), other.begin(), other.end());
+        link.drive.injectFault(Fault::reply(twice, false).inPieces(7, 30));
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
+        Bytes both = other;
+        const Bytes own = readReply(0x2222);
+        both.insert(both.end(), own.begin(), own.end());
+        link.drive.injectFault(Fault::reply(both, false));
+        got = 0;
+        bool read = false;
+        for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
+            read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got) == 1;
+        EXPECT_TRUE(read) << baud;
+        EXPECT_EQ(got, 0x2222u) << baud;
+    }
+}
+
 // At 9600 baud a request takes 9 ms to cross the line, and no reply can be in before it: a frame
 // that comes sooner, on a drive whose reply times spread (so it is not early by them), is an
 // earlier request's and is not taken for this read's reply.
