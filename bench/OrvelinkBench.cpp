@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +163,17 @@ void BM_ReadAmongGarbledReplies(benchmark::State& state) {
     readAmongStrays(state, c);
 }
 
+// Shows the link a stray frame (one sent 30 ms after a reply, heard between requests), then waits
+// until the line is off guard again: it has shown a stray, but none lately.
+void showAStray(Bench& b) {
+    unsigned long v = 0;
+    b.drive.injectFault(drivesim::Fault::late(0).withStray({1, 0x03, 0x02, 0x12, 0x34}, 30));
+    b.rtu.ReadSingleRegister(b.port, 1, 0x3D06, &v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    b.rtu.ReadSingleRegister(b.port, 1, 0x3D06, &v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+}
+
 // Reads by what the registers hold, in one sitting: one register read again and again, 50
 // registers that all hold the same value read in turn, and 50 that each hold their own value read
 // in turn. A read's reply carries the value but not the register, so the replies of the second
@@ -169,10 +181,14 @@ void BM_ReadAmongGarbledReplies(benchmark::State& state) {
 // there. Each iteration runs a block of reads of each kind, starting with another kind each time,
 // so that all three see the same machine; each read is tried up to ten times as the program does.
 // Counters: the time a read of each kind (one_ms, equal_ms, distinct_ms) beside the floor of one
-// read, and the reads that failed or gave a value the register does not hold.
-void BM_ReadByRegisterContents(benchmark::State& state) {
+// read, and the reads that failed or gave a value the register does not hold. afterAStray: the
+// line showed a stray frame before the reads (and its guard is off again), so a reply equal to
+// another register's is listened past by a frame's gap.
+void readByContents(benchmark::State& state, bool afterAStray) {
     const int baud = static_cast<int>(state.range(0));
     Bench b(baud);
+    if (afterAStray)
+        showAStray(b);
     constexpr int kRegisters = 50;
     constexpr unsigned kOne = 0x3D06; // the drive type
     constexpr unsigned kEqual = 0x2000;
@@ -222,6 +238,14 @@ void BM_ReadByRegisterContents(benchmark::State& state) {
     state.counters["floor_ms"] = wire::floorMs(8, 7, baud, kTurnaroundMs);
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
+}
+
+void BM_ReadByRegisterContents(benchmark::State& state) {
+    readByContents(state, false);
+}
+
+void BM_ReadByRegisterContentsAfterAStray(benchmark::State& state) {
+    readByContents(state, true);
 }
 
 // A register written and read back in turn, beside one register read again and again and one
@@ -326,6 +350,12 @@ void BM_StreamDrain(benchmark::State& state) {
 BENCHMARK(BM_ReadSingleRegister)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read125Registers)->Arg(57600)->Arg(115200)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByRegisterContents)
+    ->Arg(57600)
+    ->Arg(115200)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadByRegisterContentsAfterAStray)
     ->Arg(57600)
     ->Arg(115200)
     ->Iterations(20)

@@ -296,8 +296,8 @@ def link_and_libmodbus(count, baud):
     return f"BM_LinkAndLibmodbus/{baud}/{count}/real_time"
 
 
-def by_contents(baud):
-    return f"BM_ReadByRegisterContents/{baud}/iterations:20/real_time"
+def by_contents(baud, after_a_stray=False):
+    return f"BM_ReadByRegisterContents{'AfterAStray' if after_a_stray else ''}/{baud}/iterations:20/real_time"
 
 
 def contents_figures(r, baud):
@@ -320,11 +320,13 @@ def link():
             t, floor = r.counter(n, "ms"), r.counter(n, "floor_ms")
             rows.append([label, baud, ms(t), ms(floor), ratio(t, floor), pct(r.counter(n, "wait_share"))])
     contents = []
-    for baud in (57600, 115200):
-        one, equal, distinct = contents_figures(r, baud)
-        n = by_contents(baud)
-        contents.append([baud, ms(one), ms(equal), ms(distinct), ms(r.counter(n, "floor_ms")), ratio(equal, one),
-                         ratio(distinct, one), num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
+    for after_a_stray in (False, True):
+        for baud in (57600, 115200):
+            n = by_contents(baud, after_a_stray)
+            one, equal, distinct = (r.counter(n, key) for key in ("one_ms", "equal_ms", "distinct_ms"))
+            contents.append([f"{baud}{', after a stray' if after_a_stray else ''}", ms(one), ms(equal), ms(distinct),
+                             ms(r.counter(n, "floor_ms")), ratio(equal, one), ratio(distinct, one),
+                             num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
     guard = []
     for label, strays in (("1 reply in 5 late by 800 ms, drive answering in 20 ms, 57600 baud",
                            "BM_ReadAmongLateReplies/iterations:100/real_time"),
@@ -368,7 +370,9 @@ kind in turn, each read tried up to ten times): one register read again and agai
 that all hold one value (0, as many parameters of a drive do) read in turn, and 50 registers that
 each hold their own value; a reply carries the value but not the register, so the replies of the
 second kind are byte for byte the same, and a link that doubts a reply equal to another
-register's pays for it there. Then reads of distinct registers (each tried up to ten times) from
+register's pays for it there: on a line that has shown a stray frame ("after a stray": one
+before the reads, the guard it raised waited out) such a reply is listened past by a frame's gap
+and a host's slack. Then reads of distinct registers (each tried up to ten times) from
 a drive that sends stray frames, at the pace the link's guard against taking one for a reply
 leaves. {lost_cost} A lost reply costs that long because no reply names its request, and a
 reply that is only late passes every check of the next request's: the link retries the

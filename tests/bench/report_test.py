@@ -35,6 +35,8 @@ class ReportOfOneRun(unittest.TestCase):
             dict(bench("BM_ReadSingleRegister/115200/real_time"), error_occurred=True, error_message="a read failed"),
             bench("BM_ReadByRegisterContents/57600/iterations:20/real_time", one_ms=4.2, equal_ms=6.0, distinct_ms=4.25,
                   floor_ms=3.86, failed=0, wrong=0),
+            bench("BM_ReadByRegisterContentsAfterAStray/57600/iterations:20/real_time", one_ms=4.2, equal_ms=5.1,
+                  distinct_ms=4.25, floor_ms=3.86, failed=0, wrong=0),
             bench("BM_ReadAmongGarbledReplies/iterations:1000/real_time", real_time=5.3, reads_per_s=190, failed=0,
                   wrong=0, median_read_ms=4.2, stray_cost_ms=112)])
         self.results("scopeplot_bench", [bench("BM_PaintPlot/1000/0", width=1280, height=720)])
@@ -90,6 +92,7 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("into a 1280 × 720 image", perf)
         # Registers by what they hold, side by side, against the one register read again and again.
         self.assertIn("| 57600 | 4.20 ms | 6 ms | 4.25 ms | 3.86 ms | 1.43 | 1.01 | 0 | 0 |", perf)
+        self.assertIn("| 57600, after a stray | 4.20 ms | 5.10 ms | 4.25 ms | 3.86 ms | 1.21 | 1.01 | 0 | 0 |", perf)
         # A spoiled reply's cost as the benchmark measured it on the reads that met one.
         self.assertIn("a garbled reply 112 ms and a lost reply –", perf)
         # A database is named by the codes that loaded.
