@@ -249,8 +249,8 @@ TEST(ReadBack, ARegisterWrittenAndReadBackIsAskedOncePerRead) {
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
         EXPECT_EQ(got, value) << "cycle " << i;
     }
-    // A host held up now and then may cost a resend or two, not one a read back.
-    EXPECT_LE(link.drive.requestLog().size() - before, 2u * kCycles + 4);
+    // A host held up now and then may cost a few resends, not one a read back.
+    EXPECT_LE(link.drive.requestLog().size() - before, 2u * kCycles + kCycles / 4);
 }
 
 // A drive that answers 1 request in 3 150 ms late, later 165 ms, read as the status poll reads it

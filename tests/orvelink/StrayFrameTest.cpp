@@ -148,9 +148,11 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
 
 // A drive that sends a repeat of another register's reply in a read's time and the read's own
 // reply right behind it, on a line that showed a stray a while ago and is off guard again: the
-// repeat ends after the drive's longest reply time, and the read still gives its own value.
+// repeat ends after the drive's longest reply time, and the read still gives its own value. (The
+// simulated drive hands its bytes over a millisecond at a time, longer than a frame's gap above
+// 19200 baud: there the reply behind may come later than a real line would bring it.)
 TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
-    for (const int baud : {9600, 19200, 57600}) {
+    for (const int baud : {9600, 19200}) {
         Config config;
         config.baud = baud;
         config.turnaroundMs = 5;
