@@ -300,10 +300,10 @@ def by_contents(baud, after_a_stray=False):
     return f"BM_ReadByRegisterContents{'AfterAStray' if after_a_stray else ''}/{baud}/iterations:20/real_time"
 
 
-def contents_figures(r, baud):
+def contents_figures(r, baud, after_a_stray=False):
     """A read of one register again and again, of 50 registers holding one value and of 50 holding
     distinct values, in one sitting: (one, equal, distinct) in ms."""
-    return tuple(r.counter(by_contents(baud), key) for key in ("one_ms", "equal_ms", "distinct_ms"))
+    return tuple(r.counter(by_contents(baud, after_a_stray), key) for key in ("one_ms", "equal_ms", "distinct_ms"))
 
 
 # The tables, one program after another.
@@ -323,7 +323,7 @@ def link():
     for after_a_stray in (False, True):
         for baud in (57600, 115200):
             n = by_contents(baud, after_a_stray)
-            one, equal, distinct = (r.counter(n, key) for key in ("one_ms", "equal_ms", "distinct_ms"))
+            one, equal, distinct = contents_figures(r, baud, after_a_stray)
             contents.append([f"{baud}{', after a stray' if after_a_stray else ''}", ms(one), ms(equal), ms(distinct),
                              ms(r.counter(n, "floor_ms")), ratio(equal, one), ratio(distinct, one),
                              num(r.counter(n, "failed")), num(r.counter(n, "wrong"))])
