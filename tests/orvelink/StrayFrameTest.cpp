@@ -43,6 +43,15 @@ unsigned long valueOf(int i) {
     return (registerOf(i) * 40503u) & 0xFFFF;
 }
 
+// Reads reg, tried up to kAttempts times as the program's link routine does. False when every try
+// failed.
+bool readTried(SimLink& link, unsigned reg, unsigned long& got) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        if (link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got) == 1)
+            return true;
+    return false;
+}
+
 class StrayFrames : public testing::TestWithParam<StrayCase> {};
 
 TEST_P(StrayFrames, NoTwoWrongValuesInARow) {
@@ -63,10 +72,7 @@ TEST_P(StrayFrames, NoTwoWrongValuesInARow) {
     int longestRun = 0;
     for (int i = 0; i < kReads; ++i) {
         unsigned long got = 0;
-        bool read = false;
-        for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
-            read = link.rtu.ReadSingleRegister(link.port, link.station(), registerOf(i), &got) == 1;
-        if (!read) {
+        if (!readTried(link, registerOf(i), got)) {
             ++failed;
         } else if (got != valueOf(i)) {
             ++wrong;
@@ -109,6 +115,23 @@ Bytes readReply(std::uint16_t value) {
     return f;
 }
 
+// Two frames back to back.
+Bytes joined(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Reads reg (holding value) once with its reply sent twice 30 ms apart, and again 60 ms later:
+// that read hears the copy between requests, a stray.
+void showStray(SimLink& link, unsigned reg, std::uint16_t value) {
+    unsigned long got = 0;
+    const Bytes reply = readReply(value);
+    link.drive.injectFault(Fault::reply(joined(reply, reply), false).inPieces(7, 30));
+    ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got), 1); // hears the copy
+}
+
 // A line that showed a stray every 2 s stays on guard past 4 s of quiet: a repeat of another
 // register's reply in the window of a read the drive did not hear, 4.5 s after the last stray, is
 // not taken (the guard was a fixed 4 s after the last stray, whatever the line had shown).
@@ -124,25 +147,17 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
     link.drive.injectFault(Fault::late(30).every(2), 0, 2);
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
-    const Bytes reply = readReply(0x2222);
-    Bytes twice = reply;
-    twice.insert(twice.end(), reply.begin(), reply.end());
     for (int stray = 0; stray < 4; ++stray) {
         if (stray > 0)
             std::this_thread::sleep_for(std::chrono::seconds(2));
-        link.drive.injectFault(Fault::reply(twice, false).inPieces(7, 30)); // the reply sent twice
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1); // hears the copy
+        ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2001, 0x2222));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
-    link.drive.injectFault(Fault::reply(reply, false)); // the read not heard; a repeat of 0x2001's reply
+    // The read not heard; a repeat of 0x2001's reply.
+    link.drive.injectFault(Fault::reply(readReply(0x2222), false));
     got = 0;
-    bool read = false;
-    for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
-        read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got) == 1;
-    EXPECT_TRUE(read);
+    EXPECT_TRUE(readTried(link, 0x2000, got));
     EXPECT_EQ(got, 0x1111u);
 }
 
@@ -162,25 +177,12 @@ TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
         unsigned long got = 0;
         for (int i = 0; i < 5; ++i) // the link learns the drive's reply times
             ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
-        // A reply sent twice, the copy between requests: a stray.
-        const Bytes other = readReply(0x1111);
-        Bytes twice = other;
-        twice.insert(twice.end(), other.begin(), other.end());
-        link.drive.injectFault(Fault::reply(twice, false).inPieces(7, 30));
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
+        ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111)) << baud;
         std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
-        Bytes both = other;
-        const Bytes own = readReply(0x2222);
-        both.insert(both.end(), own.begin(), own.end());
-        link.drive.injectFault(Fault::reply(both, false));
+        link.drive.injectFault(Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false));
         got = 0;
-        bool read = false;
-        for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
-            read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got) == 1;
-        EXPECT_TRUE(read) << baud;
+        EXPECT_TRUE(readTried(link, 0x2001, got)) << baud;
         EXPECT_EQ(got, 0x2222u) << baud;
     }
 }
@@ -200,16 +202,10 @@ TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
     // 0x2001's reply, then 3 ms after it a frame of another value: in the next read's first ms.
-    Bytes both = readReply(0x1111);
-    const Bytes other = readReply(0x9999);
-    both.insert(both.end(), other.begin(), other.end());
-    link.drive.injectFault(Fault::reply(both, false).inPieces(7, 3));
+    link.drive.injectFault(Fault::reply(joined(readReply(0x1111), readReply(0x9999)), false).inPieces(7, 3));
     ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2001, &got), 1);
     got = 0;
-    bool read = false;
-    for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
-        read = link.rtu.ReadSingleRegister(link.port, link.station(), 0x2003, &got) == 1;
-    EXPECT_TRUE(read);
+    EXPECT_TRUE(readTried(link, 0x2003, got));
     EXPECT_EQ(got, 0x3333u);
 }
 
