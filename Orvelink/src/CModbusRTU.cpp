@@ -199,8 +199,11 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 //   kept as its reply: the request sent again takes the same bytes (a register the drive answers
 //   later than the others) or its own reply;
 // - within the times while the line is on guard (a stray seen within kWaryMs, or kWaryPauses of
-//   its pauses between strays) or a reply is owed, or a one-register read back giving the value
-//   the write replaced: refused once so (a write's echo: the write sent again, its echo taken);
+//   its pauses between strays; or any stray, from a drive with a slow mode: one of its last
+//   replies more than kListenMarginMs past the latest, or replies past the fixed window lately,
+//   its own reply may come past the listening below) or a reply is owed, or a one-register read
+//   back giving the value the write replaced: refused once so (a write's echo: the write sent
+//   again, its echo taken);
 //   the request goes again at once when nothing of it can be in flight, else after a quiet line;
 // - else listened past to the longest time and its margin, and a frame's gap and a host's slack
 //   after the frame at least: a second frame there fails the request, both kept. On a line that
@@ -214,9 +217,10 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // only; the late echo of an unanswered write confirms its retry unless an identical write's echo
 // was heard within kAgainLimitMs.
 // What the line cannot show: a doubtful frame within the drive's reply times on a line off guard
-// while the request's own reply is missing (the drive did not hear it) or held back past them (on
-// a line that has shown no stray, right behind the frame too). A repeat equal to the own reply
-// changes nothing.
+// while the request's own reply is missing (the drive did not hear it) or held back past them,
+// from a drive whose last replies all came within kListenMarginMs of the latest and none past the
+// fixed window lately (on a line that has shown no stray, from any drive, and right behind the
+// frame too). A repeat equal to the own reply changes nothing.
 
 using Line = CSeriesPort::LineState;
 
@@ -290,11 +294,12 @@ Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int len
 // when the host is busy), and latest, the longest but one in eight of them (but two at most): a
 // host held up now and then does not make a steady drive's times spread, a drive whose times do
 // spread shows it in more than a few replies. below: how far before usual a reply may still
-// come, as far as latest lies after it.
+// come, as far as latest lies after it. longest: the longest of them.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
     int below = 0;
+    int longest = -1;
 };
 ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
@@ -305,7 +310,7 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::sort(us.begin(), end, std::greater<>());
     const int usual = *(end - 1);
     const int latest = us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)];
-    return {usual, latest, latest - usual};
+    return {usual, latest, latest - usual, us[0]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -912,7 +917,6 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         took = usBetween(line.lastSend, firstSeen.at);
     }
     const auto now = Clock::now();
-    const bool wary = now < line.waryUntil;
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
@@ -924,6 +928,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         times.latest < 0
             ? -1
             : std::max(times.latest, lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0);
+    // A drive with a slow mode (one of its last replies more than kListenMarginMs past the latest,
+    // past the listening after a doubtful frame; or replies past the fixed window lately) may have
+    // the request's own reply on its slow path while a repeat comes in the usual time: a line that
+    // has shown a stray is on guard while its drive shows one.
+    const bool slowMode = line.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
+                          (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
+    const bool wary = now < line.waryUntil || slowMode;
     // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
     // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
     // reply, or one later than of late. Refused once and kept as this request's reply: a

@@ -187,6 +187,34 @@ TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
     }
 }
 
+// A drive that now and then answers in 60 ms (the rest in 5), on a line that showed a stray a
+// while ago and is off guard again: a repeat of another register's reply at the usual time, while
+// the read's own reply is on its slow path, is not taken, whether the own reply comes within the
+// drive's longest reply time or past the reply window. (The listening past the repeat ended at the
+// latest reply time, which a slow reply now and then does not reach.)
+TEST(RepeatWhileTheOwnReplyIsOnItsSlowPath, IsNotTaken) {
+    for (const int ownAfterMs : {45, 105}) { // the own reply, after the repeat
+        Config config;
+        config.turnaroundMs = 5;
+        SimLink link(config);
+        link.drive.setReg(0x2000, 0x1111);
+        link.drive.setReg(0x2001, 0x2222);
+        unsigned long got = 0;
+        for (const int after : {8, 16}) // the link learns the drive's reply times, two slow
+            link.drive.injectFault(Fault::late(55), after);
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << ownAfterMs;
+        ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111)) << ownAfterMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << ownAfterMs;
+        link.drive.injectFault(
+            Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false).inPieces(7, ownAfterMs));
+        got = 0;
+        EXPECT_TRUE(readTried(link, 0x2001, got)) << ownAfterMs;
+        EXPECT_EQ(got, 0x2222u) << ownAfterMs;
+    }
+}
+
 // At 9600 baud a request takes 9 ms to cross the line, and no reply can be in before it: a frame
 // that comes sooner, on a drive whose reply times spread (so it is not early by them), is an
 // earlier request's and is not taken for this read's reply.

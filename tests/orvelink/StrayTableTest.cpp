@@ -481,6 +481,16 @@ void fiveMsRepeatsUnheard(drivesim::Config& c, unsigned seed, int twiceEvery, in
     c.twiceGapMs = gapMs;
     c.notHeardEvery = notHeardEvery;
 }
+// A 5 ms drive with a slow mode: 1 request in 8 answered after 60-120 ms (the next meanwhile), 1
+// reply in 20 sent again 10-120 ms later, 1 request in 50 not heard.
+void slowModeWithRepeats(drivesim::Config& c, unsigned seed) {
+    fiveMsRepeatsUnheard(c, seed, 20, 10, 50);
+    c.twiceGapMaxMs = 120;
+    c.replySeed = seed;
+    c.slowEvery = 8;
+    c.slowMs = 60;
+    c.slowMaxMs = 120;
+}
 // ... and 1 request in 50 not heard, 1 reply in 30 late by 450-1500 ms.
 void driftingWithAllFaults(drivesim::Config& c, unsigned seed) {
     driftingWithRepeats(c, seed);
@@ -601,6 +611,15 @@ const Row kRows[] = {
      [](drivesim::Config& c) { fiveMsRepeatsUnheard(c, 46, 20, 45, 20); },
      "5 ms drive, one register written 1 and 0 in turn, each write followed by a read of another register, "
      "1 request in 20 not heard, 1 reply in 20 sent again 45 ms later, 1500 writes"},
+    // A read's own reply on its slow path while a repeat comes at the usual time. (Such a drive is
+    // read at a few reads a second: its pace would take the row minutes to measure.)
+    {"SlowModeOneIn8OneIn20TwiceOneIn50NotHeard", Work::Reads, 100, 40, 1500, false,
+     [](drivesim::Config& c) { slowModeWithRepeats(c, 81); },
+     "5 ms drive, 1 request in 8 answered after 60-120 ms, 1 reply in 20 sent twice 10-120 ms apart, 1 "
+     "request in 50 not heard, 1500 reads"},
+    {"SlowModeLongRuns", Work::Reads, 100, 0, 1500, false,
+     [](drivesim::Config& c) { slowModeWithRepeats(c, 82); },
+     "the same slow mode and faults, runs of 5-20 equal values, 1500 reads", Contents::LongRuns},
     // The echo of a write is byte for byte the drive's reply, but comes before the drive can
     // answer, and also for a write the drive never heard.
     {"EchoingAdapterWritesOneIn10NotHeard", Work::Writes, 100, 40, 500, true,
@@ -637,6 +656,7 @@ const std::pair<const char*, std::vector<int>> kAtOtherSpeeds[] = {
     {"ReadWriteReadBackOneIn20TwiceOneIn50NotHeard", {9600, 19200}},
     {"DriftingAllFaultsDistinct", {9600, 19200}},
     {"EchoingAdapterWritesOneIn10NotHeard", {9600}},
+    {"SlowModeOneIn8OneIn20TwiceOneIn50NotHeard", {9600, 19200}},
 };
 
 std::vector<Row> allRows() {
