@@ -132,13 +132,19 @@ void showStray(SimLink& link, unsigned reg, std::uint16_t value) {
     ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), reg, &got), 1); // hears the copy
 }
 
+// A drive that answers in 5 ms.
+Config fiveMsDrive(int baud = 57600) {
+    Config config;
+    config.baud = baud;
+    config.turnaroundMs = 5;
+    return config;
+}
+
 // A line that showed a stray every 2 s stays on guard past 4 s of quiet: a repeat of another
 // register's reply in the window of a read the drive did not hear, 4.5 s after the last stray, is
 // not taken (the guard was a fixed 4 s after the last stray, whatever the line had shown).
 TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
-    Config config;
-    config.turnaroundMs = 5;
-    SimLink link(config);
+    SimLink link(fiveMsDrive());
     link.drive.setReg(0x2000, 0x1111);
     link.drive.setReg(0x2001, 0x2222);
     unsigned long got = 0;
@@ -161,6 +167,22 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
     EXPECT_EQ(got, 0x1111u);
 }
 
+// On a 5 ms drive whose registers 0x2000 and 0x2001 hold 0x1111 and 0x2222, a line that learnt
+// the drive's reply times from `warmUps` reads of 0x2000 (with the faults the caller set), showed
+// a stray and is off guard again: the read of 0x2001 that meets `fault` gives its own value.
+void expectOwnValueOffGuard(SimLink& link, int warmUps, const Fault& fault) {
+    unsigned long got = 0;
+    for (int i = 0; i < warmUps; ++i)
+        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+    ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
+    ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+    link.drive.injectFault(fault);
+    got = 0;
+    EXPECT_TRUE(readTried(link, 0x2001, got));
+    EXPECT_EQ(got, 0x2222u);
+}
+
 // A drive that sends a repeat of another register's reply in a read's time and the read's own
 // reply right behind it, on a line that showed a stray a while ago and is off guard again: the
 // repeat ends after the drive's longest reply time, and the read still gives its own value. (The
@@ -168,22 +190,11 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
 // 19200 baud: there the reply behind may come later than a real line would bring it.)
 TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
     for (const int baud : {9600, 19200}) {
-        Config config;
-        config.baud = baud;
-        config.turnaroundMs = 5;
-        SimLink link(config);
+        SCOPED_TRACE(baud);
+        SimLink link(fiveMsDrive(baud));
         link.drive.setReg(0x2000, 0x1111);
         link.drive.setReg(0x2001, 0x2222);
-        unsigned long got = 0;
-        for (int i = 0; i < 5; ++i) // the link learns the drive's reply times
-            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
-        ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111)) << baud;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << baud;
-        link.drive.injectFault(Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false));
-        got = 0;
-        EXPECT_TRUE(readTried(link, 0x2001, got)) << baud;
-        EXPECT_EQ(got, 0x2222u) << baud;
+        expectOwnValueOffGuard(link, 5, Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false));
     }
 }
 
@@ -194,24 +205,15 @@ TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
 // latest reply time, which a slow reply now and then does not reach.)
 TEST(RepeatWhileTheOwnReplyIsOnItsSlowPath, IsNotTaken) {
     for (const int ownAfterMs : {45, 105}) { // the own reply, after the repeat
-        Config config;
-        config.turnaroundMs = 5;
-        SimLink link(config);
+        SCOPED_TRACE(ownAfterMs);
+        SimLink link(fiveMsDrive());
         link.drive.setReg(0x2000, 0x1111);
         link.drive.setReg(0x2001, 0x2222);
-        unsigned long got = 0;
-        for (const int after : {8, 16}) // the link learns the drive's reply times, two slow
+        for (const int after : {8, 16}) // two slow replies among the reads that learn the times
             link.drive.injectFault(Fault::late(55), after);
-        for (int i = 0; i < 30; ++i)
-            ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << ownAfterMs;
-        ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111)) << ownAfterMs;
-        std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
-        ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1) << ownAfterMs;
-        link.drive.injectFault(
+        expectOwnValueOffGuard(
+            link, 30,
             Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false).inPieces(7, ownAfterMs));
-        got = 0;
-        EXPECT_TRUE(readTried(link, 0x2001, got)) << ownAfterMs;
-        EXPECT_EQ(got, 0x2222u) << ownAfterMs;
     }
 }
 
@@ -219,10 +221,7 @@ TEST(RepeatWhileTheOwnReplyIsOnItsSlowPath, IsNotTaken) {
 // that comes sooner, on a drive whose reply times spread (so it is not early by them), is an
 // earlier request's and is not taken for this read's reply.
 TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
-    Config config;
-    config.baud = 9600;
-    config.turnaroundMs = 5;
-    SimLink link(config);
+    SimLink link(fiveMsDrive(9600));
     link.drive.setReg(0x2001, 0x1111);
     link.drive.setReg(0x2003, 0x3333);
     unsigned long got = 0;
