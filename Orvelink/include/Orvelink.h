@@ -100,12 +100,16 @@ public:
         // quiet: its retry takes it instead of being sent again.
         std::array<unsigned char, 256> lateReply{};
         int lateLength = 0;
-        // Stray frames were seen lately: until then a read's reply that may be one is refused
-        // once (see CModbusRTU). The last sign of one, and the usual pause between them while
-        // the line was on guard.
-        TimePoint waryUntil{};
-        TimePoint lastStrayAt{};
-        std::chrono::microseconds strayPause{};
+        // Stray frames were seen lately: while on guard a read's reply that may be one is refused
+        // once (see CModbusRTU). waryUntil: the guard's time; lastStrayAt and straySend: the last
+        // sign of a stray and the requests sent by then; strayRequests: the longest recent pause
+        // between strays, in requests.
+        struct Guard {
+            TimePoint waryUntil{};
+            TimePoint lastStrayAt{};
+            long long straySend = 0;
+            int strayRequests = 0;
+        } guard;
         // The last write request left (a read after it takes no repeat of a reply before it).
         TimePoint lastWriteAt{};
         std::array<unsigned char, 6> lastWritten{}; // its station, function, register and count (or value)
@@ -129,11 +133,7 @@ public:
         int copyRun = 0;
         int copyMisses = 0;
         std::chrono::microseconds copyGap{};
-        struct Guard {
-            TimePoint waryUntil{};
-            TimePoint lastStrayAt{};
-            std::chrono::microseconds strayPause{};
-        } guardBeforeCopies;
+        Guard guardBeforeCopies;
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.

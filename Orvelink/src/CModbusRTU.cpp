@@ -198,12 +198,12 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // - after the longest time, its margin and a host's slack: not this request's; refused once and
 //   kept as its reply: the request sent again takes the same bytes (a register the drive answers
 //   later than the others) or its own reply;
-// - within the times while the line is on guard (a stray seen within kWaryMs, or kWaryPauses of
-//   its pauses between strays; or any stray, from a drive with a slow mode: one of its last
-//   replies more than kListenMarginMs past the latest, or replies past the fixed window lately,
-//   its own reply may come past the listening below) or a reply is owed, or a one-register read
-//   back giving the value the write replaced: refused once so (a write's echo: the write sent
-//   again, its echo taken);
+// - within the times while the line is on guard (a stray seen within kWaryMs, or within
+//   kWaryPauses of its longest recent pauses between strays, in requests; or any stray, from a
+//   drive with a slow mode: one of its last replies more than kListenMarginMs past the latest, or
+//   replies past the fixed window lately, its own reply may come past the listening below) or a
+//   reply is owed, or a one-register read back giving the value the write replaced: refused once
+//   so (a write's echo: the write sent again, its echo taken);
 //   the request goes again at once when nothing of it can be in flight, else after a quiet line;
 // - else listened past to the longest time and its margin, and a frame's gap and a host's slack
 //   after the frame at least: a second frame there fails the request, both kept. On a line that
@@ -231,7 +231,8 @@ constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
 constexpr int kAgainLimitMs = kLateLimitMs;
 constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
 constexpr int kWaryMs = 4000;        // a stray frame keeps the line on guard this long at least
-constexpr int kWaryPauses = 4;       // ... and this many of the line's usual pauses between strays
+constexpr int kWaryPauses = 3;       // ... and this many of its longest recent pauses between strays,
+constexpr int kWaryPauseMax = 32;    // ... each counted up to this many requests
 constexpr int kStreamTailMs = 1000;  // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;  // the most the spread of reply times adds to the longest
 constexpr int kEarlyFloorUs = 1000;  // early: this much too soon (or usual/8, or below)
@@ -255,20 +256,27 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of stray frames on the line at `at`. It stays on guard kWaryMs after it, or kWaryPauses
-// times the line's usual pause between the strays it showed while on guard, if that is longer: a
-// line that keeps showing strays now and then stays on guard in proportion to what it showed.
-// (Signs closer than a reply window are one stray's.)
+// A sign of stray frames on the line at `at`, in the time of the last request sent. The line stays
+// on guard kWaryMs after it, and for kWaryPauses times the longest recent pause between its strays
+// in requests (kWaryPauseMax at most, each stray forgetting an eighth of it): a line that keeps
+// showing strays stays on guard in proportion to what it showed, however slowly its requests go
+// meanwhile, and the bursts a few strays come in do not shorten it. (Signs closer than a reply
+// window are one stray's.)
 void warn(Line& line, Clock::time_point at) {
-    if (at > line.waryUntil) {
-        line.strayPause = {};
-    } else if (at - line.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
-        const auto pause = std::chrono::duration_cast<std::chrono::microseconds>(at - line.lastStrayAt);
-        line.strayPause = line.strayPause.count() == 0 ? pause : (3 * line.strayPause + pause) / 4;
+    Line::Guard& g = line.guard;
+    if (g.lastStrayAt != Clock::time_point{} && at - g.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
+        const int pause = static_cast<int>(std::min<long long>(line.sends - g.straySend, kWaryPauseMax));
+        g.strayRequests = std::max(pause, g.strayRequests - g.strayRequests / 8);
     }
-    line.lastStrayAt = std::max(line.lastStrayAt, at);
-    line.waryUntil = std::max(line.waryUntil, at + std::max<std::chrono::microseconds>(
-                                                       milliseconds(kWaryMs), kWaryPauses * line.strayPause));
+    g.lastStrayAt = std::max(g.lastStrayAt, at);
+    g.straySend = line.sends;
+    g.waryUntil = std::max(g.waryUntil, at + milliseconds(kWaryMs));
+}
+
+// Whether the line is on guard at `at` (see warn).
+bool onGuard(const Line& line, Clock::time_point at) {
+    return at < line.guard.waryUntil ||
+           line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
 }
 
 // The gap that ends a frame: 3.5 characters of 11 bits.
@@ -399,11 +407,9 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
     // line's guard is what it was before them.
     Line::Guard& before = line.guardBeforeCopies;
     if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
-        before = {line.waryUntil, line.lastStrayAt, line.strayPause};
+        before = line.guard;
     } else if (line.copyRun == kCopiesToTrust) {
-        line.waryUntil = before.waryUntil;
-        line.lastStrayAt = before.lastStrayAt;
-        line.strayPause = before.strayPause;
+        line.guard = before;
     }
     line.copyGap = line.copyRun == 1 ? us : std::max(us, (3 * line.copyGap + us) / 4);
     line.copiedAt = at;
@@ -891,7 +897,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
         // ... unless no stray frame can be about: then a frame that stays alone is a drive that
         // answers sooner now (or a host held up while timing the request).
-        const bool quiet = dropped == 0 && line.owed == 0 && firstSeen.at >= line.waryUntil && !firstDoubt &&
+        const bool quiet = dropped == 0 && line.owed == 0 && !onGuard(line, firstSeen.at) && !firstDoubt &&
                            !beforeAnyReply(took);
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
@@ -932,9 +938,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // past the listening after a doubtful frame; or replies past the fixed window lately) may have
     // the request's own reply on its slow path while a repeat comes in the usual time: a line that
     // has shown a stray is on guard while its drive shows one.
-    const bool slowMode = line.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
+    const bool slowMode = line.guard.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
-    const bool wary = now < line.waryUntil || slowMode;
+    const bool wary = onGuard(line, now) || slowMode;
     // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
     // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
     // reply, or one later than of late. Refused once and kept as this request's reply: a
@@ -1047,7 +1053,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                   firstSeen.at + wireTime(port, n) <
                       line.lastSend + std::chrono::microseconds(times.latest) + spreadMargin))
         until = std::max({until, latestStart + margin, pastItsEnd});
-    else if (doubt && line.lastStrayAt != Clock::time_point{})
+    else if (doubt && line.guard.lastStrayAt != Clock::time_point{})
         until = std::max(until, pastItsEnd);
     Seen seen;
     int m = nextFrame(port, x, next, room, until, &seen);
