@@ -101,11 +101,9 @@ public:
         std::array<unsigned char, 256> lateReply{};
         int lateLength = 0;
         // Stray frames were seen lately: while on guard a read's reply that may be one is refused
-        // once (see CModbusRTU). waryUntil: the guard's time; lastStrayAt and straySend: the last
-        // sign of a stray and the requests sent by then; strayRequests: the longest recent pause
-        // between strays, in requests.
+        // once (see CModbusRTU). lastStrayAt and straySend: the last sign of a stray and the
+        // requests sent by then; strayRequests: the longest recent pause between strays, in requests.
         struct Guard {
-            TimePoint waryUntil{};
             TimePoint lastStrayAt{};
             long long straySend = 0;
             int strayRequests = 0;

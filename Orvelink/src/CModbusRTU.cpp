@@ -176,46 +176,40 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 // holding one value give one reply. Time and bytes tell frames apart, by one rule: every frame
 // heard belongs to one request, and a frame that two requests could own is taken by neither.
 // Who may own a frame:
-// - the request just sent, when the frame came after the request crossed the line and within the
-//   drive's reply times (the shortest and the longest of its last replies to the station, from
-//   the request leaving to the first byte; a host sees a frame late, never early);
-// - a request that went unanswered with nothing heard in its window, from a drive that answered
-//   lately: its reply is owed up to kLateLimitMs (a drive whose late replies came within
-//   kLateWindowMaxMs has every reply waited for that long, for a while);
-// - an earlier request whose reply the frame repeats byte for byte (every frame heard is kept
-//   kAgainLimitMs as its request's), or, a write's echo, an identical earlier write;
-// - the adapter, for a copy of the request itself ahead of the reply (local echo);
-// - the frame before it, for a copy of it within its copy time, from a drive that sent the frames
-//   of kCopiesToTrust requests in a row twice: such a copy is waited for before the next request
-//   goes out and dropped, is no second frame while a frame is listened past, and is no sign of
-//   strays (the signs its first copies gave are taken back).
+// - the request just sent, for a frame within the drive's reply times (the shortest and longest
+//   of its last replies to the station, from the request leaving to the first byte; a host sees a
+//   frame late, never early) and after the request crossed the line;
+// - an unanswered request with nothing heard in its window, of a drive that answered late lately:
+//   its reply is owed up to kLateLimitMs (a drive whose late replies came within kLateWindowMaxMs
+//   has every reply waited for that long, for a while);
+// - an earlier request whose reply the frame repeats byte for byte (frames heard are kept
+//   kAgainLimitMs), or, for a write's echo, an identical earlier write;
+// - the adapter, for a copy of the request ahead of the reply (local echo);
+// - the frame before it, for its copy, from a drive that sends every frame twice (see countCopy).
 // A frame only the request just sent can own, or whose other owner gives the same bytes (a repeat
 // of this request's own reply since the last write to its registers), is taken at once. Any other
-// is doubtful:
-// - before the request crossed the line, or before the shortest time by more than the times'
-//   spread: an earlier request's, dropped, and the reply waited for (on a quiet line one that
-//   stays alone is a drive answering sooner now);
-// - after the longest time, its margin and a host's slack: not this request's; refused once and
-//   kept as its reply: the request sent again takes the same bytes (a register the drive answers
-//   later than the others) or its own reply;
-// - within the times while the line is on guard (a stray seen within kWaryMs, or within
-//   kWaryPauses of its longest recent pauses between strays, in requests; or any stray, from a
-//   drive with a slow mode: one of its last replies more than kListenMarginMs past the latest, or
-//   replies past the fixed window lately, its own reply may come past the listening below) or a
-//   reply is owed, or a one-register read back giving the value the write replaced: refused once
-//   so (a write's echo: the write sent again, its echo taken);
-//   the request goes again at once when nothing of it can be in flight, else after a quiet line;
-// - else listened past to the longest time and its margin, and a frame's gap and a host's slack
-//   after the frame at least: a second frame there fails the request, both kept. On a line that
-//   has shown no stray and whose reply times are steady, that ends by the time a reply is whole:
-//   equal replies cost nothing there.
-// Every frame or bytes between requests but an owed late reply, every frame refused that the
-// request sent again did not give back and every frame beside a write's echo put the line on
-// guard. Before a request other than the unanswered one goes out, the line is waited quiet until
-// the owed reply came or can no longer come (a lost reply cannot be told from a late one); one
-// heard meanwhile is the retry's, which is then not sent. A write is confirmed by its own echo
-// only; the late echo of an unanswered write confirms its retry unless an identical write's echo
-// was heard within kAgainLimitMs.
+// is doubtful, and what the request does with it depends on where its own reply can still be:
+// - none yet (the frame came before the request crossed the line, or sooner than the shortest
+//   time by more than the times' spread): dropped, the reply waited for (alone on a quiet line:
+//   a drive answering sooner now);
+// - none any more (after the longest time, its margin and a host's slack): refused once, kept as
+//   this request's; the request sent again at once takes the same bytes (a register answered later
+//   than the others) or its own reply;
+// - perhaps elsewhere (on guard, a reply owed, or a one-register read back giving the value the
+//   write replaced): refused once so, and sent again at once when nothing of it can be in flight,
+//   else after a quiet line (a write's echo: sent again, its echo taken);
+// - else right behind it or by the longest time: listened past to the longest time and its
+//   margin, and by a frame's gap and a host's slack after its last byte (on a line that has shown
+//   no stray, only where it ended before the longest time); a second frame fails the request, both
+//   kept. A steady line that has shown no stray pays nothing for equal replies.
+// Strays (every frame or bytes between requests but an owed late reply, a refused frame that the
+// request sent again did not give back, a frame beside a write's echo) put the line on guard for
+// a while (see warn); a line that has shown one is on guard also while its drive shows a slow mode.
+// Before a request other than the unanswered one goes out, the line is waited quiet until the owed
+// reply came or can no longer come (a lost reply cannot be told from a late one); one heard
+// meanwhile is the retry's, which is then not sent. A write is confirmed by its own echo only; the
+// late echo of an unanswered write confirms its retry unless an identical write's echo was heard
+// within kAgainLimitMs.
 // What the line cannot show: a doubtful frame within the drive's reply times on a line off guard
 // while the request's own reply is missing (the drive did not hear it) or held back past them,
 // from a drive whose last replies all came within kListenMarginMs of the latest and none past the
@@ -270,12 +264,12 @@ void warn(Line& line, Clock::time_point at) {
     }
     g.lastStrayAt = std::max(g.lastStrayAt, at);
     g.straySend = line.sends;
-    g.waryUntil = std::max(g.waryUntil, at + milliseconds(kWaryMs));
 }
 
 // Whether the line is on guard at `at` (see warn).
 bool onGuard(const Line& line, Clock::time_point at) {
-    return at < line.guard.waryUntil ||
+    return (line.guard.lastStrayAt != Clock::time_point{} &&
+            at < line.guard.lastStrayAt + milliseconds(kWaryMs)) ||
            line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
 }
 
