@@ -3,8 +3,9 @@
 // 80 ms, or anywhere up to 100 ms. Each row reads (and writes) through the link as the program's
 // link routine does, up to ten tries a request, and must give:
 // - no wrong value: a read gives the register's value at that time, or fails; but for the one
-//   shape no link can tell, once a row: a read whose own reply went unheard or late meeting the
-//   first stray frame the line shows, not right after another wrong read;
+//   shape no link can tell, once a row: a read whose own reply went unheard, late or held back
+//   behind the first stray frame the line shows, meeting that frame, not right after another
+//   wrong read;
 // - no false write confirmation: a write that succeeded was applied by the drive;
 // - at most 5 % failed reads;
 // - a few seconds after the last stray frame, at least 0.8 of the pace of the same reads on a
@@ -204,7 +205,8 @@ private:
             ++figures.failedReads;
         } else if (got != expected) {
             const bool untellable =
-                figures.firstStrayTaken == 0 && !m_lastWrong && firstStrayMet(start, faultsBefore);
+                figures.firstStrayTaken == 0 && !m_lastWrong &&
+                firstStrayMet(start, figures.done.back(), faultsBefore);
             figures.firstStrayTaken += untellable ? 1 : 0;
             if (!untellable)
                 ++figures.wrong;
@@ -237,12 +239,14 @@ private:
         }
     }
 
-    // Whether a read from `start` met the line's first stray frame while its own reply went unheard
-    // or late: no frame a fault made (a late reply, a copy, garbled bytes) left the drive before
-    // it, and the drive did not hear a request of the read, lost its reply or sent it late (a fault
-    // struck after the first `faultsBefore`).
-    bool firstStrayMet(Clock::time_point start, std::size_t faultsBefore) const {
-        bool ownMissing = false;
+    // Whether a read from `start` to `end` met the line's very first stray frame, the one shape no
+    // link can tell from the read's own reply: no frame a fault made (a late reply, a copy, garbled
+    // bytes) left the drive before the read began, and during it one did (a copy, with the read's
+    // own reply held back behind it past the drive's reply times), or the drive did not hear a
+    // request of the read, lost its reply or sent it late (a fault struck after the first
+    // `faultsBefore`).
+    bool firstStrayMet(Clock::time_point start, Clock::time_point end, std::size_t faultsBefore) const {
+        bool met = false;
         const auto faults = m_link.drive.strayEvents();
         for (std::size_t i = 0; i < faults.size(); ++i) {
             const auto& e = faults[i];
@@ -251,10 +255,10 @@ private:
                                e.kind == drivesim::StrayEvent::Garbled;
             if (frame && e.at < start)
                 return false;
-            ownMissing =
-                ownMissing || (i >= faultsBefore && (!frame || e.kind == drivesim::StrayEvent::Late));
+            met = met || (frame && e.at <= end) ||
+                  (i >= faultsBefore && (!frame || e.kind == drivesim::StrayEvent::Late));
         }
-        return ownMissing;
+        return met;
     }
 
     // The stray faults of the last 400 ms before `at`, to tell a wrong value's shape by.
