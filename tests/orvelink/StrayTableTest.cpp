@@ -204,9 +204,8 @@ private:
         if (!ok) {
             ++figures.failedReads;
         } else if (got != expected) {
-            const bool untellable =
-                figures.firstStrayTaken == 0 && !m_lastWrong &&
-                firstStrayMet(start, figures.done.back(), faultsBefore);
+            const bool untellable = figures.firstStrayTaken == 0 && !m_lastWrong &&
+                                    firstStrayMet(start, figures.done.back(), faultsBefore);
             figures.firstStrayTaken += untellable ? 1 : 0;
             if (!untellable)
                 ++figures.wrong;
