@@ -886,8 +886,10 @@ simulated drive does not wait for. Other figures are set beside a peer measured 
 A dash is a figure the run did not produce. Each figure is the median of its own runs, so the
 figures of one row may come from different runs, except where a table says it takes them from one.
 Beside each program's figures stands the share of the machine that other work took during each of
-its benchmarks (from `/proc/stat`, less the program's own CPU time), and each benchmark during
-which it took more than one core is named: that work may have slowed it.
+its benchmarks (from `/proc/stat`, less the program's own CPU time; over its timed iterations where
+they last a second or more, so that a long set-up does not dilute a burst during them), and each
+benchmark during which, in any of its runs, it took more than one core is named: that work may have
+slowed it.
 
 | | |
 |---|---|
