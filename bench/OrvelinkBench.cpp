@@ -88,11 +88,13 @@ void BM_Read125Registers(benchmark::State& state) {
 
 // Reads of distinct registers from a drive that sends stray frames, each read tried up to ten
 // times as the program does: the reads a second the link's guard against taking one for a reply
-// leaves, and the reads that failed or gave another register's value. stray_cost_ms is what a
-// stray fault cost, measured on the reads themselves: the time the reads during which the drive
-// struck a fault, and the read after each, took beyond the median read, over the faults struck.
-// The read after counts as a fault's cost may fall on it: after a lost reply the link sends no
-// other request until that reply can no longer come.
+// leaves, and the reads that failed or gave another register's value. Each read is timed on its
+// own, so what a stray fault costs is measured on the reads it met, not taken from the mean:
+// struck_read_ms is the mean time of the reads during which the drive struck a fault (its log of
+// stray events tells which: the reply it made late, lost or garbled, the retries included),
+// after_struck_read_ms that of the read right after each (after a lost reply the link sends no
+// other request until that reply can no longer come, so that wait falls there), and struck_reads
+// how many reads met a fault; median_read_ms beside them.
 void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     Bench b(c);
     constexpr int kRegisters = 4096;
@@ -105,7 +107,6 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
     std::vector<double> readMs;
     std::vector<bool> struck; // whether the drive struck a fault during the read
     std::size_t faults = b.drive.strayEvents().size();
-    std::size_t faultsStruck = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const unsigned reg = 0x2000 + static_cast<unsigned>(reads++ % kRegisters);
@@ -120,24 +121,35 @@ void readAmongStrays(benchmark::State& state, const drivesim::Config& c) {
         wrong += read && v != valueOf(reg) ? 1 : 0;
         const std::size_t faultsNow = b.drive.strayEvents().size();
         struck.push_back(faultsNow != faults);
-        faultsStruck += faultsNow - faults;
         faults = faultsNow;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["reads_per_s"] = static_cast<double>(reads) / seconds;
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
-    if (faultsStruck > 0) {
-        std::vector<double> sorted = readMs;
+    std::vector<double> sorted = readMs;
+    if (!sorted.empty()) {
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        double beyond = 0;
-        for (std::size_t i = 0; i < readMs.size(); ++i)
-            if (struck[i] || (i > 0 && struck[i - 1]))
-                beyond += readMs[i] - median;
-        state.counters["median_read_ms"] = median;
-        state.counters["stray_cost_ms"] = beyond / static_cast<double>(faultsStruck);
+        state.counters["median_read_ms"] = sorted[sorted.size() / 2];
     }
+    double struckMs = 0;
+    double afterMs = 0;
+    long long struckReads = 0;
+    long long afterReads = 0;
+    for (std::size_t i = 0; i < readMs.size(); ++i) {
+        if (struck[i]) {
+            struckMs += readMs[i];
+            ++struckReads;
+        } else if (i > 0 && struck[i - 1]) {
+            afterMs += readMs[i];
+            ++afterReads;
+        }
+    }
+    state.counters["struck_reads"] = static_cast<double>(struckReads);
+    if (struckReads > 0)
+        state.counters["struck_read_ms"] = struckMs / static_cast<double>(struckReads);
+    if (afterReads > 0)
+        state.counters["after_struck_read_ms"] = afterMs / static_cast<double>(afterReads);
 }
 
 // A drive that answers 20 ms after a request and sends one reply in five 800 ms late, answering

@@ -333,14 +333,11 @@ def link():
                           ("1 reply in 100 lost, 57600 baud", "BM_ReadAmongLostReplies/iterations:1000/real_time"),
                           ("1 reply in 100 garbled, 57600 baud",
                            "BM_ReadAmongGarbledReplies/iterations:1000/real_time")):
-        guard.append([label, num(r.counter(strays, "reads_per_s")), ms(r.ms(strays)), num(r.counter(strays, "failed")),
+        guard.append([label, num(r.counter(strays, "reads_per_s")), ms(r.ms(strays)),
+                      ms(r.counter(strays, "median_read_ms")),
+                      f"{ms(r.counter(strays, 'struck_read_ms'))} ({num(r.counter(strays, 'struck_reads'))})",
+                      ms(r.counter(strays, "after_struck_read_ms")), num(r.counter(strays, "failed")),
                       num(r.counter(strays, "wrong"))])
-    costs = [f"a {what} reply {ms(r.counter(strays, 'stray_cost_ms'))}"
-             for what, strays in (("garbled", "BM_ReadAmongGarbledReplies/iterations:1000/real_time"),
-                                  ("lost", "BM_ReadAmongLostReplies/iterations:1000/real_time"))]
-    lost_cost = ("Measured in this run, 1 reply in 100 spoiled, on the reads themselves (the time the reads that met "
-                 "a spoiled reply, and the read after each, took beyond the median read, over the replies spoiled): "
-                 f"{' and '.join(costs)}.")
     toggle = []
     for baud in (57600, 115200):
         n = f"BM_WriteAndReadBack/{baud}/iterations:20/real_time"
@@ -374,20 +371,24 @@ register's pays for it there: on a line that has shown a stray frame ("after a s
 before the reads, the guard it raised waited out) such a reply is listened past by a frame's gap
 and a host's slack. Then reads of distinct registers (each tried up to ten times) from
 a drive that sends stray frames, at the pace the link's guard against taking one for a reply
-leaves. {lost_cost} A lost reply costs that long because no reply names its request, and a
-reply that is only late passes every check of the next request's: the link retries the
-unanswered read at once (a late reply to it reads the same) but sends no other request before
-that reply came or can no longer come, 2.5 s after the retry; a lost reply cannot be told from a
-late one. Then a continuous stream whose frames the drive sends back to back, drained against what
-the line carries. `client_compare_bench`: the same reads by the link and by libmodbus, an
-independent Modbus client, each against its own simulated drive, one read of each in every
-iteration so that both see the same machine. A register written and read back in turn (1, then 0,
-each read back) beside one register read again and again and one written again and again, in one
-sitting: the read back should cost what a read does.""".replace("{lost_cost}", lost_cost),
+leaves. Each of these reads is timed on its own: beside the mean and the median read stand the
+mean of the reads whose reply the drive spoiled (made late, lost or garbled; their retries
+included), with how many there were, and that of the read right after each. The read after a lost
+reply waits longest because no reply names its request, and a reply that is only late passes every
+check of the next request's: the link retries the unanswered read at once (a late reply to it
+reads the same) but sends no other request before that reply came or can no longer come, 2.5 s
+after the retry; a lost reply cannot be told from a late one. Then a continuous stream whose
+frames the drive sends back to back, drained against what the line carries.
+`client_compare_bench`: the same reads by the link and by libmodbus, an independent Modbus client,
+each against its own simulated drive, one read of each in every iteration so that both see the
+same machine. A register written and read back in turn (1, then 0, each read back) beside one
+register read again and again and one written again and again, in one sitting: the read back
+should cost what a read does.""",
         table(["request", "baud", "round trip", "floor", "ratio", "wait"], rows),
         table(["reads at baud", "one register again", "50 holding one value", "50 holding distinct values", "floor",
                "one value / one register", "distinct / one register", "failed", "wrong"], contents),
-        table(["reads among stray frames", "reads/s", "per read", "failed", "wrong"], guard),
+        table(["reads among stray frames", "reads/s", "per read", "median read", "read whose reply was spoiled (how many)",
+               "the read after it", "failed", "wrong"], guard),
         table(["written and read back at baud", "a read", "a write", "a write and its read back",
                "against a read and a write", "failed", "wrong"], toggle),
         table(["stream at baud", "drained bytes/s", "line bytes/s", "ratio"], drain),
@@ -886,8 +887,10 @@ simulated drive does not wait for. Other figures are set beside a peer measured 
 A dash is a figure the run did not produce. Each figure is the median of its own runs, so the
 figures of one row may come from different runs, except where a table says it takes them from one.
 Beside each program's figures stands the share of the machine that other work took during each of
-its benchmarks (from `/proc/stat`, less the program's own CPU time), and each benchmark during
-which it took more than one core is named: that work may have slowed it.
+its benchmarks (from `/proc/stat`, less the program's own CPU time; over its timed iterations where
+they last a second or more, so that a long set-up does not dilute a burst during them), and each
+benchmark during which, in any of its runs, it took more than one core is named: that work may have
+slowed it.
 
 | | |
 |---|---|

@@ -38,7 +38,8 @@ class ReportOfOneRun(unittest.TestCase):
             bench("BM_ReadByRegisterContentsAfterAStray/57600/iterations:20/real_time", one_ms=4.2, equal_ms=5.1,
                   distinct_ms=4.25, floor_ms=3.86, failed=0, wrong=0),
             bench("BM_ReadAmongGarbledReplies/iterations:1000/real_time", real_time=5.3, reads_per_s=190, failed=0,
-                  wrong=0, median_read_ms=4.2, stray_cost_ms=112)])
+                  wrong=0, median_read_ms=4.2, struck_read_ms=112, struck_reads=10,
+                  after_struck_read_ms=4.3)])
         self.results("scopeplot_bench", [bench("BM_PaintPlot/1000/0", width=1280, height=720)])
         self.results("newthing_bench", [])
         # The synthetic file's reader refused some rows; the model file loads whole.
@@ -93,8 +94,8 @@ class ReportOfOneRun(unittest.TestCase):
         # Registers by what they hold, side by side, against the one register read again and again.
         self.assertIn("| 57600 | 4.20 ms | 6 ms | 4.25 ms | 3.86 ms | 1.43 | 1.01 | 0 | 0 |", perf)
         self.assertIn("| 57600, after a stray | 4.20 ms | 5.10 ms | 4.25 ms | 3.86 ms | 1.21 | 1.01 | 0 | 0 |", perf)
-        # A spoiled reply's cost as the benchmark measured it on the reads that met one.
-        self.assertIn("a garbled reply 112 ms and a lost reply –", perf)
+        # The reads that met a spoiled reply, and the reads after them, as the benchmark timed them.
+        self.assertIn("| 1 reply in 100 garbled, 57600 baud | 190 | 5.30 ms | 4.20 ms | 112 ms (10) | 4.30 ms | 0 | 0 |", perf)
         # A database is named by the codes that loaded.
         self.assertIn("| synthetic, 2 500 codes loaded of 3 000 rows (500 refused), 667 enumerated, 300 objects |", perf)
         self.assertIn("| KX670B6_Params.mdb, 840 codes, 120 enumerated, 173 objects |", perf)
