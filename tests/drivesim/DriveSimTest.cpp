@@ -431,14 +431,15 @@ TEST(DriveSimStrays, EachRegisterKeepsItsReplyTimeAndTheTimesAreShared) {
     Config config;
     config.replyTimesMs = {5, 60};
     SimLink link(config);
-    // The first byte of each reply, twice per register: the same register the same time (within a
-    // few ms), and both times among the registers.
+    // The first byte of each reply, twice per register: the same register the same time, and both
+    // times among the registers. A host held up sees a reply late, never early: a 60 ms reply is
+    // never seen before 55 ms, and a 5 ms one would have to be held up 50 ms to pass for it.
     int slow = 0;
     for (unsigned reg = 0x2000; reg < 0x2010; ++reg) {
         std::chrono::milliseconds took[2]{};
         for (auto& t : took)
             ASSERT_EQ(rawRequest(link, 0x03, reg, 1, &t).size(), 7u);
-        EXPECT_LT(std::chrono::abs(took[0] - took[1]), 30ms) << std::hex << reg;
+        EXPECT_EQ(took[0] >= 55ms, took[1] >= 55ms) << std::hex << reg;
         slow += took[0] >= 55ms;
     }
     EXPECT_GT(slow, 2);
