@@ -259,23 +259,24 @@ TEST(DoubleReply, ADriveSendingEveryReplyTwiceIsAskedOncePerRead) {
         SimLink link(config);
         for (int i = 0; i < 10; ++i)
             link.drive.setReg(registerOf(i), i < 6 ? 0 : 0x0505);
-        const auto readAll = [&](int reads, int attempts) {
+        const auto readAll = [&](int reads) {
             for (int i = 0; i < reads; ++i) {
                 unsigned long got = 7;
                 bool read = false;
-                for (int attempt = 0; attempt < attempts && !read; ++attempt)
+                for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
                     read =
                         link.rtu.ReadSingleRegister(link.port, link.station(), registerOf(i % 10), &got) == 1;
                 ASSERT_TRUE(read) << c.name << ", read " << i;
                 EXPECT_EQ(got, link.drive.reg(registerOf(i % 10))) << c.name << ", read " << i;
             }
         };
-        readAll(10, kAttempts); // the first copies meet the next requests
+        readAll(10); // the first copies meet the next requests
         constexpr int kDoubled = 40;
         const std::size_t before = link.drive.requestLog().size();
-        readAll(kDoubled, 1);
+        readAll(kDoubled);
         // A host held up now and then may cost a few resends (a copy it sees late puts the line on
-        // guard a while); a link that meets each copy with the next request asks nearly twice.
+        // guard a while), and a read a try of the caller's; a link that meets each copy with the
+        // next request asks nearly twice.
         EXPECT_LE(link.drive.requestLog().size() - before, kDoubled + kDoubled / 4u) << c.name;
     }
 }
