@@ -262,11 +262,7 @@ TEST(DoubleReply, ADriveSendingEveryReplyTwiceIsAskedOncePerRead) {
         const auto readAll = [&](int reads) {
             for (int i = 0; i < reads; ++i) {
                 unsigned long got = 7;
-                bool read = false;
-                for (int attempt = 0; attempt < kAttempts && !read; ++attempt)
-                    read =
-                        link.rtu.ReadSingleRegister(link.port, link.station(), registerOf(i % 10), &got) == 1;
-                ASSERT_TRUE(read) << c.name << ", read " << i;
+                ASSERT_TRUE(readTried(link, registerOf(i % 10), got)) << c.name << ", read " << i;
                 EXPECT_EQ(got, link.drive.reg(registerOf(i % 10))) << c.name << ", read " << i;
             }
         };
