@@ -8,8 +8,9 @@ program (<program>.<run>.json, or <program>.json for a single run; each benchmar
 of the machine that other work took during it, others_pct, as bench/BenchMain.h adds it),
 idle.txt (bench/idle-cpu.sh's output, the same share for each start and window) and load.txt (a
 line "program load load ..." per run: the one-minute load average as it started, every few seconds
-and as it ended). Every figure is the median of the program's runs, set beside its floor or peer
-with the ratio, and each section names its programs' runs, the spread of their times between runs
+and as it ended). Every figure is the median of the program's runs (a benchmark that failed or did
+not run in one of them a dash, named with that run), set beside its floor or peer with the ratio,
+and each section names its programs' runs, the spread of their times between runs
 and the other work beside them, naming each benchmark it may have slowed. With README.md, the
 lines between its two bench markers are replaced by the headline figures of the same run, so that
 the README never shows a figure the run did not produce.
@@ -133,7 +134,7 @@ def load(program):
             missing.append(f"{os.path.basename(path)}: not a whole result file, its run left out")
             continue
         run = {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
-        runs.append(run)
+        runs.append((number, run))
         shares = {name: b["others_pct"] for name, b in run.items() if isinstance(b.get("others_pct"), (int, float))}
         if shares:
             others.setdefault(program, []).append(max(shares.values()))
@@ -143,11 +144,15 @@ def load(program):
         return {}
     merged = {}
     spread = 0.0
-    for name in dict.fromkeys(n for run in runs for n in run):
-        taken = [run[name] for run in runs if name in run and not run[name].get("error_occurred")]
-        if not taken:
-            merged[name] = next(run[name] for run in runs if name in run)
+    for name in dict.fromkeys(n for _, run in runs for n in run):
+        # A benchmark that failed or did not run in one of the runs is a failure named with that run:
+        # a median of the other runs would pass for one of them all.
+        lost = [(number, "failed", run[name].get("error_message", "")) if name in run else (number, "did not run", "")
+                for number, run in runs if name not in run or run[name].get("error_occurred")]
+        if lost:
+            merged[name] = {"name": name, "error_occurred": True, "lost_runs": lost, "of_runs": len(runs)}
             continue
+        taken = [run[name] for _, run in runs]
         b = dict(taken[0])
         for key, value in taken[0].items():
             if isinstance(value, (int, float)) and not isinstance(value, bool):
@@ -155,11 +160,21 @@ def load(program):
         times = [t["real_time"] for t in taken if "real_time" in t]
         if len(times) > 1 and b.get("real_time"):
             spread = max(spread, (max(times) - min(times)) / b["real_time"])
-        b["runs"] = len(taken)
         b["each_run"] = taken
         merged[name] = b
     spreads[program] = (len(runs), spread)
     return merged
+
+
+def lost_runs(b, with_messages=False):
+    """How a benchmark that load() merged as failed was lost: "failed in run 2: its message", "did
+    not run in runs 1, 3"; of a single run, without the run."""
+    said = {}
+    for number, how, message in b["lost_runs"]:
+        said.setdefault((how, message if with_messages else ""), []).append(number)
+    return "; ".join(how + (f" in run{'s' if len(numbers) > 1 else ''} {', '.join(map(str, numbers))}"
+                            if b["of_runs"] > 1 else "") + (f": {message}" if message else "")
+                     for (how, message), numbers in said.items())
 
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
@@ -181,7 +196,7 @@ class Results:
                 missing.append(f"{self.program}: {name} did not run")
             return None
         if b.get("error_occurred"):
-            missing.append(f"{self.program}: {name} failed: {b.get('error_message', '')}")
+            missing.append(f"{self.program}: {name} {lost_runs(b, with_messages=True)}")
             return None
         return b
 
@@ -258,6 +273,7 @@ def program_load(program):
     runs, spread = spreads.get(program, (0, 0.0))
     text = f"`{program}` {runs} run{'s' if runs != 1 else ''}"
     if runs > 1:
+        text += "".join(f", `{name}` {lost_runs(b)}" for name, b in load(program).items() if b.get("lost_runs"))
         text += f", times within {100 * spread:.0f} % of their medians' size"
     if others.get(program):
         text += f", other work at most {shares(others[program])} of the machine during a benchmark"
@@ -884,7 +900,8 @@ floor of its wire time,
 for each request, 11 bits a byte (start, 8 data, parity or a second stop bit, stop), as
 `bench/WireFloor.h` computes it; a real line adds 3.5 characters of silence per request, which the
 simulated drive does not wait for. Other figures are set beside a peer measured in the same run.
-A dash is a figure the run did not produce. Each figure is the median of its own runs, so the
+A dash is a figure the run did not produce; a benchmark that failed or did not run in one of its
+program's runs is a dash too, named with that run. Each figure is the median of its own runs, so the
 figures of one row may come from different runs, except where a table says it takes them from one.
 Beside each program's figures stands the share of the machine that other work took during each of
 its benchmarks (from `/proc/stat`, less the program's own CPU time; over its timed iterations where

@@ -163,6 +163,26 @@ class ReportOfOneRun(unittest.TestCase):
         self.assertIn("run while other work took more than 12.5 % of the machine, so that it may have slowed them: "
                       "`orvelink_bench`:*", read(self.readme))
 
+    def test_a_benchmark_that_failed_in_one_run_is_named_with_that_run_not_taken_from_the_others(self):
+        # Three runs: the one-register read failed in run 2, the write is missing from run 3. Neither
+        # is a median of the other runs under "3 runs": each is a dash, named with its run.
+        os.remove(os.path.join(self.run_dir, "orvelink_bench.json"))
+        one_read, one_write = "BM_ReadSingleRegister/57600/real_time", "BM_WriteSingleRegister/57600/real_time"
+        for run in (1, 2, 3):
+            taken = [bench(one_read, ms=4.0 + run, floor_ms=3.86, wait_share=0.9), bench(one_write, ms=4.3, floor_ms=3.9)]
+            if run == 2:
+                taken[0] = dict(taken[0], error_occurred=True, error_message="a read failed")
+            self.results(f"orvelink_bench.{run}", taken[:1] if run == 3 else taken)
+        self.assertEqual(self.write(f"{BEGIN}\n{END}\n").returncode, 0)
+        perf = read(self.perf)
+        for said in ("| read one register | 57600 | – | – | – | – |",
+                     "| write one register | 57600 | – | – | – | – |",
+                     f"- orvelink_bench: {one_read} failed in run 2: a read failed",
+                     f"- orvelink_bench: {one_write} did not run in run 3",
+                     f"`orvelink_bench` 3 runs, `{one_read}` failed in run 2, `{one_write}` did not run in run 3, "):
+            self.assertIn(said, perf)
+        self.assertIn("| one register at 57600 baud, link against the wire floor | – / – | – |", read(self.readme))
+
     def test_figures_set_side_by_side_come_from_one_run(self):
         # The slow drive's tick: the run whose median tick is the median gives its longest tick too,
         # not the median of the runs' longest; the jog's median and largest press likewise. Of two
