@@ -36,7 +36,7 @@ build/tools/drivesim/kx-drivesim --link "$run/drive" --baud "$baud" --station "$
     --data-dir build/Kestrion/data >"$run/drivesim.log" 2>&1 &
 sim=$!
 for _ in $(seq 50); do
-    grep -q '^kx-drivesim: .* on ' "$run/drivesim.log" && break
+    grep -qs '^kx-drivesim: .* on ' "$run/drivesim.log" && break
     kill -0 "$sim" 2>/dev/null || { cat "$run/drivesim.log" >&2; exit 1; }
     sleep 0.1
 done
