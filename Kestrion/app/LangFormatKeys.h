@@ -168,8 +168,8 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Wave viewer files
     {"IDS_WaveView_42", "s"},          // recording time
     {"IDS_WaveView_44", "d"},          // parameter lines
-    {"IDS_WaveView_45", "f"},          // base unit in ms
-    {"IDS_WaveView_46", "f"},          // time per point in ms
+    {"IDS_WaveView_45", "s"},          // base unit in ms, printed
+    {"IDS_WaveView_46", "s"},          // time per point in ms, printed
     {"IDS_WaveView_47", "d"},          // points
     {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
     // Hyperlink
