@@ -40,6 +40,8 @@ constexpr const char* kBuiltinSampleTime = "Time per point,%sms\r\n";
 constexpr const char* kBuiltinPoints = "Points,%d\r\n";
 
 constexpr int kMaxParams = 10000;
+// The six-channel scope's files; the four-channel scope's, of four columns, read as well.
+constexpr int kScopeFileChannels = 6;
 constexpr std::size_t kMaxFileMegabytes = 4; // a recording of 1000 points is some 40 kB
 constexpr double kTolerance = 0.001;         // ms: compare files of the same time base
 // The least base unit a recording holds (its six decimals of a millisecond): the page shows the
@@ -184,7 +186,17 @@ WaveFileResult success() {
 
 // Why a recording cannot be taken; line counts from 1.
 struct ReadError {
-    enum Kind { CannotRead, TooLarge, NoDate, BadDate, BadBaseUnit, BadSampleTime, NoPoints, Damaged };
+    enum Kind {
+        CannotRead,
+        TooLarge,
+        NoDate,
+        ScopeFile,
+        BadDate,
+        BadBaseUnit,
+        BadSampleTime,
+        NoPoints,
+        Damaged
+    };
     explicit ReadError(Kind k, int at = 0, std::string text = {})
         : kind(k), line(at), detail(std::move(text)) {}
     Kind kind;
@@ -199,15 +211,20 @@ std::string errorTextOf(const ReadError& e, const std::string& path) {
         return FormatLangString("IDS_NewScopeView_134", path);
     case ReadError::TooLarge:
         return FormatLangString("IDS_WaveRecordingFile_1", path, static_cast<int>(kMaxFileMegabytes));
+    case ReadError::NoDate:
+        return FormatLangString("IDS_WaveRecordingFile_3", path);
+    case ReadError::ScopeFile:
+        return FormatLangString("IDS_WaveRecordingFile_2", path);
+    case ReadError::NoPoints:
+        return FormatLangString("IDS_WaveRecordingFile_4", path);
     case ReadError::BadDate:
         return FormatLangString("IDS_NewScopeView_136", e.detail, path);
     case ReadError::Damaged:
     case ReadError::BadBaseUnit:
     case ReadError::BadSampleTime:
         return FormatLangString("IDS_FileDamaged_1", path, e.line);
-    default:
-        return {};
     }
+    return {};
 }
 
 // The file's lines; false with the error when it cannot be read or is far larger than any
@@ -458,7 +475,7 @@ void ShowWaveFileResult(const WaveFileResult& result) {
         platform::messageBox(result.errorText, result.errorCaptionKey.empty()
                                                    ? std::string()
                                                    : LoadLangString(result.errorCaptionKey));
-    if (!result.textKey.empty())
+    else if (!result.textKey.empty())
         platform::messageBox(LoadLangString(result.textKey), LoadLangString(result.captionKey));
 }
 
@@ -539,8 +556,13 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     std::vector<std::string> lines;
     bool cut = false;
     Recording rec;
-    if (auto e = readRecordingHeader(path, lines, cut, rec))
+    if (auto e = readRecordingHeader(path, lines, cut, rec)) {
+        WaveDocument scopeFile;
+        if (e->kind == ReadError::NoDate &&
+            ReadWaveFile(path, kScopeFileChannels, WaveFileUse::Open, scopeFile).ok())
+            return refuse(ReadError(ReadError::ScopeFile));
         return refuse(*e);
+    }
     std::time_t when = 0;
     if (!wavetext::validDate(rec.date, when)) {
         const std::string field = field1(lines[0]);

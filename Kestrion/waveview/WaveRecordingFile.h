@@ -13,10 +13,10 @@
 class CSysParam;
 class ScopePlot;
 
-// The outcome of a file routine, as the page reports it: first the file's own error (errorText
-// under the caption of errorCaptionKey: a date that is no date, a damaged line, a file that
-// cannot be read or written), then the refusal (textKey under captionKey). Keys are language
-// keys; each part is empty when it does not apply.
+// The outcome of a file routine, as the page reports it: the file's own error, which names the
+// reason (errorText under the caption of errorCaptionKey: a date that is no date, a damaged line,
+// a scope's file, a file that cannot be read or written), else the refusal (textKey under
+// captionKey). Keys are language keys; each part is empty when it does not apply.
 struct WaveFileResult {
     bool ok = false;
     std::string errorText;
@@ -24,7 +24,7 @@ struct WaveFileResult {
     std::string textKey;
     std::string captionKey;
 };
-// Shows the two boxes of a failed result in that order; nothing for a success.
+// Shows the one box of a failed result, the error when there is one; nothing for a success.
 void ShowWaveFileResult(const WaveFileResult& result);
 
 // The parameter dialog's 15 and the recording's 22 records, copied from the parameter table by
@@ -52,9 +52,9 @@ WaveFileResult SaveWaveFile(const std::string& path, const WaveViewData& data, c
 // Opens a recording: on success the data's capture time, recorded parameters and parameter
 // dialog values, base unit, period, time per point, source positions and trace names, the plot's
 // time per point and channel kinds, and the buffers take the file's; the page then shows the
-// traces (ShowTraces). Refused with IDS_WaveView_2/_3 (a damaged file or a date that is no date
-// first shows its own error, caption IDS_WaveView_49; so does a time per point that is not 1 to
-// 255 base units, naming its line).
+// traces (ShowTraces). Refused with IDS_WaveView_2/_3 and the error that names the reason
+// (caption IDS_WaveView_49): a scope's wave file, a first line without a recording time, no
+// points, a damaged line, a date that is no date, a time per point not 1 to 255 base units.
 WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlot& plot);
 // Imports a text recording: base unit, period 1, up to three named channels of 1000 points.
 // Refused with IDS_WaveView_4/_5 (a file that cannot be opened first shows IDS_WaveView_95; a

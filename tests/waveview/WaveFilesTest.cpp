@@ -1,7 +1,7 @@
 // The wave viewer's files: recordings saved with the parameters read from the simulated drive when
 // they were recorded and opened again, recordings saved again as they were, compare files, the
-// text import, files of earlier installations, refused files that change nothing, the channel
-// table and the open chooser's folder.
+// text import, files of earlier installations, refused files that change nothing and say why, the
+// channel table and the open chooser's folder.
 
 #include "AcquisitionFixture.h"
 #include "FileSizeLimit.h"
@@ -294,16 +294,19 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
     const std::string sampleTimeLine = FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine - 1));
     WaveDocument scopeDoc;
     scopeDoc.tickMs = 0.125;
+    scopeDoc.samplePeriodMs = 0.125;
+    scopeDoc.captureTime = localTime(2024, 5, 6, 7, 8, 9);
     scopeDoc.names.assign(6, "x");
     scopeDoc.channels.assign(6, {1.0});
     scopeDoc.rows = 1;
     struct Case {
         const char* what;
         std::string content;
-        std::string errorText; // the file's own error, shown first
+        std::string errorText; // the file's own error, the one box shown
     };
     const Case cases[] = {
-        {"a 21-character time", replaced("07:08:09", "07:0809"), ""},
+        {"a 21-character time", replaced("07:08:09", "07:0809"),
+         FormatLangString("IDS_WaveRecordingFile_3", path("bad.csv"))},
         {"month 13", replaced("2024 -05 -06", "2024 -13 -06"),
          FormatLangString("IDS_NewScopeView_136", std::string("2024 -13 -06  07:08:09"), path("bad.csv"))},
         {"a base unit of 0", replaced("Base unit,0.1250ms", "Base unit,0.000000ms"), baseUnitLine},
@@ -328,15 +331,17 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
          replaced("Time per point,0.3750ms", "Time per point,32.000000ms"), sampleTimeLine},
         {"a time per point of 300 base units",
          replaced("Time per point,0.3750ms", "Time per point,37.500000ms"), sampleTimeLine},
-        {"no points", replaced("Points,1000", "Points,0"), ""},
+        {"no points", replaced("Points,1000", "Points,0"),
+         FormatLangString("IDS_WaveRecordingFile_4", path("bad.csv"))},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine))},
         {"a truncated file", good.substr(0, good.size() - 40),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine + 1 + 999))},
         {"a point that is no number", replaced("-50.000,", "-5O.000,"),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine + 2))},
-        {"a scope's wave file", FormatWaveFile(scopeDoc), ""},
-        {"an empty file", "", ""},
+        {"a scope's wave file", FormatWaveFile(scopeDoc),
+         FormatLangString("IDS_WaveRecordingFile_2", path("bad.csv"))},
+        {"an empty file", "", FormatLangString("IDS_WaveRecordingFile_3", path("bad.csv"))},
     };
     const Snapshot before = state();
     for (const Case& c : cases) {
@@ -347,13 +352,13 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         EXPECT_EQ(r.textKey, "IDS_WaveView_2");
         EXPECT_EQ(r.captionKey, "IDS_WaveView_3");
         EXPECT_EQ(r.errorText, c.errorText);
-        EXPECT_EQ(r.errorCaptionKey, c.errorText.empty() ? "" : "IDS_WaveView_49");
+        EXPECT_EQ(r.errorCaptionKey, "IDS_WaveView_49");
         EXPECT_TRUE(state() == before);
     }
     const WaveFileResult missing = LoadWaveCsv(path("none.csv"), data, plot);
     EXPECT_EQ(missing.errorText, FormatLangString("IDS_NewScopeView_134", path("none.csv")));
     ShowWaveFileResult(missing);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{missing.errorText, LoadLangString("IDS_WaveView_2")}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{missing.errorText})); // one box, naming the reason
 
     // A time of another layout with its six groups of digits is read.
     writeWholeFile(path("t.csv"), replaced("2024 -05 -06  07:08:09", "2024-5-6 7:08:09"));
@@ -361,13 +366,13 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
     EXPECT_EQ(data.captureTime, localTime(2024, 5, 6, 7, 8, 9));
 }
 
-TEST_F(WaveFilesTest, TheScopesReaderRefusesARecording) {
+TEST_F(WaveFilesTest, TheScopesReaderRefusesARecordingAsARecording) {
     record();
     writeWholeFile(path("rec.csv"), FormatRecording(data, plot));
     WaveDocument doc;
     const WaveReadResult r = ReadWaveFile(path("rec.csv"), 6, WaveFileUse::Open, doc);
     EXPECT_EQ(r.status, WaveReadResult::Refused);
-    EXPECT_EQ(r.text, LoadLangString("IDS_NewScopeView_92"));
+    EXPECT_EQ(r.text, FormatLangString("IDS_WaveFile_5", path("rec.csv"))); // named as what it is
 }
 
 // A recording time the calendar does not have is refused by the open and the compare reader.
