@@ -95,6 +95,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_WaveFile_1", "ssss"},            // four channel names
     {"IDS_WaveFile_2", "sd"},              // file, largest size in MB
     {"IDS_WaveFile_3", "ssd"},             // date text, file, line
+    {"IDS_WaveFile_5", "s"},               // file
     // Commissioning wizard
     {"IDS_QirDisDlg_9", "ff"}, // resistance in ohm, inductance in mH
     {"IDS_QirDisDlg_10", "f"}, // largest inertia setting
@@ -168,10 +169,13 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Wave viewer files
     {"IDS_WaveView_42", "s"},          // recording time
     {"IDS_WaveView_44", "d"},          // parameter lines
-    {"IDS_WaveView_45", "f"},          // base unit in ms
-    {"IDS_WaveView_46", "f"},          // time per point in ms
+    {"IDS_WaveView_45", "s"},          // base unit in ms, printed
+    {"IDS_WaveView_46", "s"},          // time per point in ms, printed
     {"IDS_WaveView_47", "d"},          // points
     {"IDS_WaveRecordingFile_1", "sd"}, // file, largest size in MB
+    {"IDS_WaveRecordingFile_2", "s"},  // file
+    {"IDS_WaveRecordingFile_3", "s"},  // file
+    {"IDS_WaveRecordingFile_4", "s"},  // file
     // Hyperlink
     {"IDS_HyperLink_15", "d"}, // the launch result
 };

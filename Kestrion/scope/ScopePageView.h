@@ -117,8 +117,8 @@ public:
     void OnCancelCompare();
     void OnPreviousWaveFile();
     void OnNextWaveFile();
-    // Shows a wave file's traces; false after the reader's message, with nothing of the page
-    // changed.
+    // Shows a wave file's traces; false after one box (the reader's reason, or that the file has
+    // nothing to show), with nothing of the page changed.
     bool ParseWaveFile(const std::string& path);
     // Overlays a wave file of the same configuration as grey compare traces.
     bool LoadCompareFile(const std::string& path);

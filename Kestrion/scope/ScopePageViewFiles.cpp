@@ -128,7 +128,11 @@ bool ScopePageView::ParseWaveFile(const std::string& path) {
     WaveDocument doc;
     const WaveReadResult result = ReadWaveFile(path, SlotCount(), WaveFileUse::Open, doc);
     if (!result.ok()) {
-        ShowWaveReadResult(result);
+        // One box: the reason the reader names, else that there is nothing to show.
+        if (result.status == WaveReadResult::Quiet)
+            box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
+        else
+            ShowWaveReadResult(result);
         return false;
     }
     // The layout as the file recorded it.
@@ -239,10 +243,12 @@ void ScopePageView::OnOpenWave() {
     if (path.empty())
         return;
     // Only .csv files are wave files, whatever the case of the extension.
-    if (platform::lowerExtension(path) != ".csv" || !ParseWaveFile(path)) {
+    if (platform::lowerExtension(path) != ".csv") {
         box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
         return;
     }
+    if (!ParseWaveFile(path))
+        return; // its box said why
     showFileCaption(path);
 }
 
@@ -300,10 +306,8 @@ void ScopePageView::browseTo(const std::string& name, bool next) {
     const std::string folder = CSysParam::GetAppDir() + "ScopeData";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/" + name;
-    if (!ParseWaveFile(path)) {
-        box("IDS_NewScopeView_35", "IDS_NewScopeView_36");
-        return;
-    }
+    if (!ParseWaveFile(path))
+        return; // its box said why
     showFileCaption(path);
     if (next)
         --m_Browse.pos;

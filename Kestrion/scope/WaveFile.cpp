@@ -167,9 +167,12 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
         result.text = text;
         return result;
     };
+    // A wave viewer's recording carries its recording time as field 1 of line 1: named as such.
+    bool recording = false;
     auto refuse = [&] {
         result.status = WaveReadResult::Refused;
-        result.text = LoadLangString(compare ? "IDS_NewScopeView_100" : "IDS_NewScopeView_92");
+        result.text = recording ? FormatLangString("IDS_WaveFile_5", path)
+                                : LoadLangString(compare ? "IDS_NewScopeView_100" : "IDS_NewScopeView_92");
         result.caption.clear();
         return result;
     };
@@ -197,6 +200,8 @@ WaveReadResult ReadWaveFile(const std::string& path, int channels, WaveFileUse u
     if (!line)
         return refuse();
     f.SetStr(*line);
+    std::array<int, 6> recordingTime{};
+    recording = parseCaptureTime(f.GetSubStr(1), recordingTime);
     const bool labelled = f.GetSubStr(1) == "1" &&
                           knownLabel(f.GetSubStr(0), compare ? "IDS_NewScopeView_99" : "IDS_NewScopeView_91");
     const std::string* snapshotLine = in.take();

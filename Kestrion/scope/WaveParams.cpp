@@ -48,7 +48,10 @@ bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records) {
                               "IDS_NewScopeView_97"});
 }
 
-bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages) {
+bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages,
+                       std::size_t* read) {
+    if (read)
+        *read = 0;
     if (!sys.m_bOnline.load()) {
         platform::messageBox(LoadLangString(messages.offlineText), LoadLangString(messages.offlineCaption));
         return false;
@@ -65,6 +68,8 @@ bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const
             return false;
         }
         p.CurValue = static_cast<int>(static_cast<std::uint32_t>(value));
+        if (read)
+            ++*read;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "CDBPARAMETER.h"
 #include "WaveFile.h"
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -36,14 +37,15 @@ void BuildWaveParamLists(CSysParam& sys, WaveParamLists& lists);
 bool TakeWaveParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records);
 // The snapshot read itself with the page's own messages: the text and caption keys for a link
 // that is down and for a record that could not be read. Records of another width than 16 or 32
-// are never asked for and fail.
+// are never asked for and fail. read (when given) counts the records read, from the first.
 struct SnapshotMessages {
     const char* offlineText;
     const char* offlineCaption;
     const char* failedText;
     const char* failedCaption;
 };
-bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages);
+bool TakeParamSnapshot(CSysParam& sys, std::vector<CDBPARAMETER>& records, const SnapshotMessages& messages,
+                       std::size_t* read = nullptr);
 // The first record with the code takes the value; false when none has it.
 bool SetFileParamValue(std::vector<CDBPARAMETER>& records, const std::string& code, long value);
 // The values a wave file records become the records' values: every record first takes the

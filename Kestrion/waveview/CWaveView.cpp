@@ -696,11 +696,8 @@ void CWaveView::OnSaveWave() {
     if (ext == ".bmp") {
         m_Plot->SaveBitmap(path);
     } else if (ext == ".csv") {
-        bool number = false;
-        const unsigned period = m_periodEdit->text().toUInt(&number);
-        if (number && period >= 1 && period <= kWaveMaxPeriod)
-            m_Data.period = static_cast<int>(period);
-        ShowWaveFileResult(SaveWaveFile(path, m_sys, m_Data, *m_Plot));
+        // The recording as recorded: the period edit is the next recording's.
+        ShowWaveFileResult(SaveWaveFile(path, m_Data, *m_Plot));
     } else {
         // Another extension: say so instead of writing nothing in silence.
         platform::messageBox(LoadLangString("IDS_NewScopeView_138"), LoadLangString("IDS_WaveView_8"),

@@ -10,6 +10,7 @@
 #include "CSysParam.h"
 #include "CTipComboBox.h"
 #include "LangText.h"
+#include "WaveRecordingFile.h"
 #include "WindowMessages.h"
 #include "platform/UserInterface.h"
 
@@ -123,6 +124,7 @@ void CWaveView::startRecording() {
     m_Data.traceNames = TraceNamesOf(m_ChannelTable, positions);
     m_Data.period = static_cast<int>(m_nPeriod);
     m_dBaseUnit = m_driveBaseUnit;
+    m_Data.sampleTime = m_Data.period * m_driveBaseUnit;
     m_frequency = m_driveFrequency;
     showUnitLabel();
 
@@ -166,10 +168,14 @@ void CWaveView::OnCaptureEnd(unsigned long code) {
     if (m_closed)
         return;
     // After a failure the points fetched stay in the buffers but are not shown.
-    if (code != 0)
+    if (code != 0) {
         ShowCaptureError(code);
-    else
+    } else {
         ShowTraces();
+        // The drive's parameters as they stand at this recording, which a save writes from now
+        // on; until here a save writes the shown recording's.
+        TakeRecordingParameters(m_sys, m_Data);
+    }
     showIdleRecording();
     EnableDlgItem(wave::kCmdRun, true);
     m_Plot->update();

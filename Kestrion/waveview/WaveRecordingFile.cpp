@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -34,11 +35,13 @@ constexpr const char* kSavedNums[] = {"H0000", "H0100", "H0101", "H0506", "H0507
 // value as field 1.
 constexpr const char* kBuiltinTime = "Recording time,%s\r\n";
 constexpr const char* kBuiltinParams = "Parameters,%d\r\n";
-constexpr const char* kBuiltinBaseUnit = "Base unit,%.6fms\r\n";
-constexpr const char* kBuiltinSampleTime = "Time per point,%.6fms\r\n";
+constexpr const char* kBuiltinBaseUnit = "Base unit,%sms\r\n";
+constexpr const char* kBuiltinSampleTime = "Time per point,%sms\r\n";
 constexpr const char* kBuiltinPoints = "Points,%d\r\n";
 
 constexpr int kMaxParams = 10000;
+// The six-channel scope's files; the four-channel scope's, of four columns, read as well.
+constexpr int kScopeFileChannels = 6;
 constexpr std::size_t kMaxFileMegabytes = 4; // a recording of 1000 points is some 40 kB
 constexpr double kTolerance = 0.001;         // ms: compare files of the same time base
 // The least base unit a recording holds (its six decimals of a millisecond): the page shows the
@@ -53,8 +56,8 @@ bool usableBaseUnit(double ms) {
 }
 
 // A time of a recording as printed: its value and half a unit of its last digit, the most the
-// printed time lies off the time it was printed from (this program prints six decimals, earlier
-// installations four: 1/12 ms as 0.0833).
+// printed time lies off the time it was printed from (this program and earlier installations
+// print four decimals, 1/12 ms as 0.0833; some files carry six).
 struct PrintedTime {
     double value = 0;
     double halfLastDigit = 0;
@@ -91,6 +94,28 @@ int periodOf(const PrintedTime& sampleTime, const PrintedTime& baseUnit) {
 
 constexpr std::uint32_t kCompareGrey = 0x808080;
 
+// The decimals of the header's times: four, as earlier installations print them; a base unit whose
+// four decimals would not give back its period (a rate far above a drive's, a microsecond) takes
+// more.
+constexpr int kTimeDecimals = 4;
+constexpr int kMostTimeDecimals = 12;
+
+// The base unit and the time per point as the header prints them ("0.0833", "0.2500"): with the
+// fewest decimals, from four, whose printed figures read back as a usable base unit and the same
+// whole period.
+std::pair<std::string, std::string> printedTimes(double baseUnit, double sampleTime) {
+    const double period = std::round(sampleTime / baseUnit);
+    std::pair<std::string, std::string> texts;
+    for (int decimals = kTimeDecimals; decimals <= kMostTimeDecimals; ++decimals) {
+        texts = {fmt::format("{:.{}f}", baseUnit, decimals), fmt::format("{:.{}f}", sampleTime, decimals)};
+        PrintedTime unit, time;
+        if (printedTime(texts.first + "ms", unit) && printedTime(texts.second + "ms", time) &&
+            usableBaseUnit(unit.value) && periodOf(time, unit) == period)
+            break;
+    }
+    return texts;
+}
+
 // --- Writing ---------------------------------------------------------------------------------------
 
 std::string field1(const std::string& line) {
@@ -108,11 +133,6 @@ bool wholeInteger(const std::string& field, long long& value, long long min, lon
 bool integerField(const std::string& line) {
     long long v = 0;
     return wholeInteger(field1(line), v, LLONG_MIN, LLONG_MAX);
-}
-
-bool unitField(const std::string& line) {
-    double v = 0;
-    return wavetext::numberWithUnit(field1(line), v);
 }
 
 // A header line of the language text of key when it gives the reader its value as field 1 in the
@@ -138,6 +158,13 @@ std::string timeLine(std::time_t when) {
         "IDS_WaveView_42", kBuiltinTime, [&](const std::string& line) { return field1(line) == date; }, date);
 }
 
+// The header line of a time printed as text ("0.2500"), with its unit.
+std::string msLine(const char* key, const char* builtin, const std::string& printed) {
+    const std::string field = printed + "ms";
+    return shapedLine(
+        key, builtin, [&](const std::string& line) { return field1(line) == field; }, printed);
+}
+
 // --- Reading ---------------------------------------------------------------------------------------
 
 WaveFileResult refusal(const char* textKey, const char* captionKey, std::string errorText = {},
@@ -159,7 +186,17 @@ WaveFileResult success() {
 
 // Why a recording cannot be taken; line counts from 1.
 struct ReadError {
-    enum Kind { CannotRead, TooLarge, NoDate, BadDate, BadBaseUnit, BadSampleTime, NoPoints, Damaged };
+    enum Kind {
+        CannotRead,
+        TooLarge,
+        NoDate,
+        ScopeFile,
+        BadDate,
+        BadBaseUnit,
+        BadSampleTime,
+        NoPoints,
+        Damaged
+    };
     explicit ReadError(Kind k, int at = 0, std::string text = {})
         : kind(k), line(at), detail(std::move(text)) {}
     Kind kind;
@@ -174,15 +211,20 @@ std::string errorTextOf(const ReadError& e, const std::string& path) {
         return FormatLangString("IDS_NewScopeView_134", path);
     case ReadError::TooLarge:
         return FormatLangString("IDS_WaveRecordingFile_1", path, static_cast<int>(kMaxFileMegabytes));
+    case ReadError::NoDate:
+        return FormatLangString("IDS_WaveRecordingFile_3", path);
+    case ReadError::ScopeFile:
+        return FormatLangString("IDS_WaveRecordingFile_2", path);
+    case ReadError::NoPoints:
+        return FormatLangString("IDS_WaveRecordingFile_4", path);
     case ReadError::BadDate:
         return FormatLangString("IDS_NewScopeView_136", e.detail, path);
     case ReadError::Damaged:
     case ReadError::BadBaseUnit:
     case ReadError::BadSampleTime:
         return FormatLangString("IDS_FileDamaged_1", path, e.line);
-    default:
-        return {};
     }
+    return {};
 }
 
 // The file's lines; false with the error when it cannot be read or is far larger than any
@@ -433,7 +475,7 @@ void ShowWaveFileResult(const WaveFileResult& result) {
         platform::messageBox(result.errorText, result.errorCaptionKey.empty()
                                                    ? std::string()
                                                    : LoadLangString(result.errorCaptionKey));
-    if (!result.textKey.empty())
+    else if (!result.textKey.empty())
         platform::messageBox(LoadLangString(result.textKey), LoadLangString(result.captionKey));
 }
 
@@ -455,10 +497,19 @@ bool SetSnapshotValue(WaveViewData& data, const std::string& num, long value) {
     return SetFileParamValue(data.parDlgParams, num, value);
 }
 
-bool ReadParameterSnapshot(CSysParam& sys, WaveViewData& data) {
-    return TakeParamSnapshot(
-        sys, data.savedParams,
-        {"IDS_WaveView_119", "IDS_WaveView_120", "IDS_WaveView_121", "IDS_WaveView_122"});
+bool ReadParameterSnapshot(CSysParam& sys, WaveViewData& data, std::size_t* read) {
+    return TakeParamSnapshot(sys, data.savedParams,
+                             {"IDS_WaveView_119", "IDS_WaveView_120", "IDS_WaveView_121", "IDS_WaveView_122"},
+                             read);
+}
+
+bool TakeRecordingParameters(CSysParam& sys, WaveViewData& data) {
+    std::size_t read = 0;
+    const bool all = ReadParameterSnapshot(sys, data, &read);
+    std::vector<WaveParamRow> rows = WaveParamRowsOf(data.savedParams);
+    rows.resize(std::min(read, rows.size()));
+    data.recordedParams = std::move(rows);
+    return all;
 }
 
 std::string FormatRecording(const WaveViewData& data, const ScopePlot& plot) {
@@ -466,11 +517,12 @@ std::string FormatRecording(const WaveViewData& data, const ScopePlot& plot) {
     auto put = [&out](const std::string& s) { out.append(s.data(), s.data() + s.size()); };
     put(timeLine(data.captureTime));
     put(shapedLine("IDS_WaveView_44", kBuiltinParams, integerField,
-                   static_cast<int>(data.savedParams.size())));
-    for (const CDBPARAMETER& p : data.savedParams)
-        fmt::format_to(std::back_inserter(out), "{},\t{},\t{}\r\n", p.NUM, p.Name, p.CurValue);
-    put(shapedLine("IDS_WaveView_45", kBuiltinBaseUnit, unitField, data.baseUnit));
-    put(shapedLine("IDS_WaveView_46", kBuiltinSampleTime, unitField, plot.m_dSamplePeriod));
+                   static_cast<int>(data.recordedParams.size())));
+    for (const WaveParamRow& p : data.recordedParams)
+        fmt::format_to(std::back_inserter(out), "{},\t{},\t{}\r\n", p.code, p.name, p.value);
+    const auto [baseUnit, sampleTime] = printedTimes(data.baseUnit, plot.m_dSamplePeriod);
+    put(msLine("IDS_WaveView_45", kBuiltinBaseUnit, baseUnit));
+    put(msLine("IDS_WaveView_46", kBuiltinSampleTime, sampleTime));
     const int points = plot.GetMaxSampleCount();
     put(shapedLine("IDS_WaveView_47", kBuiltinPoints, integerField, points));
     const CChannel* ch[] = {&plot.m_Channels[0], &plot.m_Channels[1], &plot.m_Channels[2]};
@@ -487,9 +539,7 @@ std::string FormatRecording(const WaveViewData& data, const ScopePlot& plot) {
     return fmt::to_string(out);
 }
 
-WaveFileResult SaveWaveFile(const std::string& path, CSysParam& sys, WaveViewData& data,
-                            const ScopePlot& plot) {
-    ReadParameterSnapshot(sys, data);
+WaveFileResult SaveWaveFile(const std::string& path, const WaveViewData& data, const ScopePlot& plot) {
     errno = 0;
     if (platform::writeFileAtomic(path, FormatRecording(data, plot)))
         return success();
@@ -506,8 +556,13 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     std::vector<std::string> lines;
     bool cut = false;
     Recording rec;
-    if (auto e = readRecordingHeader(path, lines, cut, rec))
+    if (auto e = readRecordingHeader(path, lines, cut, rec)) {
+        WaveDocument scopeFile;
+        if (e->kind == ReadError::NoDate &&
+            ReadWaveFile(path, kScopeFileChannels, WaveFileUse::Open, scopeFile).ok())
+            return refuse(ReadError(ReadError::ScopeFile));
         return refuse(*e);
+    }
     std::time_t when = 0;
     if (!wavetext::validDate(rec.date, when)) {
         const std::string field = field1(lines[0]);
@@ -521,8 +576,10 @@ WaveFileResult LoadWaveCsv(const std::string& path, WaveViewData& data, ScopePlo
     data.captureTime = when;
     for (const WaveParamRow& row : rec.params)
         SetSnapshotValue(data, row.code, row.value);
+    data.recordedParams = rec.params;
     data.baseUnit = rec.baseUnit;
     data.period = rec.period;
+    data.sampleTime = rec.sampleTime;
     plot.m_dSamplePeriod = rec.sampleTime;
     takeChannels(rec.names, points, data, plot);
     return success();
@@ -568,8 +625,10 @@ WaveFileResult LoadWaveTxt(const std::string& path, WaveViewData& data, ScopePlo
         }
     }
 
+    data.recordedParams.clear(); // a text recording carries no parameters
     data.baseUnit = baseUnit;
     data.period = 1;
+    data.sampleTime = baseUnit;
     takeChannels(names, points, data, plot);
     return success();
 }

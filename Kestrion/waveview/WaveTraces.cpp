@@ -161,7 +161,7 @@ WaveTraceLists ShowTraces(ScopePlot& plot, const WaveViewData& data) {
     }
 
     plot.m_crBack = data.backColour;
-    const double msPerPoint = data.period * data.baseUnit;
+    const double msPerPoint = data.sampleTime;
     plot.m_dSamplePeriod = msPerPoint;
     for (int n = kPointsPerDiv; n >= 1; --n)
         lists.timeDiv.push_back(fmt::sprintf("%.4f", n * msPerPoint));

@@ -55,6 +55,6 @@ struct WaveTraceLists {
 
 // Puts the buffers on plot channels 1-3: a channel with a trace name gets its buffer, that name,
 // its colour and an automatic scale, the others are emptied; then the plot's background and
-// sample time (period × base unit), 100 points per division from the start, and the alignment
-// rules. The plot is not repainted; the page fills its lists from the result.
+// sample time (the recording's time per point), 100 points per division from the start, and the
+// alignment rules. The plot is not repainted; the page fills its lists from the result.
 WaveTraceLists ShowTraces(ScopePlot& plot, const WaveViewData& data);

@@ -6,6 +6,7 @@
 
 #include "CDBPARAMETER.h"
 #include "ScopeCatalogue.h"
+#include "WaveFile.h"
 
 #include <array>
 #include <cstdint>
@@ -21,10 +22,16 @@ constexpr double kWaveDefaultBaseUnit = 0.125; // ms: the drive's 8 kHz
 struct WaveViewData {
     ChannelCatalogue table;                 // the channel table; row 0 stands for no quantity
     std::vector<CDBPARAMETER> parDlgParams; // the parameter dialog's records (15 codes)
-    std::vector<CDBPARAMETER> savedParams;  // the records every saved recording carries (22 codes)
+    std::vector<CDBPARAMETER> savedParams;  // the records a recording reads from the drive (22 codes)
+    // The parameters the shown recording carries and a save writes: the drive's values read when
+    // it was recorded, or the rows of the file it was opened from, as they stand there.
+    std::vector<WaveParamRow> recordedParams;
     std::time_t captureTime = 0;            // start of the recording, or the loaded file's time
     double baseUnit = kWaveDefaultBaseUnit; // milliseconds per period unit
     int period = 1;                         // points are period × baseUnit apart, 1 .. 255
+    // Milliseconds between two points as recorded: period × the drive's base unit, or the loaded
+    // file's own time (its printed base unit times the period may lie a rounding off it).
+    double sampleTime = kWaveDefaultBaseUnit;
     // The list position of each channel's source combo (0: no quantity).
     std::array<int, kWaveChannels> sourcePos{};
     // The name each channel's trace shows, empty for none: the table row of its source for a

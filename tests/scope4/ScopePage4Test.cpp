@@ -343,6 +343,36 @@ TEST_F(ScopePage4, ARefusedFileChangesNothing) {
     view->ClosePage();
 }
 
+// A file the page cannot show is refused in one box that names the reason: a recording of the wave
+// viewer as such, a file of another shape as no wave file, a wave file of no samples as nothing
+// to show.
+TEST_F(ScopePage4, AnOpenedFileThatCannotBeShownIsRefusedInOneBoxThatSaysWhy) {
+    auto view = openView();
+    const std::string recording = program.path() + "recording.csv";
+    program.write("recording.csv", "Recording time,2024 -05 -06  07:08:09\r\nParameters,0\r\n"
+                                   "Base unit,0.1250ms\r\nTime per point,0.3750ms\r\nPoints,1\r\n"
+                                   "Speed,\t,\t,\r\n1.000,\t0.000,\t0.000\r\n");
+    program.write("other.csv", "not a wave file\n");
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {recording, FormatLangString("IDS_WaveFile_5", recording)},
+        {program.path() + "other.csv", LoadLangString("IDS_NewScopeView_92")},
+        {writeWave("empty.csv", 0), LoadLangString("IDS_NewScopeView_35")},
+        {program.path() + "other.txt", LoadLangString("IDS_NewScopeView_35")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = ui->boxTexts().size();
+        ui->answerFiles({c.path});
+        view->OnOpenWave();
+        ASSERT_EQ(ui->boxTexts().size(), before + 1);
+        EXPECT_EQ(ui->boxTexts().back(), c.box);
+    }
+    view->ClosePage();
+}
+
 // A save writes every header line in the language in force, the four names shown under the label
 // of that language's names line, without a text that does not fit; the file opens again.
 TEST_F(ScopePage4, ASaveWritesItsHeaderInTheLanguageInForce) {

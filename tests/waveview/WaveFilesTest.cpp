@@ -1,6 +1,7 @@
-// The wave viewer's files: recordings saved with a parameter snapshot from the simulated drive and
-// opened again, compare files, the text import, files of earlier installations, refused files
-// that change nothing, the channel table and the open chooser's folder.
+// The wave viewer's files: recordings saved with the parameters read from the simulated drive when
+// they were recorded and opened again, recordings saved again as they were, compare files, the
+// text import, files of earlier installations, refused files that change nothing and say why, the
+// channel table and the open chooser's folder.
 
 #include "AcquisitionFixture.h"
 #include "FileSizeLimit.h"
@@ -11,6 +12,7 @@
 #include "ScopePlot.h"
 #include "WaveChannelTable.h"
 #include "WaveFile.h"
+#include "WaveParams.h"
 #include "WaveRecordingFile.h"
 #include "WaveTraces.h"
 
@@ -20,6 +22,7 @@
 #include "platform/TextCodec.h"
 
 #include <filesystem>
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -69,11 +72,14 @@ protected:
         BuildParameterLists(sys, data);
     }
 
-    // A recording of period 3 at 0.125 ms of speed command and feedback on channels 1 and 2.
+    // A recording of period 3 at 0.125 ms of speed command and feedback on channels 1 and 2, with
+    // the table's values as its parameters.
     void record() {
         data.captureTime = localTime(2024, 5, 6, 7, 8, 9);
         data.baseUnit = 0.125;
         data.period = 3;
+        data.sampleTime = 0.375;
+        data.recordedParams = WaveParamRowsOf(data.savedParams);
         data.sourcePos = {4, 5, 0};
         data.traceNames = TraceNamesOf(data.table, data.sourcePos);
         ClearWaveBuffers();
@@ -92,9 +98,9 @@ protected:
                 data.traceNames,  plot.m_dSamplePeriod, g_WaveBuffers};
     }
 
-    // A file saved from the recording, taking its snapshot from the drive.
+    // A file saved from the recording.
     std::string saved(const std::string& name = "rec.csv") {
-        const WaveFileResult r = SaveWaveFile(path(name), sys, data, plot);
+        const WaveFileResult r = SaveWaveFile(path(name), data, plot);
         EXPECT_TRUE(r.ok) << r.errorText;
         return path(name);
     }
@@ -128,7 +134,13 @@ TEST_F(WaveFilesTest, ASavedRecordingOpensWithTheSameTracesTimeBaseTimeAndTheDri
         link->drive.setReg(static_cast<unsigned>(p.Address), static_cast<std::uint16_t>(p.Address & 0xFF));
     link->drive.setReg32(static_cast<unsigned>(data.savedParams[1].Address), 0x00054321);
     record();
+    ASSERT_TRUE(TakeRecordingParameters(sys, data)); // as the page does when a recording ends
+    // Values changed after the recording are not the recording's: a save asks the drive nothing.
+    for (const CDBPARAMETER& p : data.savedParams)
+        link->drive.setReg(static_cast<unsigned>(p.Address), 570);
+    link->drive.clearRequests();
     const std::string file = saved();
+    EXPECT_TRUE(askedOf(link->drive, sys.m_Port).empty());
     const std::array<WaveBuffer, 3> written = g_WaveBuffers;
 
     WaveViewData opened;
@@ -162,14 +174,95 @@ TEST_F(WaveFilesTest, ASavedRecordingOpensWithTheSameTracesTimeBaseTimeAndTheDri
     }
 }
 
+// A recording in the program's own form: 22 parameters as a drive recorded them (one of them
+// unsigned 32-bit, one a code this table lacks), the two times as printed, 1000 points of two
+// channels.
+std::string recordingText(const ChannelCatalogue& table, const std::string& baseUnit,
+                          const std::string& sampleTime) {
+    std::string text = "Recording time,2024 -05 -06  07:08:09\r\nParameters,22\r\n";
+    for (int i = 0; i < 22; ++i) {
+        const std::string code = i == 21 ? std::string("X9999") : kCodes[i];
+        const std::string value = code == "H0100" ? "4294967295" : std::to_string(600 + 300 * i);
+        text += code + ",\tAs recorded " + std::to_string(i) + ",\t" + value + "\r\n";
+    }
+    text += "Base unit," + baseUnit + "ms\r\nTime per point," + sampleTime + "ms\r\nPoints,1000\r\n";
+    text += table[4].m_strName + ",\t" + table[5].m_strName + ",\t,\r\n";
+    for (int k = 0; k < kWavePoints; ++k)
+        text += fmt::format("{:.3f},\t{:.3f},\t0.000\r\n", k * 0.125 - 50, -(k % 40) * 0.5);
+    return text;
+}
+
+// A recording opened and saved again is the file it was: its parameters, not those of the drive
+// connected now, and its times as printed, with the period they give, shown and written. A file
+// of four decimals comes back byte for byte; one of six decimals is written with four, with the
+// same figures; each file written opens again as it was saved.
+TEST_F(WaveFilesTest, ARecordingOpenedAndSavedAgainKeepsItsParametersAndItsTimes) {
+    connect(driveConfig());
+    for (const CDBPARAMETER& p : data.savedParams)
+        link->drive.setReg(static_cast<unsigned>(p.Address), 570);
+    link->drive.clearRequests();
+    const struct {
+        const char* baseUnit;
+        const char* sampleTime;
+        int period;
+        const char* savedBaseUnit; // as written, when not as read
+        const char* savedSampleTime;
+    } cases[] = {
+        {"0.0625", "0.0625", 1, nullptr, nullptr},       {"0.0833", "0.2500", 3, nullptr, nullptr},
+        {"0.0833", "21.2500", 255, nullptr, nullptr},    {"0.1250", "0.3750", 3, nullptr, nullptr},
+        {"0.2500", "63.7500", 255, nullptr, nullptr},    {"0.3333", "0.6667", 2, nullptr, nullptr},
+        {"0.0417", "0.2917", 7, nullptr, nullptr},       {"1.0000", "255.0000", 255, nullptr, nullptr},
+        {"0.125000", "0.375000", 3, "0.1250", "0.3750"}, {"0.083333", "0.250000", 3, "0.0833", "0.2500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.baseUnit) + " " + c.sampleTime);
+        const std::string original = recordingText(data.table, c.baseUnit, c.sampleTime);
+        writeWholeFile(path("in.csv"), original);
+        WaveViewData opened;
+        opened.table = data.table;
+        BuildParameterLists(sys, opened);
+        ScopePlot shown;
+        ASSERT_TRUE(LoadWaveCsv(path("in.csv"), opened, shown).ok);
+        ShowTraces(shown, opened); // as the page shows it
+        double sampleTime = 0;
+        ASSERT_EQ(platform::parseNumber(c.sampleTime, sampleTime), platform::NumberError::None);
+        EXPECT_EQ(opened.period, c.period);
+        EXPECT_DOUBLE_EQ(shown.m_dSamplePeriod, sampleTime);
+
+        ASSERT_TRUE(SaveWaveFile(path("out.csv"), opened, shown).ok);
+        std::string expected = original;
+        if (c.savedBaseUnit) {
+            expected.replace(expected.find(c.baseUnit), std::string(c.baseUnit).size(), c.savedBaseUnit);
+            expected.replace(expected.find(c.sampleTime), std::string(c.sampleTime).size(),
+                             c.savedSampleTime);
+        }
+        EXPECT_EQ(program.read("out.csv"), expected);
+
+        WaveViewData again;
+        again.table = data.table;
+        ScopePlot reshown;
+        ASSERT_TRUE(LoadWaveCsv(path("out.csv"), again, reshown).ok);
+        ShowTraces(reshown, again);
+        EXPECT_EQ(again.period, c.period);
+        EXPECT_DOUBLE_EQ(reshown.m_dSamplePeriod, sampleTime);
+        ASSERT_TRUE(SaveWaveFile(path("again.csv"), again, reshown).ok);
+        EXPECT_EQ(program.read("again.csv"), expected);
+    }
+    EXPECT_TRUE(askedOf(link->drive, sys.m_Port).empty());
+    EXPECT_TRUE(boxTexts().empty());
+}
+
 TEST_F(WaveFilesTest, ThePeriodIsTheNearestWholeMultipleOfTheBaseUnit) {
     struct Case {
         double baseUnit, sampleTime;
         int period;
     };
-    // Thirds of a millisecond are written rounded to six decimals, and read back whole.
-    const Case cases[] = {{0.125, 0.375, 3},          {0.1, 0.3, 3}, {0.125, 31.875, 255}, {0.125, 0.125, 1},
-                          {1.0 / 3, 2.0 / 3, 2},      {1.0 / 3, 85.0, 255}, {0.000001, 0.000255, 255}};
+    // Thirds and twelfths of a millisecond are written rounded to four decimals and read back
+    // whole; base units four decimals cannot tell apart closely enough get the decimals they need.
+    const Case cases[] = {{0.125, 0.375, 3},        {0.1, 0.3, 3},          {0.125, 31.875, 255},
+                          {0.125, 0.125, 1},        {1.0 / 3, 2.0 / 3, 2},  {1.0 / 3, 85.0, 255},
+                          {1.0 / 12, 0.25, 3},      {1.0 / 12, 21.25, 255}, {1.0 / 95, 255.0 / 95, 255},
+                          {0.000001, 0.000255, 255}};
     record();
     for (const Case& c : cases) {
         data.baseUnit = c.baseUnit;
@@ -179,8 +272,12 @@ TEST_F(WaveFilesTest, ThePeriodIsTheNearestWholeMultipleOfTheBaseUnit) {
         ScopePlot shown;
         ASSERT_TRUE(LoadWaveCsv(path("p.csv"), opened, shown).ok) << c.sampleTime;
         EXPECT_EQ(opened.period, c.period) << c.baseUnit << " " << c.sampleTime;
-        EXPECT_NEAR(opened.baseUnit, c.baseUnit, 0.5e-6); // six decimals
+        EXPECT_NEAR(opened.baseUnit, c.baseUnit, 0.5e-4); // four decimals
+        EXPECT_NEAR(opened.sampleTime, c.sampleTime, 0.5e-4);
     }
+    const std::vector<std::string> lines = platform::splitLines(FormatRecording(data, plot));
+    EXPECT_EQ(lines[2 + 21], "Base unit,0.000001ms");
+    EXPECT_EQ(lines[2 + 22], "Time per point,0.000255ms");
 }
 
 TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
@@ -197,49 +294,54 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
     const std::string sampleTimeLine = FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine - 1));
     WaveDocument scopeDoc;
     scopeDoc.tickMs = 0.125;
+    scopeDoc.samplePeriodMs = 0.125;
+    scopeDoc.captureTime = localTime(2024, 5, 6, 7, 8, 9);
     scopeDoc.names.assign(6, "x");
     scopeDoc.channels.assign(6, {1.0});
     scopeDoc.rows = 1;
     struct Case {
         const char* what;
         std::string content;
-        std::string errorText; // the file's own error, shown first
+        std::string errorText; // the file's own error, the one box shown
     };
     const Case cases[] = {
-        {"a 21-character time", replaced("07:08:09", "07:0809"), ""},
+        {"a 21-character time", replaced("07:08:09", "07:0809"),
+         FormatLangString("IDS_WaveRecordingFile_3", path("bad.csv"))},
         {"month 13", replaced("2024 -05 -06", "2024 -13 -06"),
          FormatLangString("IDS_NewScopeView_136", std::string("2024 -13 -06  07:08:09"), path("bad.csv"))},
-        {"a base unit of 0", replaced("Base unit,0.125000ms", "Base unit,0.000000ms"), baseUnitLine},
-        {"a negative base unit", replaced("Base unit,0.125000ms", "Base unit,-0.125000ms"), baseUnitLine},
-        {"a base unit that is no number", replaced("Base unit,0.125000ms", "Base unit,fastms"), baseUnitLine},
-        {"a base unit too small to show", replaced("Base unit,0.125000ms", "Base unit,1e-308ms"), baseUnitLine},
-        {"a base unit too large to show", replaced("Base unit,0.125000ms", "Base unit,1e308ms"), baseUnitLine},
-        {"a base unit of over a second", replaced("Base unit,0.125000ms", "Base unit,1000.5ms"), baseUnitLine},
-        {"a time per point of 0", replaced("Time per point,0.375000ms", "Time per point,0ms"), sampleTimeLine},
-        {"a time per point too large to show", replaced("Time per point,0.375000ms", "Time per point,1e308ms"),
+        {"a base unit of 0", replaced("Base unit,0.1250ms", "Base unit,0.000000ms"), baseUnitLine},
+        {"a negative base unit", replaced("Base unit,0.1250ms", "Base unit,-0.125000ms"), baseUnitLine},
+        {"a base unit that is no number", replaced("Base unit,0.1250ms", "Base unit,fastms"), baseUnitLine},
+        {"a base unit too small to show", replaced("Base unit,0.1250ms", "Base unit,1e-308ms"), baseUnitLine},
+        {"a base unit too large to show", replaced("Base unit,0.1250ms", "Base unit,1e308ms"), baseUnitLine},
+        {"a base unit of over a second", replaced("Base unit,0.1250ms", "Base unit,1000.5ms"), baseUnitLine},
+        {"a time per point of 0", replaced("Time per point,0.3750ms", "Time per point,0ms"), sampleTimeLine},
+        {"a time per point too large to show", replaced("Time per point,0.3750ms", "Time per point,1e308ms"),
          sampleTimeLine},
         // The period is a whole multiple of the base unit, 1 to 255.
-        {"a time per point of 0 base units", replaced("Time per point,0.375000ms", "Time per point,0.050000ms"),
+        {"a time per point of 0 base units", replaced("Time per point,0.3750ms", "Time per point,0.050000ms"),
          sampleTimeLine},
-        {"a time per point of 3.5 base units", replaced("Time per point,0.375000ms", "Time per point,0.437500ms"),
+        {"a time per point of 3.5 base units",
+         replaced("Time per point,0.3750ms", "Time per point,0.437500ms"), sampleTimeLine},
+        {"a time per point of 3.04 base units",
+         replaced("Time per point,0.3750ms", "Time per point,0.380000ms"), sampleTimeLine},
+        {"a time per point 0.001 ms off", replaced("Time per point,0.3750ms", "Time per point,0.3760ms"),
          sampleTimeLine},
-        {"a time per point of 3.04 base units", replaced("Time per point,0.375000ms", "Time per point,0.380000ms"),
-         sampleTimeLine},
-        {"a time per point 0.00001 ms off", replaced("Time per point,0.375000ms", "Time per point,0.375010ms"),
-         sampleTimeLine},
-        {"a time per point of 256 base units", replaced("Time per point,0.375000ms", "Time per point,32.000000ms"),
-         sampleTimeLine},
-        {"a time per point of 300 base units", replaced("Time per point,0.375000ms", "Time per point,37.500000ms"),
-         sampleTimeLine},
-        {"no points", replaced("Points,1000", "Points,0"), ""},
+        {"a time per point of 256 base units",
+         replaced("Time per point,0.3750ms", "Time per point,32.000000ms"), sampleTimeLine},
+        {"a time per point of 300 base units",
+         replaced("Time per point,0.3750ms", "Time per point,37.500000ms"), sampleTimeLine},
+        {"no points", replaced("Points,1000", "Points,0"),
+         FormatLangString("IDS_WaveRecordingFile_4", path("bad.csv"))},
         {"more points than a recording holds", replaced("Points,1000", "Points,1001"),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine))},
         {"a truncated file", good.substr(0, good.size() - 40),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine + 1 + 999))},
         {"a point that is no number", replaced("-50.000,", "-5O.000,"),
          FormatLangString("IDS_FileDamaged_1", path("bad.csv"), int(pointsLine + 2))},
-        {"a scope's wave file", FormatWaveFile(scopeDoc), ""},
-        {"an empty file", "", ""},
+        {"a scope's wave file", FormatWaveFile(scopeDoc),
+         FormatLangString("IDS_WaveRecordingFile_2", path("bad.csv"))},
+        {"an empty file", "", FormatLangString("IDS_WaveRecordingFile_3", path("bad.csv"))},
     };
     const Snapshot before = state();
     for (const Case& c : cases) {
@@ -250,13 +352,13 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
         EXPECT_EQ(r.textKey, "IDS_WaveView_2");
         EXPECT_EQ(r.captionKey, "IDS_WaveView_3");
         EXPECT_EQ(r.errorText, c.errorText);
-        EXPECT_EQ(r.errorCaptionKey, c.errorText.empty() ? "" : "IDS_WaveView_49");
+        EXPECT_EQ(r.errorCaptionKey, "IDS_WaveView_49");
         EXPECT_TRUE(state() == before);
     }
     const WaveFileResult missing = LoadWaveCsv(path("none.csv"), data, plot);
     EXPECT_EQ(missing.errorText, FormatLangString("IDS_NewScopeView_134", path("none.csv")));
     ShowWaveFileResult(missing);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{missing.errorText, LoadLangString("IDS_WaveView_2")}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{missing.errorText})); // one box, naming the reason
 
     // A time of another layout with its six groups of digits is read.
     writeWholeFile(path("t.csv"), replaced("2024 -05 -06  07:08:09", "2024-5-6 7:08:09"));
@@ -264,13 +366,13 @@ TEST_F(WaveFilesTest, RefusedFilesChangeNothingAndSayWhy) {
     EXPECT_EQ(data.captureTime, localTime(2024, 5, 6, 7, 8, 9));
 }
 
-TEST_F(WaveFilesTest, TheScopesReaderRefusesARecording) {
+TEST_F(WaveFilesTest, TheScopesReaderRefusesARecordingAsARecording) {
     record();
     writeWholeFile(path("rec.csv"), FormatRecording(data, plot));
     WaveDocument doc;
     const WaveReadResult r = ReadWaveFile(path("rec.csv"), 6, WaveFileUse::Open, doc);
     EXPECT_EQ(r.status, WaveReadResult::Refused);
-    EXPECT_EQ(r.text, LoadLangString("IDS_NewScopeView_92"));
+    EXPECT_EQ(r.text, FormatLangString("IDS_WaveFile_5", path("rec.csv"))); // named as what it is
 }
 
 // A recording time the calendar does not have is refused by the open and the compare reader.
@@ -309,9 +411,9 @@ TEST_F(WaveFilesTest, ACompareFileMustHaveTheSameTimeBaseAndChannels) {
         const char* textKey;
     };
     const Case cases[] = {
-        {"another period", replaced("Time per point,0.375000ms", "Time per point,0.250000ms"),
+        {"another period", replaced("Time per point,0.3750ms", "Time per point,0.250000ms"),
          "IDS_WaveView_50"},
-        {"another base unit", replaced("Base unit,0.125000ms", "Base unit,0.062500ms"), "IDS_WaveView_123"},
+        {"another base unit", replaced("Base unit,0.1250ms", "Base unit,0.062500ms"), "IDS_WaveView_123"},
         {"other names", replaced("SpeedFeedback(rpm)", "TorqueCommand(%)"), "IDS_WaveView_52"},
     };
     for (const Case& c : cases) {
@@ -327,8 +429,8 @@ TEST_F(WaveFilesTest, ACompareFileMustHaveTheSameTimeBaseAndChannels) {
     const struct {
         std::string content;
         int line; // two header lines and 21 parameters before the base unit
-    } damaged[] = {{replaced("Base unit,0.125000ms", "Base unit,1e308ms"), 24},
-                   {replaced("Time per point,0.375000ms", "Time per point,nanms"), 25}};
+    } damaged[] = {{replaced("Base unit,0.1250ms", "Base unit,1e308ms"), 24},
+                   {replaced("Time per point,0.3750ms", "Time per point,nanms"), 25}};
     for (const auto& c : damaged) {
         writeWholeFile(path("cmp.csv"), c.content);
         const WaveFileResult r = LoadCompareCsv(path("cmp.csv"), data, plot);
@@ -609,8 +711,8 @@ TEST_F(WaveFilesTest, ASaveThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
     WaveFileResult r;
     {
         FileSizeLimit limit(64); // root is not stopped by a read-only folder
-        r = SaveWaveFile(folder + "new.csv", sys, data, plot);
-        const WaveFileResult over = SaveWaveFile(folder + "old.csv", sys, data, plot);
+        r = SaveWaveFile(folder + "new.csv", data, plot);
+        const WaveFileResult over = SaveWaveFile(folder + "old.csv", data, plot);
         EXPECT_FALSE(over.ok);
     }
     chmod(folder.c_str(), 0755);
@@ -620,8 +722,7 @@ TEST_F(WaveFilesTest, ASaveThatCannotBeWrittenLeavesNoFileAndSaysWhy) {
     EXPECT_FALSE(fs::exists(folder + "new.csv"));
     EXPECT_EQ(readWholeFile(folder + "old.csv"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    // The link was down: the snapshot said so and the file would have been written anyway.
-    EXPECT_EQ(boxTexts().front(), LoadLangString("IDS_WaveView_119"));
+    EXPECT_TRUE(boxTexts().empty()); // a save reads nothing from the drive, offline or not
 }
 
 TEST_F(WaveFilesTest, AHeaderTextThatDoesNotGiveItsValueIsReplacedByTheBuiltInLine) {
@@ -638,7 +739,7 @@ TEST_F(WaveFilesTest, AHeaderTextThatDoesNotGiveItsValueIsReplacedByTheBuiltInLi
     record();
     const std::vector<std::string> lines = platform::splitLines(FormatRecording(data, plot));
     EXPECT_EQ(lines[0], "Recording time,2024 -05 -06  07:08:09");
-    EXPECT_EQ(lines[23], "Base unit,0.125000ms");
+    EXPECT_EQ(lines[23], "Base unit,0.1250ms");
     writeWholeFile(path("rec.csv"), FormatRecording(data, plot));
     EXPECT_TRUE(LoadWaveCsv(path("rec.csv"), data, plot).ok);
 }
@@ -663,6 +764,11 @@ TEST_F(WaveFilesTest, TheSnapshotReadsEveryRecordOrSaysWhichStepFailed) {
     EXPECT_EQ(data.savedParams[2].CurValue, 7);
     EXPECT_EQ(data.savedParams[4].CurValue, -1);
     EXPECT_EQ(askedOf(link->drive, sys.m_Port).size(), 3u);
+    // A recording carries only the values read from the drive, never a table value after them.
+    EXPECT_FALSE(TakeRecordingParameters(sys, data));
+    ASSERT_EQ(data.recordedParams.size(), 3u);
+    EXPECT_EQ(data.recordedParams[2].code, data.savedParams[2].NUM);
+    EXPECT_EQ(data.recordedParams[2].value, 7);
 
     sys.m_bOnline = 0;
     EXPECT_FALSE(ReadParameterSnapshot(sys, data));

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 
 #include "CColourPicker.h"
+#include "CIniFile.h"
 #include "CMainFrame.h"
 #include "CScopeCursorDlg.h"
 #include "CTipComboBox.h"
@@ -15,9 +16,9 @@
 #include "LangText.h"
 #include "MainFrameCommands.h"
 #include "TextFit.h"
+#include "WaveFile.h"
 #include "WavePageLogic.h"
 #include "WindowMessages.h"
-#include "CIniFile.h"
 #include "platform/ui/WindowText.h"
 
 #include <QAction>
@@ -474,6 +475,27 @@ TEST_F(WavePage, TheFileCommandsSaveOpenAndCompareAndACancelledOpenKeepsTheTitle
     view.OnSaveWave();
     EXPECT_FALSE(std::filesystem::exists(program.path() + "recording.dat"));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{LoadLangString("IDS_NewScopeView_138")}));
+    frame.close();
+}
+
+// A wave file of the scope opened in the viewer is refused in one box that says what it is.
+TEST_F(WavePage, AScopesWaveFileIsRefusedInOneBoxThatSaysSo) {
+    connect({});
+    CWaveFrame frame;
+    CWaveView& view = *frame.View();
+    WaveDocument doc;
+    doc.samplePeriodMs = 0.125;
+    doc.tickMs = 0.125;
+    doc.captureTime = 1700000000;
+    doc.names.assign(6, "x");
+    doc.channels.assign(6, {1.0});
+    doc.rows = 1;
+    const std::string path = program.path() + "scope.csv";
+    std::string error;
+    ASSERT_TRUE(SaveWaveFile(path, doc, error)) << error;
+    ui->answerFiles({path});
+    view.OnOpenWave();
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{FormatLangString("IDS_WaveRecordingFile_2", path)}));
     frame.close();
 }
 

@@ -232,6 +232,44 @@ TEST_F(WaveRecording, ThreeChannelsShowTheDrivesWordsScaledAfterTheRegisterSeque
     view.ClosePage();
 }
 
+// A recording carries the drive's parameters as they stood when it was recorded: read once at its
+// end and written by a save after it, whatever the drive holds by then; its times in four
+// decimals.
+TEST_F(WaveRecording, ASaveWritesTheParametersReadWhenTheRecordingEnded) {
+    struct Record {
+        const char* code;
+        int address;
+        int width;
+    };
+    for (const Record& r : {Record{"H0506", 0x0506, 16}, Record{"H0100", 0x0100, 32}}) {
+        CDBPARAMETER p;
+        p.NUM = r.code;
+        p.Name = std::string("Name of ") + r.code;
+        p.Address = r.address;
+        p.Width = r.width;
+        sys.m_ParamList.push_back(p);
+    }
+    connectDrive();
+    link->drive.setReg(0x0506, 600);
+    link->drive.setReg32(0x0100, 900);
+    CWaveView view(sys);
+    view.OnInitialUpdate();
+    choose(view, {kSpeed, kNone, kNone}, "3");
+    record(view);
+    link->drive.setReg(0x0506, 570);
+    link->drive.setReg32(0x0100, 1000);
+    periodEdit(view)->setText("5"); // the next recording's period
+    ui->answerFiles({program.path() + "fresh.csv"});
+    view.OnSaveWave();
+    const std::string text = program.read("fresh.csv");
+    EXPECT_NE(text.find("Parameters,2\r\nH0100,\tName of H0100,\t900\r\nH0506,\tName of H0506,\t600\r\n"
+                        "Base unit,0.1250ms\r\nTime per point,0.3750ms\r\n"),
+              std::string::npos)
+        << text.substr(0, 200);
+    EXPECT_TRUE(boxTexts().empty());
+    view.ClosePage();
+}
+
 TEST_F(WaveRecording, TheRecordedChannelsSetTheBlockLengthAndSlowLinksFetchTheWholeRecording) {
     const std::array<int, 3> cases[] = {
         {kSpeed, kNone, kTorque}, // 80-byte blocks, channel 2 stays empty
@@ -387,11 +425,13 @@ TEST_F(WaveRecording, AFetchWaitingOnADriveNeverReadyStopsOfflineButNothingStart
     view.OnRun();
     EXPECT_EQ(view.CaptureState(), WaveCaptureState::Stopping);
     ASSERT_TRUE(serveUntil([&] { return view.CaptureState() == WaveCaptureState::Idle; }));
-    EXPECT_TRUE(boxTexts().empty());
+    // The points fetched are shown; the recording's parameters cannot be read offline, and it says so.
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{LoadLangString("IDS_WaveView_119")}));
     expectIdle(view);
 
     view.OnRun();
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{LoadLangString("IDS_WaveView_16")}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{LoadLangString("IDS_WaveView_119"),
+                                                    LoadLangString("IDS_WaveView_16")}));
     EXPECT_EQ(count(wave::kRegRecordSetup), 1u);
     EXPECT_EQ(view.CaptureState(), WaveCaptureState::Idle);
     link->drive.clearFaults();

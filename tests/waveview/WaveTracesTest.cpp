@@ -116,6 +116,7 @@ TEST(WaveTraces, ShowTracesPutsTheBuffersOnTheChannelsWithTheirListsAndTimeBase)
     data.table = groupTable();
     data.period = 2;
     data.baseUnit = 0.125;
+    data.sampleTime = 0.25;
     data.traceNames = {"q7", "", "other"};
     data.traceColours = {0x0000FF, 0x00FF00, 0xFF0000};
     data.backColour = 0x101010;
