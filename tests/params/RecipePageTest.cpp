@@ -760,6 +760,10 @@ TEST_F(ObjectRecipe, ARecipeThatDoesNotFitIsRefusedByItsLineCodeAndReason) {
          notLoaded +
              "3: Value of 607F:0 out of range (minimum -2147483648, maximum 4294967295): 4294967296. "
              "Nothing was loaded."},
+        {"user row beyond every form", true, "UserParam,A0513,4294967296\r\n",
+         notLoaded +
+             "2: Value of A0513:0 out of range (minimum -2147483648, maximum 4294967295): 4294967296. "
+             "Nothing was loaded."},
         {"objects not in the database", true, "9999 0 5\r\n9998 0 5\r\n",
          "The recipe " + path + " has no row for a parameter on this page: none of its codes is in the database " +
              db + " (the first, 9999:0, is on line 2). Nothing was loaded."},
