@@ -482,7 +482,7 @@ void reportIfOutOfRange(CSysParam& sys, const CDBPARAMETER& rec, long long value
     const long long min = patternValue(rec, rec.Min), max = patternValue(rec, rec.Max);
     if (value >= min && value <= max)
         return;
-    const std::string text = FormatLangString("IDS_SysParam_15", rec.NUM, min, max, value);
+    const std::string text = valueOutOfRangeText(rec.NUM, min, max, value);
     sys.WriteLog(text);
     if (showBox)
         platform::messageBox(text);

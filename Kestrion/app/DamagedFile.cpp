@@ -21,6 +21,15 @@ void ReportEmptyRecipe(const std::string& path, void* owner) {
     reportNotLoaded(FormatLangString("IDS_FileDamaged_4", path), owner);
 }
 
+void ReportRecipeOfNoRecord(const std::string& path, const std::string& dbFile, const std::string& code, int line,
+                            void* owner) {
+    reportNotLoaded(FormatLangString("IDS_FileDamaged_7", path, dbFile, code, line), owner);
+}
+
+void ReportRefusedLine(const std::string& path, int line, const std::string& reason, void* owner) {
+    reportNotLoaded(FormatLangString("IDS_FileDamaged_5", path, line, reason), owner);
+}
+
 void ReportUnreadableFile(const std::string& path, void* owner) {
     reportNotLoaded(FormatLangString("IDS_NewScopeView_134", path), owner);
 }

@@ -152,9 +152,12 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     // Recipes
     {"IDS_ParaView_85", "s"}, // recipe file path
     // Damaged files
-    {"IDS_FileDamaged_1", "sd"}, // file, line
-    {"IDS_FileDamaged_2", "sd"}, // file, largest size in MB
-    {"IDS_FileDamaged_4", "s"},  // recipe file
+    {"IDS_FileDamaged_1", "sd"},   // file, line
+    {"IDS_FileDamaged_2", "sd"},   // file, largest size in MB
+    {"IDS_FileDamaged_4", "s"},    // recipe file
+    {"IDS_FileDamaged_5", "sds"},  // file, line, reason
+    {"IDS_FileDamaged_6", "sss"},  // code, database, value
+    {"IDS_FileDamaged_7", "sssd"}, // recipe file, database, first code, its line
     // Tuning pages
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step

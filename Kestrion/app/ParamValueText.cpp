@@ -85,6 +85,10 @@ bool valueFitsRegister(const CDBPARAMETER& record, long long value) {
     return registerRange(record.Width, record.Sign != 0).holds(value);
 }
 
+std::string valueOutOfRangeText(const std::string& code, long long low, long long high, long long value) {
+    return FormatLangString("IDS_SysParam_15", code, low, high, value);
+}
+
 std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown) {
     const RegisterRange range = registerRange(record.Width, record.Sign != 0);
     return FormatLangString("IDS_DlgParamUpload_11", record.NUM, record.Name, shown, record.Width, range.low,

@@ -49,6 +49,10 @@ RegisterRange registerRange(int width, bool isSigned);
 // shown.
 bool valueFitsRegister(const CDBPARAMETER& record, long long value);
 
+// "Value of <code> out of range (minimum <low>, maximum <high>): <value>", the message of every
+// value outside the range it must lie in: a record's limits, or its register's.
+std::string valueOutOfRangeText(const std::string& code, long long low, long long high, long long value);
+
 // The report line of a value that valueFitsRegister refuses: code, name, the value as shown, the
 // register's width and range.
 std::string valueDoesNotFitText(const CDBPARAMETER& record, const std::string& shown);

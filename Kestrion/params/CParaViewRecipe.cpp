@@ -113,12 +113,29 @@ bool chooseAndRead(CSysParam& sys, const char* filterKey, void* owner, std::stri
     return true;
 }
 
-// A damaged recipe is refused whole, before anything changes.
+// A damaged recipe, or one with a number no value of a file takes, is refused whole with its line,
+// before anything changes.
 bool intact(const recipe::File& file, const std::string& path, void* owner) {
     if (file.badLine == 0)
         return true;
-    ReportDamagedFile(path, file.badLine, owner);
+    if (file.badReason.empty())
+        ReportDamagedFile(path, file.badLine, owner);
+    else
+        ReportRefusedLine(path, file.badLine, file.badReason, owner);
     return false;
+}
+
+// A recipe that gives the page no record: when it has rows, none of whose codes dbFile holds,
+// named by its first.
+void reportNoRecord(const std::string& path, const std::string& dbFile, const std::vector<recipe::Row>& rows,
+                    bool objects, void* owner) {
+    if (rows.empty()) {
+        ReportEmptyRecipe(path, owner);
+        return;
+    }
+    const recipe::Row& first = rows.front();
+    ReportRecipeOfNoRecord(path, dbFile, objects ? recipe::objectCode(first.code, first.subIndex) : first.code,
+                           first.line, owner);
 }
 
 void logOpened(CSysParam& sys, const std::string& path, const std::string& dbFile) {
@@ -142,21 +159,16 @@ std::string pageTitle(const std::string& recipeFile, const char* ownTitle) {
     return recipeFile.empty() ? LoadLangString(ownTitle) : FormatLangString("IDS_ParaView_85", recipeFile);
 }
 
-// A recipe's records replace the page's recipe and its ticks, logged and named in the frame's
-// caption; a recipe with no row of the page is refused before anything changes.
-bool takeRecipe(CSysParam& sys, QWidget* view, const std::string& path, const std::string& dbFile,
+// A recipe's records (at least one) replace the page's recipe and its ticks, logged and named in
+// the frame's caption.
+void takeRecipe(CSysParam& sys, QWidget* view, const std::string& path, const std::string& dbFile,
                 std::vector<CDBPARAMETER>&& records, std::vector<CDBPARAMETER>& recipe,
                 std::vector<CDBPARAMETER>& ticked, std::string& recipeFile, const char* ownTitle) {
-    if (records.empty()) {
-        ReportEmptyRecipe(path, view);
-        return false;
-    }
     recipe = std::move(records);
     ticked.clear();
     recipeFile = path;
     logOpened(sys, path, dbFile);
     setFrameTitle(view, pageTitle(recipeFile, ownTitle));
-    return true;
 }
 
 CParaObjView* openObjectPage() {
@@ -267,13 +279,14 @@ void CParaView::OnOpenRecipe() {
         return nullptr;
     };
     // A row whose value is none of its record ("480-5" of a record without options) is refused
-    // with its line.
+    // with its line, its code and the reason.
+    const std::string& readInto = plan.switchTo.empty() ? m_sys.m_strDbFile : plan.switchTo;
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             if (const CDBPARAMETER* record = recordIn(row.code)) {
-                if (!parseValueText(*record, row.value)) {
-                    ReportDamagedFile(path, row.line, this);
+                if (const std::string refusal = recipe::paramRowRefusal(*record, row, readInto); !refusal.empty()) {
+                    ReportRefusedLine(path, row.line, refusal, this);
                     return;
                 }
                 CDBPARAMETER loaded = *record;
@@ -281,14 +294,13 @@ void CParaView::OnOpenRecipe() {
                 records.push_back(std::move(loaded));
             }
     if (records.empty()) {
-        ReportEmptyRecipe(path, this);
+        reportNoRecord(path, readInto, file.rows, false, this);
         return;
     }
     if (!plan.switchTo.empty())
         switchDatabaseForRecipe(plan.switchTo);
-    if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeParams,
-                    m_sys.m_CheckedParams, m_strRecipeFile, kParaPageTitle))
-        return;
+    takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeParams,
+               m_sys.m_CheckedParams, m_strRecipeFile, kParaPageTitle);
     m_sys.CheckRanges(m_sys.m_RecipeParams, 1);
     ApplyRecipeParams();
     for (const CDBPARAMETER& record : m_sys.m_RecipeParams)
@@ -353,25 +365,27 @@ void CParaObjView::OnOpenRecipe() {
     // A number stands for the value earlier installations wrote it for (an unsigned 32-bit
     // object's -1 is 4294967295, valueFromFile). A value whose 32-bit pattern the object reads as
     // another (4294967295 of a signed object) cannot be kept to be refused at the write: the
-    // recipe is refused with its line before the ticks and the values change, never taken cut to
-    // 32 bits. Other values the register cannot hold (70000 of a 16-bit object) fail at the write.
+    // recipe is refused with its line, the object and the register's range before the ticks and
+    // the values change, never taken cut to 32 bits.
     std::vector<CDBPARAMETER> records;
     if (m_List)
         for (const recipe::Row& row : file.rows)
             for (const CDBPARAMETER& record : m_List->m_Params)
                 if (record.NUM == row.code && record.SubAddress == row.subIndex) {
-                    const long long value = valueFromFile(record, row.number);
-                    if (patternValue(record, registerPattern(value)) != value) {
-                        ReportDamagedFile(path, row.line, this);
+                    if (const std::string refusal = recipe::objectRowRefusal(record, row); !refusal.empty()) {
+                        ReportRefusedLine(path, row.line, refusal, this);
                         return;
                     }
                     CDBPARAMETER loaded = record;
-                    loaded.CurValue = registerPattern(value);
+                    loaded.CurValue = registerPattern(valueFromFile(record, row.number));
                     records.push_back(std::move(loaded));
                 }
-    if (!takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,
-                    m_sys.m_CheckedObjects, m_strRecipeFile, kObjectPageTitle))
+    if (records.empty()) {
+        reportNoRecord(path, m_sys.m_strDbFile, file.rows, true, this);
         return;
+    }
+    takeRecipe(m_sys, this, path, file.dbFile, std::move(records), m_sys.m_RecipeObjects,
+               m_sys.m_CheckedObjects, m_strRecipeFile, kObjectPageTitle);
     m_sys.CheckCurValueRanges(m_sys.m_RecipeObjects, 1);
     ApplyRecipeValues();
     for (const CDBPARAMETER& record : m_sys.m_RecipeObjects)

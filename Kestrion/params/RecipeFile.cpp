@@ -1,5 +1,6 @@
 #include "RecipeFile.h"
 
+#include "LangText.h"
 #include "ParamValueText.h"
 
 #include "platform/NumberField.h"
@@ -122,6 +123,18 @@ File damaged(int line) {
     return file;
 }
 
+// A row whose value is a whole number beyond every form a file's value takes
+// (-2147483648..4294967295): refused by its code, that range and the number. Anything else
+// that is no number leaves the line damaged.
+File beyondEveryForm(int line, std::string_view value, const std::string& code) {
+    File file = damaged(line);
+    long long number = 0;
+    if (platform::parseNumber(value, number) == platform::NumberError::None &&
+        (number < INT32_MIN || number > UINT32_MAX))
+        file.badReason = valueOutOfRangeText(code, INT32_MIN, UINT32_MAX, number);
+    return file;
+}
+
 std::string setValueOf(const CDBPARAMETER& record) {
     std::string text = record.ValueText;
     const size_t colon = text.find(':');
@@ -177,7 +190,8 @@ File parseParamFile(const std::string& text) {
     const Lines lines = splitFile(text);
     if (lines.badLine)
         return damaged(lines.badLine);
-    File file{lines.first, {}, 0};
+    File file;
+    file.dbFile = lines.first;
     FieldDecoder fields;
     for (const Line& line : lines.rows) {
         const size_t codeAt = isUserParamRow(line) ? kUserCodeStart : 0;
@@ -192,7 +206,7 @@ File parseParamFile(const std::string& text) {
     for (size_t i = 0; i < lines.rows.size(); ++i) {
         const std::string& value = decoded[2 * i + 1];
         if (!parseValueNumber(value, true))
-            return damaged(lines.rows[i].number);
+            return beyondEveryForm(lines.rows[i].number, value, decoded[2 * i]);
         file.rows.push_back({decoded[2 * i], value, 0, 0, lines.rows[i].number});
     }
     return file;
@@ -202,7 +216,8 @@ File parseObjectFile(const std::string& text) {
     const Lines lines = splitFile(text);
     if (lines.badLine)
         return damaged(lines.badLine);
-    File file{lines.first, {}, 0};
+    File file;
+    file.dbFile = lines.first;
     FieldDecoder userCodes;
     std::vector<bool> userRow;
     for (const Line& line : lines.rows) {
@@ -212,18 +227,23 @@ File parseObjectFile(const std::string& text) {
         if (userRow.back()) {
             // These rows carry no sub-index; they stand for sub-index 0.
             const std::string& bytes = line.bytes;
-            if (bytes.size() <= kUserValueStart || bytes[kUserValueStart - 1] != ',' ||
-                !wholeNumber(std::string_view(bytes).substr(kUserValueStart), row.number))
+            if (bytes.size() <= kUserValueStart || bytes[kUserValueStart - 1] != ',')
                 return damaged(line.number);
-            userCodes.add(std::string_view(bytes).substr(kUserCodeStart, kCodeChars));
+            const std::string_view value = std::string_view(bytes).substr(kUserValueStart);
+            const std::string_view code = std::string_view(bytes).substr(kUserCodeStart, kCodeChars);
+            if (!wholeNumber(value, row.number))
+                return beyondEveryForm(line.number, value,
+                                       objectCode(platform::trimBlanks(platform::decodeGb18030(code)), 0));
+            userCodes.add(code);
         } else {
             std::istringstream fields(line.text);
             std::string sub, value, extra;
             long long subIndex = 0;
-            if (!(fields >> row.code >> sub >> value) || (fields >> extra) || !wholeNumber(sub, subIndex) ||
-                !wholeNumber(value, row.number))
+            if (!(fields >> row.code >> sub >> value) || (fields >> extra) || !wholeNumber(sub, subIndex))
                 return damaged(line.number);
             row.subIndex = static_cast<int>(static_cast<std::uint32_t>(subIndex));
+            if (!wholeNumber(value, row.number))
+                return beyondEveryForm(line.number, value, objectCode(row.code, row.subIndex));
         }
         file.rows.push_back(std::move(row));
     }
@@ -235,6 +255,23 @@ File parseObjectFile(const std::string& text) {
             return damaged(lines.rows[i].number);
     }
     return file;
+}
+
+std::string objectCode(const std::string& code, int subIndex) {
+    return code + ":" + std::to_string(subIndex);
+}
+
+std::string paramRowRefusal(const CDBPARAMETER& record, const Row& row, const std::string& dbFile) {
+    return parseValueText(record, row.value) ? std::string()
+                                             : FormatLangString("IDS_FileDamaged_6", row.code, dbFile, row.value);
+}
+
+std::string objectRowRefusal(const CDBPARAMETER& record, const Row& row) {
+    const long long value = valueFromFile(record, row.number);
+    if (patternValue(record, registerPattern(value)) == value)
+        return {};
+    const RegisterRange range = registerRange(record.Width, record.Sign != 0);
+    return valueOutOfRangeText(objectCode(row.code, row.subIndex), range.low, range.high, row.number);
 }
 
 std::string valueTextFor(const CDBPARAMETER& record, const std::string& value) {

@@ -46,6 +46,9 @@ struct File {
     std::string dbFile; // line 1
     std::vector<Row> rows;
     int badLine = 0; // the first line that cannot be read (counted from 1); 0: the file is intact
+    // Why badLine cannot be loaded when the line itself is sound (a whole number no 32-bit form
+    // holds, valueOutOfRangeText); empty when the line is damaged.
+    std::string badReason;
 };
 
 // A row is a parameter row when a comma follows its five-byte code: code at bytes 0-4, the value
@@ -56,9 +59,22 @@ struct File {
 // may take an option's form, "3-description", in any language). Blank lines are passed over; the
 // last row may lack its line end. A row too short for its fields, with other fields or a value
 // that is not a number, or a line over kMaxLineBytes makes the file damaged: badLine names it and
-// no rows are returned.
+// no rows are returned. A whole number outside -2147483648..4294967295 refuses the file the same
+// way, with badReason naming the row's code, that range and the number.
 File parseParamFile(const std::string& text);
 File parseObjectFile(const std::string& text);
+
+// An object row's code as the refusals name it: "6040:0", index and sub-index.
+std::string objectCode(const std::string& code, int subIndex);
+
+// Why a sound row cannot be loaded into its record of the database dbFile; empty when it can.
+// A parameter row whose value the record does not take ("480-5" of a record without options).
+std::string paramRowRefusal(const CDBPARAMETER& record, const Row& row, const std::string& dbFile);
+// An object row whose number the object's register would read as another value (-1 of a 16-bit
+// unsigned object, 4294967295 of a signed 32-bit one), named with the register's range: never
+// taken cut to the register. Other values the register cannot hold (70000 of a 16-bit object) are
+// loaded and refused at the write.
+std::string objectRowRefusal(const CDBPARAMETER& record, const Row& row);
 
 // The text a parameter row's value is shown with in record's row. An option's form whose text is
 // not this database's ("1-Speed mode" in a Chinese one) is read by its number: the option of that

@@ -36,8 +36,9 @@ std::vector<std::string> textsOf(const std::vector<CDBPARAMETER>& records) {
 
 class RecipePage : public ParaPageFixture, public ::testing::Test {
 protected:
-    void start(const std::string& db, bool multiAxis, bool online = false) {
-        prepare("ChineseS");
+    void start(const std::string& db, bool multiAxis, bool online = false,
+               const std::string& language = "ChineseS") {
+        prepare(language);
         load(db, multiAxis);
         sys.m_bOnline = online ? 1 : 0;
         std::filesystem::create_directories(folder());
@@ -347,25 +348,33 @@ TEST_F(RecipePage, ARecipeOpensTheSameWhateverItsLineEnds) {
 }
 
 // A recipe that gives the page no row, or whose row of a parameter without options carries text
-// after its number, is refused with a message: the ticks, the set values and the caption stay.
+// after its number, is refused with a message naming the line, the code and why: the ticks, the
+// set values and the caption stay.
 TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
     start("KX520B_Params.mdb", false);
     const auto [a, b] = twoPlainCodes();
     ASSERT_FALSE(a.empty() || b.empty());
-    const std::string noRows = "IDS_FileDamaged_4";
+    const std::string path = folder() + "r.txt";
+    const std::string db = "KX520B_Params.mdb";
+    const std::string noRows = FormatLangString("IDS_FileDamaged_4", path);
+    const auto noNumber = [&](int line, const std::string& code, const std::string& value) {
+        return FormatLangString("IDS_FileDamaged_5", path, line,
+                                FormatLangString("IDS_FileDamaged_6", code, db, value));
+    };
     struct Case {
         const char* name;
         std::string text;
-        int line; // 0: no rows
+        std::string message;
     };
     const Case cases[] = {
-        {"only the database line", "KX520B_Params.mdb\r\n", 0},
-        {"the database line without its end", "KX520B_Params.mdb", 0},
-        {"blank lines only", "KX520B_Params.mdb\r\n\r\n  \r\n", 0},
-        {"rows of no parameter of this database", "KX520B_Params.mdb\r\nZ9901,1\r\nZ9902,0\r\n", 0},
-        {"a range", "KX520B_Params.mdb\r\n" + a + ",0\r\n" + b + ",480-5\r\n", 3},
-        {"a colon", "KX520B_Params.mdb\r\n" + a + ",300:7\r\n" + b + ",0\r\n", 2},
-        {"a negative range", "KX520B_Params.mdb\r" + a + ",0\r" + b + ",-5-3\r", 3},
+        {"only the database line", "KX520B_Params.mdb\r\n", noRows},
+        {"the database line without its end", "KX520B_Params.mdb", noRows},
+        {"blank lines only", "KX520B_Params.mdb\r\n\r\n  \r\n", noRows},
+        {"rows of no parameter of this database", "KX520B_Params.mdb\r\n\r\nZ9901,1\r\nZ9902,0\r\n",
+         FormatLangString("IDS_FileDamaged_7", path, db, "Z9901", 3)},
+        {"a range", "KX520B_Params.mdb\r\n" + a + ",0\r\n" + b + ",480-5\r\n", noNumber(3, b, "480-5")},
+        {"a colon", "KX520B_Params.mdb\r\n" + a + ",300:7\r\n" + b + ",0\r\n", noNumber(2, a, "300:7")},
+        {"a negative range", "KX520B_Params.mdb\r" + a + ",0\r" + b + ",-5-3\r", noNumber(3, b, "-5-3")},
     };
     const CDBPARAMETER ticked = sys.m_ParamList[2];
     const std::string title = frame->windowTitle().toStdString();
@@ -375,8 +384,7 @@ TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
         sys.m_RecipeParams = {ticked};
         const std::vector<std::string> shown = textsOf(view()->m_List->m_Params);
         const size_t boxes = ui->boxTexts().size();
-        const std::string path = write("r.txt", platform::encodeGb18030(c.text));
-        openRecipe(path);
+        openRecipe(write("r.txt", platform::encodeGb18030(c.text)));
         EXPECT_EQ(codesOf(sys.m_CheckedParams), std::vector<std::string>{ticked.NUM});
         EXPECT_EQ(codesOf(sys.m_RecipeParams), std::vector<std::string>{ticked.NUM});
         EXPECT_EQ(textsOf(view()->m_List->m_Params), shown);
@@ -385,8 +393,7 @@ TEST_F(RecipePage, ARecipeWithoutRowsOrWithTextAfterAValueChangesNothing) {
             ADD_FAILURE() << "one message expected";
             continue;
         }
-        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
-                                                : FormatLangString(noRows.c_str(), path));
+        EXPECT_EQ(ui->boxTexts().back(), c.message);
         EXPECT_EQ(ui->calls().back().caption, LoadLangString("IDS_FileDamaged_3"));
     }
 }
@@ -406,20 +413,25 @@ TEST_F(RecipePage, ARefusedRecipeOfAnotherModelLeavesTheDatabaseAndThePageAsThey
     const std::vector<std::string> codes = codesOf(sys.m_ParamList);
     const std::vector<std::string> shown = textsOf(view()->m_List->m_Params);
     const std::vector<std::string> recipe = textsOf(sys.m_RecipeParams);
+    // The rows are judged by the table of the database the recipe would switch to.
+    const std::string path = folder() + "other.txt";
+    const std::string other = "KX590A_Params.mdb";
     const struct {
         const char* name;
         std::string text;
-        int line; // 0: no rows
+        std::string message;
     } cases[] = {
-        {"a range on line 2", "KX590A_Params.mdb\r\n" + a + ",480-5\r\n" + b + ",0\r\n", 2},
-        {"text after a value on line 3", "KX590A_Params.mdb\r\n" + a + ",0\r\n" + b + ",3abc\r\n", 3},
-        {"no row of that model", "KX590A_Params.mdb\r\nZ9901,1\r\n", 0},
+        {"a range on line 2", "KX590A_Params.mdb\r\n" + a + ",480-5\r\n" + b + ",0\r\n",
+         FormatLangString("IDS_FileDamaged_5", path, 2, FormatLangString("IDS_FileDamaged_6", a, other, "480-5"))},
+        {"text after a value on line 3", "KX590A_Params.mdb\r\n" + a + ",0\r\n" + b + ",3abc\r\n",
+         FormatLangString("IDS_FileDamaged_1", path, 3)},
+        {"no row of that model", "KX590A_Params.mdb\r\nZ9901,1\r\n",
+         FormatLangString("IDS_FileDamaged_7", path, other, "Z9901", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t boxes = ui->boxTexts().size();
-        const std::string path = write("other.txt", c.text);
-        openRecipe(path);
+        openRecipe(write("other.txt", c.text));
         EXPECT_EQ(sys.m_strDbFile, "KX520A_Params.mdb");
         EXPECT_EQ(codesOf(sys.m_ParamList), codes);
         EXPECT_EQ(codesOf(sys.m_CheckedParams), (std::vector<std::string>{a, b}));
@@ -427,8 +439,7 @@ TEST_F(RecipePage, ARefusedRecipeOfAnotherModelLeavesTheDatabaseAndThePageAsThey
         EXPECT_EQ(textsOf(view()->m_List->m_Params), shown);
         EXPECT_EQ(frame->windowTitle().toStdString(), title);
         ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
-        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
-                                                : FormatLangString("IDS_FileDamaged_4", path));
+        EXPECT_EQ(ui->boxTexts().back(), c.message);
     }
     // The same recipe mended switches and loads.
     openRecipe(write("other.txt", "KX590A_Params.mdb\r\n" + a + ",480\r\n"));
@@ -492,7 +503,8 @@ TEST_F(RecipePage, A32BitValueItsRegisterCannotHoldIsRefusedWithItsLineAndNeverS
 // whole unsigned 32-bit range: a value of 2147483648 and above stands in its negative form, opens
 // as the value it was written for, with no range box, and is written as its pattern. F0027 (to
 // 2147483647) gets the range box for 4294967295, as there, and the drive judges it. Numbers neither
-// form holds refuse the file with its line. Saved again, the file holds the values as it did.
+// form holds refuse the file with its line, the code and the range of a file's values. Saved
+// again, the file holds the values as it did.
 TEST_F(RecipePage, AnUnsigned32BitValueInItsSignedFormOpensAsTheValueItWasWrittenFor) {
     prepare("ChineseS");
     load("KX520B_Params.mdb", false);
@@ -556,12 +568,14 @@ TEST_F(RecipePage, AnUnsigned32BitValueInItsSignedFormOpensAsTheValueItWasWritte
         EXPECT_EQ(readWholeFile(path), "KX520B_Params.mdb\r\nF0400,-1\r\n") << path;
     }
 
-    for (const char* value : {"4294967296", "-2147483649"}) {
+    for (const long long value : {4294967296LL, -2147483649LL}) {
         SCOPED_TRACE(value);
         const std::string path =
-            write("beyond.txt", std::string("KX520B_Params.mdb\r\nF0400,") + value + "\r\n");
+            write("beyond.txt", "KX520B_Params.mdb\r\nF0400," + std::to_string(value) + "\r\n");
         openRecipe(path);
-        EXPECT_EQ(ui->boxTexts().back(), FormatLangString("IDS_FileDamaged_1", path, 2));
+        EXPECT_EQ(ui->boxTexts().back(),
+                  FormatLangString("IDS_FileDamaged_5", path, 2,
+                                   valueOutOfRangeText("F0400", INT32_MIN, UINT32_MAX, value)));
         EXPECT_EQ(textsOf(sys.m_RecipeParams), std::vector<std::string>{"4294967295"}) << "the recipe stays";
     }
 }
@@ -570,8 +584,8 @@ TEST_F(RecipePage, AnUnsigned32BitValueInItsSignedFormOpensAsTheValueItWasWritte
 
 class ObjectRecipe : public RecipePage {
 protected:
-    void startObjects() {
-        start("KX670B6_Params.mdb", true);
+    void startObjects(const std::string& language = "ChineseS") {
+        start("KX670B6_Params.mdb", true, false, language);
         ASSERT_EQ(sys.LoadObjGroups(), 1);
         objFrame = std::make_unique<CParaObjFrame>();
         objFrame->resize(1200, 700);
@@ -650,30 +664,42 @@ TEST_F(ObjectRecipe, AnUnsigned32BitObjectInItsSignedFormOpensAsTheValueItWasWri
     EXPECT_EQ(readWholeFile(path), text);
 }
 
-// A damaged object recipe, or one that gives the page no row, is refused with a message.
+// A damaged object recipe, one that gives the page no row, or one with a number its object's
+// register would read as another value, is refused with a message naming the line, the object and
+// why.
 TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
     startObjects();
     const CDBPARAMETER ticked = page()->m_List->m_Params.front();
     const std::string title = objFrame->windowTitle().toStdString();
     const std::string row = ticked.NUM + " " + std::to_string(ticked.SubAddress) + " 5";
+    const std::string path = folder() + "objects.txt";
+    const auto outside = [&](int line, int sub, long long low, long long high, long long value) {
+        return FormatLangString("IDS_FileDamaged_5", path, line,
+                                valueOutOfRangeText(ticked.NUM + ":" + std::to_string(sub), low, high, value));
+    };
     const struct {
         const char* name;
         std::string text;
-        int line; // 0: no rows
+        std::string message;
     } cases[] = {
         {"a value that is no number", "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 0 1.#QO\r\n",
-         3},
-        {"only the database line", "KX670B6_Params.mdb\r\n", 0},
-        {"objects of no row of the page", "KX670B6_Params.mdb\r9999 0 5\r", 0},
+         FormatLangString("IDS_FileDamaged_1", path, 3)},
+        {"only the database line", "KX670B6_Params.mdb\r\n", FormatLangString("IDS_FileDamaged_4", path)},
+        {"objects of no row of the page", "KX670B6_Params.mdb\r9999 0 5\r",
+         FormatLangString("IDS_FileDamaged_7", path, "KX670B6_Params.mdb", "9999:0", 2)},
         // Numbers the object's 32-bit register would read as other values, never taken cut.
         {"4294967295 of a signed 32-bit object",
-         "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 77 4294967295\r\n", 3},
+         "KX670B6_Params.mdb\r\n" + row + "\r\n" + ticked.NUM + " 77 4294967295\r\n",
+         outside(3, 77, INT32_MIN, INT32_MAX, 4294967295LL)},
         {"2147483648 of a signed 32-bit object", "KX670B6_Params.mdb\r\n" + ticked.NUM + " 77 2147483648\r\n",
-         2},
+         outside(2, 77, INT32_MIN, INT32_MAX, 2147483648LL)},
+        // Beyond every value a file holds, whatever the object.
         {"-2147483649 of an unsigned 32-bit object",
-         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 -2147483649\r\n", 2},
+         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 -2147483649\r\n",
+         outside(2, 78, INT32_MIN, UINT32_MAX, -2147483649LL)},
         {"4294967296 of an unsigned 32-bit object",
-         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 4294967296\r\n", 2},
+         "KX670B6_Params.mdb\r\n" + ticked.NUM + " 78 4294967296\r\n",
+         outside(2, 78, INT32_MIN, UINT32_MAX, 4294967296LL)},
     };
     CDBPARAMETER s32 = ticked;
     s32.Width = 32;
@@ -689,8 +715,7 @@ TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
         sys.m_CheckedObjects = {ticked};
         sys.m_RecipeObjects = {ticked};
         const size_t boxes = ui->boxTexts().size();
-        const std::string path = write("objects.txt", c.text);
-        ui->answerFiles({path});
+        ui->answerFiles({write("objects.txt", c.text)});
         page()->OnOpenRecipe();
         EXPECT_EQ(codesOf(sys.m_CheckedObjects), std::vector<std::string>{ticked.NUM});
         EXPECT_EQ(codesOf(sys.m_RecipeObjects), std::vector<std::string>{ticked.NUM});
@@ -699,14 +724,88 @@ TEST_F(ObjectRecipe, ADamagedOrEmptyObjectRecipeLeavesTheTicksAsTheyWere) {
             ADD_FAILURE() << "one message expected";
             continue;
         }
-        EXPECT_EQ(ui->boxTexts().back(), c.line ? FormatLangString("IDS_FileDamaged_1", path, c.line)
-                                                : FormatLangString("IDS_FileDamaged_4", path));
+        EXPECT_EQ(ui->boxTexts().back(), c.message);
     }
     // Its rows in CR alone open as they do in CR LF.
     ui->answerFiles({write("objects.txt", "KX670B6_Params.mdb\r" + row + "\r")});
     page()->OnOpenRecipe();
     ASSERT_EQ(sys.m_RecipeObjects.size(), 1u);
     EXPECT_EQ(sys.m_RecipeObjects[0].CurValue, 5);
+}
+
+// A recipe whose lines read well but do not fit the database in use is refused whole, and the box
+// says which line, which code and why, not that the file is damaged: a value the register cannot
+// hold, a value the parameter does not take, codes the database does not hold. A damaged line
+// still says so. Nothing of the file is applied to either page.
+TEST_F(ObjectRecipe, ARecipeThatDoesNotFitIsRefusedByItsLineCodeAndReason) {
+    startObjects("EnglishUS");
+    const CDBPARAMETER plain = first([](const CDBPARAMETER& r) { return r.Input == 0 && r.Rw == 0; });
+    const std::string path = folder() + "r.txt";
+    const std::string notLoaded = "The file " + path + " cannot be loaded because of line ";
+    const std::string db = "KX670B6_Params.mdb";
+    struct Case {
+        const char* name;
+        bool objects;
+        std::string rows; // after line 1
+        std::string message;
+    };
+    const Case cases[] = {
+        {"16-bit unsigned object given -1", true, "6083 0 1000\r\n6040 0 -1\r\n",
+         notLoaded + "3: Value of 6040:0 out of range (minimum 0, maximum 65535): -1. Nothing was loaded."},
+        {"32-bit signed object given 4294967295", true, "607A 0 4294967295\r\n",
+         notLoaded +
+             "2: Value of 607A:0 out of range (minimum -2147483648, maximum 2147483647): 4294967295. "
+             "Nothing was loaded."},
+        {"32-bit unsigned object beyond every form", true, "6083 0 1000\r\n607F 0 4294967296\r\n",
+         notLoaded +
+             "3: Value of 607F:0 out of range (minimum -2147483648, maximum 4294967295): 4294967296. "
+             "Nothing was loaded."},
+        {"user row beyond every form", true, "UserParam,A0513,4294967296\r\n",
+         notLoaded +
+             "2: Value of A0513:0 out of range (minimum -2147483648, maximum 4294967295): 4294967296. "
+             "Nothing was loaded."},
+        {"objects not in the database", true, "9999 0 5\r\n9998 0 5\r\n",
+         "The recipe " + path + " has no row for a parameter on this page: none of its codes is in the database " +
+             db + " (the first, 9999:0, is on line 2). Nothing was loaded."},
+        {"damaged object line", true, "6083 0 1000\r\n6040 x 1\r\n",
+         "The file " + path + " cannot be read at line 3 (it is damaged or incomplete). Nothing was loaded."},
+        {"parameter without options given a range", false, plain.NUM + ",480-5\r\n",
+         notLoaded + "2: " + plain.NUM + " takes a whole number in the database " + db +
+             ", not 480-5. Nothing was loaded."},
+        {"parameter beyond every form", false, plain.NUM + ",0\r\n" + plain.NUM + ",-2147483649\r\n",
+         notLoaded + "3: Value of " + plain.NUM +
+             " out of range (minimum -2147483648, maximum 4294967295): -2147483649. Nothing was loaded."},
+        {"parameters not in the database", false, "Z9901,1\r\n",
+         "The recipe " + path + " has no row for a parameter on this page: none of its codes is in the database " +
+             db + " (the first, Z9901, is on line 2). Nothing was loaded."},
+        {"damaged parameter line", false, plain.NUM + ",3O0\r\n",
+         "The file " + path + " cannot be read at line 2 (it is damaged or incomplete). Nothing was loaded."},
+    };
+    const auto values = [](const std::vector<CDBPARAMETER>& records) {
+        std::vector<std::string> texts;
+        for (const CDBPARAMETER& r : records)
+            texts.push_back(r.ValueText + "/" + std::to_string(r.CurValue));
+        return texts;
+    };
+    const auto state = [&] {
+        return std::vector<std::vector<std::string>>{
+            codesOf(sys.m_CheckedParams), codesOf(sys.m_RecipeParams), codesOf(sys.m_CheckedObjects),
+            codesOf(sys.m_RecipeObjects), values(view()->m_List->m_Params), values(page()->m_List->m_Params),
+            {frame->windowTitle().toStdString(), objFrame->windowTitle().toStdString(), sys.m_strDbFile}};
+    };
+    sys.m_CheckedParams = sys.m_RecipeParams = {plain};
+    sys.m_CheckedObjects = sys.m_RecipeObjects = {page()->m_List->m_Params.front()};
+    const auto before = state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = ui->boxTexts().size();
+        ui->answerFiles({write("r.txt", db + "\r\n" + c.rows)});
+        c.objects ? page()->OnOpenRecipe() : view()->OnOpenRecipe();
+        EXPECT_EQ(state(), before);
+        ASSERT_EQ(ui->boxTexts().size(), boxes + 1);
+        EXPECT_EQ(ui->boxTexts().back(), c.message);
+        EXPECT_EQ(ui->calls().back().caption, "File not loaded");
+    }
 }
 
 } // namespace
