@@ -145,10 +145,9 @@ void CMainFrame::refreshPages() {
         view->DropRecipe();
         view->FillGroupTree();
     }
-    // Tools stay made while hidden or open: their lists take the new database's records now,
+    // Windows stay made while hidden or open: their lists take the new database's records now,
     // not at their next command.
-    for (ToolDialog* tool : madeTools())
-        tool->SyncRecords();
+    syncRecordHolders();
 }
 
 // ---- link ----

@@ -153,9 +153,10 @@ void CMainFrame::OnIdentify() {
 }
 
 void CMainFrame::OnTryRun() {
+    // The one way the tool is made and opened, from the menu and from the compensation tool.
     CDlgTryRun* tryRun = ensureTool(m_pTryRunDlg);
     tryRun->InitFromDrive();
-    tryRun->showNormal();
+    showAndFocus(tryRun);
 }
 
 void CMainFrame::OnFaultInfo() {

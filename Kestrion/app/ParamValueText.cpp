@@ -52,6 +52,14 @@ std::string formatValue(const CDBPARAMETER& record, int value) {
     return std::to_string(patternValue(record, value));
 }
 
+std::string shownValue(const CDBPARAMETER& record, int value) {
+    if (record.Input == 1)
+        for (const CSelectVal& option : record.Options)
+            if (option.VALUE == value)
+                return option.DESCRIPTION;
+    return formatValue(record, value);
+}
+
 long long valueFromFile(const CDBPARAMETER& record, long long number) {
     if (unsignedForm16(record, number))
         return number - 0x10000;

@@ -32,6 +32,9 @@ long long patternValue(const CDBPARAMETER& record, int pattern);
 
 // A value as the record shows it: "%d" when signed, else "%u".
 std::string formatValue(const CDBPARAMETER& record, int value);
+// A value (a 32-bit pattern) as a list of records shows it: the description of the enumerated
+// record's option of that value, else formatValue.
+std::string shownValue(const CDBPARAMETER& record, int value);
 
 // The values a register holds as a record of this width and sign reads them: 16 bits -32768..32767
 // signed or 0..65535 unsigned, 32 bits the signed or the unsigned 32-bit range. Another width

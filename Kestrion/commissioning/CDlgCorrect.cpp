@@ -1,7 +1,6 @@
 #include "CDlgCorrect.h"
 
 #include "CDlgRunJog.h"
-#include "CDlgTryRun.h"
 #include "CMainFrame.h"
 #include "CStateButton.h"
 #include "CSysParam.h"
@@ -615,13 +614,7 @@ void CDlgCorrect::OnOpenTryRun() {
                              platform::MsgButtons::Ok, platform::MsgIcon::Warning, this);
         return;
     }
-    if (!frame->m_pTryRunDlg) {
-        frame->m_pTryRunDlg = new CDlgTryRun(m_sys, nullptr);
-        frame->m_pTryRunDlg->Create(frame);
-    }
-    frame->m_pTryRunDlg->showNormal();
-    frame->m_pTryRunDlg->setFocus();
-    frame->m_pTryRunDlg->InitFromDrive();
+    frame->OnTryRun();
 }
 
 // ---- the timer ----

@@ -1,5 +1,6 @@
 #include "ParamListIO.h"
 
+#include "CMyListCtrl.h"
 #include "CSysParam.h"
 #include "LangText.h"
 #include "ParamTransfer.h"
@@ -59,7 +60,7 @@ bool sameRecord(const CDBPARAMETER& a, const CDBPARAMETER& b) {
     };
     return a.NUM == b.NUM && a.Name == b.Name && a.Unit == b.Unit && a.Address == b.Address &&
            a.Width == b.Width && a.Sign == b.Sign && a.Input == b.Input && a.Min == b.Min && a.Max == b.Max &&
-           std::equal(a.Options.begin(), a.Options.end(), b.Options.begin(), b.Options.end(), sameOption);
+           a.DefaultValue == b.DefaultValue && a.Rw == b.Rw && std::equal(a.Options.begin(), a.Options.end(), b.Options.begin(), b.Options.end(), sameOption);
 }
 
 } // namespace
@@ -84,10 +85,14 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
 bool recollect(const CSysParam& sys, const std::vector<const char*>& codes,
                std::vector<CDBPARAMETER>& records) {
     std::vector<CDBPARAMETER> now = collect(sys, codes);
-    if (std::equal(now.begin(), now.end(), records.begin(), records.end(), sameRecord))
+    if (sameRecords(now, records))
         return false;
     records = std::move(now);
     return true;
+}
+
+bool sameRecords(const std::vector<CDBPARAMETER>& a, const std::vector<CDBPARAMETER>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameRecord);
 }
 
 const std::vector<Column>& codeNameValueColumns() {
@@ -119,14 +124,17 @@ void fill(ReportList& list, const std::vector<Column>& columns, const std::vecto
           bool withLimits) {
     list.SetRedraw(false);
     setColumns(list, columns);
+    // A value typed into a row is checked against the row's record, the one the list shows.
+    if (auto* edited = dynamic_cast<CMyListCtrl*>(&list))
+        edited->SetParams(records);
     for (const CDBPARAMETER& record : records) {
         const int row = list.InsertItem(list.GetItemCount(), record.NUM);
         list.SetItemText(row, 1, record.Name);
         list.SetItemText(row, kValueColumn, formatValue(record, record.CurValue));
         list.SetItemText(row, 3, record.Unit);
         if (withLimits) {
-            list.SetItemText(row, 4, std::to_string(record.Min));
-            list.SetItemText(row, 5, std::to_string(record.Max));
+            list.SetItemText(row, 4, formatValue(record, record.Min));
+            list.SetItemText(row, 5, formatValue(record, record.Max));
         }
     }
     list.SetRedraw(true);

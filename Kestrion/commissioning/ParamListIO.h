@@ -38,6 +38,8 @@ std::vector<CDBPARAMETER> collect(const CSysParam& sys, const std::vector<const 
 // then holds the new ones, to be shown anew.
 bool recollect(const CSysParam& sys, const std::vector<const char*>& codes,
                std::vector<CDBPARAMETER>& records);
+// Whether two lists hold the same records, in the same order, in everything but their values.
+bool sameRecords(const std::vector<CDBPARAMETER>& a, const std::vector<CDBPARAMETER>& b);
 
 // A column of a list: heading, alignment (LVCFMT_) and width in pixels.
 struct Column {

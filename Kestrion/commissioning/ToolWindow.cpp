@@ -5,10 +5,12 @@
 
 #include "platform/UserInterface.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -81,10 +83,15 @@ void ToolDialog::Retranslate() {
             page->Retranslate();
 }
 
-void ToolDialog::SyncRecords() {
-    for (QWidget* child : findChildren<QWidget*>())
-        if (auto* page = dynamic_cast<ToolPage*>(child))
-            page->SyncRecords();
+void syncRecordHolders() {
+    // Collected first: a holder filling its lists anew must not change the walk under it.
+    std::vector<QPointer<QWidget>> holders;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (dynamic_cast<RecordHolder*>(widget))
+            holders.emplace_back(widget);
+    for (const QPointer<QWidget>& widget : holders)
+        if (auto* holder = dynamic_cast<RecordHolder*>(widget.data()))
+            holder->SyncRecords();
 }
 
 void ToolDialog::keyPressEvent(QKeyEvent* event) {

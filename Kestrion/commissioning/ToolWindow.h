@@ -14,6 +14,21 @@ class QPainter;
 
 // The window layer every commissioning tool is built on.
 
+// A window that holds records of the parameter table (rows of its lists, watched slots): it takes
+// them again from the database in use before every read or write, and syncRecordHolders has every
+// one made take them at once when another database was loaded. One whose records changed shows
+// the new ones (without ticks or typed values, which belonged to the old).
+class RecordHolder {
+public:
+    virtual void SyncRecords() = 0;
+
+protected:
+    ~RecordHolder() = default;
+};
+
+// Every window made so far that holds records, open or hidden, takes those of the database in use.
+void syncRecordHolders();
+
 // Makes Enter and Escape key-downs do nothing in a window and all its controls, so that neither
 // closes a tool or presses one of its buttons. Call it once the controls exist.
 void swallowEnterAndEscape(QWidget* window);
@@ -32,8 +47,6 @@ public:
     // The active language for a tool already made, open or hidden: its caption and controls and
     // those of the pages it has made. A tool that sets texts of its own sets them again.
     virtual void Retranslate();
-    // Another database was loaded: the pages it has made that list its records take them again.
-    void SyncRecords();
 
 protected:
     virtual void OnInitDialog() {}
@@ -46,7 +59,7 @@ private:
 };
 
 // A child page of a tool (a step of a wizard, a tab of a host) with its own template.
-class ToolPage : public platform::ui::Window<QWidget> {
+class ToolPage : public platform::ui::Window<QWidget>, public RecordHolder {
 public:
     ToolPage(int templateId, QWidget* host);
     int TemplateId() const { return m_templateId; }
@@ -57,7 +70,7 @@ public:
     virtual void Retranslate();
     // A page listing database records shows those of the database in use (refilled when another
     // was loaded); the others list none.
-    virtual void SyncRecords() {}
+    void SyncRecords() override {}
 
 private:
     int m_templateId;

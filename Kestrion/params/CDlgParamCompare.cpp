@@ -2,11 +2,10 @@
 
 #include "CSysParam.h"
 #include "LangText.h"
+#include "ParamValueText.h"
 #include "ParamTransfer.h"
 #include "ReportList.h"
 #include "TranslateWindow.h"
-
-#include <fmt/format.h>
 
 namespace {
 
@@ -41,7 +40,12 @@ void CDlgParamCompare::resizeEvent(QResizeEvent* event) {
 }
 
 void CDlgParamCompare::OnInitDialog() {
-    const std::vector<CDBPARAMETER>& ticked = m_sys.m_CheckedParams;
+    // The ticked codes as the database in use holds them: a tick made before a database was
+    // loaded or edited names the code, not its register then.
+    std::vector<CDBPARAMETER> ticked;
+    for (const CDBPARAMETER& tick : m_sys.m_CheckedParams)
+        if (CDBPARAMETER record; m_sys.FindParameter(tick.NUM, record))
+            ticked.push_back(std::move(record));
     m_sys.m_RunDataList = compareRead(m_sys, ticked);
 
     if (!m_List) {
@@ -62,9 +66,9 @@ void CDlgParamCompare::OnInitDialog() {
         const CRunData& result = m_sys.m_RunDataList[i];
         const int row = m_List->InsertItem(static_cast<int>(i), record.NUM);
         m_List->SetItemText(row, 1, record.Name);
-        m_List->SetItemText(row, 2, fmt::format("{}", record.DefaultValue));
+        m_List->SetItemText(row, 2, formatValue(record, record.DefaultValue));
         m_List->SetItemText(row, 3,
-                            compareValueKnown(record, result) ? fmt::format("{}", result.m_nValue)
+                            compareValueKnown(record, result) ? formatValue(record, result.m_nValue)
                                                               : LoadLangString("IDS_DlgParamCompare_5"));
     }
     TranslateDialog(this, IDD);

@@ -154,7 +154,7 @@ void CDlgParamNewFunction::OnInitDialog() {
         const auto number = [this](int value) { return formatValue(m_Param, value); };
         SetDlgItemText(IDC_SET, number(m_Param.CurValue));
         SetDlgItemText(IDC_DEFAULT, number(m_Param.DefaultValue));
-        SetDlgItemText(IDC_MIN, std::to_string(m_Param.Min));
+        SetDlgItemText(IDC_MIN, number(m_Param.Min));
         SetDlgItemText(IDC_MAX, number(m_Param.Max));
         SetDlgItemText(IDC_UNIT, m_Param.Unit);
         m_bWidth32 = m_Param.Width == 32 ? 1 : 0;
@@ -210,7 +210,7 @@ void CDlgParamNewFunction::OnTemplatePicked(const std::string& code) {
     SetDlgItemText(IDC_SET, formatValue(record, record.CurValue));
     SetDlgItemText(IDC_DEFAULT, formatValue(record, record.DefaultValue));
     SetDlgItemText(IDC_MAX, formatValue(record, record.Max));
-    SetDlgItemText(IDC_MIN, std::to_string(record.Min));
+    SetDlgItemText(IDC_MIN, formatValue(record, record.Min));
     SetDlgItemText(IDC_NAME, record.Name);
     SetDlgItemText(IDC_UNIT, record.Unit);
     m_bWidth32 = record.Width == 32 ? 1 : 0;

@@ -3,6 +3,7 @@
 #include "CSysParam.h"
 #include "CVeltraneApp.h"
 #include "LangText.h"
+#include "ParamListIO.h"
 #include "ParaButton.h"
 
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -137,20 +139,29 @@ QLabel* CDlgParamRealData::SlotValue(int slot) const {
 
 // ---- lists ----
 
+std::vector<CDBPARAMETER> CDlgParamRealData::watchable() const {
+    std::vector<CDBPARAMETER> records;
+    const bool multiAxis = m_sys.m_bMultiAxis != 0;
+    for (const CDBPARAMETER& record : m_sys.m_ParamList)
+        if (realdata::isMonitorCode(record.NUM, multiAxis))
+            records.push_back(record);
+    return records;
+}
+
+void CDlgParamRealData::SyncRecords() {
+    if (param_list::sameRecords(watchable(), m_Candidates))
+        return;
+    FillMonitorCombos();
+    InitAxisCombo();
+}
+
 void CDlgParamRealData::FillMonitorCombos() {
     m_filling = true;
-    m_Candidates.clear();
-    m_Monitors.clear();
     for (QComboBox* combo : m_combos)
         combo->clear();
-    const bool multiAxis = m_sys.m_bMultiAxis != 0;
-    for (const CDBPARAMETER& record : m_sys.m_ParamList) {
-        if (!realdata::isMonitorCode(record.NUM, multiAxis))
-            continue;
-        m_Candidates.push_back(record);
-        if (m_Monitors.size() < size_t(realdata::kSlots))
-            m_Monitors.push_back(record);
-    }
+    m_Candidates = watchable();
+    m_Monitors.assign(m_Candidates.begin(),
+                      m_Candidates.begin() + std::min<std::ptrdiff_t>(std::ssize(m_Candidates), realdata::kSlots));
     QStringList items;
     for (const CDBPARAMETER& record : m_Candidates)
         items << qs(record.NUM + " " + record.Name);
@@ -236,6 +247,7 @@ void CDlgParamRealData::OnAxisSelChange(int item) {
 // ---- reading ----
 
 void CDlgParamRealData::ReadMonitors() {
+    SyncRecords();
     // The monitors are the database's codes: another model's mean other things on this drive.
     if (!m_sys.ForeignDatabaseText().empty())
         return;

@@ -15,8 +15,8 @@ class QLabel;
 // The tool window "实时数据": six slots, each a drop-down list of the parameters that can be
 // watched and a large value field, read once a second while the window is open; on multi-axis
 // drives an axis list moves all six slots to another axis. The main frame creates it once, owned
-// by the frame, and hides it on close.
-class CDlgParamRealData : public ToolDialog {
+// by the frame, and hides it on close. Its slots watch records of the database in use.
+class CDlgParamRealData : public ToolDialog, public RecordHolder {
 public:
     static constexpr int IDD = 175;
     static constexpr int IDC_AXIS = 1756;
@@ -44,6 +44,8 @@ public:
     void FillMonitorCombos();
     // Rebuilds the lists when they belong to the other drive family.
     void CheckGroupForAxisMode();
+    // Rebuilds the lists (the slots start again) when the database in use holds other records.
+    void SyncRecords() override;
     // Hides the axis list on single-axis drives; fills it and selects slot 1's axis otherwise.
     void InitAxisCombo();
     // One read of every slot's record; a failed read keeps the field's text.
@@ -73,6 +75,8 @@ protected:
 private:
     void createControls();
     void placeAxisList();
+    // Every parameter of the database in use that can be watched, in table order.
+    std::vector<CDBPARAMETER> watchable() const;
 
     CSysParam& m_sys;
     std::array<QComboBox*, realdata::kSlots> m_combos{};

@@ -5,6 +5,7 @@
 #include "CVeltraneApp.h"
 #include "DriveRefusal.h"
 #include "LangText.h"
+#include "ParamListIO.h"
 #include "ParamValueText.h"
 #include "TranslateWindow.h"
 
@@ -43,12 +44,17 @@ bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// The 32-bit pattern of a register value as the record holds it: a signed 16-bit value
+// sign-extended, an unsigned one as it is.
+int patternAsRecord(const CDBPARAMETER& record, unsigned long raw) {
+    if (record.Width == 32)
+        return static_cast<int>(static_cast<std::uint32_t>(raw & 0xFFFFFFFFUL));
+    return record.Sign ? static_cast<std::int16_t>(raw & 0xFFFF) : static_cast<int>(raw & 0xFFFF);
+}
+
 // The value a register holds, as the record counts it.
 long long valueAsRecord(const CDBPARAMETER& record, unsigned long raw) {
-    if (record.Width == 32)
-        return record.Sign ? static_cast<std::int32_t>(raw & 0xFFFFFFFFUL)
-                           : static_cast<long long>(raw & 0xFFFFFFFFUL);
-    return record.Sign ? static_cast<std::int16_t>(raw & 0xFFFF) : static_cast<long long>(raw & 0xFFFF);
+    return patternValue(record, patternAsRecord(record, raw));
 }
 
 long long optionAsRecord(const CDBPARAMETER& record, int value) {
@@ -139,11 +145,29 @@ void CDlgSearch::keyPressEvent(QKeyEvent* event) {
 
 // ---- rows ----
 
-void CDlgSearch::addRow(const CDBPARAMETER& record) {
-    const int row = m_List->InsertItem(m_List->GetItemCount(), record.NUM);
-    m_List->SetItemText(row, kColumnName, record.Name);
-    m_List->SetItemText(row, kValueColumn, std::to_string(record.CurValue));
-    m_Params.push_back(record);
+std::vector<CDBPARAMETER> CDlgSearch::listedRecords() const {
+    if (m_bWholeTable)
+        return m_sys.m_ParamList;
+    std::vector<CDBPARAMETER> matches;
+    for (const CDBPARAMETER& record : m_sys.m_ParamList)
+        if (record.Name.find(m_strSearch) != std::string::npos)
+            matches.push_back(record);
+    return matches;
+}
+
+void CDlgSearch::showRows(const std::vector<CDBPARAMETER>& records) {
+    // Edits are checked against the database in use now, not the one of the window's start.
+    m_List->SetParams(m_sys.m_ParamList);
+    m_List->DeleteAllItems();
+    m_List->SetRedraw(false);
+    for (const CDBPARAMETER& record : records) {
+        const int row = m_List->InsertItem(m_List->GetItemCount(), record.NUM);
+        m_List->SetItemText(row, kColumnName, record.Name);
+        m_List->SetItemText(row, kValueColumn,
+                            ValueText(record, static_cast<std::uint32_t>(record.CurValue)));
+    }
+    m_Params = records;
+    m_List->SetRedraw(true);
 }
 
 void CDlgSearch::FillAllParameters() {
@@ -156,24 +180,22 @@ void CDlgSearch::FillAllParameters() {
     m_List->SetFullRowSelect(true);
     for (const auto& [column, key] : kHeadingKeys)
         m_List->InsertColumn(column, LoadLangString(key), LVCFMT_CENTER, kHeadingWidths[column]);
-    // Edits are checked against the database in use now, not the one of the window's start.
-    m_List->SetParams(m_sys.m_ParamList);
-    m_Params.clear();
-    m_List->SetRedraw(false);
-    for (const CDBPARAMETER& record : m_sys.m_ParamList)
-        addRow(record);
-    m_List->SetRedraw(true);
+    m_bWholeTable = true;
+    showRows(listedRecords());
 }
 
 void CDlgSearch::OnSearch() {
     m_strSearch = GetDlgItemText(IDC_SEARCH_TEXT);
-    m_Params.clear();
-    m_List->DeleteAllItems();
-    m_List->SetRedraw(false);
-    for (const CDBPARAMETER& record : m_sys.m_ParamList)
-        if (record.Name.find(m_strSearch) != std::string::npos)
-            addRow(record);
-    m_List->SetRedraw(true);
+    m_bWholeTable = false;
+    showRows(listedRecords());
+}
+
+void CDlgSearch::SyncRecords() {
+    if (m_List->GetColumnCount() == 0)
+        return; // nothing listed yet: the first fill takes the database in use
+    std::vector<CDBPARAMETER> now = listedRecords();
+    if (!param_list::sameRecords(now, m_Params))
+        showRows(now);
 }
 
 // ---- reading and writing ----
@@ -184,7 +206,7 @@ std::string CDlgSearch::ValueText(const CDBPARAMETER& record, unsigned long raw)
         for (const CSelectVal& option : record.Options)
             if (optionAsRecord(record, option.VALUE) == value)
                 return option.DESCRIPTION;
-    return std::to_string(value);
+    return formatValue(record, patternAsRecord(record, raw));
 }
 
 // Runs step on each ticked row in order; a step that fails ends the run. The rows done, or -1.
@@ -201,6 +223,7 @@ template <class Step> int CDlgSearch::eachTickedRow(Step step) {
 }
 
 void CDlgSearch::ReadListedParameters() {
+    SyncRecords();
     if (!m_sys.m_bOnline) {
         box("IDS_MtDlg_36", "IDS_MtDlg_37", MsgIcon::Information, this);
         return;
@@ -217,7 +240,7 @@ void CDlgSearch::ReadListedParameters() {
             result = m_sys.readDoubleRegister(reg, raw, kAttempts);
         if (!result)
             return false;
-        record.CurValue = static_cast<int>(valueAsRecord(record, raw));
+        record.CurValue = patternAsRecord(record, raw);
         m_List->SetItemText(row, kValueColumn, ValueText(record, raw));
         return true;
     });
@@ -230,6 +253,7 @@ void CDlgSearch::ReadListedParameters() {
 }
 
 void CDlgSearch::WriteListedParameters() {
+    SyncRecords();
     if (!m_sys.m_bOnline) {
         box("IDS_MtDlg_46", "IDS_MtDlg_47", MsgIcon::Information, this);
         return;
@@ -263,7 +287,7 @@ void CDlgSearch::WriteListedParameters() {
                                                        : m_sys.readRegister(reg, raw, kAttempts);
             std::string held;
             if (back) {
-                record.CurValue = static_cast<int>(valueAsRecord(record, raw));
+                record.CurValue = patternAsRecord(record, raw);
                 held = ValueText(record, raw);
                 m_List->SetItemText(row, kValueColumn, held);
             }

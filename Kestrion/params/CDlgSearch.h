@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDBPARAMETER.h"
+#include "ToolWindow.h"
 
 #include "platform/ui/Window.h"
 
@@ -14,7 +15,9 @@ class CSysParam;
 // The tool window "功能码搜索": finds function codes by a part of their name, lets their values be
 // edited in place, and reads or writes the ticked rows one request after another. A top-level
 // window the main frame makes once and moves to (270, 120) on every open; closing hides it.
-class CDlgSearch : public platform::ui::Window<QDialog> {
+// Its rows are the records of the database in use: the search is run again on the table of a
+// database loaded under it.
+class CDlgSearch : public platform::ui::Window<QDialog>, public RecordHolder {
 public:
     static constexpr int IDD = 325;
     static constexpr int IDC_SEARCH_TEXT = 1848;
@@ -41,13 +44,17 @@ public:
     void FillAllParameters();
     // The parameters whose name contains the search text.
     void OnSearch();
+    // The rows of the last fill or search as the database in use has them; listed anew, without
+    // ticks or typed values, when they changed.
+    void SyncRecords() override;
     void OnRead() { ReadListedParameters(); }
     void OnWrite() { WriteListedParameters(); }
     void ReadListedParameters();
     void WriteListedParameters();
 
-    // The value column's text of a value read: the option it matches, compared in the record's
-    // signedness, else the number.
+    // The value column's text of a register value (or a record's value, as its 32-bit pattern):
+    // the option it matches, compared in the record's signedness, else the number as the
+    // parameter page shows it.
     static std::string ValueText(const CDBPARAMETER& record, unsigned long raw);
 
     std::vector<CDBPARAMETER> m_Params; // record i belongs to row i
@@ -63,8 +70,12 @@ private:
     void createControls();
     // Every button and key of the window runs its command through here.
     void runCommand(void (CDlgSearch::*command)());
-    void addRow(const CDBPARAMETER& record);
+    // The records the rows list in the database in use: the whole table or the search's matches.
+    std::vector<CDBPARAMETER> listedRecords() const;
+    // The rows of these records, with their values as the table holds them.
+    void showRows(const std::vector<CDBPARAMETER>& records);
     template <class Step> int eachTickedRow(Step step);
 
     CSysParam& m_sys;
+    bool m_bWholeTable = true; // the rows are the whole table, not a search's
 };

@@ -1,7 +1,6 @@
 #include "ParaPageLogic.h"
 
 #include <cstdlib>
-#include <fmt/format.h>
 
 using platform::ui::COLORREF;
 using platform::ui::makeColorRef;
@@ -159,7 +158,6 @@ const CSelectVal* optionOf(const CDBPARAMETER& record, int value) {
 }
 
 RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
-    const auto signedText = [](int value) { return fmt::format("{}", value); };
     if (view == ParaViewKind::Custom) {
         std::string set = r.ValueText;
         if (r.Input == 1)
@@ -170,10 +168,10 @@ RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
                 r.Name,
                 set,
                 "[...]",
-                signedText(r.DefaultValue),
+                formatValue(r, r.DefaultValue),
                 r.Unit,
-                signedText(r.Min),
-                signedText(r.Max)};
+                formatValue(r, r.Min),
+                formatValue(r, r.Max)};
     }
     std::string current = formatValue(r, r.CurValue);
     if (r.Input == 1) {
@@ -189,7 +187,7 @@ RowTexts rowTexts(const CDBPARAMETER& r, ParaViewKind view) {
             current,
             formatValue(r, r.DefaultValue),
             r.Unit,
-            signedText(r.Min),
+            formatValue(r, r.Min),
             formatValue(r, r.Max)};
 }
 

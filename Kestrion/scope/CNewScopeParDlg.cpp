@@ -4,6 +4,7 @@
 #include "CSysParam.h"
 #include "LangText.h"
 #include "ParamListIO.h"
+#include "ParamValueText.h"
 #include "ScopeParList.h"
 #include "TranslateWindow.h"
 #include "WindowMessages.h"
@@ -67,6 +68,18 @@ CMyListCtrl* buildParameterFace(QDialog& dialog, platform::ui::ControlHost& host
     return list;
 }
 
+void fillParameterRows(CMyListCtrl& list, const std::vector<CDBPARAMETER>& records) {
+    // A value typed into a row is checked against the row's record.
+    list.SetParams(records);
+    for (const CDBPARAMETER& p : records) {
+        const int r = list.InsertItem(list.GetItemCount(), p.NUM);
+        const std::string cells[] = {p.Name, shownValue(p, p.CurValue), formatValue(p, p.DefaultValue),
+                                     p.Unit, formatValue(p, p.Min),     formatValue(p, p.Max)};
+        for (int c = 1; c < 7; ++c)
+            list.SetItemText(r, c, cells[c - 1]);
+    }
+}
+
 CNewScopeParDlg::CNewScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& fileParams, QWidget* owner)
     : Window(owner), m_WaveParams(fileParams), m_sys(sys), m_owner(owner) {
     setWindowTitle(QString::fromUtf8("参数设置"));
@@ -87,16 +100,31 @@ void CNewScopeParDlg::OnInitDialog() {
     TranslateDialog(this, IDD);
 }
 
-void CNewScopeParDlg::FillParameterList() {
+std::vector<CDBPARAMETER> CNewScopeParDlg::listedRecords() const {
     std::vector<const char*> codes;
     const std::vector<std::string> names =
         ScopeParameterCodes(m_sys.m_bMultiAxis.load() != 0, m_sys.m_nCurAxis.load());
     for (const std::string& code : names)
         codes.push_back(code.c_str());
-    m_ListParams = param_list::collect(m_sys, codes);
-    for (CDBPARAMETER& p : m_ListParams)
+    std::vector<CDBPARAMETER> records = param_list::collect(m_sys, codes);
+    for (CDBPARAMETER& p : records)
         if (const CDBPARAMETER* recorded = recordedFor(p))
             p.CurValue = recorded->CurValue;
+    return records;
+}
+
+void CNewScopeParDlg::FillParameterList() {
+    m_ListParams = listedRecords();
+}
+
+void CNewScopeParDlg::SyncRecords() {
+    if (m_List->GetColumnCount() == 0)
+        return; // nothing listed yet: the first opening takes the database in use
+    std::vector<CDBPARAMETER> now = listedRecords();
+    if (param_list::sameRecords(now, m_ListParams))
+        return;
+    m_ListParams = std::move(now);
+    SetupParameterList();
 }
 
 const CDBPARAMETER* CNewScopeParDlg::recordedFor(const CDBPARAMETER& p) const {
@@ -116,7 +144,7 @@ void CNewScopeParDlg::SetFileValues(const std::vector<CDBPARAMETER>& values, boo
         if (const CDBPARAMETER* value = recordedFor(m_ListParams[i])) {
             m_ListParams[i].CurValue = value->CurValue;
             m_List->SetItemText(static_cast<int>(i), param_list::kValueColumn,
-                                std::to_string(value->CurValue));
+                                shownValue(m_ListParams[i], value->CurValue));
         }
 }
 
@@ -124,24 +152,20 @@ void CNewScopeParDlg::SetupParameterList() {
     CMyListCtrl& list = *m_List;
     list.SetRedraw(false);
     param_list::setColumns(list, kColumns);
-    for (const CDBPARAMETER& p : m_ListParams) {
-        const int r = list.InsertItem(list.GetItemCount(), p.NUM);
-        const std::string cells[] = {p.Name, std::to_string(p.CurValue), std::to_string(p.DefaultValue),
-                                     p.Unit, std::to_string(p.Min),      std::to_string(p.Max)};
-        for (int c = 1; c < 7; ++c)
-            list.SetItemText(r, c, cells[c - 1]);
-    }
+    fillParameterRows(list, m_ListParams);
     list.m_nEditCol = param_list::kValueColumn;
     list.SetRedraw(true);
 }
 
 void CNewScopeParDlg::OnReadParameters() {
+    SyncRecords();
     if (param_list::readPass(m_sys, *m_List, m_ListParams, kReadBoxes, this) != param_list::PassEnd::Done)
         return;
     param_list::show(m_List->GetItemCount() > 0 ? kReadDone : kNoRows, this);
 }
 
 void CNewScopeParDlg::OnWriteParameters() {
+    SyncRecords();
     const param_list::WriteResult r =
         param_list::writePass(m_sys, *m_List, m_ListParams, kWriteBoxes, this, false, true);
     if (r.end != param_list::PassEnd::Done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDBPARAMETER.h"
+#include "ToolWindow.h"
 #include "platform/ui/Window.h"
 
 #include <QDialog>
@@ -13,8 +14,9 @@ class CSysParam;
 // "参数设置": the scope's modeless list of the parameters that matter for a capture, read from
 // the drive, edited in place and written back row by row. Made once and kept by its page; the
 // rows are built again at every opening. It holds the page's wave-file parameters and hands
-// them back unchanged when it closes (WM_SCOPEPARDLG_CLOSED).
-class CNewScopeParDlg : public platform::ui::Window<QDialog> {
+// them back unchanged when it closes (WM_SCOPEPARDLG_CLOSED). Its rows are the records of the
+// database in use.
+class CNewScopeParDlg : public platform::ui::Window<QDialog>, public RecordHolder {
 public:
     static constexpr int IDD = 184;
     static constexpr int kList = 1052;
@@ -37,6 +39,8 @@ public:
     // The page's wave-file parameters. When they are a file's values (recorded), the rows of
     // their codes show them instead of the table's, at once when the window is open.
     void SetFileValues(const std::vector<CDBPARAMETER>& values, bool recorded);
+    // The rows as the database in use has them; listed anew, without ticks, when they changed.
+    void SyncRecords() override;
 
     std::vector<CDBPARAMETER> m_WaveParams;
     std::vector<CDBPARAMETER> m_ListParams;
@@ -48,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The rows' records in the database in use, with the recorded values.
+    std::vector<CDBPARAMETER> listedRecords() const;
     // A recorded value for row record p, or null.
     const CDBPARAMETER* recordedFor(const CDBPARAMETER& p) const;
 
@@ -62,3 +68,6 @@ struct ParameterFaceActions {
     std::function<void()> selectAll, read, write;
 };
 CMyListCtrl* buildParameterFace(QDialog& dialog, platform::ui::ControlHost& host, const ParameterFaceActions& actions);
+// The rows of the parameter dialogs' list: code, name, value, default, unit, minimum, maximum,
+// each value as the parameter page shows it; typed values are checked against these records.
+void fillParameterRows(CMyListCtrl& list, const std::vector<CDBPARAMETER>& records);

@@ -38,15 +38,6 @@ const Box kWritten{"IDS_ScopeParDlg_15", "IDS_ScopeParDlg_16"};
 const Box kListOffline{"IDS_ScopeParDlg_24", "IDS_ScopeParDlg_25"};
 const Box kListFailed{"IDS_ScopeParDlg_26", "IDS_ScopeParDlg_27"};
 
-// The text column 2 shows for a record's value: its option's description, else the number.
-std::string shownValue(const CDBPARAMETER& p) {
-    if (p.Input == 1)
-        for (const CSelectVal& option : p.Options)
-            if (option.VALUE == p.CurValue)
-                return option.DESCRIPTION;
-    return std::to_string(p.CurValue);
-}
-
 } // namespace
 
 CScopeParDlg::CScopeParDlg(CSysParam& sys, const std::vector<CDBPARAMETER>& ownerParams, QWidget* owner)
@@ -75,16 +66,15 @@ void CScopeParDlg::FillList() {
     CMyListCtrl& list = *m_List;
     list.SetRedraw(false);
     param_list::setColumns(list, kColumns);
-    for (const CDBPARAMETER& p : m_ShownParams) {
-        const int r = list.InsertItem(list.GetItemCount(), p.NUM);
-        const std::string cells[] = {p.Name, shownValue(p),         std::to_string(p.DefaultValue),
-                                     p.Unit, std::to_string(p.Min), std::to_string(p.Max)};
-        for (int c = 1; c < 7; ++c)
-            list.SetItemText(r, c, cells[c - 1]);
-    }
+    fillParameterRows(list, m_ShownParams);
     list.m_nEditCol = param_list::kValueColumn;
-    list.SetParams(m_ShownParams);
     list.SetRedraw(true);
+}
+
+void CScopeParDlg::SyncRecords() {
+    // Nothing listed yet: the first opening takes the database in use.
+    if (m_List->GetColumnCount() > 0 && param_list::recollect(m_sys, kCodes, m_ShownParams))
+        FillList();
 }
 
 void CScopeParDlg::storeInOwner(const std::vector<int>& rows) {
@@ -97,6 +87,7 @@ void CScopeParDlg::storeInOwner(const std::vector<int>& rows) {
 }
 
 void CScopeParDlg::OnReadParams() {
+    SyncRecords();
     const param_list::ReadResult r =
         param_list::readPass(m_sys, *m_List, m_ShownParams, kReadBoxes, this, {false, true});
     storeInOwner(r.rows);
@@ -106,6 +97,7 @@ void CScopeParDlg::OnReadParams() {
 }
 
 void CScopeParDlg::OnWriteParams() {
+    SyncRecords();
     const param_list::WriteResult r =
         param_list::writePass(m_sys, *m_List, m_ShownParams, kWriteBoxes, this, false, true);
     storeInOwner(r.rows);

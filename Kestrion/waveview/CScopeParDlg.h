@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDBPARAMETER.h"
+#include "ToolWindow.h"
 #include "platform/ui/Window.h"
 
 #include <QDialog>
@@ -13,8 +14,8 @@ class CSysParam;
 // list whose value column is edited in place; the ticked rows are read from or written to the
 // drive. Modeless; the page makes it once and keeps it. It holds a copy of the page's parameter
 // records: a value read or written is also stored in the record of the same code, and closing
-// hands them back (WM_WAVE_PARAM_DLG_CLOSED).
-class CScopeParDlg : public platform::ui::Window<QDialog> {
+// hands them back (WM_WAVE_PARAM_DLG_CLOSED). Its rows are the records of the database in use.
+class CScopeParDlg : public platform::ui::Window<QDialog>, public RecordHolder {
 public:
     static constexpr int IDD = 132;
 
@@ -25,6 +26,8 @@ public:
     bool HasWindow() const { return isVisible(); }
     void BuildCodeList();
     void FillList();
+    // The rows as the database in use has them; listed anew, without ticks, when they changed.
+    void SyncRecords() override;
     void OnReadParams();
     void OnWriteParams();
     void OnSelectAll();

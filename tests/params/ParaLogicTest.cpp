@@ -106,10 +106,11 @@ TEST(ParaViews, RowTextsFollowSignInputAndView) {
     r.CurValue = -2;
     r.DefaultValue = -3;
     r.Min = -4;
+    // Every value of an unsigned code shows unsigned, its minimum and the custom view's too.
     EXPECT_EQ(rowTexts(r, ParaViewKind::Group),
-              (RowTexts{"", "F0102", "n", "[---]", "4294967294", "4294967293", "rpm", "-4", "4294967295"}));
+              (RowTexts{"", "F0102", "n", "[---]", "4294967294", "4294967293", "rpm", "4294967292", "4294967295"}));
     EXPECT_EQ(rowTexts(r, ParaViewKind::Custom),
-              (RowTexts{"", "F0102", "n", "[---]", "[...]", "-3", "rpm", "-4", "-1"}));
+              (RowTexts{"", "F0102", "n", "[---]", "[...]", "4294967293", "rpm", "4294967292", "4294967295"}));
     r.Sign = 1;
     EXPECT_EQ(rowTexts(r, ParaViewKind::Whole)[4], "-2");
 

@@ -436,6 +436,25 @@ INSTANTIATE_TEST_SUITE_P(Tables, NewCodeTest,
                                                        "ALTER TABLE parameter ADD COLUMN Rw INTEGER;"}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// The editor shows an unsigned 32-bit code's limits and values above 2147483647 unsigned, as the
+// parameter page does, the minimum too.
+TEST_F(ParamEditTest, TheEditorShowsAnUnsigned32BitMinimumUnsigned) {
+    openAs(true);
+    view()->m_bAddCode = 0;
+    CDBPARAMETER code = record("F0100");
+    code.Width = 32;
+    code.Sign = 0;
+    code.Input = 0;
+    code.Min = INT32_MIN;
+    code.Max = -1;
+    code.CurValue = -1;
+    view()->m_List->m_RClickParam = code;
+    CDlgParamNewFunction dialog(sys, view());
+    EXPECT_EQ(dialog.GetDlgItemText(CDlgParamNewFunction::IDC_MIN), "2147483648");
+    EXPECT_EQ(dialog.GetDlgItemText(CDlgParamNewFunction::IDC_MAX), "4294967295");
+    EXPECT_EQ(dialog.GetDlgItemText(CDlgParamNewFunction::IDC_SET), "4294967295");
+}
+
 TEST_F(ParamEditTest, EditingACodeUpdatesItsRowAndItsOptionsByValueOnly) {
     openAs(true);
     view()->m_bAddCode = 0;

@@ -286,6 +286,31 @@ TEST_F(Search, AValueTheRegisterCannotHoldIsNotSent) {
     }
 }
 
+// An unsigned 32-bit value above 2147483647 that was not read shows as the table holds it, the
+// way the parameter page shows it, and the untouched row is sent as it stands.
+TEST_F(Search, AnUnreadUnsignedValueAboveTheSignedRangeShowsAndIsSentUnsigned) {
+    start();
+    auto u32 = std::find_if(sys.m_ParamList.begin(), sys.m_ParamList.end(),
+                            [](const CDBPARAMETER& r) { return r.Width == 32 && !r.Sign && r.Input == 0; });
+    ASSERT_NE(u32, sys.m_ParamList.end());
+    u32->CurValue = -1; // the pattern of 4294967295
+    u32->Max = -1;
+    dialog->FillAllParameters();
+    const int row = rowOf(u32->NUM);
+    EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), "4294967295");
+    EXPECT_EQ(dialog->m_List->GetItemText(row, CDlgSearch::kValueColumn), formatValue(*u32, u32->CurValue));
+    dialog->m_List->SetCheck(row);
+    link.drive.clearRequests();
+    dialog->WriteListedParameters();
+    // Sent as it stands: whether it is inside the drive's own limits is the drive's answer.
+    EXPECT_NE(ui->boxTexts().back(), valueDoesNotFitText(*u32, "-1"));
+    bool sent = false;
+    for (const auto& f : askedOf(link.drive, sys.m_Port))
+        sent = sent || (f.size() >= 11 && f[1] == 0x10 && unsigned(f[2] << 8 | f[3]) == unsigned(u32->Address) &&
+                        f[7] == 0xFF && f[8] == 0xFF && f[9] == 0xFF && f[10] == 0xFF);
+    EXPECT_TRUE(sent);
+}
+
 TEST_F(Search, NothingTickedOrOfflineSendsNothing) {
     start(false);
     dialog->ReadListedParameters();

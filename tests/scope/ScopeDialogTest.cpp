@@ -16,6 +16,7 @@
 #include "CNewScopeFrame.h"
 #include "CNewScopeParDlg.h"
 #include "CNewScopeView.h"
+#include "CScopeParDlg.h"
 #include "CNewTrigerDlg.h"
 #include "LangText.h"
 #include "OBJSET.h"
@@ -524,6 +525,41 @@ std::vector<CDBPARAMETER> scopeParams() {
         ++n;
     }
     return rows;
+}
+
+// Values of an unsigned 32-bit record above 2147483647 show unsigned in both parameter dialogs'
+// value, default, minimum and maximum, as the parameter page shows them: never as the negative
+// number of their pattern.
+TEST_F(ScopeDialogs, ParameterDialogsShowUnsigned32BitValuesUnsigned) {
+    sys.m_ParamList = scopeParams();
+    for (CDBPARAMETER& p : sys.m_ParamList)
+        if (p.NUM == "F0103") {
+            p.Sign = 0;
+            p.CurValue = -1;
+            p.DefaultValue = -2;
+            p.Min = INT32_MIN;
+            p.Max = -1;
+        }
+    QWidget owner;
+    CNewScopeParDlg scope(sys, {}, &owner);
+    CScopeParDlg wave(sys, {}, &owner);
+    const std::pair<const char*, std::function<CMyListCtrl&()>> dialogs[] = {
+        {"scope", [&]() -> CMyListCtrl& { scope.Create(); return *scope.m_List; }},
+        {"wave viewer", [&]() -> CMyListCtrl& { wave.Create(); return *wave.m_List; }}};
+    for (const auto& [name, open] : dialogs) {
+        SCOPED_TRACE(name);
+        CMyListCtrl& list = open();
+        int row = 0;
+        while (row < list.GetItemCount() && list.GetItemText(row, 0) != "F0103")
+            ++row;
+        ASSERT_LT(row, list.GetItemCount());
+        EXPECT_EQ(list.GetItemText(row, 2), "4294967295");
+        EXPECT_EQ(list.GetItemText(row, 3), "4294967294");
+        EXPECT_EQ(list.GetItemText(row, 5), "2147483648");
+        EXPECT_EQ(list.GetItemText(row, 6), "4294967295");
+    }
+    scope.OnCancel();
+    wave.OnCancel();
 }
 
 TEST_F(ScopeDialogs, ParameterDialogReadsWritesAndRefuses) {
