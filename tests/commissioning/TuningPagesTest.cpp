@@ -156,7 +156,8 @@ TEST_F(TuningTest, TheFixedRigidityRefreshSelectsTheLevelAndPreparesTheDriveUnle
     EXPECT_EQ(writes(),
               (std::vector<WireRequest>{write16(0xEC0F, 1), write16(0xEC14, 0), write16(0xE102, 1)}));
     EXPECT_EQ(p.GetDlgItemText(TS::IDC_ACC), "200");
-    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MAX), "uint");
+    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MIN), "unit");
+    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MAX), "unit");
 
     drive().clearRequests();
     p.Rigidity()->setCurrentIndex(4);
