@@ -34,6 +34,11 @@ struct TreeCase {
     bool admin;
 };
 
+std::string caseName(const ::testing::TestParamInfo<TreeCase>& info) {
+    return std::string(info.param.language) + "_" + std::string(info.param.db).substr(0, 7) +
+           (info.param.admin ? "_admin" : "");
+}
+
 class ParaTreeTest : public ParaPageFixture, public ::testing::TestWithParam<TreeCase> {
 protected:
     void SetUp() override {
@@ -139,11 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Models, ParaTreeTest,
                                            TreeCase{"ChineseS", "KX620B3_Params.mdb", true, false},
                                            TreeCase{"ChineseT", "KX620B3_Params.mdb", true, false},
                                            TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
-                         [](const auto& info) {
-                             return std::string(info.param.language) + "_" +
-                                    std::string(info.param.db).substr(0, 7) +
-                                    (info.param.admin ? "_admin" : "");
-                         });
+                         caseName);
 
 // The whole table on a page as the main frame places it on a screen 1366 pixels wide: every
 // column lies inside the list, the last one (Maximum) too, and the headings and the texts of the
@@ -190,10 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, ParaColumnsTest,
                                            TreeCase{"ChineseS", "KX620B3_Params.mdb", true, true},
                                            TreeCase{"ChineseT", "KX620B3_Params.mdb", true, true},
                                            TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
-                         [](const auto& info) {
-                             return std::string(info.param.language) + "_" +
-                                    std::string(info.param.db).substr(0, 7);
-                         });
+                         caseName);
 
 class ParaViewTest : public ParaPageFixture, public ::testing::Test {
 protected:
