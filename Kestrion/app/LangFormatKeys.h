@@ -162,6 +162,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_AjustFourth_6", "d"},   // percent of a gain step
     {"IDS_AjustFourth_7", "d"},   // percent of a gain step
     {"IDS_AjustFourth_10", "sd"}, // code, the gain's maximum
+    {"IDS_AjustFivth_2", "ss"},   // code, name of the parameter not read
     // Wave viewer page and plot
     {"IDS_WaveView_35", "f"},   // drive period unit in microseconds
     {"IDS_VirtualScope_1", ""}, // readout time, a format without arguments

@@ -2,8 +2,11 @@
 
 #include "CMyListCtrl.h"
 #include "CSysParam.h"
+#include "LangText.h"
 #include "ParamListIO.h"
 #include "ParamRecipeFile.h"
+
+#include "platform/UserInterface.h"
 
 #include <QPushButton>
 
@@ -12,6 +15,9 @@ using Icon = platform::MsgIcon;
 const param_list::ReadBoxes kReadBoxes{{"IDS_MtDlg_36", "IDS_MtDlg_37", Icon::Information},
                                        {"IDS_MtDlg_40", "IDS_MtDlg_41", Icon::None}};
 const param_list::Box kNoRows{"IDS_MtDlg_42", "IDS_MtDlg_43", Icon::None};
+// The save's read shows nothing itself: the save says in one box why no file was written.
+const param_list::ReadBoxes kQuietReadBoxes{{nullptr, nullptr}, {nullptr, nullptr}};
+constexpr const char* kSaveCaption = "IDS_DebW_8";
 
 // The motor parameters of a linear motor or of a rotary one, then the tuning parameters.
 std::vector<const char*> listedCodes(bool linearMotor) {
@@ -69,9 +75,36 @@ void CAjustFivth::ReadParams() {
 }
 
 void CAjustFivth::OnSaveParams() {
-    ReadParams();
+    SyncRecords();
+    const param_list::ReadResult read =
+        param_list::readPass(m_sys, *m_list, m_Params, kQuietReadBoxes, window(), param_list::ReadOptions{});
+    if (read.end != param_list::PassEnd::Done || read.rows.empty()) {
+        platform::messageBox(notSavedText(read), LoadLangString(kSaveCaption), platform::MsgButtons::Ok,
+                             platform::MsgIcon::Warning, window());
+        return;
+    }
+    // Only what this pass read from the drive: never a database default or an earlier read.
     std::vector<recipe_file::Row> rows;
-    for (int row = 0; row < m_list->GetItemCount(); ++row)
+    for (int row : read.rows)
         rows.emplace_back(m_list->GetItemText(row, 0), m_list->GetItemText(row, param_list::kValueColumn));
     recipe_file::save(m_sys, rows, window());
+}
+
+std::string CAjustFivth::notSavedText(const param_list::ReadResult& read) const {
+    switch (read.end) {
+    case param_list::PassEnd::Offline:
+        return LoadLangString("IDS_AjustFivth_1");
+    case param_list::PassEnd::Foreign:
+        return m_sys.ForeignDatabaseText() + "\n" + LoadLangString("IDS_AjustFivth_3");
+    case param_list::PassEnd::Failed: {
+        // The pass reads the rows in order and ends at the first that fails.
+        const size_t failed = read.rows.size();
+        if (failed < m_Params.size())
+            return FormatLangString("IDS_AjustFivth_2", m_Params[failed].NUM, m_Params[failed].Name);
+        return LoadLangString("IDS_AjustFivth_3");
+    }
+    case param_list::PassEnd::Done:
+        break;
+    }
+    return LoadLangString("IDS_AjustFivth_4");
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CDBPARAMETER.h"
+#include "ParamListIO.h"
 #include "ToolWindow.h"
 
+#include <string>
 #include <vector>
 
 class CMyListCtrl;
@@ -26,7 +28,9 @@ public:
 
     // Reads every row from the drive; a read that worked shows nothing.
     void ReadParams();
-    // Reads, whatever the read reports, then saves the list as it stands.
+    // Reads every row from the drive, then saves the values this read got. Offline, over another
+    // model's database, at a row that cannot be read or with no row listed: no file, and one box
+    // that says why.
     void OnSaveParams();
 
     CMyListCtrl* List() const { return m_list; }
@@ -39,6 +43,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Why a save wrote no file after this read.
+    std::string notSavedText(const param_list::ReadResult& read) const;
+
     CSysParam& m_sys;
     CMyListCtrl* m_list = nullptr;
 };

@@ -62,9 +62,9 @@ bool TuningSettings::refresh() {
     };
     m_max = position(max);
     m_min = position(min);
-    // "uint" beside the maximum is the drive tool's own spelling.
-    m_page.SetDlgItemText(IDC_UNIT_MIN, linear ? "mm" : "unit");
-    m_page.SetDlgItemText(IDC_UNIT_MAX, linear ? "mm" : "uint");
+    const char* const positionUnit = linear ? "mm" : "unit";
+    m_page.SetDlgItemText(IDC_UNIT_MIN, positionUnit);
+    m_page.SetDlgItemText(IDC_UNIT_MAX, positionUnit);
     m_page.SetDlgItemText(IDC_UNIT_SPEED, linear ? "mm/s" : "rpm");
     return m_access.ReadRegisterRetry(kRegAcc, m_acc) && m_access.ReadRegisterRetry(kRegDec, m_dec) &&
            m_access.ReadRegisterRetry(kRegWait, m_wait) && m_access.ReadRegisterRetry(kRegSpeed, m_speed);

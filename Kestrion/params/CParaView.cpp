@@ -41,10 +41,12 @@ constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRoleAxis = Qt::UserRole + 1;
 constexpr int kRoleGroup = Qt::UserRole + 2;
 
+// Together no wider than the list of a page on a screen 1366 pixels wide, so that the last
+// column, Maximum, shows whole there.
 constexpr PageColumn kColumns[] = {
     {"IDS_ParaView_1", 50},  {"IDS_ParaView_2", 70},   {"IDS_ParaView_3", 200},
-    {"IDS_ParaView_4", 180}, {"IDS_ParaView_94", 220}, {"IDS_ParaView_5", 100},
-    {"IDS_ParaView_6", 100}, {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
+    {"IDS_ParaView_4", 160}, {"IDS_ParaView_94", 160}, {"IDS_ParaView_5", 90},
+    {"IDS_ParaView_6", 80},  {"IDS_ParaView_7", 100},  {"IDS_ParaView_8", 100}};
 constexpr int kColCode = 1;
 constexpr int kColSet = 3;
 constexpr int kColCurrent = 4;

@@ -156,7 +156,8 @@ TEST_F(TuningTest, TheFixedRigidityRefreshSelectsTheLevelAndPreparesTheDriveUnle
     EXPECT_EQ(writes(),
               (std::vector<WireRequest>{write16(0xEC0F, 1), write16(0xEC14, 0), write16(0xE102, 1)}));
     EXPECT_EQ(p.GetDlgItemText(TS::IDC_ACC), "200");
-    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MAX), "uint");
+    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MIN), "unit");
+    EXPECT_EQ(p.GetDlgItemText(TS::IDC_UNIT_MAX), "unit");
 
     drive().clearRequests();
     p.Rigidity()->setCurrentIndex(4);
@@ -584,24 +585,78 @@ INSTANTIATE_TEST_SUITE_P(Table, ResultSave,
                          ::testing::Values(SaveCase{"Rotary", false, 26}, SaveCase{"LinearMotor", true, 22}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TuningTest, ACancelledResultSaveChangesNoFolderAndOfflineSavesTheListAsItStands) {
+TEST_F(TuningTest, ACancelledResultSaveChangesNoFolder) {
+    startRunning();
+    sys.m_strRecipePath = program.path();
+    CDebWizard& w = open();
+    sys.m_nAjustModeChoice = 1;
+    w.Steps().ShowStep(6);
+    ui->answerFiles({""});
+    w.Fivth()->OnSaveParams();
+    EXPECT_EQ(sys.m_strRecipePath, program.path());
+}
+
+// A save whose read does not get every row from the drive in this pass writes no file (neither
+// the database's values nor those of an earlier read) and says why in one box.
+struct NotSavedCase {
+    const char* name;
+    enum Kind { Offline, OtherModel, FirstRowSilent, LastRowSilent } kind;
+};
+
+class ResultNotSaved : public TuningTest, public ::testing::WithParamInterface<NotSavedCase> {};
+
+TEST_P(ResultNotSaved, WritesNoFileAndSaysWhy) {
+    const NotSavedCase& c = GetParam();
     startRunning();
     sys.m_strRecipePath = program.path();
     CDebWizard& w = open();
     sys.m_nAjustModeChoice = 1;
     w.Steps().ShowStep(6);
     CAjustFivth& p = *w.Fivth();
-    ui->answerFiles({""});
-    p.OnSaveParams();
-    EXPECT_EQ(sys.m_strRecipePath, program.path());
-
-    sys.m_bOnline = 0;
+    ASSERT_FALSE(p.m_Params.empty());
+    p.ReadParams(); // an earlier read that worked
+    std::string reason;
+    switch (c.kind) {
+    case NotSavedCase::Offline:
+        sys.m_bOnline = 0;
+        reason = "未连接驱动器";
+        break;
+    case NotSavedCase::OtherModel:
+        sys.m_nDriveType = 0x02; // a KX520B, with the KX590B database kept
+        sys.m_nConnection = 1;
+        reason = sys.ForeignDatabaseText();
+        ASSERT_FALSE(reason.empty());
+        break;
+    case NotSavedCase::FirstRowSilent:
+    case NotSavedCase::LastRowSilent: {
+        const CDBPARAMETER& r = c.kind == NotSavedCase::FirstRowSilent ? p.m_Params.front() : p.m_Params.back();
+        drive().injectFault(drivesim::Fault::silence().onRegister(unsigned(r.Address)), 0,
+                            drivesim::DriveSim::kForever);
+        reason = r.NUM + "(" + r.Name + ")读取失败";
+        break;
+    }
+    }
     drive().clearRequests();
-    std::filesystem::create_directories(program.path() + "elsewhere");
-    const std::string path = program.path() + "elsewhere/offline.txt";
+    const size_t before = boxes().size();
+    const std::string path = program.path() + "tuned.txt";
     ui->answerFiles({path});
     p.OnSaveParams();
-    EXPECT_TRUE(wire().empty());
-    EXPECT_NE(readFile(path).find("F0200,480\r\n"), std::string::npos) << "the database value";
-    EXPECT_EQ(boxes().front(), "未连接驱动器,无法读取参数!");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const auto calls = ui->calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.kind == "save"; }), 0)
+        << "no file is offered";
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), before + 1) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown.back().find(reason), std::string::npos) << shown.back();
+    EXPECT_NE(shown.back().find("未保存文件"), std::string::npos) << shown.back();
+    if (c.kind == NotSavedCase::Offline || c.kind == NotSavedCase::OtherModel) {
+        EXPECT_TRUE(wire().empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ResultNotSaved,
+                         ::testing::Values(NotSavedCase{"Offline", NotSavedCase::Offline},
+                                           NotSavedCase{"OtherModelsDatabase", NotSavedCase::OtherModel},
+                                           NotSavedCase{"FirstRowUnread", NotSavedCase::FirstRowSilent},
+                                           NotSavedCase{"CablePulledBeforeTheLastRow", NotSavedCase::LastRowSilent}),
+                         [](const auto& info) { return std::string(info.param.name); });

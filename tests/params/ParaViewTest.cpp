@@ -8,12 +8,14 @@
 #include "CStateButton.h"
 #include "LangText.h"
 #include "ParaButton.h"
+#include "TextFit.h"
 #include "TranslateWindow.h"
 #include "WindowMessages.h"
 
 #include "platform/ui/WindowText.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QMdiArea>
@@ -31,6 +33,11 @@ struct TreeCase {
     bool multiAxis;
     bool admin;
 };
+
+std::string caseName(const ::testing::TestParamInfo<TreeCase>& info) {
+    return std::string(info.param.language) + "_" + std::string(info.param.db).substr(0, 7) +
+           (info.param.admin ? "_admin" : "");
+}
 
 class ParaTreeTest : public ParaPageFixture, public ::testing::TestWithParam<TreeCase> {
 protected:
@@ -137,11 +144,54 @@ INSTANTIATE_TEST_SUITE_P(Models, ParaTreeTest,
                                            TreeCase{"ChineseS", "KX620B3_Params.mdb", true, false},
                                            TreeCase{"ChineseT", "KX620B3_Params.mdb", true, false},
                                            TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
-                         [](const auto& info) {
-                             return std::string(info.param.language) + "_" +
-                                    std::string(info.param.db).substr(0, 7) +
-                                    (info.param.admin ? "_admin" : "");
-                         });
+                         caseName);
+
+// The whole table on a page as the main frame places it on a screen 1366 pixels wide: every
+// column lies inside the list, the last one (Maximum) too, and the headings and the texts of the
+// code, default, unit and limit columns fit their columns, in every language.
+class ParaColumnsTest : public ParaPageFixture, public ::testing::TestWithParam<TreeCase> {
+protected:
+    void SetUp() override {
+        prepare(GetParam().language);
+        load(GetParam().db, GetParam().multiAxis, GetParam().admin);
+        open(kPageWidth, 700);
+        select(TreeItemKind::Root);
+    }
+    // The main frame leaves the page its client width less 4 pixels.
+    static constexpr int kPageWidth = 1366 - 4;
+};
+
+TEST_P(ParaColumnsTest, EveryColumnAndItsTextsShowWholeOnA1366PixelScreen) {
+    const std::string& language = GetParam().language;
+    ReportList* list = view()->m_List;
+    ASSERT_GT(list->GetItemCount(), 0);
+    QHeaderView* header = list->horizontalHeader();
+    const int room = list->viewport()->width();
+    for (int col = 0; col < header->count(); ++col)
+        EXPECT_LE(header->sectionViewportPosition(col) + header->sectionSize(col), room)
+            << language << ": column " << col << " \"" << list->model()->headerData(col, Qt::Horizontal).toString().toStdString()
+            << "\" ends outside the list";
+    for (const std::string& clipped : clippedTexts(header, language))
+        ADD_FAILURE() << "clipped: " << clipped;
+    // The delegate leaves a margin on either side of a cell's text.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    const QFontMetrics fm(list->font());
+    for (int col : {1, 5, 6, 7, 8})
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            const QString text = QString::fromStdString(list->GetItemText(row, col));
+            EXPECT_LE(fm.horizontalAdvance(text) + 2 * margin, header->sectionSize(col))
+                << language << ": row " << row << " column " << col << " \"" << text.toStdString() << "\"";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ParaColumnsTest,
+                         ::testing::Values(TreeCase{"ChineseS", "KX590B_Params.mdb", false, true},
+                                           TreeCase{"ChineseT", "KX590B_Params.mdb", false, true},
+                                           TreeCase{"EnglishUS", "KX590B_Params.mdb", false, true},
+                                           TreeCase{"ChineseS", "KX620B3_Params.mdb", true, true},
+                                           TreeCase{"ChineseT", "KX620B3_Params.mdb", true, true},
+                                           TreeCase{"EnglishUS", "KX620B3_Params.mdb", true, true}),
+                         caseName);
 
 class ParaViewTest : public ParaPageFixture, public ::testing::Test {
 protected:
