@@ -461,6 +461,28 @@ TEST(DriveSimStrays, AnEchoingAdapterGivesEveryRequestBackBeforeTheReply) {
     EXPECT_EQ(link.drive.reg(0x2001), 0);
 }
 
+// A device that answers at once: the reply comes whole right behind the request, whatever the
+// baud; a drive on a line sends its bytes one by one at the baud.
+TEST(DriveSim, ADeviceAnsweringAtOnceSendsTheReplyWholeAtAnyBaud) {
+    for (const bool atOnce : {true, false}) {
+        Config config;
+        config.baud = 9600; // 1.15 ms a byte
+        config.atOnce = atOnce;
+        config.turnaroundMs = 0.2;
+        SimLink link(config);
+        link.drive.setReg(0x2000, 0x1234);
+        std::vector<std::chrono::milliseconds> times;
+        const auto reply = rawRequest(link, 0x03, 0x2000, 1, nullptr, &times);
+        ASSERT_EQ(reply.size(), 7u);
+        EXPECT_EQ(reply[3] << 8 | reply[4], 0x1234);
+        const auto spread = times.back() - times.front();
+        if (atOnce)
+            EXPECT_LE(spread, 1ms) << "the reply's bytes came apart";
+        else
+            EXPECT_GE(spread, 6ms) << "the reply's bytes came together";
+    }
+}
+
 // A slow mode: some requests answered after the slow time, the others at once; a request that
 // comes while a slow reply waits is answered in its own time.
 TEST(DriveSimStrays, ASlowModeAnswersSomeRequestsSlowlyAndHearsOnMeanwhile) {

@@ -220,6 +220,10 @@ void DriveSim::wake() {
 }
 
 double DriveSim::byteMs() const {
+    return m_config.atOnce ? 0.0 : lineByteMs();
+}
+
+double DriveSim::lineByteMs() const {
     return 11000.0 / m_config.baud;
 }
 
@@ -283,7 +287,7 @@ void DriveSim::serve() {
                 std::lock_guard lock(m_mutex);
                 intervalMs = m_model->streamIntervalMs();
             }
-            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * byteMs()));
+            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * lineByteMs()));
         }
         m_wasStreaming = streaming;
         if (streaming && m_rx.empty() && Clock::now() >= m_nextStreamFrame)
@@ -637,7 +641,7 @@ void DriveSim::sendStreamFrame() {
     // lost on the line still took its time.
     const auto now = Clock::now();
     const auto start = now - m_nextStreamFrame < std::chrono::milliseconds(5) ? m_nextStreamFrame : now;
-    const double lineMs = static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * byteMs();
+    const double lineMs = static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * lineByteMs();
     m_nextStreamFrame = start + fromMs(std::max(intervalMs, lineMs));
     if (!frame.empty())
         transmit(frame, start + fromMs(byteMs()));

@@ -6,7 +6,7 @@
 // It answers Modbus RTU at its station and baud, reading the baud the client set on the slave.
 // Parity and stop bits cannot be seen through a pty, so any format is accepted. Replies leave
 // at the pace of a real line: the request's and the reply's wire time (11 bits a byte) and a
-// turnaround, the reply's bytes released as they would arrive.
+// turnaround, the reply's bytes released as they would arrive (or at once: Config::atOnce).
 
 #include "drivesim/Sampling.h"
 
@@ -127,6 +127,10 @@ struct Config {
     // A half-duplex adapter with local echo in front of the drive: every byte the client sends
     // comes back to it at once, before the drive's reply, heard by the drive or not.
     bool echoRequests = false;
+    // A device that hands bytes over at once, whatever the baud set: a drive's own USB port shown
+    // as a serial port, a virtual serial pair, a serial gateway. Nothing is paced at the baud: the
+    // reply leaves whole turnaroundMs after the request is in (set it to a fraction of a ms).
+    bool atOnce = false;
 };
 
 // A stray fault the drive put on the line, in the order they were struck.
@@ -412,7 +416,8 @@ private:
     void recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes = 0);
     bool sleepUntil(Clock::time_point when);
     void wake();
-    double byteMs() const;
+    double byteMs() const;     // a byte's time on this line: 0 on a device that answers at once
+    double lineByteMs() const; // a byte's time at the baud
 
     Config m_config;
     std::unique_ptr<DriveModel> m_model;
