@@ -1110,8 +1110,9 @@ void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_
 // A drive never answers a read so: a read's copy shows a line that echoes every request, until a
 // read's reply comes with no copy ahead, which shows one that echoes nothing. A write's copy on a
 // line that has shown neither is the adapter's when it came before the request could cross the
-// line and the same bytes come behind it (a device that answers at once gives its echo that soon,
-// alone). The copy is dropped and the reply waited for behind it (the bytes after it in reply
+// line and the same bytes come behind it; alone, it is the echo of a device that answers at once
+// (or of a drive that did not hear it, behind an echoing adapter: a line read once shows which).
+// The copy is dropped and the reply waited for behind it (the bytes after it in reply
 // begin the reply): a write is confirmed by the drive's own echo only. Bytes that make a frame
 // shorter than the request (a read's reply, an exception) are no copy. False when the bytes do
 // not begin with such a copy.
@@ -1146,6 +1147,7 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         line.echoesRequests = true;
         line.echoesNothing = false;
     }
+    const Seen copySeen = firstSeen;
     n -= length;
     std::memmove(reply, reply + length, static_cast<size_t>(n));
     if (n == 0) {
@@ -1160,17 +1162,27 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
                port.QueryBuffer() > 0)
             n += port.ReadData(reply + n, capacity - n);
     }
-    if (write && unknownLine && !repeatsHeard && n == length &&
-        std::memcmp(reply, x.request, static_cast<size_t>(length)) == 0)
-        line.echoesRequests = true;
-    // Writes that meet only a copy, kEchoDoubts in a row, show a line that does not echo: on a
-    // line that echoes, a copy timed as the drive's echo (its sign was an identical write's echo
-    // repeated as the request went out); on one not shown to, a copy before the request crossed
-    // the line (a device that answers at once). (One such write is a drive that did not hear it,
-    // its copy seen late by a busy host.) Each fails, as its echo cannot be told from a copy.
-    line.echoDoubts = write && (unknownLine || !beforeReply) && n <= 0 ? line.echoDoubts + 1 : 0;
+    if (write && unknownLine && !repeatsHeard) {
+        if (n <= 0) {
+            // Nothing behind it: the echo of a device that answers at once, which kEchoDoubts
+            // such writes in a row show.
+            std::memcpy(reply, x.request, static_cast<size_t>(length));
+            n = length;
+            firstSeen = copySeen;
+            if (++line.echoDoubts >= kEchoDoubts) {
+                line.echoesNothing = true;
+                line.echoDoubts = 0;
+            }
+            return false;
+        }
+        line.echoesRequests = n == length && std::memcmp(reply, x.request, static_cast<size_t>(length)) == 0;
+    }
+    // Writes that meet only a copy timed as the drive's echo, kEchoDoubts in a row, show a line
+    // that does not echo: its sign was an identical write's echo repeated as the request went
+    // out. (One such write is a drive that did not hear it, its copy seen late by a busy host.)
+    // Each fails, as its echo cannot be told from a copy.
+    line.echoDoubts = write && !beforeReply && n <= 0 ? line.echoDoubts + 1 : 0;
     if (line.echoDoubts >= kEchoDoubts) {
-        line.echoesNothing = unknownLine;
         line.echoesRequests = false;
         line.echoDoubts = 0;
     }
