@@ -629,7 +629,12 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
+    // The unanswered request sent again and answered: its first try's reply, if it ever comes,
+    // reads as this one's did, and a frame equal to a recent reply is doubtful: none is owed.
+    if (line.owed > 0 && !line.owedOthers && line.lastLength == line.failedLength &&
+        line.lastRequest == line.failedRequest) {
+        line.owed = 0;
+    } else if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
         line.owedSend = line.lastSend;
         line.unsettled = true;
     }

@@ -483,6 +483,16 @@ TEST(DriveSim, ADeviceAnsweringAtOnceSendsTheReplyWholeAtAnyBaud) {
     }
 }
 
+// A drive storing a write hears nothing for a while after its echo, then answers again.
+TEST(DriveSimStrays, ADriveStoringAWriteHearsNothingForAWhile) {
+    Config config;
+    config.deafAfterWriteMs = 250;
+    SimLink link(config);
+    EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), link.frame(0x06, 0x2000, 0x1234));
+    EXPECT_TRUE(rawRequest(link, 0x03, 0x2000, 1).empty()); // 150 ms after the echo: not heard
+    EXPECT_EQ(rawRequest(link, 0x03, 0x2000, 1).size(), 7u); // 300 ms after it
+}
+
 // A slow mode: some requests answered after the slow time, the others at once; a request that
 // comes while a slow reply waits is answered in its own time.
 TEST(DriveSimStrays, ASlowModeAnswersSomeRequestsSlowlyAndHearsOnMeanwhile) {

@@ -670,6 +670,17 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
+    // The read-back's first try goes unheard, its retry is answered: the first try's reply owes
+    // no wait, as it would read as the retry's.
+    {"DeafWhileStoringEachWrite", Work::ReadWriteBack, 100, 40, 100, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 91;
+         c.deafAfterWriteMs = 50;
+         c.deafAfterWriteMaxMs = 200;
+     },
+     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs",
+     Contents::DriveLike, 57600, 0.03},
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.
     {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,

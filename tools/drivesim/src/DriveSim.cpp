@@ -71,6 +71,11 @@ int requestRegister(const Frame& frame) {
     }
 }
 
+// Whether a function writes: a register, an axis register or an object.
+bool isWrite(std::uint8_t function) {
+    return function == 0x06 || function == 0x10 || function == 0x76 || function == 0xA6;
+}
+
 std::string hex(const Frame& f) {
     std::string s;
     char b[4];
@@ -376,8 +381,9 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 std::fprintf(stderr, "   (not answered: %d baud, station %d)\n", baud, frame[0]);
             return;
         }
-        if (straysConfigured() && !m_straysStopped && m_config.notHeardEvery > 0 &&
-            struck(m_config.notHeardEvery, m_replies + 1)) {
+        if (straysConfigured() && !m_straysStopped &&
+            (lastByte < m_deafUntil ||
+             (m_config.notHeardEvery > 0 && struck(m_config.notHeardEvery, m_replies + 1)))) {
             ++m_replies;
             m_strays.push_back({StrayEvent::NotHeard, m_replies, lastByte});
             if (m_trace)
@@ -452,6 +458,9 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         m_silentUntil = echoEnd + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
     }
+    if (m_config.deafAfterWriteMs > 0 && isWrite(frame[1]) && !m_straysStopped)
+        m_deafUntil = due + fromMs(static_cast<double>(reply.size()) * byteMs() +
+                                   drawMs(m_config.deafAfterWriteMs, m_config.deafAfterWriteMaxMs));
     const bool withStray = faulty && !fault.strayFrame.empty();
     if ((answersOn() || withStray) && splitAt == 0) {
         ++m_replies;
@@ -508,7 +517,7 @@ bool DriveSim::answersOn() const {
 
 bool DriveSim::straysConfigured() const {
     const Config& c = m_config;
-    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.lostEvery > 0 ||
+    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 || c.lostEvery > 0 ||
            c.garbledEvery > 0 || c.thriceEvery > 0;
 }
 

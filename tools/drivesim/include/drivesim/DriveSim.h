@@ -102,6 +102,10 @@ struct Config {
     int notHeardEvery = 0; // the request is not heard: the drive neither acts on it nor answers
     int lostEvery = 0;     // the drive acts on the request, but its reply is lost on the line
     int garbledEvery = 0;  // the reply leaves in its time with one byte changed, so its CRC fails
+    // The drive hears nothing for deafAfterWriteMs (to deafAfterWriteMaxMs, drawn) after each
+    // write's echo, while it stores the value: the requests meanwhile are not heard.
+    int deafAfterWriteMs = 0;
+    int deafAfterWriteMaxMs = 0;
     // The reply is sent three times, each copy thriceGapMs (to thriceGapMaxMs) after the one before.
     int thriceEvery = 0;
     int thriceGapMs = 0;
@@ -431,6 +435,7 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_trace{false};
     Clock::time_point m_silentUntil{};
+    Clock::time_point m_deafUntil{}; // storing a write (serve thread only)
     Clock::time_point m_nextStreamFrame{};
     bool m_wasStreaming = false; // serve thread only
     // Replies waiting for their time when the drive sends stray frames, and the replies counted
