@@ -466,6 +466,12 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     return false;
 }
 
+// Whether bytes that make no frame are too few for any reply: line noise (an RS-485 adapter's
+// direction switch), which spoils the reply it meets but is no stray reply.
+bool isNoise(int length) {
+    return length < kExceptionLength;
+}
+
 // Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
 // dropped.
 int dropStale(CSeriesPort& port, Clock::time_point now) {
@@ -505,12 +511,12 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         dropped += n;
     }
     // Every frame but the late reply of the unanswered request, and bytes that make no frame (the
-    // rest of frames that garbled each other), are a sign of stray ones, unless a stream ran just
-    // now: its tail after the stop.
+    // rest of frames that garbled each other; fewer are noise), are a sign of stray ones, unless a
+    // stream ran just now: its tail after the stop.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if ((stray || line.heardLength > 0) && now - line.streamAt > milliseconds(kStreamTailMs))
+        if ((stray || !isNoise(line.heardLength)) && now - line.streamAt > milliseconds(kStreamTailMs))
             warn(line, now);
     }
     return dropped;
@@ -1101,9 +1107,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
 
 // Bytes read beside a write's echo: unless a stream ran just now (its tail after the stop), a
 // whole frame there is a stray frame seen, and bytes that make none the rest of frames that
-// garbled each other; either puts the line on guard.
+// garbled each other; either puts the line on guard. Fewer than a reply has are line noise.
 void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_point at) {
-    if (length <= 0 || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
+    if (isNoise(length) || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
         return;
     if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
         strayFrame(line, bytes, length, at);

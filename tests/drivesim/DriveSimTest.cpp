@@ -483,6 +483,19 @@ TEST(DriveSim, ADeviceAnsweringAtOnceSendsTheReplyWholeAtAnyBaud) {
     }
 }
 
+// Line noise: one byte, 0x00 and 0xFF in turn, right before the reply it strikes.
+TEST(DriveSimStrays, ANoiseByteComesRightBeforeTheReply) {
+    Config config;
+    config.noiseByteEvery = 1;
+    SimLink link(config);
+    const auto echo = link.frame(0x06, 0x2000, 0x1234);
+    for (const std::uint8_t noise : {0x00, 0xFF}) {
+        auto expected = echo;
+        expected.insert(expected.begin(), noise);
+        EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), expected);
+    }
+}
+
 // A drive storing a write hears nothing for a while after its echo, then answers again.
 TEST(DriveSimStrays, ADriveStoringAWriteHearsNothingForAWhile) {
     Config config;

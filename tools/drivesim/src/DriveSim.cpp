@@ -473,6 +473,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             copies.push_back(at + std::chrono::milliseconds(twiceGapMs()));
         const bool lost = strike && struck(m_config.lostEvery, m_replies);
         const bool garbled = strike && struck(m_config.garbledEvery, m_replies);
+        const bool noise = strike && struck(m_config.noiseByteEvery, m_replies);
         if (strike && struck(m_config.thriceEvery, m_replies)) {
             copies = {at, at};
             for (std::size_t i = 0; i < copies.size(); ++i)
@@ -487,6 +488,10 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 // Any one byte changed fails the CRC-16.
                 const auto byte = draw(m_strayDraw) % first.size();
                 first[byte] ^= static_cast<std::uint8_t>(1 + draw(m_strayDraw) % 255);
+                recordStray(StrayEvent::Garbled, at, first.size());
+            }
+            if (noise) {
+                first.insert(first.begin(), m_noiseBytes++ % 2 == 0 ? 0x00 : 0xFF);
                 recordStray(StrayEvent::Garbled, at, first.size());
             }
             m_scheduled.emplace(at, first);
@@ -517,7 +522,7 @@ bool DriveSim::answersOn() const {
 
 bool DriveSim::straysConfigured() const {
     const Config& c = m_config;
-    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 || c.lostEvery > 0 ||
+    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 || c.lostEvery > 0 || c.noiseByteEvery > 0 ||
            c.garbledEvery > 0 || c.thriceEvery > 0;
 }
 

@@ -102,6 +102,9 @@ struct Config {
     int notHeardEvery = 0; // the request is not heard: the drive neither acts on it nor answers
     int lostEvery = 0;     // the drive acts on the request, but its reply is lost on the line
     int garbledEvery = 0;  // the reply leaves in its time with one byte changed, so its CRC fails
+    // One byte of line noise right before the reply, 0x00 and 0xFF in turn (an RS-485 adapter's
+    // direction switch), counted as a garbled reply.
+    int noiseByteEvery = 0;
     // The drive hears nothing for deafAfterWriteMs (to deafAfterWriteMaxMs, drawn) after each
     // write's echo, while it stores the value: the requests meanwhile are not heard.
     int deafAfterWriteMs = 0;
@@ -436,6 +439,7 @@ private:
     std::atomic<bool> m_trace{false};
     Clock::time_point m_silentUntil{};
     Clock::time_point m_deafUntil{}; // storing a write (serve thread only)
+    long m_noiseBytes = 0;           // noise bytes sent (serve thread only)
     Clock::time_point m_nextStreamFrame{};
     bool m_wasStreaming = false; // serve thread only
     // Replies waiting for their time when the drive sends stray frames, and the replies counted
