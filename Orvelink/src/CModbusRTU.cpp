@@ -652,12 +652,14 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    // The unanswered request sent again and answered, by a drive that sent no late reply lately
-    // (one deaf a while, as while it stores a write): its earlier tries' replies, if they ever
-    // come, repeat this one's, which tells them apart (see coversLate): none is waited for.
+    // The unanswered read sent again and answered, by a drive that sent no late reply lately (one
+    // deaf a while, as while it stores a write): its earlier tries' replies, if they ever come,
+    // repeat this one's, which tells them apart (see coversLate): none is waited for. (A write's
+    // late echo is waited for: an identical write's echo may repeat it.)
     const bool lateLately =
         line.lateSeenAt != Clock::time_point{} && now - line.lateSeenAt <= milliseconds(kLateWindowKeepMs);
-    if (line.owed > 0 && !line.owedOthers && !lateLately && line.lastLength == line.failedLength &&
+    if (line.owed > 0 && !line.owedOthers && !lateLately && !isWriteFunction(line.lastRequest[1]) &&
+        line.lastLength == line.failedLength &&
         line.lastRequest == line.failedRequest && !line.taken.empty() &&
         line.taken.back().exchange == line.sends) {
         while (!line.covered.empty() && line.covered.front().until <= now)
