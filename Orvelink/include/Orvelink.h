@@ -156,16 +156,6 @@ public:
             long long exchange = 0; // the request in whose time it came (see sends)
         };
         std::deque<Taken> taken;
-        // Replies a request's retry took while `count` replies of its earlier tries may still
-        // come (until `until`): they repeat it, and are no reply to a later request. lateSeenAt:
-        // a reply owed came late (such a drive has owed replies waited for).
-        struct Covered {
-            Taken reply;
-            TimePoint until{};
-            int count = 0;
-        };
-        std::deque<Covered> covered;
-        TimePoint lateSeenAt{};
         long long sends = 0; // requests sent
         // The bytes heard while no reply is waited for, up to a whole frame.
         std::array<unsigned char, 256> heard{};

@@ -363,17 +363,6 @@ bool repeats(const Line& line, const unsigned char* frame, int length, Clock::ti
     });
 }
 
-// Whether a frame heard at `at` may be the late reply of a first try whose retry took its reply
-// (see LineState::covered): it repeats that reply, while the first try's may still come. Such a
-// frame is refused in a request's window, and is no sign of strays between requests; it comes once.
-Line::Covered* coversLate(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
-    const auto c = std::find_if(line.covered.begin(), line.covered.end(), [&](const Line::Covered& c) {
-        return c.count > 0 && at < c.until && at > c.reply.at && length == c.reply.length &&
-               frameCrc(frame, length) == c.reply.crc;
-    });
-    return c == line.covered.end() ? nullptr : &*c;
-}
-
 bool isWriteFunction(unsigned char f) {
     return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
 }
@@ -440,11 +429,6 @@ bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point a
 // the frame is no sign of strays: the late reply of the unanswered request, come within the late
 // window, or the copy of the last reply from a drive that sends every reply twice.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
-    if (Line::Covered* c = coversLate(line, frame, length, at)) {
-        --c->count;
-        line.lateSeenAt = at;
-        return true;
-    }
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
     // A late reply that was owed is no sign of repeats, nor the copy a drive sends of every reply:
@@ -454,7 +438,6 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     if (!owedHere)
         warn(line, at);
     if (owedHere) {
-        line.lateSeenAt = at;
         remember(line, frame, length, at, line.failedRequest);
         const int lateMs =
             static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
@@ -652,21 +635,7 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    // The unanswered read sent again and answered, by a drive that sent no late reply lately (one
-    // deaf a while, as while it stores a write): its earlier tries' replies, if they ever come,
-    // repeat this one's, which tells them apart (see coversLate): none is waited for. (A write's
-    // late echo is waited for: an identical write's echo may repeat it.)
-    const bool lateLately =
-        line.lateSeenAt != Clock::time_point{} && now - line.lateSeenAt <= milliseconds(kLateWindowKeepMs);
-    if (line.owed > 0 && !line.owedOthers && !lateLately && !isWriteFunction(line.lastRequest[1]) &&
-        line.lastLength == line.failedLength &&
-        line.lastRequest == line.failedRequest && !line.taken.empty() &&
-        line.taken.back().exchange == line.sends) {
-        while (!line.covered.empty() && line.covered.front().until <= now)
-            line.covered.pop_front();
-        line.covered.push_back({line.taken.back(), line.owedSend + milliseconds(kLateLimitMs), line.owed});
-        line.owed = 0;
-    } else if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
+    if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
         line.owedSend = line.lastSend;
         line.unsettled = true;
     }
@@ -885,8 +854,6 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     const Line::Taken* t = repeated(line, frame, length, at);
     if (repeats)
         *repeats = t;
-    if (coversLate(line, frame, length, at))
-        return true;
     // (A reply owed to another station names that station.)
     if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, another, now))
         return true;
@@ -964,11 +931,6 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const auto now = Clock::now();
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
-    // (Perhaps the own reply of a register of that value: it is refused once all the same.)
-    Line::Covered* const covered = coversLate(line, reply, n, firstSeen.at);
-    const bool coveredLate = covered != nullptr;
-    if (covered)
-        --covered->count;
     const auto margin = replyMargin(port, times);
     // The latest a reply of this drive comes: its reply times, or the late window (with its
     // margin, as the window is waited) where its replies came later than the fixed window lately
@@ -1006,7 +968,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // request went unanswered before): refused once, and kept as this request's reply, so that
     // the retry takes the same bytes (the register holds that value) or its own reply. (A read
     // back after a write on a line that showed no stray is listened past as any doubtful frame.)
-    const bool owedCase = coveredLate || (line.owed > 0 && (!earlier || earlier->request != line.lastRequest));
+    const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
     // A frame refused that came after the longest reply time leaves nothing of the request in
     // flight: it is sent again at once. One that came sooner may have the request's own reply
     // still to come, which must not land in a later request's window: the line is waited quiet.
@@ -1055,7 +1017,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // write sent again is taken, unless another came between. Nothing more is listened for after
     // a write's echo (the write may have started a stream).
     if (write) {
-        if (!(doubt && (wary || coveredLate)))
+        if (!(doubt && wary))
             return takeIt();
         noteTaken(line, reply, n, firstSeen.at);
         line.echoRefusedAt = firstSeen.at;

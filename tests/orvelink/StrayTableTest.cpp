@@ -670,8 +670,8 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
-    // The read-back's first try goes unheard, its retry is answered: the first try's reply owes
-    // no wait, as it would read as the retry's.
+    // The read-back's first try goes unheard, its retry is answered. (The first try's reply is
+    // waited for before another request: about 2.5 s a write.)
     {"DeafWhileStoringEachWrite", Work::ReadWriteBack, 100, 40, 100, false,
      [](drivesim::Config& c) {
          fixedMs(c, 5);
@@ -679,8 +679,7 @@ const Row kRows[] = {
          c.deafAfterWriteMs = 50;
          c.deafAfterWriteMaxMs = 200;
      },
-     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs",
-     Contents::DriveLike, 57600, 0.03},
+     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs"},
     // A byte that is no frame is line noise: it spoils the reply it stands before, not the
     // requests after it.
     {"NoiseByteBeforeOneReplyIn10", Work::ReadWriteBack, 100, 40, 300, false,
