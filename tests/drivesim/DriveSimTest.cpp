@@ -502,7 +502,7 @@ TEST(DriveSimStrays, ADriveStoringAWriteHearsNothingForAWhile) {
     config.deafAfterWriteMs = 250;
     SimLink link(config);
     EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), link.frame(0x06, 0x2000, 0x1234));
-    EXPECT_TRUE(rawRequest(link, 0x03, 0x2000, 1).empty()); // 150 ms after the echo: not heard
+    EXPECT_TRUE(rawRequest(link, 0x03, 0x2000, 1).empty());  // 150 ms after the echo: not heard
     EXPECT_EQ(rawRequest(link, 0x03, 0x2000, 1).size(), 7u); // 300 ms after it
 }
 

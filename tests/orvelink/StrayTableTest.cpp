@@ -688,7 +688,8 @@ const Row kRows[] = {
          c.straySeed = 92;
          c.noiseByteEvery = 10;
      },
-     "5 ms drive, one byte of noise (0x00 or 0xFF) before 1 reply in 10, read/write/read back, 300 read-backs",
+     "5 ms drive, one byte of noise (0x00 or 0xFF) before 1 reply in 10, read/write/read back, 300 "
+     "read-backs",
      Contents::DriveLike, 57600, 0.35},
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.

@@ -522,8 +522,8 @@ bool DriveSim::answersOn() const {
 
 bool DriveSim::straysConfigured() const {
     const Config& c = m_config;
-    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 || c.lostEvery > 0 || c.noiseByteEvery > 0 ||
-           c.garbledEvery > 0 || c.thriceEvery > 0;
+    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 ||
+           c.lostEvery > 0 || c.noiseByteEvery > 0 || c.garbledEvery > 0 || c.thriceEvery > 0;
 }
 
 // Whether a stray option of 1 in every strikes this reply: every every-th one, or drawn.
@@ -655,7 +655,8 @@ void DriveSim::sendStreamFrame() {
     // lost on the line still took its time.
     const auto now = Clock::now();
     const auto start = now - m_nextStreamFrame < std::chrono::milliseconds(5) ? m_nextStreamFrame : now;
-    const double lineMs = static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * lineByteMs();
+    const double lineMs =
+        static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * lineByteMs();
     m_nextStreamFrame = start + fromMs(std::max(intervalMs, lineMs));
     if (!frame.empty())
         transmit(frame, start + fromMs(byteMs()));
