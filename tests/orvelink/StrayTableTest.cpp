@@ -681,7 +681,7 @@ const Row kRows[] = {
      },
      "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs"},
     // A byte that is no frame is line noise: it spoils the reply it stands before, not the
-    // requests after it.
+    // requests after it. (Put on guard by it, the line ran at 0.13 of its pace.)
     {"NoiseByteBeforeOneReplyIn10", Work::ReadWriteBack, 100, 40, 300, false,
      [](drivesim::Config& c) {
          fixedMs(c, 5);
@@ -690,7 +690,7 @@ const Row kRows[] = {
      },
      "5 ms drive, one byte of noise (0x00 or 0xFF) before 1 reply in 10, read/write/read back, 300 "
      "read-backs",
-     Contents::DriveLike, 57600, 0.35},
+     Contents::DriveLike, 57600, 0.2},
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.
     {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
