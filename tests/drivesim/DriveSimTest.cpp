@@ -472,14 +472,16 @@ TEST(DriveSim, ADeviceAnsweringAtOnceSendsTheReplyWholeAtAnyBaud) {
         SimLink link(config);
         link.drive.setReg(0x2000, 0x1234);
         std::vector<std::chrono::milliseconds> times;
-        const auto reply = rawRequest(link, 0x03, 0x2000, 1, nullptr, &times);
+        std::chrono::milliseconds first{};
+        const auto reply = rawRequest(link, 0x03, 0x2000, 1, &first, &times);
         ASSERT_EQ(reply.size(), 7u);
         EXPECT_EQ(reply[3] << 8 | reply[4], 0x1234);
-        const auto spread = times.back() - times.front();
+        // A busy host sees bytes late, never early: together when they came so, the first no
+        // sooner than the request's 8 bytes took to cross the line at 9600 (9.2 ms).
         if (atOnce)
-            EXPECT_LE(spread, 1ms) << "the reply's bytes came apart";
+            EXPECT_LE(times.back() - times.front(), 1ms) << "the reply's bytes came apart";
         else
-            EXPECT_GE(spread, 6ms) << "the reply's bytes came together";
+            EXPECT_GE(first, 9ms) << "the reply came before the request crossed the line";
     }
 }
 
