@@ -881,8 +881,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // before the request and that byte have crossed it: a frame sooner is an earlier request's,
     // whatever the drive's reply times. A device that answers at once (a drive's own USB port, a
     // virtual serial pair, a gateway) answers sooner than that at any baud, and its reply times
-    // show it (a frame that came alone that soon counts among them: a host that saw the first
-    // replies late does not make such a device's line a UART line).
+    // show it.
     const auto wire = wireTime(port, x.requestLength + 1);
     const bool behindTheWire =
         usual >= 0 && std::chrono::microseconds(usual) + std::chrono::microseconds(kHostSlackUs) >= wire;
@@ -920,7 +919,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             // The early frame alone may be its own reply (a drive answering sooner than of late),
             // garbled bytes in its time too: nothing is owed.
             line.ownHeard = true;
-            if (m <= 0 && line.owed == 0)
+            if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
             return false;
         }
