@@ -266,9 +266,8 @@ void BM_ReadByRegisterContentsAfterAStray(benchmark::State& state) {
 // Counters: the time a read (one_ms), a write (write_ms) and a write with its read back
 // (toggle_ms), and toggle_ratio, toggle_ms over one_ms + write_ms: what a read back costs beyond
 // a read; failed or wrong reads and writes.
-void BM_WriteAndReadBack(benchmark::State& state) {
-    const int baud = static_cast<int>(state.range(0));
-    Bench b(baud);
+void writeAndReadBack(benchmark::State& state, const drivesim::Config& c) {
+    Bench b(c);
     constexpr int kBlock = 50;
     constexpr unsigned kRead = 0x2000;
     constexpr unsigned kWritten = 0x2001;
@@ -321,6 +320,35 @@ void BM_WriteAndReadBack(benchmark::State& state) {
     state.counters["toggle_ratio"] = toggle / (one + write);
     state.counters["failed"] = static_cast<double>(failed);
     state.counters["wrong"] = static_cast<double>(wrong);
+}
+
+void BM_WriteAndReadBack(benchmark::State& state) {
+    writeAndReadBack(state, Bench::config(static_cast<int>(state.range(0))));
+}
+
+// The same at 57600 on the lines of users' devices and adapters: 0, a device that answers at once
+// (a drive's own USB port, a virtual serial pair, a gateway: the reply whole in 0.2 ms); 1, a
+// drive deaf for 50-200 ms after each write's echo while it stores the value; 2, an adapter that
+// puts one byte of noise before 1 reply in 10.
+void BM_WriteAndReadBackOnLine(benchmark::State& state) {
+    drivesim::Config c = Bench::config(57600);
+    switch (state.range(0)) {
+    case 0:
+        c.atOnce = true;
+        c.turnaroundMs = 0.2;
+        break;
+    case 1:
+        c.turnaroundMs = 5;
+        c.straySeed = 91;
+        c.deafAfterWriteMs = 50;
+        c.deafAfterWriteMaxMs = 200;
+        break;
+    default:
+        c.straySeed = 92;
+        c.noiseByteEvery = 10;
+        break;
+    }
+    writeAndReadBack(state, c);
 }
 
 // A refused read: the drive answers with a 5-byte exception reply (illegal address).
@@ -377,6 +405,11 @@ BENCHMARK(BM_WriteAndReadBack)
     ->Arg(57600)
     ->Arg(115200)
     ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAndReadBackOnLine)
+    ->DenseRange(0, 2)
+    ->Iterations(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAmongLateReplies)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -116,9 +116,11 @@ public:
         // A stream's bytes were last drained (what follows its stop is no stray reply).
         TimePoint streamAt{};
         // The line gives every request back ahead of its reply (a half-duplex adapter's local
-        // echo): that copy is no reply, and no write's confirmation. echoDoubts: writes in a row
-        // since that met only a copy timed as the drive's echo, with nothing behind it.
+        // echo): that copy is no reply, and no write's confirmation. echoesNothing: a read's
+        // reply came with no copy ahead, a write's echo is the drive's. echoDoubts: writes in a
+        // row since that met only a copy, with nothing behind it.
         bool echoesRequests = false;
+        bool echoesNothing = false;
         int echoDoubts = 0;
         // A drive that sent a copy of the frames of kCopiesToTrust requests in a row sends every
         // reply twice: before the next request goes out the copy of the last frame heard is

@@ -466,6 +466,12 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     return false;
 }
 
+// Whether bytes that make no frame are too few for any reply: line noise (an RS-485 adapter's
+// direction switch), which spoils the reply it meets but is no stray reply.
+bool isNoise(int length) {
+    return length < kExceptionLength;
+}
+
 // Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
 // dropped.
 int dropStale(CSeriesPort& port, Clock::time_point now) {
@@ -505,12 +511,12 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         dropped += n;
     }
     // Every frame but the late reply of the unanswered request, and bytes that make no frame (the
-    // rest of frames that garbled each other), are a sign of stray ones, unless a stream ran just
-    // now: its tail after the stop.
+    // rest of frames that garbled each other; fewer are noise), are a sign of stray ones, unless a
+    // stream ran just now: its tail after the stop.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if ((stray || line.heardLength > 0) && now - line.streamAt > milliseconds(kStreamTailMs))
+        if ((stray || !isNoise(line.heardLength)) && now - line.streamAt > milliseconds(kStreamTailMs))
             warn(line, now);
     }
     return dropped;
@@ -871,11 +877,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const unsigned char station = x.request[0];
     const ReplySpan times = replyTimesOf(line, station);
     const int usual = times.usual;
-    // No reply's first byte is in before the request and that byte have crossed the line: a frame
-    // sooner is an earlier request's, whatever the drive's reply times.
+    // On a line whose drive answers behind the wire (a UART line) no reply's first byte is in
+    // before the request and that byte have crossed it: a frame sooner is an earlier request's,
+    // whatever the drive's reply times. A device that answers at once (a drive's own USB port, a
+    // virtual serial pair, a gateway) answers sooner than that at any baud, and its reply times
+    // show it.
+    const auto wire = wireTime(port, x.requestLength + 1);
+    const bool behindTheWire =
+        usual >= 0 && std::chrono::microseconds(usual) + std::chrono::microseconds(kHostSlackUs) >= wire;
     const auto beforeAnyReply = [&](int took) {
-        return std::chrono::microseconds(took) + std::chrono::microseconds(kHostSlackUs) <
-               wireTime(port, x.requestLength + 1);
+        return behindTheWire &&
+               std::chrono::microseconds(took) + std::chrono::microseconds(kHostSlackUs) < wire;
     };
     const auto isEarly = [&](int took) {
         return beforeAnyReply(took) ||
@@ -907,7 +919,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             // The early frame alone may be its own reply (a drive answering sooner than of late),
             // garbled bytes in its time too: nothing is owed.
             line.ownHeard = true;
-            if (m <= 0 && line.owed == 0)
+            if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
             return false;
         }
@@ -1090,9 +1102,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
 
 // Bytes read beside a write's echo: unless a stream ran just now (its tail after the stop), a
 // whole frame there is a stray frame seen, and bytes that make none the rest of frames that
-// garbled each other; either puts the line on guard.
+// garbled each other; either puts the line on guard. Fewer than a reply has are line noise.
 void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_point at) {
-    if (length <= 0 || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
+    if (isNoise(length) || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
         return;
     if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
         strayFrame(line, bytes, length, at);
@@ -1101,11 +1113,15 @@ void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_
 }
 
 // A half-duplex adapter with local echo gives the request itself back ahead of the drive's reply.
-// A drive never answers a read so, nor sends anything before the request could be wholly on the
-// line; a line that did either is taken to echo every request until a read's reply comes with no
-// copy ahead. That copy is dropped and the reply waited for behind it (the bytes after it in
-// reply begin the reply): a write is confirmed by the drive's own echo only. False when the
-// bytes do not begin with such a copy.
+// A drive never answers a read so: a read's copy shows a line that echoes every request, until a
+// read's reply comes with no copy ahead, which shows one that echoes nothing. A write's copy on a
+// line that has shown neither is the adapter's when it came before the request could cross the
+// line and the same bytes come behind it; alone, it is the echo of a device that answers at once
+// (or of a drive that did not hear it, behind an echoing adapter: a line read once shows which).
+// The copy is dropped and the reply waited for behind it (the bytes after it in reply
+// begin the reply): a write is confirmed by the drive's own echo only. Bytes that make a frame
+// shorter than the request (a read's reply, an exception) are no copy. False when the bytes do
+// not begin with such a copy.
 bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                    Seen& firstSeen) {
     Line& line = port.m_line;
@@ -1114,7 +1130,7 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         std::memcmp(reply, x.request, static_cast<size_t>(std::min(n, length))) != 0)
         return false;
     const auto deadline = line.lastSend + milliseconds(replyWindowMs(port, x));
-    while (n < length &&
+    while (n < length && !CModbusRTU::CheckCrc(reply, n) &&
            waitForBytes(
                port, length - n,
                std::max(deadline, Clock::now() + wireTime(port, length - n) + milliseconds(kBurstGapMs))) &&
@@ -1122,17 +1138,22 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
         return false;
-    // A write's copy that came after the request crossed the line is the drive's echo, unless
-    // the line showed that it echoes. One that came sooner shows it, unless it repeats a frame
-    // heard (an identical write's echo, sent again as the request went out): that is dropped all
-    // the same.
+    // A write's copy is the drive's echo on a line that echoes nothing, and one that came after
+    // the request crossed the line on a line not shown to echo. One that came sooner on such a
+    // line shows that it echoes when the same bytes come behind it, unless it repeats a frame
+    // heard (an identical write's echo, sent again as the request went out).
     const bool write = isWriteFunction(x.request[1]);
     const auto began = firstByteAt(port, firstSeen, n);
     const bool beforeReply = began - line.lastSend < wireTime(port, length);
-    if (write && !beforeReply && !line.echoesRequests)
+    if (write && (line.echoesNothing || (!beforeReply && !line.echoesRequests)))
         return false;
-    if (!write || !repeated(line, reply, length, began))
+    const bool unknownLine = !line.echoesRequests;
+    const bool repeatsHeard = write && repeated(line, reply, length, began);
+    if (!write) {
         line.echoesRequests = true;
+        line.echoesNothing = false;
+    }
+    const Seen copySeen = firstSeen;
     n -= length;
     std::memmove(reply, reply + length, static_cast<size_t>(n));
     if (n == 0) {
@@ -1146,6 +1167,21 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
                waitForBytes(port, whole - n, std::max(deadline, Clock::now() + wireTime(port, whole - n))) &&
                port.QueryBuffer() > 0)
             n += port.ReadData(reply + n, capacity - n);
+    }
+    if (write && unknownLine && !repeatsHeard) {
+        if (n <= 0) {
+            // Nothing behind it: the echo of a device that answers at once, which kEchoDoubts
+            // such writes in a row show.
+            std::memcpy(reply, x.request, static_cast<size_t>(length));
+            n = length;
+            firstSeen = copySeen;
+            if (++line.echoDoubts >= kEchoDoubts) {
+                line.echoesNothing = true;
+                line.echoDoubts = 0;
+            }
+            return false;
+        }
+        line.echoesRequests = n == length && std::memcmp(reply, x.request, static_cast<size_t>(length)) == 0;
     }
     // Writes that meet only a copy timed as the drive's echo, kEchoDoubts in a row, show a line
     // that does not echo: its sign was an identical write's echo repeated as the request went
@@ -1198,6 +1234,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     // that seemed to show it was an earlier frame of the same bytes).
     if (!copyDropped && !isWriteFunction(x.request[1])) {
         line.echoesRequests = false;
+        line.echoesNothing = true;
         line.echoDoubts = 0;
     }
     if (!listenPast(port, x, reply, capacity, n, firstSeen))

@@ -461,6 +461,53 @@ TEST(DriveSimStrays, AnEchoingAdapterGivesEveryRequestBackBeforeTheReply) {
     EXPECT_EQ(link.drive.reg(0x2001), 0);
 }
 
+// A device that answers at once: the reply comes whole right behind the request, whatever the
+// baud; a drive on a line sends its bytes one by one at the baud.
+TEST(DriveSim, ADeviceAnsweringAtOnceSendsTheReplyWholeAtAnyBaud) {
+    for (const bool atOnce : {true, false}) {
+        Config config;
+        config.baud = 9600; // 1.15 ms a byte
+        config.atOnce = atOnce;
+        config.turnaroundMs = 0.2;
+        SimLink link(config);
+        link.drive.setReg(0x2000, 0x1234);
+        std::vector<std::chrono::milliseconds> times;
+        std::chrono::milliseconds first{};
+        const auto reply = rawRequest(link, 0x03, 0x2000, 1, &first, &times);
+        ASSERT_EQ(reply.size(), 7u);
+        EXPECT_EQ(reply[3] << 8 | reply[4], 0x1234);
+        // A busy host sees bytes late, never early: together when they came so, the first no
+        // sooner than the request's 8 bytes took to cross the line at 9600 (9.2 ms).
+        if (atOnce)
+            EXPECT_LE(times.back() - times.front(), 1ms) << "the reply's bytes came apart";
+        else
+            EXPECT_GE(first, 9ms) << "the reply came before the request crossed the line";
+    }
+}
+
+// Line noise: one byte, 0x00 and 0xFF in turn, right before the reply it strikes.
+TEST(DriveSimStrays, ANoiseByteComesRightBeforeTheReply) {
+    Config config;
+    config.noiseByteEvery = 1;
+    SimLink link(config);
+    const auto echo = link.frame(0x06, 0x2000, 0x1234);
+    for (const std::uint8_t noise : {0x00, 0xFF}) {
+        auto expected = echo;
+        expected.insert(expected.begin(), noise);
+        EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), expected);
+    }
+}
+
+// A drive storing a write hears nothing for a while after its echo, then answers again.
+TEST(DriveSimStrays, ADriveStoringAWriteHearsNothingForAWhile) {
+    Config config;
+    config.deafAfterWriteMs = 250;
+    SimLink link(config);
+    EXPECT_EQ(rawRequest(link, 0x06, 0x2000, 0x1234), link.frame(0x06, 0x2000, 0x1234));
+    EXPECT_TRUE(rawRequest(link, 0x03, 0x2000, 1).empty());  // 150 ms after the echo: not heard
+    EXPECT_EQ(rawRequest(link, 0x03, 0x2000, 1).size(), 7u); // 300 ms after it
+}
+
 // A slow mode: some requests answered after the slow time, the others at once; a request that
 // comes while a slow reply waits is answered in its own time.
 TEST(DriveSimStrays, ASlowModeAnswersSomeRequestsSlowlyAndHearsOnMeanwhile) {

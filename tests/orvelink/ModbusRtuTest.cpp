@@ -2,9 +2,14 @@
 
 #include "SimLink.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <deque>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -440,6 +445,21 @@ const RtuCase
                  return done(l, r, v[124]);
              },
              {1, 0, 0xBEEF}},
+            {"TwoHundredReadsInARow",
+             {},
+             [](DriveSim& d) {
+                 for (unsigned i = 0; i < 200; ++i)
+                     d.setReg(0x2000 + i, static_cast<std::uint16_t>(0x100 + i));
+             },
+             [](SimLink& l) {
+                 unsigned long right = 0;
+                 for (unsigned i = 0; i < 200; ++i) {
+                     unsigned long v = 0;
+                     right += l.rtu.ReadSingleRegister(l.port, l.station(), 0x2000 + i, &v) == 1 && v == 0x100 + i;
+                 }
+                 return Call{1, 0, right};
+             },
+             {1, 0, 200}},
             {"RecordedBlockWaitsPastAShorterLength",
              {},
              [](DriveSim& d) {
@@ -538,6 +558,40 @@ const RtuCase
              {1, 0, 0x02}},
 };
 
+// Cases run also against a device that answers at once (a drive's own USB port, a virtual serial
+// pair, a gateway: no byte paced at the baud, the reply within a fraction of a millisecond).
+const char* const kAtOnce[] = {
+    "ReadSingleRegister",        "ReadDoubleRegisterLowWordFirst",
+    "ReadMultipleRegisters",     "ReadOf125RegistersAt9600",
+    "ObjectRead16Bit",           "ObjectRead32BitComesLowWordFirst",
+    "ObjectReadException",       "WriteSingleRegisterSendsLow16Bits",
+    "WriteDoubleRegisterLowWordFirst", "ObjectWriteOf16BitsIsA32BitFrameLowWordFirst",
+    "ObjectWrite32Bit",          "ExceptionReply",
+    "DriveErrorOnWrite",         "DriveErrorOnRead",
+    "DriveErrorToOneRegisterReadAt9600", "SingleShotOfTenBlocks",
+    "RecordedFetchOfFiftyBlocks", "TwoHundredReadsInARow",
+};
+
+std::vector<RtuCase> allCases() {
+    std::vector<RtuCase> cases(std::begin(kCases), std::end(kCases));
+    static std::deque<std::string> names; // the copies' names, alive while the tests run
+    for (const char* name : kAtOnce) {
+        const auto c = std::find_if(std::begin(kCases), std::end(kCases),
+                                    [&](const RtuCase& k) { return std::string(k.name) == name; });
+        if (c == std::end(kCases)) { // a case renamed: say so at once, before any test runs
+            std::fprintf(stderr, "ModbusRtuTest: no case %s to run at once\n", name);
+            std::abort();
+        }
+        RtuCase copy = *c;
+        names.push_back(std::string(name) + "AnsweredAtOnce");
+        copy.name = names.back().c_str();
+        copy.config.atOnce = true;
+        copy.config.turnaroundMs = 0.2;
+        cases.push_back(copy);
+    }
+    return cases;
+}
+
 void PrintTo(const RtuCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -565,7 +619,7 @@ TEST_P(ModbusRtu, Request) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ModbusRtu, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ModbusRtu, testing::ValuesIn(allCases()),
                          [](const testing::TestParamInfo<RtuCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -7,7 +7,7 @@
 //   behind the first stray frame the line shows, meeting that frame, not right after another
 //   wrong read;
 // - no false write confirmation: a write that succeeded was applied by the drive;
-// - at most 5 % failed reads;
+// - at most 5 % failed reads, and as many failed writes;
 // - a few seconds after the last stray frame, at least 0.8 of the pace of the same reads on a
 //   healthy line (the same drive without strays, on a line of its own in the same test, measured
 //   before the strays, and in turns with the windows after one that falls short); where a row
@@ -477,6 +477,7 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     EXPECT_EQ(f.wrong, 0) << summary << "\n" << f.wrongText;
     EXPECT_EQ(f.falseConfirmations, 0) << summary << "\n" << f.falseText;
     EXPECT_LE(f.failedReads, f.reads / 20) << summary;
+    EXPECT_LE(f.failedWrites, f.writes / 20) << summary;
     if (row.pace) {
         EXPECT_GE(pace, kPaceShare * reference) << summary;
     }
@@ -549,6 +550,8 @@ void echoingAdapter(drivesim::Config& c, unsigned seed, int notHeardEvery) {
 const Row kRows[] = {
     {"HealthyFiftyRegistersOfOneValue", Work::Reads, 50, -1, 500, false,
      [](drivesim::Config& c) { fixedMs(c, 5); }, "5 ms drive, 50 registers holding 0, 500 reads"},
+    {"HealthyReadWriteReadBack", Work::ReadWriteBack, 100, 40, 300, false,
+     [](drivesim::Config& c) { fixedMs(c, 5); }, "5 ms drive, read/write/read back, 300 read-backs"},
     {"HalfZerosOneReply700MsLate", Work::Reads, 100, 50, 40, true,
      [](drivesim::Config& c) {
          fixedMs(c, 5);
@@ -667,6 +670,27 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
+    // The read-back's first try goes unheard, its retry is answered. (The first try's reply is
+    // waited for before another request: about 2.5 s a write.)
+    {"DeafWhileStoringEachWrite", Work::ReadWriteBack, 100, 40, 100, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 91;
+         c.deafAfterWriteMs = 50;
+         c.deafAfterWriteMaxMs = 200;
+     },
+     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs"},
+    // A byte that is no frame is line noise: it spoils the reply it stands before, not the
+    // requests after it. (Put on guard by it, the line ran at 0.13 of its pace.)
+    {"NoiseByteBeforeOneReplyIn10", Work::ReadWriteBack, 100, 40, 300, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.straySeed = 92;
+         c.noiseByteEvery = 10;
+     },
+     "5 ms drive, one byte of noise (0x00 or 0xFF) before 1 reply in 10, read/write/read back, 300 "
+     "read-backs",
+     Contents::DriveLike, 57600, 0.2},
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.
     {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
@@ -697,15 +721,35 @@ const std::pair<const char*, std::vector<int>> kAtOtherSpeeds[] = {
     {"SlowModeOneIn8OneIn20TwiceOneIn50NotHeard", {9600, 19200}},
 };
 
+// Rows run also against a device that answers at once whatever the baud (a drive's own USB port, a
+// virtual serial pair, a gateway): no byte paced, the reply within a fraction of a millisecond.
+const char* const kAnsweredAtOnce[] = {"HealthyFiftyRegistersOfOneValue", "HealthyReadWriteReadBack"};
+
+const Row& rowNamed(const char* name) {
+    const auto row =
+        std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.name == name; });
+    if (row == std::end(kRows)) { // a row renamed: say so at once, before any test runs
+        std::fprintf(stderr, "StrayTableTest: no row %s to run again\n", name);
+        std::abort();
+    }
+    return *row;
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    for (const char* name : kAnsweredAtOnce) {
+        Row copy = rowNamed(name);
+        copy.name += "AnsweredAtOnce";
+        copy.text += ", answered at once";
+        copy.shape = [shape = copy.shape](drivesim::Config& c) {
+            shape(c);
+            c.atOnce = true;
+            c.turnaroundMs = 0.2;
+        };
+        rows.push_back(copy);
+    }
     for (const auto& [name, bauds] : kAtOtherSpeeds) {
-        const auto row =
-            std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& r) { return r.name == name; });
-        if (row == std::end(kRows)) { // a row renamed: say so at once, before any test runs
-            std::fprintf(stderr, "StrayTableTest: no row %s to run at other speeds\n", name);
-            std::abort();
-        }
+        const Row* row = &rowNamed(name);
         for (const int baud : bauds) {
             Row copy = *row;
             copy.name += "At" + std::to_string(baud);

@@ -71,6 +71,11 @@ int requestRegister(const Frame& frame) {
     }
 }
 
+// Whether a function writes: a register, an axis register or an object.
+bool isWrite(std::uint8_t function) {
+    return function == 0x06 || function == 0x10 || function == 0x76 || function == 0xA6;
+}
+
 std::string hex(const Frame& f) {
     std::string s;
     char b[4];
@@ -220,6 +225,10 @@ void DriveSim::wake() {
 }
 
 double DriveSim::byteMs() const {
+    return m_config.atOnce ? 0.0 : lineByteMs();
+}
+
+double DriveSim::lineByteMs() const {
     return 11000.0 / m_config.baud;
 }
 
@@ -283,7 +292,7 @@ void DriveSim::serve() {
                 std::lock_guard lock(m_mutex);
                 intervalMs = m_model->streamIntervalMs();
             }
-            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * byteMs()));
+            m_nextStreamFrame = Clock::now() + fromMs(std::max(intervalMs, kFrameBytes * lineByteMs()));
         }
         m_wasStreaming = streaming;
         if (streaming && m_rx.empty() && Clock::now() >= m_nextStreamFrame)
@@ -372,8 +381,9 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 std::fprintf(stderr, "   (not answered: %d baud, station %d)\n", baud, frame[0]);
             return;
         }
-        if (straysConfigured() && !m_straysStopped && m_config.notHeardEvery > 0 &&
-            struck(m_config.notHeardEvery, m_replies + 1)) {
+        if (straysConfigured() && !m_straysStopped &&
+            (lastByte < m_deafUntil ||
+             (m_config.notHeardEvery > 0 && struck(m_config.notHeardEvery, m_replies + 1)))) {
             ++m_replies;
             m_strays.push_back({StrayEvent::NotHeard, m_replies, lastByte});
             if (m_trace)
@@ -448,6 +458,9 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
         m_silentUntil = echoEnd + std::chrono::milliseconds(m_config.softResetMs);
         m_model->resetAfterSoftReset();
     }
+    if (m_config.deafAfterWriteMs > 0 && isWrite(frame[1]) && !m_straysStopped)
+        m_deafUntil = due + fromMs(static_cast<double>(reply.size()) * byteMs() +
+                                   drawMs(m_config.deafAfterWriteMs, m_config.deafAfterWriteMaxMs));
     const bool withStray = faulty && !fault.strayFrame.empty();
     if ((answersOn() || withStray) && splitAt == 0) {
         ++m_replies;
@@ -460,6 +473,7 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
             copies.push_back(at + std::chrono::milliseconds(twiceGapMs()));
         const bool lost = strike && struck(m_config.lostEvery, m_replies);
         const bool garbled = strike && struck(m_config.garbledEvery, m_replies);
+        const bool noise = strike && struck(m_config.noiseByteEvery, m_replies);
         if (strike && struck(m_config.thriceEvery, m_replies)) {
             copies = {at, at};
             for (std::size_t i = 0; i < copies.size(); ++i)
@@ -474,6 +488,10 @@ void DriveSim::answer(const Frame& frame, Clock::time_point lastByte) {
                 // Any one byte changed fails the CRC-16.
                 const auto byte = draw(m_strayDraw) % first.size();
                 first[byte] ^= static_cast<std::uint8_t>(1 + draw(m_strayDraw) % 255);
+                recordStray(StrayEvent::Garbled, at, first.size());
+            }
+            if (noise) {
+                first.insert(first.begin(), m_noiseBytes++ % 2 == 0 ? 0x00 : 0xFF);
                 recordStray(StrayEvent::Garbled, at, first.size());
             }
             m_scheduled.emplace(at, first);
@@ -504,8 +522,8 @@ bool DriveSim::answersOn() const {
 
 bool DriveSim::straysConfigured() const {
     const Config& c = m_config;
-    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.lostEvery > 0 ||
-           c.garbledEvery > 0 || c.thriceEvery > 0;
+    return c.lateEvery > 0 || c.twiceEvery > 0 || c.notHeardEvery > 0 || c.deafAfterWriteMs > 0 ||
+           c.lostEvery > 0 || c.noiseByteEvery > 0 || c.garbledEvery > 0 || c.thriceEvery > 0;
 }
 
 // Whether a stray option of 1 in every strikes this reply: every every-th one, or drawn.
@@ -637,7 +655,8 @@ void DriveSim::sendStreamFrame() {
     // lost on the line still took its time.
     const auto now = Clock::now();
     const auto start = now - m_nextStreamFrame < std::chrono::milliseconds(5) ? m_nextStreamFrame : now;
-    const double lineMs = static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * byteMs();
+    const double lineMs =
+        static_cast<double>(std::max<std::size_t>(frame.size(), kFrameBytes)) * lineByteMs();
     m_nextStreamFrame = start + fromMs(std::max(intervalMs, lineMs));
     if (!frame.empty())
         transmit(frame, start + fromMs(byteMs()));

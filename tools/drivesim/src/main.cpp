@@ -83,6 +83,9 @@ Options:
                       requests meanwhile (e.g. --turnaround 5 --slow 60-120:8)
   --echo              an adapter with local echo in front of the drive (half-duplex): every
                       request comes back at once, then the drive's reply, if any
+  --at-once           a device that answers at once, whatever the baud (a drive's own USB
+                      port, a virtual serial pair, a gateway): no byte paced at the baud, the
+                      reply whole after the turnaround (e.g. --at-once --turnaround 0)
   --fill FIRST:COUNT[:ZEROS[:SEED]]  fill COUNT registers from FIRST with contents as drives
                       hold them: runs of 1 to 4 equal values, ZEROS % of them 0 (default 50),
                       drawn from SEED (default 1); may be given more than once
@@ -335,6 +338,8 @@ int main(int argc, char** argv) {
             config.straySeed = static_cast<unsigned>(seed);
         } else if (arg == "--echo") {
             config.echoRequests = true;
+        } else if (arg == "--at-once") {
+            config.atOnce = true;
         } else if (arg == "--verbose") {
             verbose = true;
         } else {

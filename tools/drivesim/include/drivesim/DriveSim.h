@@ -6,7 +6,7 @@
 // It answers Modbus RTU at its station and baud, reading the baud the client set on the slave.
 // Parity and stop bits cannot be seen through a pty, so any format is accepted. Replies leave
 // at the pace of a real line: the request's and the reply's wire time (11 bits a byte) and a
-// turnaround, the reply's bytes released as they would arrive.
+// turnaround, the reply's bytes released as they would arrive (or at once: Config::atOnce).
 
 #include "drivesim/Sampling.h"
 
@@ -102,6 +102,13 @@ struct Config {
     int notHeardEvery = 0; // the request is not heard: the drive neither acts on it nor answers
     int lostEvery = 0;     // the drive acts on the request, but its reply is lost on the line
     int garbledEvery = 0;  // the reply leaves in its time with one byte changed, so its CRC fails
+    // One byte of line noise right before the reply, 0x00 and 0xFF in turn (an RS-485 adapter's
+    // direction switch), counted as a garbled reply.
+    int noiseByteEvery = 0;
+    // The drive hears nothing for deafAfterWriteMs (to deafAfterWriteMaxMs, drawn) after each
+    // write's echo, while it stores the value: the requests meanwhile are not heard.
+    int deafAfterWriteMs = 0;
+    int deafAfterWriteMaxMs = 0;
     // The reply is sent three times, each copy thriceGapMs (to thriceGapMaxMs) after the one before.
     int thriceEvery = 0;
     int thriceGapMs = 0;
@@ -127,6 +134,10 @@ struct Config {
     // A half-duplex adapter with local echo in front of the drive: every byte the client sends
     // comes back to it at once, before the drive's reply, heard by the drive or not.
     bool echoRequests = false;
+    // A device that hands bytes over at once, whatever the baud set: a drive's own USB port shown
+    // as a serial port, a virtual serial pair, a serial gateway. Nothing is paced at the baud: the
+    // reply leaves whole turnaroundMs after the request is in (set it to a fraction of a ms).
+    bool atOnce = false;
 };
 
 // A stray fault the drive put on the line, in the order they were struck.
@@ -412,7 +423,8 @@ private:
     void recordStray(StrayEvent::Kind kind, Clock::time_point at, std::size_t bytes = 0);
     bool sleepUntil(Clock::time_point when);
     void wake();
-    double byteMs() const;
+    double byteMs() const;     // a byte's time on this line: 0 on a device that answers at once
+    double lineByteMs() const; // a byte's time at the baud
 
     Config m_config;
     std::unique_ptr<DriveModel> m_model;
@@ -426,6 +438,8 @@ private:
     bool m_stopping = false;
     std::atomic<bool> m_trace{false};
     Clock::time_point m_silentUntil{};
+    Clock::time_point m_deafUntil{}; // storing a write (serve thread only)
+    long m_noiseBytes = 0;           // noise bytes sent (serve thread only)
     Clock::time_point m_nextStreamFrame{};
     bool m_wasStreaming = false; // serve thread only
     // Replies waiting for their time when the drive sends stray frames, and the replies counted
