@@ -163,27 +163,25 @@ void CMainFrame::EndCaptures() {
 void CMainFrame::OnConnectPort() {
     // Both ways reopen the port: a stream would go on over it and bury every reply.
     EndCaptures();
+    // Both ways end alike: the page marks the earlier drive's values before the outcome's box.
+    const auto markShown = [this] { markValuesOfEarlierDrive(); };
     if (platform::messageBox(LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_12"),
                              MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         m_sys.RunPortSearch();
         m_sys.ReopenPort();
-        m_sys.IdentifyDrive();
-        markValuesOfEarlierDrive();
-        if (m_sys.m_bOnline) {
-            platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
-                                 MsgIcon::Information);
-        } else {
-            // The search's one message: nothing found, and what was tried.
-            std::string text = LoadLangString("IDS_MainFrm_319");
-            if (!PortSearch::LastReport().empty())
-                text += "\n\n" + PortSearch::LastReport();
-            platform::messageBox(text, LoadLangString("IDS_DlgCommSetting_8"), MsgButtons::Ok,
-                                 MsgIcon::Warning);
-        }
+        // The search's one message: nothing found, and what was tried.
+        std::string notFound = LoadLangString("IDS_MainFrm_319");
+        if (!PortSearch::LastReport().empty())
+            notFound += "\n\n" + PortSearch::LastReport();
+        IdentifyAndReport(
+            m_sys,
+            {{LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok, MsgIcon::Information},
+             {notFound, LoadLangString("IDS_DlgCommSetting_8"), MsgButtons::Ok, MsgIcon::Warning}},
+            markShown);
     } else {
         CDlgCommSetting dialog(m_sys, this);
+        dialog.SetMarkShown(markShown);
         dialog.DoModal();
-        markValuesOfEarlierDrive();
     }
 
     const int driveType = m_sys.m_nDriveType;
