@@ -57,6 +57,12 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the file lies in folder itself (links followed), not in another folder or below it.
+bool liesIn(const std::string& file, const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(file).parent_path(), folder, ec);
+}
+
 // The pages bring some of these entry points with their own work; a page without one yet is
 // left as it is. The parameter page has them all: it must keep them under these names.
 template <class View, class Table> void giveTable(View* view, const Table& table) {
@@ -296,8 +302,16 @@ void CMainFrame::OnOpenDatabase() {
     request.folder = m_sys.m_strDataDir;
     request.owner = this;
     const std::string chosen = platform::userInterface().openFile(request);
-    if (!chosen.empty())
-        LoadDatabaseFile(fileNameOf(chosen));
+    if (chosen.empty())
+        return;
+    // The program opens its databases by name from the data folder: a file elsewhere would go
+    // unread while the data folder's file of that name took its place.
+    if (!liesIn(chosen, m_sys.m_strDataDir)) {
+        platform::messageBox(FormatLangString("IDS_MainFrm_92", chosen, m_sys.m_strDataDir), {},
+                             MsgButtons::Ok, MsgIcon::Warning, this);
+        return;
+    }
+    LoadDatabaseFile(fileNameOf(chosen));
 }
 
 void CMainFrame::LoadDatabaseFile(const std::string& fileName) {

@@ -660,6 +660,22 @@ TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothin
     EXPECT_FALSE(treeRebuilt(frame));
 }
 
+// A database picked outside the data folder is refused by its path and the data folder's: the
+// data folder's file of that name is not opened in its place.
+TEST_F(LinkCommandsTest, ADatabasePickedOutsideTheDataFolderIsRefusedByNameAndChangesNothing) {
+    sys.m_bOnline = 0;
+    markTree(frame);
+    const std::string elsewhere = program.path() + "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(program.path() + "data/KX590B_Params.mdb", elsewhere + "KX590B_Params.mdb");
+    ui->answerFiles({elsewhere + "KX590B_Params.mdb"});
+    frame->OnOpenDatabase();
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString(
+                                  "IDS_MainFrm_92", elsewhere + "KX590B_Params.mdb", sys.m_strDataDir)});
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
+    EXPECT_FALSE(treeRebuilt(frame));
+}
+
 class LinkCommandsInEnglish : public LinkCommandsTest {
 protected:
     std::string language() const override { return "EnglishUS"; }
