@@ -87,6 +87,14 @@ void CNewScopeParDlg::OnInitDialog() {
     TranslateDialog(this, IDD);
 }
 
+void CNewScopeParDlg::changeEvent(QEvent* event) {
+    Window::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    TranslateDialog(this, IDD);
+    param_list::setHeadings(*m_List, kColumns);
+}
+
 void CNewScopeParDlg::FillParameterList() {
     std::vector<const char*> codes;
     const std::vector<std::string> names =

@@ -46,6 +46,8 @@ protected:
     void reject() override { OnCancel(); }
     void accept() override {} // Enter does nothing
     void closeEvent(QCloseEvent* event) override;
+    // A new language: the template's texts and the column headings; the rows and values stay.
+    void changeEvent(QEvent* event) override;
 
 private:
     // A recorded value for row record p, or null.
