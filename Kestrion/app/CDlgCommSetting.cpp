@@ -2,6 +2,7 @@
 
 #include "CSysParam.h"
 #include "LangText.h"
+#include "LinkCommands.h"
 #include "TranslateWindow.h"
 
 #include "platform/ui/WindowText.h"
@@ -129,16 +130,18 @@ void CDlgCommSetting::OnOpenPort() {
         return;
     }
 
-    if (m_sys.IdentifyDrive()) {
-        platform::messageBox(LoadLangString("IDS_DlgCommSetting_4"), LoadLangString("IDS_DlgCommSetting_5"),
-                             platform::MsgButtons::Ok, platform::MsgIcon::Information, this);
+    const auto box = [this](const char* textKey, const char* captionKey) {
+        return platform::MessageBoxRequest{LoadLangString(textKey), LoadLangString(captionKey),
+                                           platform::MsgButtons::Ok, platform::MsgIcon::Information, this};
+    };
+    if (IdentifyAndReport(m_sys,
+                          {box("IDS_DlgCommSetting_4", "IDS_DlgCommSetting_5"),
+                           box("IDS_DlgCommSetting_7", "IDS_DlgCommSetting_8")},
+                          m_markShown)) {
         m_sys.WriteLog(format + LoadLangString("IDS_DlgCommSetting_3"));
         QDialog::done(Accepted);
     } else {
         m_sys.ClosePort();
-        m_sys.m_bOnline = 0;
-        platform::messageBox(LoadLangString("IDS_DlgCommSetting_7"), LoadLangString("IDS_DlgCommSetting_8"),
-                             platform::MsgButtons::Ok, platform::MsgIcon::Information, this);
         m_sys.WriteLog(format + LoadLangString("IDS_DlgCommSetting_6"));
     }
 }

@@ -11,8 +11,8 @@ class CSysParam;
 class QComboBox;
 
 // "串口设置": the port, baud, station and serial format chosen by hand. "打开串口" stores them in
-// CSysParam, opens the shared port with them and identifies the drive; the dialog closes with OK
-// once the drive answered and stays open otherwise.
+// CSysParam, opens the shared port with them and identifies the drive as every connect does; the
+// dialog closes with OK once the drive answered and stays open otherwise.
 class CDlgCommSetting : public platform::ui::Window<QDialog> {
 public:
     static constexpr int IDD = 131;
@@ -40,12 +40,16 @@ public:
     void FillPortList();
     // "打开串口".
     void OnOpenPort();
+    // What marks the values on show as the earlier drive's once a drive answered, before the box
+    // that says so (the main window's pages); nothing by default.
+    void SetMarkShown(std::function<void()> markShown) { m_markShown = std::move(markShown); }
 
 private:
     void OnInitDialog();
 
     CSysParam& m_sys;
     PortLister m_listPorts;
+    std::function<void()> m_markShown;
     QComboBox* m_port = nullptr;
     QComboBox* m_baud = nullptr;
     QComboBox* m_station = nullptr;

@@ -57,6 +57,12 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the file lies in folder itself (links followed), not in another folder or below it.
+bool liesIn(const std::string& file, const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(file).parent_path(), folder, ec);
+}
+
 // The pages bring some of these entry points with their own work; a page without one yet is
 // left as it is. The parameter page has them all: it must keep them under these names.
 template <class View, class Table> void giveTable(View* view, const Table& table) {
@@ -162,27 +168,25 @@ void CMainFrame::EndCaptures() {
 void CMainFrame::OnConnectPort() {
     // Both ways reopen the port: a stream would go on over it and bury every reply.
     EndCaptures();
+    // Both ways end alike: the page marks the earlier drive's values before the outcome's box.
+    const auto markShown = [this] { markValuesOfEarlierDrive(); };
     if (platform::messageBox(LoadLangString("IDS_MainFrm_11"), LoadLangString("IDS_MainFrm_12"),
                              MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::Yes) {
         m_sys.RunPortSearch();
         m_sys.ReopenPort();
-        m_sys.IdentifyDrive();
-        markValuesOfEarlierDrive();
-        if (m_sys.m_bOnline) {
-            platform::messageBox(LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok,
-                                 MsgIcon::Information);
-        } else {
-            // The search's one message: nothing found, and what was tried.
-            std::string text = LoadLangString("IDS_MainFrm_319");
-            if (!PortSearch::LastReport().empty())
-                text += "\n\n" + PortSearch::LastReport();
-            platform::messageBox(text, LoadLangString("IDS_DlgCommSetting_8"), MsgButtons::Ok,
-                                 MsgIcon::Warning);
-        }
+        // The search's one message: nothing found, and what was tried.
+        std::string notFound = LoadLangString("IDS_MainFrm_319");
+        if (!PortSearch::LastReport().empty())
+            notFound += "\n\n" + PortSearch::LastReport();
+        IdentifyAndReport(
+            m_sys,
+            {{LoadLangString("IDS_MainFrm_303"), kAppCaption, MsgButtons::Ok, MsgIcon::Information},
+             {notFound, LoadLangString("IDS_DlgCommSetting_8"), MsgButtons::Ok, MsgIcon::Warning}},
+            markShown);
     } else {
         CDlgCommSetting dialog(m_sys, this);
+        dialog.SetMarkShown(markShown);
         dialog.DoModal();
-        markValuesOfEarlierDrive();
     }
 
     const int driveType = m_sys.m_nDriveType;
@@ -297,8 +301,16 @@ void CMainFrame::OnOpenDatabase() {
     request.folder = m_sys.m_strDataDir;
     request.owner = this;
     const std::string chosen = platform::userInterface().openFile(request);
-    if (!chosen.empty())
-        LoadDatabaseFile(fileNameOf(chosen));
+    if (chosen.empty())
+        return;
+    // The program opens its databases by name from the data folder: a file elsewhere would go
+    // unread while the data folder's file of that name took its place.
+    if (!liesIn(chosen, m_sys.m_strDataDir)) {
+        platform::messageBox(FormatLangString("IDS_MainFrm_92", chosen, m_sys.m_strDataDir), {},
+                             MsgButtons::Ok, MsgIcon::Warning, this);
+        return;
+    }
+    LoadDatabaseFile(fileNameOf(chosen));
 }
 
 void CMainFrame::LoadDatabaseFile(const std::string& fileName) {

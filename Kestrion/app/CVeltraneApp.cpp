@@ -10,14 +10,15 @@
 #include "platform/UserInterface.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QObject>
 #include <QTranslator>
-#include <string_view>
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <string_view>
 
 namespace {
 std::atomic<CVeltraneApp*> g_app{nullptr};
@@ -126,6 +127,10 @@ void CVeltraneApp::SelectLanguage(const std::string& requested) {
         theSysLog.Write("Language file %s is empty: texts read \"Not found\"", choice->file);
     m_strLanguage = name;
     platform::iniWriteString(m_strSettingIni, "Setting", "Language", name);
+    // Every window hears of it, open or hidden: a window with texts of its own takes them again
+    // on QEvent::LanguageChange, so a window made later needs no step in the switch.
+    if (QCoreApplication* qtApp = QCoreApplication::instance())
+        QCoreApplication::postEvent(qtApp, new QEvent(QEvent::LanguageChange));
 }
 
 std::string CVeltraneApp::GetLangFile() const {

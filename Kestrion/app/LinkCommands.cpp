@@ -1,5 +1,6 @@
 #include "LinkCommands.h"
 
+#include "CSysParam.h"
 #include "DriveFamily.h"
 #include "LangText.h"
 
@@ -39,4 +40,15 @@ std::string AxisSelectFailedText(int axis) {
 
 bool SameDatabaseFamily(const std::string& a, const std::string& b) {
     return a.substr(0, 3) == b.substr(0, 3);
+}
+
+bool IdentifyAndReport(CSysParam& sys, const ConnectBoxes& boxes, const std::function<void()>& markShown) {
+    // A drive that gave its type but not its version is not connected either.
+    const bool found = sys.IdentifyDrive() && sys.m_bOnline;
+    if (!found)
+        sys.m_bOnline = 0;
+    if (markShown)
+        markShown();
+    platform::userInterface().messageBox(found ? boxes.found : boxes.notFound);
+    return found;
 }

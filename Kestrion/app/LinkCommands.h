@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/UserInterface.h"
+
+#include <functional>
 #include <string>
+
+class CSysParam;
 
 // The decisions of the main frame's link, database and help commands that need no window:
 // what the connect check compares, which manual a command opens, the axis selection's texts.
@@ -26,3 +31,13 @@ std::string AxisSelectFailedText(int axis);
 
 // Whether two database file names belong to one model family (same first three characters).
 bool SameDatabaseFamily(const std::string& a, const std::string& b);
+
+// What a connect tells the user at its end: the box for a drive that answered, the one for none.
+struct ConnectBoxes {
+    platform::MessageBoxRequest found, notFound;
+};
+// The end of every connect, with the port open on the settings chosen: identifies the drive,
+// lets markShown mark the values on show as the earlier drive's (the box waits over them), and
+// only then shows the outcome's box. A drive that did not answer leaves the program offline.
+// True when the drive answered.
+bool IdentifyAndReport(CSysParam& sys, const ConnectBoxes& boxes, const std::function<void()>& markShown);

@@ -78,6 +78,21 @@ void CNewScopeCursorDlg::OnInitDialog() {
     SetupListMode1();
 }
 
+void CNewScopeCursorDlg::changeEvent(QEvent* event) {
+    Window::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    if (m_setup.templateId != 0)
+        TranslateDialog(this, m_setup.templateId);
+    // A hidden window builds its table when it opens.
+    if (!isVisible())
+        return;
+    if (m_vertical->isChecked())
+        FillTimeCursorList();
+    else
+        FillChannelCursorList();
+}
+
 void CNewScopeCursorDlg::setupColumns(const int* widths, int count) {
     m_List->SetGridLines(true);
     m_List->SetFullRowSelect(true);

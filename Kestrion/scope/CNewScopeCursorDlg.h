@@ -59,6 +59,8 @@ protected:
     void reject() override { OnCancel(); }
     void accept() override {} // Enter does nothing
     void closeEvent(QCloseEvent* event) override;
+    // A new language: the texts of the template and the rows' names, the cursors kept.
+    void changeEvent(QEvent* event) override;
 
 private:
     void setupColumns(const int* widths, int count);

@@ -100,6 +100,14 @@ void CNewScopeParDlg::OnInitDialog() {
     TranslateDialog(this, IDD);
 }
 
+void CNewScopeParDlg::changeEvent(QEvent* event) {
+    Window::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    TranslateDialog(this, IDD);
+    param_list::setHeadings(*m_List, kColumns);
+}
+
 std::vector<CDBPARAMETER> CNewScopeParDlg::listedRecords() const {
     std::vector<const char*> codes;
     const std::vector<std::string> names =

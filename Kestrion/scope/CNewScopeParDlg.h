@@ -50,6 +50,8 @@ protected:
     void reject() override { OnCancel(); }
     void accept() override {} // Enter does nothing
     void closeEvent(QCloseEvent* event) override;
+    // A new language: the template's texts and the column headings; the rows and values stay.
+    void changeEvent(QEvent* event) override;
 
 private:
     // The rows' records in the database in use, with the recorded values.

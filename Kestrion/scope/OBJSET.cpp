@@ -28,26 +28,44 @@ QString text(const char* key) {
 } // namespace
 
 OBJSET::OBJSET(CSysParam& sys, QWidget* parent) : Window(parent), m_sys(sys) {
-    setWindowTitle(text("IDS_OBJSET_301"));
     auto* layout = new QVBoxLayout(this);
-    auto group = [&](const char* titleKey, int indexId, int subIndexId, int buttonId) {
-        auto* box = new QGroupBox(text(titleKey));
+    auto group = [&](QGroupBox*& box, int indexId, int subIndexId, int buttonId) {
+        box = new QGroupBox;
         auto* grid = new QGridLayout(box);
-        grid->addWidget(AddControl(indexId + kLabelIdBase, new QLabel(text("IDS_OBJSET_304"))), 0, 0);
+        grid->addWidget(AddControl(indexId + kLabelIdBase, new QLabel), 0, 0);
         grid->addWidget(AddControl(indexId, new QLineEdit(QStringLiteral("0"))), 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("H")), 0, 2);
-        grid->addWidget(AddControl(subIndexId + kLabelIdBase, new QLabel(text("IDS_OBJSET_305"))), 1, 0);
+        grid->addWidget(AddControl(subIndexId + kLabelIdBase, new QLabel), 1, 0);
         grid->addWidget(AddControl(subIndexId, new QLineEdit(QStringLiteral("0"))), 1, 1);
-        auto* button = AddControl(buttonId, new QPushButton(text("IDS_OBJSET_306")));
+        auto* button = AddControl(buttonId, new QPushButton);
         button->setAutoDefault(false);
         grid->addWidget(button, 0, 3, 2, 1);
         layout->addWidget(box);
         return button;
     };
-    connect(group("IDS_OBJSET_302", kIndex1, kSubIndex1, kWrite1), &QPushButton::clicked, this,
+    connect(group(m_object1, kIndex1, kSubIndex1, kWrite1), &QPushButton::clicked, this,
             [this] { OnWriteObject1(); });
-    connect(group("IDS_OBJSET_303", kIndex2, kSubIndex2, kWrite2), &QPushButton::clicked, this,
+    connect(group(m_object2, kIndex2, kSubIndex2, kWrite2), &QPushButton::clicked, this,
             [this] { OnWriteObject2(); });
+    setTexts();
+}
+
+void OBJSET::setTexts() {
+    setWindowTitle(text("IDS_OBJSET_301"));
+    m_object1->setTitle(text("IDS_OBJSET_302"));
+    m_object2->setTitle(text("IDS_OBJSET_303"));
+    for (int id : {kIndex1, kIndex2})
+        SetDlgItemText(id + kLabelIdBase, LoadLangString("IDS_OBJSET_304"));
+    for (int id : {kSubIndex1, kSubIndex2})
+        SetDlgItemText(id + kLabelIdBase, LoadLangString("IDS_OBJSET_305"));
+    for (int id : {kWrite1, kWrite2})
+        SetDlgItemText(id, LoadLangString("IDS_OBJSET_306"));
+}
+
+void OBJSET::changeEvent(QEvent* event) {
+    Window::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setTexts();
 }
 
 void OBJSET::Create() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CSysParam;
+class QGroupBox;
 
 // "对象字典设置": the two object-dictionary entries a single-axis drive samples as its object
 // channels, each an index (hexadecimal) and a sub-index (decimal) written with its button.
@@ -29,8 +30,13 @@ protected:
     void reject() override {}
     void accept() override {}
     void closeEvent(QCloseEvent* event) override;
+    // A new language: the texts again; the typed values stay.
+    void changeEvent(QEvent* event) override;
 
 private:
+    void setTexts();
     void write(int object, int indexId, int subIndexId);
     CSysParam& m_sys;
+    QGroupBox* m_object1 = nullptr;
+    QGroupBox* m_object2 = nullptr;
 };

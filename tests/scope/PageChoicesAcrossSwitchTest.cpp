@@ -4,20 +4,24 @@
 
 #include "LinkCommandsFixture.h"
 
+#include "CNewScopeCursorDlg.h"
 #include "CNewScopeFrame.h"
 #include "CNewScopeFrame4.h"
+#include "CNewScopeParDlg.h"
 #include "CNewScopeView.h"
 #include "CNewScopeView4.h"
 #include "CWaveFrame.h"
 #include "CWaveView.h"
 #include "LangText.h"
-#include "ScopeCatalogue.h"
+#include "OBJSET.h"
 #include "SamplingProtocol.h"
+#include "ScopeCatalogue.h"
 #include "WaveCapture.h"
 #include "WaveChannelTable.h"
 #include "WavePageLogic.h"
 #include "WindowMessages.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -193,6 +197,84 @@ TEST_P(ScopeChoicesAcrossSwitch, TracedBitsAreRenamedNotKeptInTheOldLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(BothScopes, ScopeChoicesAcrossSwitch,
                          ::testing::Values(ScopeCase{"six channels", true}, ScopeCase{"four channels", false}));
+
+// The scope pages' tool windows left open through a switch: each shows the new language's
+// texts at once, without being closed and opened again.
+constexpr int kCaption = -1;
+constexpr int kFirstHeading = -2; // of the window's parameter list
+
+struct OpenTool {
+    const char* name;
+    bool six;
+    void (ScopePageView::*open)();
+    QWidget* (*window)(const ScopePageView&);
+    std::vector<std::pair<int, const char*>> english; // control (or caption, heading) and its text
+};
+
+void PrintTo(const OpenTool& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string shownText(QWidget* window, int id) {
+    if (id == kCaption)
+        return window->windowTitle().toStdString();
+    auto* host = dynamic_cast<platform::ui::ControlHost*>(window);
+    if (id == kFirstHeading)
+        return host->Control<QAbstractItemView>(CNewScopeParDlg::kList)
+            ->model()
+            ->headerData(0, Qt::Horizontal)
+            .toString()
+            .toStdString();
+    return host->GetDlgItemText(id);
+}
+
+class ToolsAcrossSwitch : public PagesAcrossSwitch, public ::testing::WithParamInterface<OpenTool> {};
+
+TEST_P(ToolsAcrossSwitch, AnOpenToolWindowTakesTheNewLanguage) {
+    const OpenTool& c = GetParam();
+    frame->OnCommand(c.six ? kCmdScope : kCmdScope4);
+    ScopePageView* view = c.six ? static_cast<ScopePageView*>(frame->m_pScopeFrame->View())
+                                : static_cast<ScopePageView*>(frame->m_pScope4Frame->View());
+    (view->*c.open)();
+    QWidget* window = c.window(*view);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    for (const auto& [id, english] : c.english)
+        ASSERT_NE(shownText(window, id), english) << id << ": not Chinese before the switch";
+
+    ASSERT_TRUE(frame->SwitchLanguage("EnglishUS"));
+    settle();
+    EXPECT_TRUE(window->isVisible());
+    for (const auto& [id, english] : c.english)
+        EXPECT_EQ(shownText(window, id), english) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScopeTools, ToolsAcrossSwitch,
+    ::testing::Values(
+        OpenTool{"SixChannelCursors",
+                 true,
+                 &ScopePageView::OnCursorDialog,
+                 [](const ScopePageView& v) -> QWidget* { return v.CursorDialog(); },
+                 {{kCaption, "Cursor Setting"},
+                  {CNewScopeCursorDlg::kVertical, "Vertical (time)"},
+                  {CNewScopeCursorDlg::kFixDistance, "Fix the distance between A and B"}}},
+        OpenTool{"SixChannelParameters",
+                 true,
+                 &ScopePageView::OnWaveParameters,
+                 [](const ScopePageView& v) -> QWidget* { return v.ParDialog(); },
+                 {{kCaption, "Wave Parameters"}, {CNewScopeParDlg::kRead, "Read"}, {kFirstHeading, "Code"}}},
+        OpenTool{"SixChannelObjects",
+                 true,
+                 &ScopePageView::OnObjectDialog,
+                 [](const ScopePageView& v) -> QWidget* { return v.ObjectDialog(); },
+                 {{kCaption, "Object Dictionary Channels"}, {OBJSET::kWrite1, "Write"}}},
+        OpenTool{"FourChannelCursors",
+                 false,
+                 &ScopePageView::OnCursorDialog,
+                 [](const ScopePageView& v) -> QWidget* { return v.CursorDialog(); },
+                 {{kCaption, "Cursor Setting"}, {CNewScopeCursorDlg::kVertical, "Vertical (time)"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // During a stream a switch leaves the stream's button offering the stop, and the source lists
 // locked.

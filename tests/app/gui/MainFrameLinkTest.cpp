@@ -5,6 +5,7 @@
 
 #include "CDebW3.h"
 #include "CDebWizard.h"
+#include "CDlgCommSetting.h"
 #include "CDlgParamRealData.h"
 #include "CDlgParamUploadList.h"
 #include "CDlgSearch.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -303,7 +305,35 @@ private:
     std::function<void(const std::string&)> m_look;
 };
 
-TEST_F(LinkCommandsTest, UnderTheBoxThatFoundTheDriveTheValuesOfTheDriveBeforeShowAsNotRead) {
+// A connect's two ways: the port search (its question answered Yes) and the serial settings
+// (No, then the dialog's Open pressed on the settings as they stand).
+struct ConnectWay {
+    const char* name;
+    MsgAnswer search;
+    const char* foundKey;
+};
+
+class ConnectWays : public LinkCommandsTest, public ::testing::WithParamInterface<ConnectWay> {};
+
+// Presses Open in the serial settings dialog once it is up, as the user would.
+class PressOpenInSettings {
+public:
+    PressOpenInSettings() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* settings = dynamic_cast<CDlgCommSetting*>(QApplication::activeModalWidget())) {
+                m_timer.stop();
+                settings->Control<QPushButton>(CDlgCommSetting::IDC_OPEN)->click();
+            }
+        });
+        m_timer.start(10);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+TEST_P(ConnectWays, UnderTheBoxThatFoundTheDriveTheValuesOfTheDriveBeforeShowAsNotRead) {
+    const ConnectWay& way = GetParam();
     CParaView* view = paraView(frame);
     const std::vector<CDBPARAMETER> rows = twoPlainRows(view);
     ASSERT_EQ(rows.size(), 2u);
@@ -311,18 +341,25 @@ TEST_F(LinkCommandsTest, UnderTheBoxThatFoundTheDriveTheValuesOfTheDriveBeforeSh
     showWholeTable(frame);
     ASSERT_EQ(currentShown(view, rows[0].NUM), "410");
     link->drive.setReg(unsigned(rows[0].Address), 400); // the drive found may be another one
-    std::string underTheBox;
+    std::vector<std::string> underTheBoxes;
     auto look = std::make_shared<LookAtEachBox>(*ui, [&](const std::string& text) {
-        if (text == LoadLangString("IDS_MainFrm_303"))
-            underTheBox = currentShown(view, rows[0].NUM);
+        if (text == LoadLangString(way.foundKey))
+            underTheBoxes.push_back(currentShown(view, rows[0].NUM));
     });
     const auto scripted = platform::setUserInterface(look);
-    ui->answerBoxes({MsgAnswer::Yes, MsgAnswer::Ok});
+    PressOpenInSettings user;
+    ui->answerBoxes({way.search, MsgAnswer::Ok});
     frame->OnConnectPort();
     platform::setUserInterface(scripted);
-    EXPECT_EQ(underTheBox, LoadLangString(kNotReadKey));
+    EXPECT_EQ(underTheBoxes, std::vector<std::string>{LoadLangString(kNotReadKey)});
     EXPECT_EQ(currentShown(view, rows[0].NUM), "400");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ConnectWays,
+                         ::testing::Values(ConnectWay{"Search", MsgAnswer::Yes, "IDS_MainFrm_303"},
+                                           ConnectWay{"SerialSettings", MsgAnswer::No,
+                                                      "IDS_DlgCommSetting_4"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Runs the main loop for a while.
 void runLoopFor(int ms) {
@@ -620,6 +657,22 @@ TEST_F(LinkCommandsTest, OnlineAFileNotOfTheDrivesModelIsRefusedAndChangesNothin
               std::vector<std::string>{"数据库文件与硬件型号不一致\n请在离线时打开或重新选择!"});
     EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
     EXPECT_TRUE(sys.m_Port.m_bOpened);
+    EXPECT_FALSE(treeRebuilt(frame));
+}
+
+// A database picked outside the data folder is refused by its path and the data folder's: the
+// data folder's file of that name is not opened in its place.
+TEST_F(LinkCommandsTest, ADatabasePickedOutsideTheDataFolderIsRefusedByNameAndChangesNothing) {
+    sys.m_bOnline = 0;
+    markTree(frame);
+    const std::string elsewhere = program.path() + "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(program.path() + "data/KX590B_Params.mdb", elsewhere + "KX590B_Params.mdb");
+    ui->answerFiles({elsewhere + "KX590B_Params.mdb"});
+    frame->OnOpenDatabase();
+    EXPECT_EQ(ui->boxTexts(), std::vector<std::string>{FormatLangString(
+                                  "IDS_MainFrm_92", elsewhere + "KX590B_Params.mdb", sys.m_strDataDir)});
+    EXPECT_EQ(sys.m_strDbFile, "KX520B_Params.mdb");
     EXPECT_FALSE(treeRebuilt(frame));
 }
 

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Ports, PortOpenFailure,
                                            OpenFailure{"Missing", false, 9, "IDS_DlgCommSetting_302"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+constexpr unsigned kRegVersion = 0x1826; // a single-axis drive's function-code version
+
 struct Identification {
     const char* name;
     int station;
@@ -201,6 +203,7 @@ struct Identification {
     const char* box;
     const char* caption;
     const char* logLine;
+    unsigned silentRegister = 0; // the drive answers every other register
 };
 
 class OpenPort : public SerialLinkFixture, public ::testing::WithParamInterface<Identification> {};
@@ -208,6 +211,9 @@ class OpenPort : public SerialLinkFixture, public ::testing::WithParamInterface<
 TEST_P(OpenPort, IdentifiesTheDriveOrClosesThePortAgain) {
     const Identification& c = GetParam();
     startDrive();
+    if (c.silentRegister != 0)
+        link->drive.injectFault(Fault::silence().onRegister(c.silentRegister), 0,
+                                drivesim::DriveSim::kForever);
     sys.m_nStation = static_cast<unsigned char>(c.station);
     CDlgCommSetting dlg(sys, nullptr, portsListed({listedPort(SimLink::kCom)}));
     dlg.Control<QPushButton>(CDlgCommSetting::IDC_OPEN)->click();
@@ -231,7 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      "The drive did not answer. Check that baud rate, station and format "
                                      "match the drive's settings.",
                                      "Connection Failed",
-                                     "):8-N-2: port opened, but the drive did not answer."}),
+                                     "):8-N-2: port opened, but the drive did not answer."},
+                      // Its type read, its version not: the drive is not connected either.
+                      Identification{"SilentOnItsVersion", 1, false,
+                                     "The drive did not answer. Check that baud rate, station and format "
+                                     "match the drive's settings.",
+                                     "Connection Failed",
+                                     "):8-N-2: port opened, but the drive did not answer.", kRegVersion}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- layout in every language ----
