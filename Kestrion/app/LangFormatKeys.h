@@ -51,6 +51,7 @@ inline constexpr LangFormatKey kLangFormatKeys[] = {
     {"IDS_MainFrm_22", "s"},             // database file name
     {"IDS_MainFrm_36", "dd"},            // port, baud
     {"IDS_MainFrm_90", "s"},             // new database file name
+    {"IDS_MainFrm_92", "ss"},            // file picked, data folder
     {"IDS_ParaView_13", "ss"},           // group number, group name
     {"IDS_ToolWindow_1", "sss"},         // field, smallest and largest value
     {"IDS_DlgRunJog_4", "d"},            // axis, from 1

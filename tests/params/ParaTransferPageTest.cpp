@@ -627,6 +627,11 @@ TEST_F(ParaTransferPage, CompareShowsDefaultsBesideTheValuesRead) {
     s.DefaultValue = -1;
     CDBPARAMETER u = rec("F0101", 0x101, 32, 0, -1);
     u.DefaultValue = 7;
+    // The compare takes the ticked codes as the database in use holds them.
+    for (const CDBPARAMETER& r : {s, u}) {
+        std::erase_if(sys.m_ParamList, [&](const CDBPARAMETER& p) { return p.NUM == r.NUM; });
+        sys.m_ParamList.push_back(r);
+    }
     sys.m_CheckedParams = {s, u};
     link.drive.setReg(0x100, 0xFFFF);
     link.drive.setReg32(0x101, 123456);
