@@ -92,6 +92,9 @@ public:
         int owed = 0;
         bool owedOthers = false;
         TimePoint owedSend{};
+        // Owed replies in a row that never came: a drive that does not answer what it did not hear
+        // (one deaf while it stores a write). Once it showed so, a retry's reply leaves none owed.
+        int lostReplies = 0;
         // The latest a late reply (one owed) came after its request, and when: a request's reply
         // is waited for that long too for a while (see CModbusRTU).
         int lateReplyMs = 0;

@@ -240,6 +240,8 @@ constexpr int kMinReplySamples = 3;       // replies seen before a station's rep
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
+constexpr int kLostToTrust = 2;           // owed replies in a row that never came: a drive that
+                                          // answers no request late
 constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a drive
                                           // that sends every reply so
 constexpr int kCopyMisses = 3;            // ... until this many in a row came alone
@@ -431,6 +433,10 @@ bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point a
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
+    // A late reply, owed or not (one the unanswered request's retry took already), shows a drive
+    // that answers late: its unanswered requests owe their replies again.
+    if (owedHere || (earlier && earlier->request == line.failedRequest))
+        line.lostReplies = 0;
     // A late reply that was owed is no sign of repeats, nor the copy a drive sends of every reply:
     // the line is not put on guard for them.
     if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
@@ -529,6 +535,7 @@ bool replyOwed(Line& line, bool another, Clock::time_point now) {
     if (line.owed > 0 && now - line.owedSend > milliseconds(kLateLimitMs)) {
         line.owed = 0; // too late to come now
         line.owedOthers = false;
+        ++line.lostReplies;
     }
     return line.owed > 0 && (another || line.owedOthers);
 }
@@ -635,7 +642,13 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
+    // The retry of a request that a drive answering nothing late did not hear: nothing is owed.
+    // (Were its first try's reply to come after all, it reads as the retry's did.)
+    const bool retried = !line.owedOthers && line.lastLength == line.failedLength &&
+                         line.lastRequest == line.failedRequest;
+    if (line.owed > 0 && retried && line.lostReplies >= kLostToTrust) {
+        line.owed = 0;
+    } else if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
         line.owedSend = line.lastSend;
         line.unsettled = true;
     }

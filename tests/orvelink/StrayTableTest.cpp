@@ -93,6 +93,8 @@ struct Row {
     int baud = 57600;
     // Not 0: the pace over the cycles with strays must reach this share of the healthy pace.
     double paceWithStrays = 0;
+    // Not 0: a cycle with strays takes at most this long on average.
+    double cycleSecondsMax = 0;
 };
 
 std::vector<std::uint16_t> contentsOf(const Row& row) {
@@ -484,6 +486,9 @@ TEST_P(StrayTable, ValuesAndWritesStayTheDrivesAndThePaceComesBack) {
     if (row.paceWithStrays > 0) {
         EXPECT_GE(paceWithStrays, row.paceWithStrays * healthy) << summary;
     }
+    if (row.cycleSecondsMax > 0) {
+        EXPECT_LE(strayTime.count() / cycles, row.cycleSecondsMax) << summary;
+    }
 }
 
 // A drive answering after a fixed time, or per register after 5 or 80 ms (half each), or after
@@ -670,8 +675,8 @@ const Row kRows[] = {
      [](drivesim::Config& c) { echoingAdapter(c, 72, 20); },
      "5 ms drive behind an adapter echoing every request, read/write/read back, 1 request in 20 not heard, "
      "300 read-backs"},
-    // The read-back's first try goes unheard, its retry is answered. (The first try's reply is
-    // waited for before another request: about 2.5 s a write.)
+    // The read-back's first try goes unheard, its retry is answered. (Were the first try's reply
+    // waited for before another request, a write would take 2.5 s.)
     {"DeafWhileStoringEachWrite", Work::ReadWriteBack, 100, 40, 100, false,
      [](drivesim::Config& c) {
          fixedMs(c, 5);
@@ -679,7 +684,8 @@ const Row kRows[] = {
          c.deafAfterWriteMs = 50;
          c.deafAfterWriteMaxMs = 200;
      },
-     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs"},
+     "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs",
+     Contents::DriveLike, 57600, 0, 0.8},
     // A byte that is no frame is line noise: it spoils the reply it stands before, not the
     // requests after it. (Put on guard by it, the line ran at 0.13 of its pace.)
     {"NoiseByteBeforeOneReplyIn10", Work::ReadWriteBack, 100, 40, 300, false,
