@@ -170,16 +170,22 @@ TEST(StrayGuard, LastsInProportionToThePausesTheLineShowed) {
 // On a 5 ms drive whose registers 0x2000 and 0x2001 hold 0x1111 and 0x2222, a line that learnt
 // the drive's reply times from `warmUps` reads of 0x2000 (with the faults the caller set), showed
 // a stray and is off guard again: the read of 0x2001 that meets `fault` gives its own value.
-void expectOwnValueOffGuard(SimLink& link, int warmUps, const Fault& fault) {
-    unsigned long got = 0;
+// readOffGuard gives the value read (0 when every try failed).
+void readOffGuard(SimLink& link, int warmUps, const Fault& fault, unsigned long& got) {
     for (int i = 0; i < warmUps; ++i)
         ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
     ASSERT_NO_FATAL_FAILURE(showStray(link, 0x2000, 0x1111));
     std::this_thread::sleep_for(std::chrono::milliseconds(4500)); // off guard again
     ASSERT_EQ(link.rtu.ReadSingleRegister(link.port, link.station(), 0x2000, &got), 1);
+    link.drive.clearPauses();
     link.drive.injectFault(fault);
     got = 0;
-    EXPECT_TRUE(readTried(link, 0x2001, got));
+    readTried(link, 0x2001, got);
+}
+
+void expectOwnValueOffGuard(SimLink& link, int warmUps, const Fault& fault) {
+    unsigned long got = 0;
+    ASSERT_NO_FATAL_FAILURE(readOffGuard(link, warmUps, fault, got));
     EXPECT_EQ(got, 0x2222u);
 }
 
@@ -188,13 +194,31 @@ void expectOwnValueOffGuard(SimLink& link, int warmUps, const Fault& fault) {
 // repeat ends after the drive's longest reply time, and the read still gives its own value. (The
 // simulated drive hands its bytes over a millisecond at a time, longer than a frame's gap above
 // 19200 baud: there the reply behind may come later than a real line would bring it.)
+// A simulated drive held up by a busy machine between the two frames pauses longer than the
+// line's frame gap: the reply then comes after the repeat, not right behind it, which no link can
+// tell from a reply held back. Such a try shows nothing and is run again.
 TEST(RepeatWithTheReplyRightBehindIt, IsNotTaken) {
+    constexpr int kTries = 3;
     for (const int baud : {9600, 19200}) {
         SCOPED_TRACE(baud);
-        SimLink link(fiveMsDrive(baud));
-        link.drive.setReg(0x2000, 0x1111);
-        link.drive.setReg(0x2001, 0x2222);
-        expectOwnValueOffGuard(link, 5, Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false));
+        const double frameGapMs = 3.5 * 11000.0 / baud;
+        double pausedMs = 0;
+        int tries = 0;
+        for (; tries < kTries; ++tries) {
+            SimLink link(fiveMsDrive(baud));
+            link.drive.setReg(0x2000, 0x1111);
+            link.drive.setReg(0x2001, 0x2222);
+            unsigned long got = 0;
+            ASSERT_NO_FATAL_FAILURE(
+                readOffGuard(link, 5, Fault::reply(joined(readReply(0x1111), readReply(0x2222)), false), got));
+            pausedMs = link.drive.longestPauseMs();
+            if (pausedMs < frameGapMs) {
+                EXPECT_EQ(got, 0x2222u);
+                break;
+            }
+        }
+        EXPECT_LT(tries, kTries) << "the simulated drive paused " << pausedMs
+                                 << " ms inside the reply on every try: the machine is too busy for this test";
     }
 }
 

@@ -608,6 +608,14 @@ void DriveSim::stopStrays() {
     m_straysStopped = true;
 }
 
+double DriveSim::longestPauseMs() const {
+    return static_cast<double>(m_longestPauseUs.load()) / 1000.0;
+}
+
+void DriveSim::clearPauses() {
+    m_longestPauseUs = 0;
+}
+
 std::vector<std::uint16_t> driveLikeValues(int count, int zeroPercent, int maxRun, unsigned seed) {
     std::vector<std::uint16_t> values;
     std::uint64_t state = seed;
@@ -686,13 +694,22 @@ void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::siz
         return firstDue + fromMs(static_cast<double>(i) * byteMs() + pause);
     };
     std::size_t sent = 0;
+    Clock::time_point lastWrite{};
     while (sent < n) {
         const auto now = Clock::now();
         std::size_t upTo = sent;
         while (upTo < n && due(upTo) <= now)
             ++upTo;
         if (upTo > sent) {
+            if (sent > 0) {
+                const long long pause =
+                    std::chrono::duration_cast<std::chrono::microseconds>(now - lastWrite).count();
+                long long longest = m_longestPauseUs.load();
+                while (pause > longest && !m_longestPauseUs.compare_exchange_weak(longest, pause)) {
+                }
+            }
             writeLine(bytes.data() + sent, upTo - sent);
+            lastWrite = now;
             sent = upTo;
             continue;
         }

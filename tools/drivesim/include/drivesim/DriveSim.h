@@ -368,6 +368,12 @@ public:
     std::chrono::steady_clock::time_point lastStrayAt() const;
     void stopStrays();
 
+    // The longest the drive paused between two bytes of one reply since clearPauses, in ms (a
+    // split reply's own pause counts too). A thread held up on a busy machine pauses a reply that
+    // a drive sends back to back: a test whose shape needs that can tell it did not get it.
+    double longestPauseMs() const;
+    void clearPauses();
+
     // Traffic: every frame with a good CRC that reached the drive, in order (the last few
     // thousand).
     std::vector<std::vector<std::uint8_t>> requests() const;
@@ -452,6 +458,7 @@ private:
     Clock::time_point m_startedAt = Clock::now(); // the drive's start, for a drifting reply time
     std::vector<StrayEvent> m_strays;
     std::size_t m_handled = 0;
+    std::atomic<long long> m_longestPauseUs{0};
 
     int m_master = -1;
     int m_slaveHold = -1; // keeps the slave side alive between clients
