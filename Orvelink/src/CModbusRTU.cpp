@@ -1208,6 +1208,22 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     return true;
 }
 
+// Whether the bytes are noise (too few for any reply: an RS-485 adapter's direction switch) ahead
+// of a whole frame that names the request; its last bytes, held back by the noise, are read on.
+bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
+    int k = 1;
+    while (isNoise(k) && k + 2 < n && !namesRequest(reply + k, x.request[0], x.request[1]))
+        ++k;
+    if (!isNoise(k) || k + 2 >= n)
+        return false;
+    const int whole = std::min(k + (x.frameLength ? x.frameLength(reply + k, n - k, x.waitBytes) : x.waitBytes),
+                               capacity);
+    if (n < whole &&
+        waitForBytes(port, whole - n, Clock::now() + wireTime(port, whole - n) + milliseconds(kBurstGapMs)))
+        n += port.ReadData(reply + n, whole - n);
+    return CModbusRTU::CheckCrc(reply + k, n - k);
+}
+
 // The exchange of a register request and the checks every reply to one takes. 0 when a reply with
 // a good CRC answers the request (the station and the function the request names), its length in
 // n; else the ERR_ code.
@@ -1236,6 +1252,8 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     }
     if (!CModbusRTU::CheckCrc(reply, n)) {
         line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply
+        // Noise ahead of the whole reply spoilt it, but nothing of it is still in flight.
+        line.retryAtOnce = replyBehindNoise(port, x, reply, capacity, n);
         return ERR_CRC;
     }
     if (!answersRequest(reply, n, x.request[0], x.request[1])) {

@@ -687,7 +687,8 @@ const Row kRows[] = {
      "5 ms drive deaf for 50-200 ms after each write's echo, read/write/read back, 100 read-backs",
      Contents::DriveLike, 57600, 0, 0.8},
     // A byte that is no frame is line noise: it spoils the reply it stands before, not the
-    // requests after it. (Put on guard by it, the line ran at 0.13 of its pace.)
+    // requests after it, and the spoilt request is sent again at once. (Put on guard by it, the
+    // line ran at 0.13 of its pace; with a quiet line waited for before each retry, at 0.28.)
     {"NoiseByteBeforeOneReplyIn10", Work::ReadWriteBack, 100, 40, 300, false,
      [](drivesim::Config& c) {
          fixedMs(c, 5);
@@ -696,7 +697,7 @@ const Row kRows[] = {
      },
      "5 ms drive, one byte of noise (0x00 or 0xFF) before 1 reply in 10, read/write/read back, 300 "
      "read-backs",
-     Contents::DriveLike, 57600, 0.2},
+     Contents::DriveLike, 57600, 0.5},
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.
     {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
