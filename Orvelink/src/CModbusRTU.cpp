@@ -1004,10 +1004,14 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // the old value gives it again).
     const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
     if (doubt && !write && (wary || owedCase || contradictsWrite)) {
-        if (earlier)
+        // A copy of the last frame counts toward a drive that sends every reply twice: a line on
+        // guard refuses each, and its run of copies must not break on that.
+        if (earlier) {
+            copiesLastFrame(line, earlier, firstSeen.at);
             noteTaken(line, reply, n, firstSeen.at);
-        else
+        } else {
             strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
+        }
         line.unsettled = true;
         line.retryAtOnce = !owedCase && nothingInFlight;
         line.refusedOnce = true;

@@ -707,7 +707,17 @@ const Row kRows[] = {
          c.twiceGapMs = 2 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
      },
      "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
-     57600, 0.4},
+     57600, 0.5},
+    // Each copy 5 ms after the reply: it meets the next request where that one's reply is due. (A
+    // line on guard refused each copy and lost count of them: 0.37 of the pace.)
+    {"EveryReplyTwice5MsApart", Work::Reads, 100, 40, 300, false,
+     [](drivesim::Config& c) {
+         fixedMs(c, 5);
+         c.twiceEvery = 1;
+         c.twiceGapMs = 5 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
+     },
+     "5 ms drive answering every read twice, the copy 5 ms after the reply, 300 reads", Contents::DriveLike,
+     57600, 0.45},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
     {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
      [](drivesim::Config& c) {
