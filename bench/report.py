@@ -393,7 +393,9 @@ included), with how many there were, and that of the read right after each. The 
 reply waits longest because no reply names its request, and a reply that is only late passes every
 check of the next request's: the link retries the unanswered read at once (a late reply to it
 reads the same) but sends no other request before that reply came or can no longer come, 2.5 s
-after the retry; a lost reply cannot be told from a late one. Then a continuous stream whose
+after the retry; a lost reply cannot be told from a late one. Once two such waits in a row ended
+with no reply, the drive has shown that it leaves unanswered what it did not hear, and a lost reply
+costs only its retry until a late reply comes again. Then a continuous stream whose
 frames the drive sends back to back, drained against what the line carries.
 `client_compare_bench`: the same reads by the link and by libmodbus, an independent Modbus client,
 each against its own simulated drive, one read of each in every iteration so that both see the
