@@ -137,6 +137,9 @@ public:
         int copyMisses = 0;
         std::chrono::microseconds copyGap{};
         Guard guardBeforeCopies;
+        // Requests since the last reply taken that met a frame alone before they could have
+        // crossed the line: a device answering at once whose first replies a busy host saw late.
+        int earlyAlone = 0;
         // The request in progress met a frame or bytes that may be its own reply: it owes none.
         bool ownHeard = false;
         // Its failure needs no quiet line before the retry: nothing is in flight.

@@ -240,6 +240,7 @@ constexpr int kMinReplySamples = 3;       // replies seen before a station's rep
 constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
 constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
 constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
+constexpr int kEarlyAloneToRelearn = 3;   // requests that show a line is not timed by the wire
 constexpr int kLostToTrust = 2;           // owed replies in a row that never came: a drive that
                                           // answers no request late
 constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a drive
@@ -934,6 +935,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             line.ownHeard = true;
             if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
+            // Alone before the request could cross the line, again and again, on a quiet line: a
+            // device answering at once whose first replies a busy host saw late. Its reply times
+            // are learnt anew.
+            if (m <= 0 && line.owed == 0 && beforeAnyReply(took) && ++line.earlyAlone >= kEarlyAloneToRelearn) {
+                line.replyTimes[station] = {};
+                line.earlyAlone = 0;
+            }
             return false;
         }
         std::memcpy(reply, next, static_cast<size_t>(m));
@@ -1027,6 +1035,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         if (took < 1000 * x.windowMs)
             noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
+        line.earlyAlone = 0;
         return true;
     };
     // A write's doubtful echo while strays are about: refused once, and the write sent again (a

@@ -460,6 +460,32 @@ const RtuCase
                  return Call{1, 0, right};
              },
              {1, 0, 200}},
+            // A device answering at once whose first replies a busy host saw late: each read, tried
+            // as the program tries, still gives its value once the link saw it answer at once.
+            {"AtOnceDeviceWhoseFirstRepliesWereSeenLate",
+             [] {
+                 Config c;
+                 c.atOnce = true;
+                 c.turnaroundMs = 0.2;
+                 return c;
+             }(),
+             [](DriveSim& d) {
+                 d.injectFault(Fault::late(10), 0, 3);
+                 for (unsigned i = 0; i < 20; ++i)
+                     d.setReg(0x2000 + i, i % 2 == 0 ? 0 : static_cast<std::uint16_t>(0x100 + i));
+             },
+             [](SimLink& l) {
+                 unsigned long right = 0;
+                 for (unsigned i = 0; i < 20; ++i) {
+                     unsigned long v = 0;
+                     bool read = false;
+                     for (int attempt = 0; attempt < 10 && !read; ++attempt)
+                         read = l.rtu.ReadSingleRegister(l.port, l.station(), 0x2000 + i, &v) == 1;
+                     right += read && v == l.drive.reg(0x2000 + i);
+                 }
+                 return Call{1, 0, right};
+             },
+             {1, 0, 20}},
             {"RecordedBlockWaitsPastAShorterLength",
              {},
              [](DriveSim& d) {
