@@ -854,6 +854,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     unsigned char next[kMultiBufferSize] = {};
     const int room = std::min(capacity, kMultiBufferSize);
     int took = usBetween(line.lastSend, firstSeen.at);
+    // 2. Dropped as early.
     const bool firstDoubt = isEarly(took) && doubtful(line, reply, n, firstSeen.at, Clock::now());
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
         // With no stray about, an early frame that stays alone is the drive answering sooner now
@@ -903,20 +904,39 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // one seen whole, which may have come sooner.
     const auto slack =
         firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
-    if (doubt && reachUs >= 0 &&
-        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack) {
-        noteTaken(line, reply, n, firstSeen.at);
+    const bool pastReach =
+        doubt && reachUs >= 0 &&
+        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack;
+    const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
+    const auto refuse = [&](bool atOnce) {
         if (write)
             line.echoRefusedAt = firstSeen.at;
-        line.retryAtOnce = true;
+        line.retryAtOnce = atOnce;
         line.refusedOnce = true;
         return false;
+    };
+    const auto takeIt = [&] { // 1. Taken.
+        // Timed to its first byte. A reply past the fixed window is the drive answering late now
+        // and then, not its reply times, which would make every doubtful reply wait that long.
+        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
+            firstByteAt(port, firstSeen, n) - line.lastSend);
+        if (took < 1000 * x.windowMs)
+            noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
+        noteTaken(line, reply, n, firstSeen.at);
+        return true;
+    };
+    // 3. Refused once. A write that lands twice does no harm, one confirmed that never landed
+    // does; nothing is listened for after a write's echo (the write may have started a stream).
+    if (write && !(pastReach || (doubt && wary)))
+        return takeIt();
+    if (write || pastReach) {
+        noteTaken(line, reply, n, firstSeen.at);
+        return refuse(nothingInFlight);
     }
     const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
-    const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
     // A one-register read of the register a one-register write last wrote, and whether its frame
     // gives the value written: a drive keeps what it echoed.
-    const bool oneReadBack = !write && readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
+    const bool oneReadBack = readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
                              line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
                              n == 7 && reply[2] == 2;
     const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
@@ -928,38 +948,14 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                                             t.length == n && t.crc == frameCrc(reply, n);
                                  });
     const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
-    if (doubt && !write && (wary || owedCase || contradictsWrite)) {
+    if (doubt && (wary || owedCase || contradictsWrite)) {
         if (earlier)
             noteTaken(line, reply, n, firstSeen.at);
         else
             strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
-        line.unsettled = true;
-        line.retryAtOnce = !owedCase && nothingInFlight;
-        line.refusedOnce = true;
-        return false;
+        return refuse(!owedCase && nothingInFlight);
     }
-    const auto takeIt = [&] {
-        // Timed to its first byte. A reply past the fixed window is the drive answering late now
-        // and then, not its reply times, which would make every doubtful reply wait that long.
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-            firstByteAt(port, firstSeen, n) - line.lastSend);
-        if (took < 1000 * x.windowMs)
-            noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
-        noteTaken(line, reply, n, firstSeen.at);
-        return true;
-    };
-    // A write that lands twice does no harm, one confirmed that never landed does. Nothing is
-    // listened for after a write's echo (the write may have started a stream).
-    if (write) {
-        if (!(doubt && wary))
-            return takeIt();
-        noteTaken(line, reply, n, firstSeen.at);
-        line.echoRefusedAt = firstSeen.at;
-        line.unsettled = true;
-        line.retryAtOnce = nothingInFlight;
-        line.refusedOnce = true;
-        return false;
-    }
+    // 4. Listened past.
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
@@ -1008,9 +1004,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                 noteTaken(line, reply, n, firstSeen.at);
             if (!secondCopies)
                 strayFrame(line, next, m, seen.at);
-            line.retryAtOnce = true;
-            line.refusedOnce = true;
-            return false;
+            return refuse(true);
         }
     }
     const bool taken = takeIt();
