@@ -326,35 +326,38 @@ void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_p
 }
 
 // The latest frame heard within kAgainLimitMs before `at` that the frame repeats byte for byte
-// (by its CRC and length), or null.
-const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
+// (by its CRC and length), as the reply to `request` when given, or null.
+const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
+                            const std::array<unsigned char, 16>* request = nullptr) {
     const unsigned short crc = frameCrc(frame, length);
     const Line::Taken* found = nullptr;
     for (const Line::Taken& t : line.taken)
         if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
-            (!found || t.at > found->at))
+            (!request || t.request == *request) && (!found || t.at > found->at))
             found = &t;
     return found;
-}
-
-bool repeats(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
-             const std::array<unsigned char, 16>& request) {
-    const unsigned short crc = frameCrc(frame, length);
-    return std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
-        return t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
-               t.request == request;
-    });
 }
 
 bool isWriteFunction(unsigned char f) {
     return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
 }
 
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function);
+// Whether a reply header names the station and the function (or its exception form).
+bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
+    const unsigned char f = header[1];
+    return header[0] == station &&
+           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
+}
 
-bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length) {
-    return isWriteFunction(line.failedRequest[1]) && length == 8 && line.failedLength >= 8 &&
-           std::memcmp(frame, line.failedRequest.data(), 6) == 0;
+// An even-length reply is a write's echo or a drive error frame, which name the request in front,
+// or a reply read one byte late, which names it one byte later.
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
+    return namesRequest(reply, station, function) ||
+           (length % 2 == 0 && namesRequest(reply + 1, station, function));
+}
+
+bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
+    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
 }
 
 // How long after a frame its copy comes at the latest: kListenMarginMs, or from a drive that
@@ -365,10 +368,6 @@ Clock::duration copyTime(const Line& line) {
         return milliseconds(kListenMarginMs);
     return std::max<Clock::duration>(2 * line.copyGap, milliseconds(kBurstGapMs)) +
            std::chrono::microseconds(kEarlyFloorUs);
-}
-
-bool inCopyTime(const Line& line, Clock::duration gap) {
-    return gap <= copyTime(line);
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
@@ -394,7 +393,7 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
 
 // Whether a frame heard at `at`, repeating `earlier`, is the copy of the last frame heard (counted).
 bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point at) {
-    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || !inCopyTime(line, at - earlier->at))
+    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || at - earlier->at > copyTime(line))
         return false;
     countCopy(line, earlier->exchange, earlier->at, at - earlier->at);
     return true;
@@ -407,40 +406,39 @@ bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point a
 // reply within the late window, or a twice-sending drive's copy of the last reply.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
-    const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
+    const bool owedHere =
+        line.owed > 0 && (!earlier || repeated(line, frame, length, at, &line.failedRequest));
     // Any late reply shows that the drive's unanswered requests may still be answered.
     if (owedHere || (earlier && earlier->request == line.failedRequest))
         line.lostReplies = 0;
-    if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
-        return true;
-    if (!owedHere)
+    if (!owedHere) {
+        if (copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
+            return true;
         warn(line, at);
-    if (owedHere) {
-        remember(line, frame, length, at, line.failedRequest);
-        const int lateMs =
-            static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
-        if (lateMs <= kLateWindowMaxMs) {
-            line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
-                                   ? lateMs
-                                   : std::max(line.lateReplyMs, lateMs);
-            line.lateReplyAt = at;
-        }
-        const bool itsOwn =
-            isWriteFunction(line.failedRequest[1])
-                ? echoesFailedWrite(line, frame, length)
-                : !line.owedOthers && line.failedLength >= 2 &&
-                      answersRequest(frame, length, line.failedRequest[0], line.failedRequest[1]);
-        if (!earlier && itsOwn && length <= static_cast<int>(line.lateReply.size())) {
-            std::memcpy(line.lateReply.data(), frame, static_cast<size_t>(length));
-            line.lateLength = length;
-        }
-        if (--line.owed == 0)
-            line.owedOthers = false;
-        return itsOwn && lateMs <= kLateWindowMaxMs;
+        if (!earlier)
+            remember(line, frame, length, at, line.lastRequest);
+        return false;
     }
-    if (!earlier)
-        remember(line, frame, length, at, line.lastRequest);
-    return false;
+    remember(line, frame, length, at, line.failedRequest);
+    const int lateMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
+    if (lateMs <= kLateWindowMaxMs) {
+        line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
+                               ? lateMs
+                               : std::max(line.lateReplyMs, lateMs);
+        line.lateReplyAt = at;
+    }
+    const bool itsOwn =
+        isWriteFunction(line.failedRequest[1])
+            ? length == 8 && line.failedLength >= 8 && std::memcmp(frame, line.failedRequest.data(), 6) == 0
+            : !line.owedOthers && line.failedLength >= 2 &&
+                  answersRequest(frame, length, line.failedRequest[0], line.failedRequest[1]);
+    if (!earlier && itsOwn && length <= static_cast<int>(line.lateReply.size())) {
+        std::memcpy(line.lateReply.data(), frame, static_cast<size_t>(length));
+        line.lateLength = length;
+    }
+    if (--line.owed == 0)
+        line.owedOthers = false;
+    return itsOwn && lateMs <= kLateWindowMaxMs;
 }
 
 bool isNoise(int length) {
@@ -759,24 +757,6 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
     return collect(port, x, reply, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), firstSeen);
 }
 
-// Whether a reply header names the station and the function (or its exception form).
-bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
-    const unsigned char f = header[1];
-    return header[0] == station &&
-           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
-}
-
-// An even-length reply is a write's echo or a drive error frame, which name the request in front,
-// or a reply read one byte late, which names it one byte later.
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
-    return namesRequest(reply, station, function) ||
-           (length % 2 == 0 && namesRequest(reply + 1, station, function));
-}
-
-bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
-    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
-}
-
 // Waits until untilTime for another frame; its bytes in `into` (up to capacity), 0 when none came.
 int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity,
               Clock::time_point untilTime, Seen* firstSeen) {
@@ -986,7 +966,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     int m = nextFrame(port, x, next, room, until, &seen);
     const auto copiesFirst = [&] {
         return m == n && std::memcmp(next, reply, static_cast<size_t>(n)) == 0 &&
-               inCopyTime(line, seen.at - firstSeen.at);
+               seen.at - firstSeen.at <= copyTime(line);
     };
     const bool copied = line.copyRun >= kCopiesToTrust && copiesFirst();
     const auto copyAt = seen.at;
