@@ -224,7 +224,7 @@ constexpr int kWaryPauses = 3;            // ... and this many of its longest re
 constexpr int kWaryPauseMax = 32;         // ... each counted up to this many requests
 constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
 constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
-constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or below)
+constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or the spread)
 constexpr int kHostSlackUs = 200;         // a host's delay in reading bytes that came on time
 constexpr int kLateWindowMaxMs = 400;     // late replies within this have every reply waited so long,
 constexpr int kLateWindowKeepMs = 30000;  // ... for this long after the last
@@ -282,11 +282,10 @@ Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int len
 // The station's reply times in microseconds, -1 while it answered too few requests: usual, the
 // shortest of its last replies (a busy host only makes replies later); latest, the longest but one
 // in eight (but two at most), so that a host held up now and then does not spread a steady
-// drive's times; below, how far latest lies after usual; longest.
+// drive's times; longest.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
-    int below = 0;
     int longest = -1;
 };
 ReplySpan replyTimesOf(const Line& line, unsigned char station) {
@@ -298,7 +297,7 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::sort(us.begin(), end, std::greater<>());
     const int usual = *(end - 1);
     const int latest = us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)];
-    return {usual, latest, latest - usual, us[0]};
+    return {usual, latest, us[0]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -336,6 +335,11 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
             (!request || t.request == *request) && (!found || t.at > found->at))
             found = &t;
     return found;
+}
+
+// Whether the last request is the last unanswered one sent again.
+bool isRetry(const Line& line) {
+    return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
 }
 
 bool isWriteFunction(unsigned char f) {
@@ -451,6 +455,7 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
     unsigned char chunk[256];
     int dropped = 0;
     bool stray = false;
+    const bool streamTail = now - line.streamAt <= milliseconds(kStreamTailMs);
     // A frame read in part is read on while its bytes come, to be judged whole.
     const auto partEnd =
         now + wireTime(port, static_cast<int>(line.heard.size())) + milliseconds(kBurstGapMs);
@@ -464,8 +469,8 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
             break;
         if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
             line.heardLength = 0; // a frame starts
-        if (now - line.streamAt <= milliseconds(kStreamTailMs)) {
-            dropped += n;
+        dropped += n;
+        if (streamTail) {
             line.heardLength = 0;
             continue;
         }
@@ -478,13 +483,12 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
                 line.heardLength = 0;
             }
         }
-        dropped += n;
     }
     // Bytes that make no frame are what was left of frames that garbled each other.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if ((stray || !isNoise(line.heardLength)) && now - line.streamAt > milliseconds(kStreamTailMs))
+        if ((stray || !isNoise(line.heardLength)) && !streamTail)
             warn(line, now);
     }
     return dropped;
@@ -557,8 +561,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
     if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now())))
         settle(port, another);
-    const bool confirmed = !another && line.lateLength > 0;
-    if (confirmed)
+    if (!another && line.lateLength > 0)
         return Sent::Confirmed; // exchange takes line.lateReply
     line.lateLength = 0;
     // Timed before the write: a thread held up after it must not make a reply look early.
@@ -575,17 +578,21 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     return Sent::Sent;
 }
 
-void requestEnded(CSeriesPort& port, bool validReply) {
+// The end of a request sent, with a valid reply (an answer or a refusal) or none. A write the
+// drive may have carried out (all but a refused one) may change what was read before it.
+void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     Line& line = port.m_line;
+    if (isWriteFunction(line.lastRequest[1]) && !refusal) {
+        line.lastWriteAt = line.lastSend;
+        std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
+    }
     const auto now = Clock::now();
     if (!validReply) {
         // A drive heard lately, or that answered every request since the last unanswered one,
         // may answer late, unless what may be its reply came; one silent for longer has gone.
         const bool answered = line.replyTimes[line.lastRequest[0]].count > 0 && line.lastByte > line.failedAt;
         if (!line.ownHeard && (now - line.lastByte <= milliseconds(kLateLimitMs) || answered)) {
-            const bool same = line.owed == 0 || (line.lastLength == line.failedLength &&
-                                                 line.lastRequest == line.failedRequest);
-            line.owedOthers = line.owedOthers || !same;
+            line.owedOthers = line.owedOthers || (line.owed > 0 && !isRetry(line));
             ++line.owed;
             line.owedSend = line.lastSend;
         }
@@ -596,26 +603,12 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    // (Were the first try's reply of a lost-replies drive to come after all, it reads as the
-    // retry's did.)
-    const bool retried =
-        !line.owedOthers && line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
-    if (line.owed > 0 && retried && line.lostReplies >= kLostToTrust) {
+    // (Should such a drive's first-try reply come after all, it reads as the retry's did.)
+    if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust) {
         line.owed = 0;
     } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
         line.owedSend = line.lastSend;
         line.unsettled = true;
-    }
-}
-
-// requestEnded; a write the drive may have carried out (all but a refused one) may change what
-// was read before it.
-void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
-    requestEnded(port, validReply);
-    Line& line = port.m_line;
-    if (isWriteFunction(line.lastRequest[1]) && !refusal) {
-        line.lastWriteAt = line.lastSend;
-        std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
     }
 }
 
@@ -793,11 +786,10 @@ bool readsLastWrite(const Line& line) {
 // the frame heard that it repeats.
 bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_point at, Clock::time_point now,
               const Line::Taken** repeats = nullptr) {
-    const bool another = line.lastLength != line.failedLength || line.lastRequest != line.failedRequest;
     const Line::Taken* t = repeated(line, frame, length, at);
     if (repeats)
         *repeats = t;
-    if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, another, now))
+    if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, !isRetry(line), now))
         return true;
     if (!t)
         return false;
@@ -828,7 +820,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     };
     const auto isEarly = [&](int took) {
         return beforeAnyReply(took) ||
-               (usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.below}));
+               (usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.latest - usual}));
     };
     const bool write = isWriteFunction(x.request[1]);
     unsigned char next[kMultiBufferSize] = {};
@@ -993,17 +985,6 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     return taken;
 }
 
-// Bytes read beside a write's echo: a whole frame is a stray frame seen, other bytes the rest of
-// frames that garbled each other; noise and a stream's tail are neither.
-void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_point at) {
-    if (isNoise(length) || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
-        return;
-    if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
-        strayFrame(line, bytes, length, at);
-    else
-        warn(line, Clock::now());
-}
-
 // A half-duplex adapter with local echo gives the request back ahead of the drive's reply. A
 // drive never answers a read so: a read's copy shows a line that echoes every request, a read's
 // reply with none ahead one that echoes nothing. A write's copy on a line that has shown neither
@@ -1079,9 +1060,8 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     return true;
 }
 
-// The exchange of a register request and the checks every reply to one takes. 0 when a reply with
-// a good CRC answers the request (the station and the function the request names), its length in
-// n; else the ERR_ code.
+// One exchange of a register request: 0 when a reply with a good CRC names the request's station
+// and function (its length in n), else the ERR_ code.
 unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Seen firstSeen;
     n = exchange(port, x, reply, capacity, &firstSeen);
@@ -1095,11 +1075,18 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return 0;
     }
     const bool copyDropped = dropLocalEcho(port, x, reply, capacity, n, firstSeen);
-    // A one-register write's echo behind other bytes (a stream's tail, a stray frame) is its
-    // reply; the bytes before it are judged as heard between requests.
+    // A one-register write's echo behind other bytes is its reply. A whole frame before it is a
+    // stray, other bytes the rest of frames that garbled each other; noise and a stream's tail
+    // are neither.
     if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
         std::memcmp(reply + n - 8, x.request, 8) == 0) {
-        besideEcho(line, reply, n - 8, firstSeen.at);
+        const int before = n - 8;
+        if (!isNoise(before) && Clock::now() - line.streamAt > milliseconds(kStreamTailMs)) {
+            if (before >= 4 && CModbusRTU::CheckCrc(reply, before))
+                strayFrame(line, reply, before, firstSeen.at);
+            else
+                warn(line, Clock::now());
+        }
         std::memmove(reply, reply + n - 8, 8);
         firstSeen = {Clock::now(), 8};
         n = 8;
