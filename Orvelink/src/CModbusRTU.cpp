@@ -40,6 +40,7 @@ constexpr int kMaxRawBytes = 94;
 constexpr int kBlockWaitMs = 2000;
 constexpr int kBlockPollMs = 5;
 constexpr int kBlockIdleMs = 30; // a reply that stops growing this long has ended
+constexpr int kBurstGapMs = 5;   // bytes this far apart belong to different frames
 constexpr int kBlockReplyMax = 126;
 constexpr int kRawWritePauseMs = 32; // after the wire time of a raw write, before its reply is read
 constexpr int kBlockPauseMs = 30;    // after the wire time of a block request, before polling
@@ -170,6 +171,119 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
            CModbusRTU::CheckCrc(reply, length);
 }
 
+// The gap that ends a frame: 3.5 characters of 11 bits.
+std::chrono::microseconds frameGap(const CSeriesPort& port) {
+    return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
+}
+
+// How long length bytes take on the line: 11 bits each.
+std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
+    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
+}
+
+// When the first byte of a frame came: a frame seen arriving behind queued bytes began that many
+// byte times sooner (a host held up); one seen whole, as a converter hands it over, when seen.
+Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
+    return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
+                                           : Clock::duration{});
+}
+
+unsigned short frameCrc(const unsigned char* frame, int length) {
+    return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
+}
+
+bool isWriteFunction(unsigned char f) {
+    return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+}
+
+// Whether a reply header names the station and the function (or its exception form).
+bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
+    const unsigned char f = header[1];
+    return header[0] == station &&
+           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
+}
+
+// An even-length reply is a write's echo or a drive error frame, which name the request in front,
+// or a reply read one byte late, which names it one byte later.
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
+    return namesRequest(reply, station, function) ||
+           (length % 2 == 0 && namesRequest(reply + 1, station, function));
+}
+
+bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
+    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
+}
+
+struct Exchange {
+    unsigned char* request;
+    int requestLength;
+    bool quarterDelay; // sleep a quarter of the frame delay before waiting
+    int waitBytes;     // the wait ends when this many bytes are queued
+    int replyBytes;    // the longest reply expected, for the window
+    int windowMs;      // the fixed window
+    FrameLength frameLength = nullptr;
+};
+
+// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
+// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
+int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
+            Clock::time_point deadline, Seen* firstSeen) {
+    // A refusal is shorter than the reply: once its bytes are in, the window is not waited out.
+    const int first = std::min(x.waitBytes, kExceptionLength);
+    bool alive = waitForBytes(port, first, deadline, firstSeen);
+    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
+    // the write started, on a host held up) stay queued for whoever reads the line next.
+    const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
+    const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
+    int n = port.ReadData(reply, firstRead);
+    if (isExceptionReply(reply, n, x.request))
+        return n;
+    // A frame that began within the window is read whole: its rest gets its wire time.
+    if (n > 0 && n < x.waitBytes)
+        deadline =
+            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
+    if (n < x.waitBytes && alive) {
+        alive = waitForBytes(port, x.waitBytes - n, deadline);
+        n += port.ReadData(reply + n, firstRead - n);
+    }
+    // Such an echo may come behind other bytes (a stream's tail the write stopped): what fails its
+    // CRC is read on while bytes keep coming, for the echo at its end.
+    if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
+        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
+               port.QueryBuffer() > 0)
+            n += port.ReadData(reply + n, capacity - n);
+        return n;
+    }
+    if (!x.frameLength)
+        return n;
+    bool oneMore = false;
+    for (;;) {
+        int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
+        // A whole frame whose CRC fails may be the form one byte longer with a byte in front: its
+        // last byte is waited for a burst gap.
+        if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
+            !CModbusRTU::CheckCrc(reply, n)) {
+            oneMore = true;
+            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
+            whole = n + 1;
+        }
+        // A whole frame read with the start of the next (a host that read late): the next is put
+        // back, to be heard as a frame of its own.
+        if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
+            port.UnreadData(reply + whole, n - whole);
+            return whole;
+        }
+        if (n >= whole || !alive || Clock::now() >= deadline)
+            return n;
+        alive = waitForBytes(port, whole - n, deadline);
+        n += port.ReadData(reply + n, capacity - n);
+    }
+}
+
+bool isBlockReplyLength(int n) {
+    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
+}
+
 // --- The line between requests ------------------------------------------------------------
 // A Modbus reply names no request: a reply a drive sends late or twice passes every check of a
 // later request that asks for as many bytes, and a read's reply names no register. So every frame
@@ -215,7 +329,6 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 
 using Line = CSeriesPort::LineState;
 
-constexpr int kBurstGapMs = 5;              // bytes this far apart belong to different frames
 constexpr int kLateLimitMs = 2500;          // later than this no reply is waited for
 constexpr int kAgainLimitMs = kLateLimitMs; // a frame heard may come again this long
 constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
@@ -262,23 +375,6 @@ bool onGuard(const Line& line, Clock::time_point at) {
            line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
 }
 
-// The gap that ends a frame: 3.5 characters of 11 bits.
-std::chrono::microseconds frameGap(const CSeriesPort& port) {
-    return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
-}
-
-// How long length bytes take on the line: 11 bits each.
-std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
-    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
-}
-
-// When the first byte of a frame came: a frame seen arriving behind queued bytes began that many
-// byte times sooner (a host held up); one seen whole, as a converter hands it over, when seen.
-Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
-    return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
-                                           : Clock::duration{});
-}
-
 // The station's reply times in microseconds, -1 while it answered too few requests: usual, the
 // shortest of its last replies (a busy host only makes replies later); latest, the longest but one
 // in eight (but two at most), so that a host held up now and then does not spread a steady
@@ -305,10 +401,6 @@ void noteReplyTime(Line& line, unsigned char station, int us) {
     t.us[static_cast<size_t>(t.next)] = us;
     t.next = (t.next + 1) % Line::kReplySamples;
     t.count = std::min(t.count + 1, Line::kReplySamples);
-}
-
-unsigned short frameCrc(const unsigned char* frame, int length) {
-    return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
 }
 
 // Keeps a frame heard as the reply to request, to know its repeats by.
@@ -340,28 +432,6 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
 // Whether the last request is the last unanswered one sent again.
 bool isRetry(const Line& line) {
     return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
-}
-
-bool isWriteFunction(unsigned char f) {
-    return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
-}
-
-// Whether a reply header names the station and the function (or its exception form).
-bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
-    const unsigned char f = header[1];
-    return header[0] == station &&
-           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
-}
-
-// An even-length reply is a write's echo or a drive error frame, which name the request in front,
-// or a reply read one byte late, which names it one byte later.
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
-    return namesRequest(reply, station, function) ||
-           (length % 2 == 0 && namesRequest(reply + 1, station, function));
-}
-
-bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
-    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
 }
 
 // How long after a frame its copy comes at the latest: kListenMarginMs, or from a drive that
@@ -638,16 +708,6 @@ private:
     bool m_answered = false;
 };
 
-struct Exchange {
-    unsigned char* request;
-    int requestLength;
-    bool quarterDelay; // sleep a quarter of the frame delay before waiting
-    int waitBytes;     // the wait ends when this many bytes are queued
-    int replyBytes;    // the longest reply expected, for the window
-    int windowMs;      // the fixed window
-    FrameLength frameLength = nullptr;
-};
-
 // How late the drive's late replies came lately, in ms; 0 when none did.
 int lateWindowMs(const Line& line) {
     return line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs)
@@ -661,62 +721,6 @@ int replyWindowMs(CSeriesPort& port, const Exchange& x) {
     const int late = lateWindowMs(port.m_line);
     return std::max({x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs,
                      late > 0 ? late + kWindowMarginMs : 0});
-}
-
-// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
-// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
-int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
-            Clock::time_point deadline, Seen* firstSeen) {
-    // A refusal is shorter than the reply: once its bytes are in, the window is not waited out.
-    const int first = std::min(x.waitBytes, kExceptionLength);
-    bool alive = waitForBytes(port, first, deadline, firstSeen);
-    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
-    // the write started, on a host held up) stay queued for whoever reads the line next.
-    const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
-    const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
-    int n = port.ReadData(reply, firstRead);
-    if (isExceptionReply(reply, n, x.request))
-        return n;
-    // A frame that began within the window is read whole: its rest gets its wire time.
-    if (n > 0 && n < x.waitBytes)
-        deadline =
-            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
-    if (n < x.waitBytes && alive) {
-        alive = waitForBytes(port, x.waitBytes - n, deadline);
-        n += port.ReadData(reply + n, firstRead - n);
-    }
-    // ... unless it comes behind other bytes (a stream's tail the write stopped): what fails its
-    // CRC is read on while bytes keep coming, for the echo at its end.
-    if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
-        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
-               port.QueryBuffer() > 0)
-            n += port.ReadData(reply + n, capacity - n);
-        return n;
-    }
-    if (!x.frameLength)
-        return n;
-    bool oneMore = false;
-    for (;;) {
-        int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
-        // A whole frame whose CRC fails may be the form one byte longer with a byte in front: its
-        // last byte is waited for a burst gap.
-        if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
-            !CModbusRTU::CheckCrc(reply, n)) {
-            oneMore = true;
-            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
-            whole = n + 1;
-        }
-        // A whole frame read with the start of the next (a host that read late): the next is put
-        // back, to be heard as a frame of its own.
-        if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
-            port.UnreadData(reply + whole, n - whole);
-            return whole;
-        }
-        if (n >= whole || !alive || Clock::now() >= deadline)
-            return n;
-        alive = waitForBytes(port, whole - n, deadline);
-        n += port.ReadData(reply + n, capacity - n);
-    }
 }
 
 // Sends the request and collects the reply within the reply window: the bytes read, or -1 when
@@ -1145,10 +1149,6 @@ bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pau
         return false;
     std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + pauseMs));
     return true;
-}
-
-bool isBlockReplyLength(int n) {
-    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
 }
 
 } // namespace
