@@ -673,7 +673,8 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
         return;
     }
     line.lastByte = now;
-    // (Should such a drive's first-try reply come after all, it reads as the retry's did.)
+    // A drive shown to lose its owed replies owes none once the retry got its reply: the first
+    // try's, should it come after all, reads as the retry's did.
     if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust) {
         line.owed = 0;
     } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
