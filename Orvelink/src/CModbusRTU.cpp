@@ -40,6 +40,7 @@ constexpr int kMaxRawBytes = 94;
 constexpr int kBlockWaitMs = 2000;
 constexpr int kBlockPollMs = 5;
 constexpr int kBlockIdleMs = 30; // a reply that stops growing this long has ended
+constexpr int kBurstGapMs = 5;   // bytes this far apart belong to different frames
 constexpr int kBlockReplyMax = 126;
 constexpr int kRawWritePauseMs = 32; // after the wire time of a raw write, before its reply is read
 constexpr int kBlockPauseMs = 30;    // after the wire time of a block request, before polling
@@ -170,112 +171,6 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
            CModbusRTU::CheckCrc(reply, length);
 }
 
-// --- The line between requests ------------------------------------------------------------
-// A Modbus reply names no request: a reply a drive sends late or twice passes every check of a
-// later request that asks for as many bytes, and a read's reply names no register, so registers
-// holding one value give one reply. Time and bytes tell frames apart, by one rule: every frame
-// heard belongs to one request, and a frame that two requests could own is taken by neither.
-// Who may own a frame:
-// - the request just sent, for a frame within the drive's reply times (the shortest and longest
-//   of its last replies to the station, from the request leaving to the first byte; a host sees a
-//   frame late, never early) and after the request crossed the line;
-// - an unanswered request with nothing heard in its window, of a drive that answered late lately:
-//   its reply is owed up to kLateLimitMs (a drive whose late replies came within kLateWindowMaxMs
-//   has every reply waited for that long, for a while);
-// - an earlier request whose reply the frame repeats byte for byte (frames heard are kept
-//   kAgainLimitMs), or, for a write's echo, an identical earlier write;
-// - the adapter, for a copy of the request ahead of the reply (local echo);
-// - the frame before it, for its copy, from a drive that sends every frame twice (see countCopy).
-// A frame only the request just sent can own, or whose other owner gives the same bytes (a repeat
-// of this request's own reply since the last write to its registers), is taken at once. Any other
-// is doubtful, and what the request does with it depends on where its own reply can still be:
-// - none yet (the frame came before the request crossed the line, or sooner than the shortest
-//   time by more than the times' spread): dropped, the reply waited for (alone on a quiet line:
-//   a drive answering sooner now);
-// - none any more (after the longest time, its margin and a host's slack): refused once, kept as
-//   this request's; the request sent again at once takes the same bytes (a register answered later
-//   than the others) or its own reply;
-// - perhaps elsewhere (on guard, a reply owed, or a one-register read back giving the value the
-//   write replaced): refused once so, and sent again at once when nothing of it can be in flight,
-//   else after a quiet line (a write's echo: sent again, its echo taken);
-// - else right behind it or by the longest time: listened past to the longest time and its
-//   margin, and by a frame's gap and a host's slack after its last byte (on a line that has shown
-//   no stray, only where it ended before the longest time); a second frame fails the request, both
-//   kept. A steady line that has shown no stray pays nothing for equal replies.
-// Strays (every frame or bytes between requests but an owed late reply, a refused frame that the
-// request sent again did not give back, a frame beside a write's echo) put the line on guard for
-// a while (see warn); a line that has shown one is on guard also while its drive shows a slow mode.
-// Before a request other than the unanswered one goes out, the line is waited quiet until the owed
-// reply came or can no longer come (a lost reply cannot be told from a late one); one heard
-// meanwhile is the retry's, which is then not sent. A write is confirmed by its own echo only; the
-// late echo of an unanswered write confirms its retry unless an identical write's echo was heard
-// within kAgainLimitMs.
-// What the line cannot show: a doubtful frame within the drive's reply times on a line off guard
-// while the request's own reply is missing (the drive did not hear it) or held back past them,
-// from a drive whose last replies all came within kListenMarginMs of the latest and none past the
-// fixed window lately (on a line that has shown no stray, from any drive, and right behind the
-// frame too). A repeat equal to the own reply changes nothing.
-
-using Line = CSeriesPort::LineState;
-
-constexpr int kBurstGapMs = 5;     // bytes this far apart belong to different frames
-constexpr int kLateLimitMs = 2500; // later than this no reply is waited for
-// A frame heard may come again this long: repeated, or as the late reply to the first try of a
-// request whose retry took it (the retry's reply reads the same).
-constexpr int kAgainLimitMs = kLateLimitMs;
-constexpr int kSettleLimitMs = 3000; // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 4000;        // a stray frame keeps the line on guard this long at least
-constexpr int kWaryPauses = 3;       // ... and this many of its longest recent pauses between strays,
-constexpr int kWaryPauseMax = 32;    // ... each counted up to this many requests
-constexpr int kStreamTailMs = 1000;  // a stream's bytes may still come this long after its last drain
-constexpr int kListenMarginMs = 20;  // the most the spread of reply times adds to the longest
-constexpr int kEarlyFloorUs = 1000;  // early: this much too soon (or usual/8, or below)
-constexpr int kHostSlackUs = 200;    // a host's delay in reading bytes that came on time
-// A drive whose replies came late (owed, up to kLateWindowMaxMs after the request) has each reply
-// waited for that long too, for kLateWindowKeepMs after the last such reply: a reply a little
-// later than the window is taken in it, not sent for again after the line was waited quiet.
-constexpr int kLateWindowMaxMs = 400;
-constexpr int kLateWindowKeepMs = 30000;
-constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
-constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
-constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
-constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
-constexpr int kEarlyAloneToRelearn = 3;   // requests that show a line is not timed by the wire
-constexpr int kLostToTrust = 2;           // owed replies in a row that never came: a drive that
-                                          // answers no request late
-constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a drive
-                                          // that sends every reply so
-constexpr int kCopyMisses = 3;            // ... until this many in a row came alone
-constexpr int kCopiesApart = 16;          // requests between copies that make them no one drive's habit
-
-int usBetween(Clock::time_point from, Clock::time_point to) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
-    return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
-}
-
-// A sign of stray frames on the line at `at`, in the time of the last request sent. The line stays
-// on guard kWaryMs after it, and for kWaryPauses times the longest recent pause between its strays
-// in requests (kWaryPauseMax at most, each stray forgetting an eighth of it): a line that keeps
-// showing strays stays on guard in proportion to what it showed, however slowly its requests go
-// meanwhile, and the bursts a few strays come in do not shorten it. (Signs closer than a reply
-// window are one stray's.)
-void warn(Line& line, Clock::time_point at) {
-    Line::Guard& g = line.guard;
-    if (g.lastStrayAt != Clock::time_point{} && at - g.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
-        const int pause = static_cast<int>(std::min<long long>(line.sends - g.straySend, kWaryPauseMax));
-        g.strayRequests = std::max(pause, g.strayRequests - g.strayRequests / 8);
-    }
-    g.lastStrayAt = std::max(g.lastStrayAt, at);
-    g.straySend = line.sends;
-}
-
-// Whether the line is on guard at `at` (see warn).
-bool onGuard(const Line& line, Clock::time_point at) {
-    return (line.guard.lastStrayAt != Clock::time_point{} &&
-            at < line.guard.lastStrayAt + milliseconds(kWaryMs)) ||
-           line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
-}
-
 // The gap that ends a frame: 3.5 characters of 11 bits.
 std::chrono::microseconds frameGap(const CSeriesPort& port) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
@@ -286,24 +181,210 @@ std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
 }
 
-// When the first byte of a frame of length bytes came: one seen arriving with bytes queued began
-// as many byte times sooner (a host held up sees it late); one seen whole, as a converter hands
-// it over, when it was seen.
+// When the first byte of a frame came: a frame seen arriving behind queued bytes began that many
+// byte times sooner (a host held up); one seen whole, as a converter hands it over, when seen.
 Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
     return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
                                            : Clock::duration{});
 }
 
-// The station's reply times in microseconds, both -1 while it answered too few requests: usual,
-// the shortest of its last replies (a reply comes no sooner than the drive can answer, only later
-// when the host is busy), and latest, the longest but one in eight of them (but two at most): a
-// host held up now and then does not make a steady drive's times spread, a drive whose times do
-// spread shows it in more than a few replies. below: how far before usual a reply may still
-// come, as far as latest lies after it. longest: the longest of them.
+unsigned short frameCrc(const unsigned char* frame, int length) {
+    return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
+}
+
+bool isWriteFunction(unsigned char f) {
+    return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
+}
+
+// Whether a reply header names the station and the function (or its exception form).
+bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
+    const unsigned char f = header[1];
+    return header[0] == station &&
+           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
+}
+
+// An even-length reply is a write's echo or a drive error frame, which name the request in front,
+// or a reply read one byte late, which names it one byte later.
+bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
+    return namesRequest(reply, station, function) ||
+           (length % 2 == 0 && namesRequest(reply + 1, station, function));
+}
+
+bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
+    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
+}
+
+struct Exchange {
+    unsigned char* request;
+    int requestLength;
+    bool quarterDelay; // sleep a quarter of the frame delay before waiting
+    int waitBytes;     // the wait ends when this many bytes are queued
+    int replyBytes;    // the longest reply expected, for the window
+    int windowMs;      // the fixed window
+    FrameLength frameLength = nullptr;
+};
+
+// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
+// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
+int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
+            Clock::time_point deadline, Seen* firstSeen) {
+    // A refusal is shorter than the reply: once its bytes are in, the window is not waited out.
+    const int first = std::min(x.waitBytes, kExceptionLength);
+    bool alive = waitForBytes(port, first, deadline, firstSeen);
+    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
+    // the write started, on a host held up) stay queued for whoever reads the line next.
+    const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
+    const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
+    int n = port.ReadData(reply, firstRead);
+    if (isExceptionReply(reply, n, x.request))
+        return n;
+    // A frame that began within the window is read whole: its rest gets its wire time.
+    if (n > 0 && n < x.waitBytes)
+        deadline =
+            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
+    if (n < x.waitBytes && alive) {
+        alive = waitForBytes(port, x.waitBytes - n, deadline);
+        n += port.ReadData(reply + n, firstRead - n);
+    }
+    // Such an echo may come behind other bytes (a stream's tail the write stopped): what fails its
+    // CRC is read on while bytes keep coming, for the echo at its end.
+    if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
+        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
+               port.QueryBuffer() > 0)
+            n += port.ReadData(reply + n, capacity - n);
+        return n;
+    }
+    if (!x.frameLength)
+        return n;
+    bool oneMore = false;
+    for (;;) {
+        int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
+        // A whole frame whose CRC fails may be the form one byte longer with a byte in front: its
+        // last byte is waited for a burst gap.
+        if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
+            !CModbusRTU::CheckCrc(reply, n)) {
+            oneMore = true;
+            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
+            whole = n + 1;
+        }
+        // A whole frame read with the start of the next (a host that read late): the next is put
+        // back, to be heard as a frame of its own.
+        if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
+            port.UnreadData(reply + whole, n - whole);
+            return whole;
+        }
+        if (n >= whole || !alive || Clock::now() >= deadline)
+            return n;
+        alive = waitForBytes(port, whole - n, deadline);
+        n += port.ReadData(reply + n, capacity - n);
+    }
+}
+
+bool isBlockReplyLength(int n) {
+    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
+}
+
+// --- The line between requests ------------------------------------------------------------
+// A Modbus reply names no request: a reply a drive sends late or twice passes every check of a
+// later request that asks for as many bytes, and a read's reply names no register. So every frame
+// heard belongs to one request, and a frame two requests could own is taken by neither. A frame
+// that answers the request is doubtful (see doubtful) while a reply to another request is owed,
+// or when it repeats a frame heard within kAgainLimitMs other than this request's own reply since
+// the last write to its registers (for a write: an identical write's echo). The drive's reply
+// times (the shortest and latest of its last replies, request sent to first byte; a host sees a
+// frame late, never early) then give each frame one of four outcomes:
+// 1. Taken at once: one not doubtful and not early; a doubtful one that no second frame followed
+//    while it was listened past; an early one alone on a quiet line (a drive answering sooner).
+// 2. Dropped as early (before the request crossed the line, or sooner than the shortest time by
+//    more than the times' spread; a write's echo only when doubtful): the reply still waited for,
+//    twice at most. One left alone fails the request, which then owes no reply; three in a row
+//    alone before the request crossed the line have the reply times learnt anew.
+// 3. Refused once: kept as this request's reply and the request sent again, which takes the same
+//    bytes (a register answered later than the others) or its own reply. Refused are a doubtful
+//    frame after the longest time, its margin and a host's slack; a read's doubtful frame on
+//    guard, while a reply is owed, or a one-register read back giving the value the write
+//    replaced; a write's doubtful echo on guard. Sent again at once when nothing of it can be in
+//    flight, else after the line was waited quiet. A refused frame not given back was a stray.
+// 4. Listened past: a doubtful frame, to the longest time and its margin, and by a frame's gap and
+//    a host's slack past its end (where it ended before the longest time, or on a line that has
+//    shown a stray). A second frame refuses both, kept. A steady drive's equal replies pay nothing.
+// Between requests:
+// - Owed replies: a request unanswered by a drive heard lately owes its reply for kLateLimitMs.
+//   Before another request to the station the line is waited quiet until it came or can no
+//   longer come; one heard meanwhile is the retry's, which is then not sent (a write is confirmed
+//   by its own echo only). Late replies within kLateWindowMaxMs have every reply waited that
+//   long, for a while. Once kLostToTrust owed replies in a row never came, a retry's reply leaves
+//   none owed.
+// - Strays: every frame between requests but an owed reply, and whole frames beside a write's echo,
+//   put the line on guard for a while (see warn), and while its drive shows a slow mode. A
+//   stream's tail after its stop is no stray.
+// - Noise: bytes too few for any reply (an RS-485 adapter's direction switch) put it on no guard;
+//   a reply spoilt by noise ahead of it is asked again at once.
+// - A drive that sends every reply twice (see countCopy): its copy is no stray (refused where it
+//   meets the next request, it still counts); it is waited for before the next request and dropped.
+// - An adapter's local echo: the request's copy ahead of the reply is dropped (see dropLocalEcho).
+// - A device that answers at once (a drive's USB port, a virtual pair, a gateway) answers before
+//   the request crossed the line, as its reply times show; a write's copy alone is its echo.
+// What the line cannot show: a doubtful frame within the reply times on a line off guard while
+// the request's own reply is missing or held back past them, from a drive whose replies all came
+// within kListenMarginMs of the latest. A repeat equal to the own reply changes nothing.
+
+using Line = CSeriesPort::LineState;
+
+constexpr int kLateLimitMs = 2500;          // later than this no reply is waited for
+constexpr int kAgainLimitMs = kLateLimitMs; // a frame heard may come again this long
+constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
+constexpr int kWaryMs = 4000;             // a stray frame keeps the line on guard this long at least
+constexpr int kWaryPauses = 3;            // ... and this many of its longest recent pauses between strays,
+constexpr int kWaryPauseMax = 32;         // ... each counted up to this many requests
+constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
+constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
+constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or the spread)
+constexpr int kHostSlackUs = 200;         // a host's delay in reading bytes that came on time
+constexpr int kLateWindowMaxMs = 400;     // late replies within this have every reply waited so long,
+constexpr int kLateWindowKeepMs = 30000;  // ... for this long after the last
+constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
+constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
+constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
+constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
+constexpr int kEarlyAloneToRelearn = 3;   // requests that show a line is not timed by the wire
+constexpr int kLostToTrust = 2;           // owed replies lost in a row: a drive answers nothing late
+constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a twice-sender
+constexpr int kCopyMisses = 3;            // ... until this many in a row came alone
+constexpr int kCopiesApart = 16;          // requests between copies that make them no one drive's habit
+
+int usBetween(Clock::time_point from, Clock::time_point to) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+    return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
+}
+
+// A sign of stray frames at `at`. The line stays on guard kWaryMs after it, and for kWaryPauses
+// times the longest recent pause between strays in requests (each stray forgetting an eighth of
+// it): a line that keeps showing strays stays wary however slowly its requests go, and a burst of
+// strays does not shorten that. Signs closer than a reply window are one stray's.
+void warn(Line& line, Clock::time_point at) {
+    Line::Guard& g = line.guard;
+    if (g.lastStrayAt != Clock::time_point{} && at - g.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
+        const int pause = static_cast<int>(std::min<long long>(line.sends - g.straySend, kWaryPauseMax));
+        g.strayRequests = std::max(pause, g.strayRequests - g.strayRequests / 8);
+    }
+    g.lastStrayAt = std::max(g.lastStrayAt, at);
+    g.straySend = line.sends;
+}
+
+bool onGuard(const Line& line, Clock::time_point at) {
+    return (line.guard.lastStrayAt != Clock::time_point{} &&
+            at < line.guard.lastStrayAt + milliseconds(kWaryMs)) ||
+           line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
+}
+
+// The station's reply times in microseconds, -1 while it answered too few requests: usual, the
+// shortest of its last replies (a busy host only makes replies later); latest, the longest but one
+// in eight (but two at most), so that a host held up now and then does not spread a steady
+// drive's times; longest.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
-    int below = 0;
     int longest = -1;
 };
 ReplySpan replyTimesOf(const Line& line, unsigned char station) {
@@ -315,7 +396,7 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::sort(us.begin(), end, std::greater<>());
     const int usual = *(end - 1);
     const int latest = us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)];
-    return {usual, latest, latest - usual, us[0]};
+    return {usual, latest, us[0]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -325,12 +406,7 @@ void noteReplyTime(Line& line, unsigned char station, int us) {
     t.count = std::min(t.count + 1, Line::kReplySamples);
 }
 
-unsigned short frameCrc(const unsigned char* frame, int length) {
-    return static_cast<unsigned short>(frame[length - 2] | frame[length - 1] << 8);
-}
-
-// Keeps a frame heard, as the reply to request, to know its repeat by, and forgets those too old
-// to be repeated.
+// Keeps a frame heard as the reply to request, to know its repeats by.
 void remember(Line& line, const unsigned char* frame, int length, Clock::time_point at,
               const std::array<unsigned char, 16>& request) {
     while (!line.taken.empty() &&
@@ -339,48 +415,31 @@ void remember(Line& line, const unsigned char* frame, int length, Clock::time_po
     line.taken.push_back({at, length, frameCrc(frame, length), request, line.sends});
 }
 
-// Keeps a reply taken.
 void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_point at) {
     remember(line, reply, length, at, line.lastRequest);
 }
 
-// The frame heard within kAgainLimitMs before `at` that the frame repeats byte for byte (its CRC
-// and length), the latest, or null.
-const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at) {
+// The latest frame heard within kAgainLimitMs before `at` that the frame repeats byte for byte
+// (by its CRC and length), as the reply to `request` when given, or null.
+const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
+                            const std::array<unsigned char, 16>* request = nullptr) {
     const unsigned short crc = frameCrc(frame, length);
     const Line::Taken* found = nullptr;
     for (const Line::Taken& t : line.taken)
         if (t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
-            (!found || t.at > found->at))
+            (!request || t.request == *request) && (!found || t.at > found->at))
             found = &t;
     return found;
 }
 
-// Whether the frame repeats a frame heard within kAgainLimitMs before `at` as the reply to request.
-bool repeats(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
-             const std::array<unsigned char, 16>& request) {
-    const unsigned short crc = frameCrc(frame, length);
-    return std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
-        return t.length == length && t.crc == crc && t.at < at && at - t.at <= milliseconds(kAgainLimitMs) &&
-               t.request == request;
-    });
+// Whether the last request is the last unanswered one sent again.
+bool isRetry(const Line& line) {
+    return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
 }
 
-bool isWriteFunction(unsigned char f) {
-    return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
-}
-
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function);
-
-// The write whose echo the frame is: the unanswered request, when it is a write.
-bool echoesFailedWrite(const Line& line, const unsigned char* frame, int length) {
-    return isWriteFunction(line.failedRequest[1]) && length == 8 && line.failedLength >= 8 &&
-           std::memcmp(frame, line.failedRequest.data(), 6) == 0;
-}
-
-// How long after a frame its copy comes at the latest: kListenMarginMs, or on a line whose drive
-// sends every reply twice, twice the time its copies took (a frame's copy read together with it
-// seems to come at once), a burst gap at least.
+// How long after a frame its copy comes at the latest: kListenMarginMs, or from a drive that
+// sends every reply twice, twice its copies' gap (a copy read with its frame seems to come at
+// once), a burst gap at least.
 Clock::duration copyTime(const Line& line) {
     if (line.copyRun < kCopiesToTrust)
         return milliseconds(kListenMarginMs);
@@ -388,20 +447,15 @@ Clock::duration copyTime(const Line& line) {
            std::chrono::microseconds(kEarlyFloorUs);
 }
 
-bool inCopyTime(const Line& line, Clock::duration gap) {
-    return gap <= copyTime(line);
-}
-
-// Counts the copy of a frame heard at `at` in the time of request `exchange`, come `gap` after
-// it, once.
+// Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
+// kCopiesToTrust requests in a row show a drive that sends every reply twice.
 void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::duration gap) {
     if (exchange <= line.copiedExchange)
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
-    // The signs of strays that the copies gave since kCopiesApart requests without one (they met
-    // the next requests) were the drive's: once it shows that it sends every reply twice, the
-    // line's guard is what it was before them.
+    // The copies were the drive's, not strays: once it shows its habit, the guard is what it was
+    // before the run began.
     Line::Guard& before = line.guardBeforeCopies;
     if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
         before = line.guard;
@@ -414,80 +468,68 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
     line.copyMisses = 0;
 }
 
-// Whether a frame heard at `at`, repeating `earlier`, is a copy of the last frame heard, come in
-// its copy time (counted).
+// Whether a frame heard at `at`, repeating `earlier`, is the copy of the last frame heard (counted).
 bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point at) {
-    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || !inCopyTime(line, at - earlier->at))
+    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || at - earlier->at > copyTime(line))
         return false;
     countCopy(line, earlier->exchange, earlier->at, at - earlier->at);
     return true;
 }
 
-// A stray frame with a good CRC was seen, its first byte at `at`. While a reply is owed it is
-// taken for that (one fewer is still to come) unless it repeats another request's reply: a late
-// reply is no repeat, and it reads as its request's retry did. Else it repeats a frame heard, or
-// is a reply to the last request later or sooner than the link knew of. Kept, but for a repeat,
-// as the reply to the request it answers: it may be repeated too. The late echo of a write that
-// went unanswered confirms it, unless an identical write's echo may have been repeated. True when
-// the frame is no sign of strays: the late reply of the unanswered request, come within the late
-// window, or the copy of the last reply from a drive that sends every reply twice.
+// Judges a frame heard that the request in progress does not take, its first byte at `at`, and
+// keeps it to know its repeats by. While a reply is owed it is that reply (one fewer owed) unless
+// it repeats another request's: a late reply reads as its request's retry did. The owed reply of
+// the unanswered request alone is kept for its retry. True when it is no sign of strays: that
+// reply within the late window, or a twice-sending drive's copy of the last reply.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
-    const bool owedHere = line.owed > 0 && (!earlier || repeats(line, frame, length, at, line.failedRequest));
-    // A late reply, owed or not (one the unanswered request's retry took already), shows a drive
-    // that answers late: its unanswered requests owe their replies again.
+    const bool owedHere =
+        line.owed > 0 && (!earlier || repeated(line, frame, length, at, &line.failedRequest));
+    // Any late reply shows that the drive's unanswered requests may still be answered.
     if (owedHere || (earlier && earlier->request == line.failedRequest))
         line.lostReplies = 0;
-    // A late reply that was owed is no sign of repeats, nor the copy a drive sends of every reply:
-    // the line is not put on guard for them.
-    if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
-        return true;
-    if (!owedHere)
+    if (!owedHere) {
+        if (copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
+            return true;
         warn(line, at);
-    if (owedHere) {
-        remember(line, frame, length, at, line.failedRequest);
-        const int lateMs =
-            static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
-        if (lateMs <= kLateWindowMaxMs) {
-            line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
-                                   ? lateMs
-                                   : std::max(line.lateReplyMs, lateMs);
-            line.lateReplyAt = at;
-        }
-        // The late reply of the unanswered request alone (no other's owed) is its retry's.
-        const bool itsOwn =
-            isWriteFunction(line.failedRequest[1])
-                ? echoesFailedWrite(line, frame, length)
-                : !line.owedOthers && line.failedLength >= 2 &&
-                      answersRequest(frame, length, line.failedRequest[0], line.failedRequest[1]);
-        if (!earlier && itsOwn && length <= static_cast<int>(line.lateReply.size())) {
-            std::memcpy(line.lateReply.data(), frame, static_cast<size_t>(length));
-            line.lateLength = length;
-        }
-        if (--line.owed == 0)
-            line.owedOthers = false;
-        return itsOwn && lateMs <= kLateWindowMaxMs;
+        if (!earlier)
+            remember(line, frame, length, at, line.lastRequest);
+        return false;
     }
-    if (!earlier)
-        remember(line, frame, length, at, line.lastRequest);
-    return false;
+    remember(line, frame, length, at, line.failedRequest);
+    const int lateMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
+    if (lateMs <= kLateWindowMaxMs) {
+        line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
+                               ? lateMs
+                               : std::max(line.lateReplyMs, lateMs);
+        line.lateReplyAt = at;
+    }
+    const bool itsOwn =
+        isWriteFunction(line.failedRequest[1])
+            ? length == 8 && line.failedLength >= 8 && std::memcmp(frame, line.failedRequest.data(), 6) == 0
+            : !line.owedOthers && line.failedLength >= 2 &&
+                  answersRequest(frame, length, line.failedRequest[0], line.failedRequest[1]);
+    if (!earlier && itsOwn && length <= static_cast<int>(line.lateReply.size())) {
+        std::memcpy(line.lateReply.data(), frame, static_cast<size_t>(length));
+        line.lateLength = length;
+    }
+    if (--line.owed == 0)
+        line.owedOthers = false;
+    return itsOwn && lateMs <= kLateWindowMaxMs;
 }
 
-// Whether bytes that make no frame are too few for any reply: line noise (an RS-485 adapter's
-// direction switch), which spoils the reply it meets but is no stray reply.
 bool isNoise(int length) {
     return length < kExceptionLength;
 }
 
-// Drops what came while no reply is waited for, and judges every whole frame in it. The bytes
-// dropped.
+// Drops what came while no reply is waited for, judging every whole frame in it. The bytes dropped.
 int dropStale(CSeriesPort& port, Clock::time_point now) {
     Line& line = port.m_line;
     unsigned char chunk[256];
     int dropped = 0;
     bool stray = false;
-    // A frame read in part is read on while its bytes come (no further apart than a burst gap),
-    // to be judged whole.
+    const bool streamTail = now - line.streamAt <= milliseconds(kStreamTailMs);
+    // A frame read in part is read on while its bytes come, to be judged whole.
     const auto partEnd =
         now + wireTime(port, static_cast<int>(line.heard.size())) + milliseconds(kBurstGapMs);
     for (;;) {
@@ -500,9 +542,8 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
             break;
         if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
             line.heardLength = 0; // a frame starts
-        // A stream's tail after its stop holds no reply (nor, by chance, one that seems one).
-        if (now - line.streamAt <= milliseconds(kStreamTailMs)) {
-            dropped += n;
+        dropped += n;
+        if (streamTail) {
             line.heardLength = 0;
             continue;
         }
@@ -515,36 +556,31 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
                 line.heardLength = 0;
             }
         }
-        dropped += n;
     }
-    // Every frame but the late reply of the unanswered request, and bytes that make no frame (the
-    // rest of frames that garbled each other; fewer are noise), are a sign of stray ones, unless a
-    // stream ran just now: its tail after the stop.
+    // Bytes that make no frame are what was left of frames that garbled each other.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if ((stray || !isNoise(line.heardLength)) && now - line.streamAt > milliseconds(kStreamTailMs))
+        if ((stray || !isNoise(line.heardLength)) && !streamTail)
             warn(line, now);
     }
     return dropped;
 }
 
-// Whether a reply owed to an unanswered request may still come and answer `another` request
-// than that one (or, with another false, the unanswered one again, when another request's reply
-// is owed too).
+// Whether an owed reply may still come and answer `another` request than the unanswered one (or,
+// with another false, that one again while another request's reply is owed too).
 bool replyOwed(Line& line, bool another, Clock::time_point now) {
     if (line.owed > 0 && now - line.owedSend > milliseconds(kLateLimitMs)) {
-        line.owed = 0; // too late to come now
+        line.owed = 0;
         line.owedOthers = false;
         ++line.lostReplies;
     }
     return line.owed > 0 && (another || line.owedOthers);
 }
 
-// Drops input until no reply that could pass for the next request's can still come, at most
-// kSettleLimitMs: the line quiet for a reply window after a failure or the last stray byte, no
-// reply owed to an unanswered request (see above), no repeat due. another: the request to be sent
-// is not the unanswered one. Ends as soon as the late reply of the request to be sent again is heard.
+// Drops input until the line was quiet a reply window after a failure or the last byte and no
+// owed reply can still come, kSettleLimitMs at most (a lost reply cannot be told from a late
+// one). Ends as soon as the late reply of the request to be sent again came.
 void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
@@ -563,10 +599,9 @@ void settle(CSeriesPort& port, bool another) {
     line.unsettled = false;
 }
 
-// Waits, on a line whose drive sends every reply twice, for the copy of the last frame heard: it
-// must not meet the next request, where it would come before the drive can answer (dropStale
-// drops it). A line whose copies stopped coming has a drive that answers once again. When the
-// copy's first byte came, or now.
+// Waits for a twice-sending drive's copy of the last frame, read whole so that dropStale drops it:
+// it must not meet the next request. A drive whose copies stopped coming answers once again. When
+// the copy's first byte came, or now.
 Clock::time_point awaitCopy(CSeriesPort& port) {
     Line& line = port.m_line;
     if (line.copyRun < kCopiesToTrust || line.taken.empty() || line.copiedAt == line.taken.back().at ||
@@ -579,7 +614,6 @@ Clock::time_point awaitCopy(CSeriesPort& port) {
             line.copyRun = 0;
         return Clock::now();
     }
-    // The copy is read whole, to be judged as one frame.
     const int length = line.taken.back().length;
     waitForBytes(port, length, seen.at + wireTime(port, length) + milliseconds(kBurstGapMs));
     return firstByteAt(port, seen, length);
@@ -587,23 +621,20 @@ Clock::time_point awaitCopy(CSeriesPort& port) {
 
 enum class Sent { Failed, Sent, Confirmed };
 
-// Sends a request: stale input is dropped first, and an unsettled line waited quiet. Confirmed
-// when the request is one sent again whose late reply (a write's echo) came meanwhile: it is not
-// sent again.
+// Sends a request after dropping stale input and, where a reply may still come, waiting the line
+// quiet. Confirmed, unsent, when it is a retry whose late reply came meanwhile.
 Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
-    // What came since belongs to no request that is waited for.
     dropStale(port, awaitCopy(port));
-    // A request to another station (the port search's probes) cannot take a late reply for its
-    // own: every reply names its station.
+    // Another station's reply names its station: its requests (the port search's probes) wait for
+    // no one's late reply.
     const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
     const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
     const bool another = kept != line.failedLength ||
                          std::memcmp(request, line.failedRequest.data(), static_cast<size_t>(kept)) != 0;
     if (sameStation && (line.unsettled || replyOwed(line, another, Clock::now())))
         settle(port, another);
-    const bool confirmed = !another && line.lateLength > 0;
-    if (confirmed)
+    if (!another && line.lateLength > 0)
         return Sent::Confirmed; // exchange takes line.lateReply
     line.lateLength = 0;
     // Timed before the write: a thread held up after it must not make a reply look early.
@@ -620,19 +651,21 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     return Sent::Sent;
 }
 
-// The end of a request: a valid reply (an answer or a refusal) or none.
-void requestEnded(CSeriesPort& port, bool validReply) {
+// The end of a request sent, with a valid reply (an answer or a refusal) or none. A write the
+// drive may have carried out (all but a refused one) may change what was read before it.
+void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     Line& line = port.m_line;
+    if (isWriteFunction(line.lastRequest[1]) && !refusal) {
+        line.lastWriteAt = line.lastSend;
+        std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
+    }
     const auto now = Clock::now();
     if (!validReply) {
-        // A drive that answered lately, or answered every request since the last that went
-        // unanswered (it was not asked for a while), may answer this one late, unless what may be
-        // its reply came (garbled, or beside another frame); one silent for longer has gone.
+        // A drive heard lately, or that answered every request since the last unanswered one,
+        // may answer late, unless what may be its reply came; one silent for longer has gone.
         const bool answered = line.replyTimes[line.lastRequest[0]].count > 0 && line.lastByte > line.failedAt;
         if (!line.ownHeard && (now - line.lastByte <= milliseconds(kLateLimitMs) || answered)) {
-            const bool same = line.owed == 0 || (line.lastLength == line.failedLength &&
-                                                 line.lastRequest == line.failedRequest);
-            line.owedOthers = line.owedOthers || !same;
+            line.owedOthers = line.owedOthers || (line.owed > 0 && !isRetry(line));
             ++line.owed;
             line.owedSend = line.lastSend;
         }
@@ -643,26 +676,13 @@ void requestEnded(CSeriesPort& port, bool validReply) {
         return;
     }
     line.lastByte = now;
-    // The retry of a request that a drive answering nothing late did not hear: nothing is owed.
-    // (Were its first try's reply to come after all, it reads as the retry's did.)
-    const bool retried = !line.owedOthers && line.lastLength == line.failedLength &&
-                         line.lastRequest == line.failedRequest;
-    if (line.owed > 0 && retried && line.lostReplies >= kLostToTrust) {
+    // A drive shown to lose its owed replies owes none once the retry got its reply: the first
+    // try's, should it come after all, reads as the retry's did.
+    if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust) {
         line.owed = 0;
-    } else if (line.owed > 0) { // perhaps the unanswered request's reply: this one's own is owed now
+    } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
         line.owedSend = line.lastSend;
         line.unsettled = true;
-    }
-}
-
-// The end of a request sent: requestEnded, and a write the drive may have carried out (all but
-// a refused one): what was read before it may have changed.
-void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
-    requestEnded(port, validReply);
-    Line& line = port.m_line;
-    if (isWriteFunction(line.lastRequest[1]) && !refusal) {
-        line.lastWriteAt = line.lastSend;
-        std::memcpy(line.lastWritten.data(), line.lastRequest.data(), line.lastWritten.size());
     }
 }
 
@@ -692,94 +712,24 @@ private:
     bool m_answered = false;
 };
 
-struct Exchange {
-    unsigned char* request;
-    int requestLength;
-    bool quarterDelay; // sleep a quarter of the frame delay before waiting
-    int waitBytes;     // the wait ends when this many bytes are queued
-    int replyBytes;    // the longest reply expected, for the window
-    int windowMs;      // the fixed window
-    FrameLength frameLength = nullptr;
-};
-
-// How late the drive's replies came lately (see kLateWindowMaxMs), in ms; 0 when none did.
+// How late the drive's late replies came lately, in ms; 0 when none did.
 int lateWindowMs(const Line& line) {
     return line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs)
                ? line.lateReplyMs
                : 0;
 }
 
-// The wait for a reply: the fixed window, or longer when the reply's own wire time at this baud
-// needs it (a 137-byte block takes 628 ms at 2400 baud), or when replies came late lately.
+// The wait for a reply: the fixed window, or longer for the reply's own wire time at this baud (a
+// 137-byte block takes 628 ms at 2400 baud) or for the late window.
 int replyWindowMs(CSeriesPort& port, const Exchange& x) {
     const int late = lateWindowMs(port.m_line);
     return std::max({x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs,
                      late > 0 ? late + kWindowMarginMs : 0});
 }
 
-// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
-// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
-int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
-            Clock::time_point deadline, Seen* firstSeen) {
-    // A refusal (an exception reply) is shorter than the reply waited for: once its bytes are
-    // in, the rest of the window would be waited out for nothing.
-    const int first = std::min(x.waitBytes, kExceptionLength);
-    bool alive = waitForBytes(port, first, deadline, firstSeen);
-    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
-    // the write started, on a host held up) stay queued for whoever reads the line next.
-    const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
-    const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
-    int n = port.ReadData(reply, firstRead);
-    if (isExceptionReply(reply, n, x.request))
-        return n;
-    // A frame that began within the window is read whole: its rest gets its wire time.
-    if (n > 0 && n < x.waitBytes)
-        deadline =
-            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
-    if (n < x.waitBytes && alive) {
-        alive = waitForBytes(port, x.waitBytes - n, deadline);
-        n += port.ReadData(reply + n, firstRead - n);
-    }
-    // A one-register write's echo may come behind other bytes (the tail of a stream the write
-    // stopped): what fails its CRC is read on while bytes keep coming, for the echo at its end.
-    if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
-        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
-               port.QueryBuffer() > 0)
-            n += port.ReadData(reply + n, capacity - n);
-        return n;
-    }
-    if (!x.frameLength)
-        return n;
-    bool oneMore = false;
-    for (;;) {
-        int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
-        // A whole frame whose CRC fails may be the form with a byte in front, one byte longer,
-        // whose last byte is on its way: it is waited for as long as bytes of one frame may lie
-        // apart.
-        if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
-            !CModbusRTU::CheckCrc(reply, n)) {
-            oneMore = true;
-            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
-            whole = n + 1;
-        }
-        // A whole frame read together with the start of the next (a host that read late): the
-        // next is put back, to be heard as a frame of its own.
-        if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
-            port.UnreadData(reply + whole, n - whole);
-            return whole;
-        }
-        if (n >= whole || !alive || Clock::now() >= deadline)
-            return n;
-        alive = waitForBytes(port, whole - n, deadline);
-        n += port.ReadData(reply + n, capacity - n);
-    }
-}
-
-// Sends the request and collects the reply within the reply window. Returns the bytes read, or -1
-// when the request was not written. The line is watched from the moment the request left, so
-// that firstSeen (when given) times the reply's first byte; the reply is read no sooner than the
-// fixed wait after sending. A request whose late reply (a write's echo) came while the line was
-// waited quiet gets that as its reply, unsent.
+// Sends the request and collects the reply within the reply window: the bytes read, or -1 when
+// the request was not written. firstSeen, when given, times the reply's first byte. A retry
+// confirmed unsent gets its late reply.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
              Seen* firstSeen = nullptr) {
     const Sent sent = sendRequest(port, x.request, x.requestLength);
@@ -808,25 +758,6 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
     return collect(port, x, reply, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), firstSeen);
 }
 
-// Whether a reply header names the station and the function (or its exception form).
-bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
-    const unsigned char f = header[1];
-    return header[0] == station &&
-           (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
-}
-
-// A late reply to an earlier request must not pass for this one: a reply names the station and
-// the function. An even-length reply is a write's echo or a drive error frame, which name them in
-// front, or a reply read one byte later, which names them one byte later.
-bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
-    return namesRequest(reply, station, function) ||
-           (length % 2 == 0 && namesRequest(reply + 1, station, function));
-}
-
-bool isAnswer(const unsigned char* reply, int length, const unsigned char* request) {
-    return CModbusRTU::CheckCrc(reply, length) && answersRequest(reply, length, request[0], request[1]);
-}
-
 // Waits until untilTime for another frame; its bytes in `into` (up to capacity), 0 when none came.
 int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int capacity,
               Clock::time_point untilTime, Seen* firstSeen) {
@@ -836,9 +767,8 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
     return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
 }
 
-// The margin past the longest reply time within which the request's own reply still starts: the
-// spread of the reply times, a frame's gap at least and kListenMarginMs at most (while the reply
-// times are not known yet, kListenMarginMs).
+// How far past the latest reply time the request's own reply may still start: the times' spread,
+// between a frame's gap and kListenMarginMs (kListenMarginMs while they are not known).
 std::chrono::microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
     if (times.latest < 0)
         return milliseconds(kListenMarginMs);
@@ -860,42 +790,35 @@ bool readsLastWrite(const Line& line) {
     return line.lastWritten[0] == line.lastRequest[0] && readFrom < writeTo && writeFrom < readTo;
 }
 
-// Whether a frame that answers the last request may give another value than its own reply (see
-// the line section above); repeats, when given, receives the frame heard that it repeats.
+// Whether a frame that answers the last request may be another's; repeats, when given, receives
+// the frame heard that it repeats.
 bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_point at, Clock::time_point now,
               const Line::Taken** repeats = nullptr) {
-    const bool another = line.lastLength != line.failedLength || line.lastRequest != line.failedRequest;
     const Line::Taken* t = repeated(line, frame, length, at);
     if (repeats)
         *repeats = t;
-    // (A reply owed to another station names that station.)
-    if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, another, now))
+    if (line.failedRequest[0] == line.lastRequest[0] && replyOwed(line, !isRetry(line), now))
         return true;
     if (!t)
         return false;
-    // A write's echo repeats the write's first bytes: an earlier identical write's may be it. (A
-    // refusal taken for another's refuses: it confirms nothing.)
+    // A write's echo repeats its first bytes. (A refusal taken for another's confirms nothing.)
     if (isWriteFunction(line.lastRequest[1]))
         return length >= 6 && std::memcmp(frame, line.lastRequest.data(), 6) == 0 &&
                t->at != line.echoRefusedAt;
     return t->request != line.lastRequest || (t->at < line.lastWriteAt && readsLastWrite(line));
 }
 
-// Judges a reply by its timing and bytes (see the line section above): drops frames early by the
-// shortest reply time, and listens past one that may be stray. May put a later frame in its
-// place. A reply taken counts for the reply times. False when the request has no reply it can
-// take; line.ownHeard then says whether what may be its own reply came.
+// Gives the frame answering the request its outcome (see the section's head). May put a later
+// frame in its place. A reply taken counts for the reply times. False when the request has no
+// reply it can take; line.ownHeard then says whether what may be its own reply came.
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                 Seen firstSeen) {
     Line& line = port.m_line;
     const unsigned char station = x.request[0];
     const ReplySpan times = replyTimesOf(line, station);
     const int usual = times.usual;
-    // On a line whose drive answers behind the wire (a UART line) no reply's first byte is in
-    // before the request and that byte have crossed it: a frame sooner is an earlier request's,
-    // whatever the drive's reply times. A device that answers at once (a drive's own USB port, a
-    // virtual serial pair, a gateway) answers sooner than that at any baud, and its reply times
-    // show it.
+    // On a UART line no reply's first byte is in before the request and that byte crossed it; a
+    // device that answers at once does so at any baud, and its reply times show it.
     const auto wire = wireTime(port, x.requestLength + 1);
     const bool behindTheWire =
         usual >= 0 && std::chrono::microseconds(usual) + std::chrono::microseconds(kHostSlackUs) >= wire;
@@ -905,18 +828,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     };
     const auto isEarly = [&](int took) {
         return beforeAnyReply(took) ||
-               (usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.below}));
+               (usual >= 0 && took < usual - std::max({usual / 8, kEarlyFloorUs, times.latest - usual}));
     };
     const bool write = isWriteFunction(x.request[1]);
     unsigned char next[kMultiBufferSize] = {};
     const int room = std::min(capacity, kMultiBufferSize);
     int took = usBetween(line.lastSend, firstSeen.at);
-    // Frames before the drive can answer are stray; the reply is still to come. (A write's echo
-    // repeats the write: one that may not be stray is its own.)
+    // 2. Dropped as early.
     const bool firstDoubt = isEarly(took) && doubtful(line, reply, n, firstSeen.at, Clock::now());
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
-        // ... unless no stray frame can be about: then a frame that stays alone is a drive that
-        // answers sooner now (or a host held up while timing the request).
+        // With no stray about, an early frame that stays alone is the drive answering sooner now
+        // (or a host held up while timing the request).
         const bool quiet = dropped == 0 && line.owed == 0 && !onGuard(line, firstSeen.at) && !firstDoubt &&
                            !beforeAnyReply(took);
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
@@ -930,14 +852,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         strayFrame(line, reply, n, firstSeen.at);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
-            // The early frame alone may be its own reply (a drive answering sooner than of late),
-            // garbled bytes in its time too: nothing is owed.
+            // The early frame may have been its own reply, or garbled bytes in its time: nothing
+            // is owed.
             line.ownHeard = true;
             if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
-            // Alone before the request could cross the line, again and again, on a quiet line: a
-            // device answering at once whose first replies a busy host saw late. Its reply times
-            // are learnt anew.
+            // Alone before the request crossed the line, again and again: a device answering at
+            // once whose first replies a busy host saw late. Its reply times are learnt anew.
             if (m <= 0 && line.owed == 0 && beforeAnyReply(took) && ++line.earlyAlone >= kEarlyAloneToRelearn) {
                 line.replyTimes[station] = {};
                 line.earlyAlone = 0;
@@ -953,113 +874,83 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // The latest a reply of this drive comes: its reply times, or the late window (with its
-    // margin, as the window is waited) where its replies came later than the fixed window lately
-    // (those are not in its reply times: see takeIt).
+    // The latest a reply of this drive comes: its reply times, or the late window where its
+    // replies came past the fixed window lately (not counted in its times: see takeIt).
     const int lateMs = lateWindowMs(line);
     const int reachUs =
         times.latest < 0
             ? -1
             : std::max(times.latest, lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0);
-    // A drive with a slow mode (one of its last replies more than kListenMarginMs past the latest,
-    // past the listening after a doubtful frame; or replies past the fixed window lately) may have
-    // the request's own reply on its slow path while a repeat comes in the usual time: a line that
-    // has shown a stray is on guard while its drive shows one.
+    // A slow mode (a reply more than kListenMarginMs past the latest, or past the fixed window)
+    // may hold the own reply back while a repeat comes in the usual time.
     const bool slowMode = line.guard.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
     const bool wary = onGuard(line, now) || slowMode;
-    // Seen after the drive's longest reply time, its margin and a host's slack (kBurstGapMs; a
-    // frame's gap for a frame seen arriving, which was timed as it came): not the request's own
-    // reply, or one later than of late. Refused once and kept as this request's reply: a
-    // register the drive answers later than the others gives its retry the same bytes, and the
-    // retry takes them; a host held up longer costs a retry. (A frame first seen whole may have
-    // come sooner; it is no less doubtful for that.)
+    // A host's slack: a frame's gap for a frame seen arriving, timed as it came; kBurstGapMs for
+    // one seen whole, which may have come sooner.
     const auto slack =
         firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
-    if (doubt && reachUs >= 0 &&
-        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack) {
-        noteTaken(line, reply, n, firstSeen.at);
+    const bool pastReach =
+        doubt && reachUs >= 0 &&
+        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack;
+    const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
+    const auto refuse = [&](bool atOnce) {
         if (write)
             line.echoRefusedAt = firstSeen.at;
-        line.retryAtOnce = true;
+        line.retryAtOnce = atOnce;
         line.refusedOnce = true;
         return false;
-    }
-    // A read's doubtful frame while strays are about, or while its own reply may be missing (the
-    // request went unanswered before): refused once, and kept as this request's reply, so that
-    // the retry takes the same bytes (the register holds that value) or its own reply. (A read
-    // back after a write on a line that showed no stray is listened past as any doubtful frame.)
-    const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
-    // A frame refused that came after the longest reply time leaves nothing of the request in
-    // flight: it is sent again at once. One that came sooner may have the request's own reply
-    // still to come, which must not land in a later request's window: the line is waited quiet.
-    const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
-    // A one-register read of the register a one-register write last wrote, and whether its frame
-    // gives the value written: a drive keeps what it echoed.
-    const bool oneReadBack = !write && readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
-                             line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
-                             n == 7 && reply[2] == 2;
-    const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
-    // Whether the frame repeats any reply of this read from before the write (the latest frame of
-    // its bytes may be another register's reply of the same value).
-    const bool repeatsOldValue = doubt && readsLastWrite(line) &&
-                                 std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
-                                     return t.request == line.lastRequest && t.at < line.lastWriteAt &&
-                                            t.length == n && t.crc == frameCrc(reply, n);
-                                 });
-    // Such a read back that gives the value the write replaced, not the value written, is a repeat
-    // whose request the drive may not have heard: refused once as on guard (a drive that did keep
-    // the old value gives it again).
-    const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
-    if (doubt && !write && (wary || owedCase || contradictsWrite)) {
-        // A copy of the last frame counts toward a drive that sends every reply twice: a line on
-        // guard refuses each, and its run of copies must not break on that.
-        if (earlier) {
-            copiesLastFrame(line, earlier, firstSeen.at);
-            noteTaken(line, reply, n, firstSeen.at);
-        } else {
-            strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
-        }
-        line.unsettled = true;
-        line.retryAtOnce = !owedCase && nothingInFlight;
-        line.refusedOnce = true;
-        return false;
-    }
-    const auto takeIt = [&] {
-        // Timed to when its first byte came. (A write confirmed by its late echo was not timed.)
+    };
+    const auto takeIt = [&] { // 1. Taken.
+        // Timed to its first byte. A reply past the fixed window is the drive answering late now
+        // and then, not its reply times, which would make every doubtful reply wait that long.
         const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
             firstByteAt(port, firstSeen, n) - line.lastSend);
-        // A reply later than the fixed window came in the late window: the drive answering late
-        // now and then (as it does in the late window), not its reply times, which would make
-        // every doubtful reply wait for the late window.
         if (took < 1000 * x.windowMs)
             noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
         line.earlyAlone = 0;
         return true;
     };
-    // A write's doubtful echo while strays are about: refused once, and the write sent again (a
-    // write that lands twice does no harm, one confirmed that never landed does). The echo of the
-    // write sent again is taken, unless another came between. Nothing more is listened for after
-    // a write's echo (the write may have started a stream).
-    if (write) {
-        if (!(doubt && wary))
-            return takeIt();
+    // 3. Refused once. A write that lands twice does no harm, one confirmed that never landed
+    // does; nothing is listened for after a write's echo (the write may have started a stream).
+    if (write && !(pastReach || (doubt && wary)))
+        return takeIt();
+    if (write || pastReach) {
         noteTaken(line, reply, n, firstSeen.at);
-        line.echoRefusedAt = firstSeen.at;
-        line.unsettled = true;
-        line.retryAtOnce = nothingInFlight;
-        line.refusedOnce = true;
-        return false;
+        return refuse(nothingInFlight);
     }
+    const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
+    // A one-register read of the register a one-register write last wrote, and whether its frame
+    // gives the value written: a drive keeps what it echoed.
+    const bool oneReadBack = readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
+                             line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
+                             n == 7 && reply[2] == 2;
+    const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
+    // Any reply of this read from before the write (the latest frame of its bytes may be another
+    // register's reply of the same value).
+    const bool repeatsOldValue = doubt && readsLastWrite(line) &&
+                                 std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
+                                     return t.request == line.lastRequest && t.at < line.lastWriteAt &&
+                                            t.length == n && t.crc == frameCrc(reply, n);
+                                 });
+    const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
+    if (doubt && (wary || owedCase || contradictsWrite)) {
+        if (earlier) {
+            copiesLastFrame(line, earlier, firstSeen.at); // a twice-sending drive's copy still counts
+            noteTaken(line, reply, n, firstSeen.at);
+        } else {
+            strayFrame(line, reply, n, firstSeen.at); // perhaps the reply owed to another request
+        }
+        return refuse(!owedCase && nothingInFlight);
+    }
+    // 4. Listened past.
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
-    // The request's own reply, when the frame is not it, starts by the longest reply time and its
-    // margin. Where that lies within the wire time, a frame's gap and a host's slack after the
-    // start of a frame seen arriving, the two would have garbled each other: nothing more is
-    // listened for (a steady drive, its times spread by the host's jitter alone). A frame first
-    // seen whole may have come any time before: its own wire time more is listened for.
+    // Where the latest start lies within the frame's wire time, a frame's gap and a host's slack
+    // after a frame seen arriving, the own reply and the frame would have garbled each other: a
+    // steady drive, nothing more listened for. A frame seen whole gets its wire time more.
     const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
     const bool steady = times.latest >= 0 && firstSeen.queued < n &&
                         latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) +
@@ -1068,16 +959,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until =
             std::max(until, latestStart + margin +
                                 (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
-    // A doubtful frame may have the request's own reply right behind it: a reply that fell due
-    // while the drive sent a repeat leaves as soon as the repeat is out. It is listened past by a
-    // frame's gap and a host's slack at least, from when its last byte was read: on a line that
-    // has shown a stray, whenever it came; on one that has shown none, where it ended before the
-    // longest reply time (and its margin, where the times spread more than a frame's gap), and
-    // then to that time too. (On a steady drive a frame that came in its time ends after that, and
-    // one that came sooner is early: equal replies on a healthy line cost nothing.)
-    // A drive that sends a reply twice sends its next reply only behind the second copy: a read
-    // back that repeats its reply from before the write is listened past so on any drive, unless
-    // it gives the value written, which is what the drive holds whichever reply it is.
+    // A reply that fell due while the drive sent a repeat leaves right behind it. A read back that
+    // repeats its reply from before the write is listened past so on any drive (a twice-sending
+    // drive answers only behind its copy), unless it gives the value written.
     const bool readsBack = !givesWritten && repeatsOldValue;
     const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
     const auto pastItsEnd = now + frameGap(port) + std::chrono::microseconds(kHostSlackUs);
@@ -1089,19 +973,15 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until = std::max(until, pastItsEnd);
     Seen seen;
     int m = nextFrame(port, x, next, room, until, &seen);
-    // Whether the next frame is the first's copy, by its bytes and its time.
     const auto copiesFirst = [&] {
         return m == n && std::memcmp(next, reply, static_cast<size_t>(n)) == 0 &&
-               inCopyTime(line, seen.at - firstSeen.at);
+               seen.at - firstSeen.at <= copyTime(line);
     };
-    // The frame's own copy, from a drive that sends every reply twice, is no second frame.
     const bool copied = line.copyRun >= kCopiesToTrust && copiesFirst();
     const auto copyAt = seen.at;
     if (copied)
         m = nextFrame(port, x, next, room, until, &seen);
     if (m > 0) {
-        // A first frame that was the drive's copy of the last is no sign of strays. (A second
-        // frame the first's copy is a sign that the drive sends every reply twice.)
         const bool firstCopied = copiesLastFrame(line, earlier, firstSeen.at);
         const bool secondCopies = copiesFirst();
         if (secondCopies)
@@ -1109,15 +989,11 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         if (!(firstCopied || secondCopies) || line.copyRun < kCopiesToTrust)
             warn(line, now);
         if (isAnswer(next, m, x.request)) {
-            // Neither can be told for the reply: both are kept to know their repeats by, and the
-            // request is sent again at once (both came; nothing more is in flight).
             if (!earlier)
                 noteTaken(line, reply, n, firstSeen.at);
             if (!secondCopies)
                 strayFrame(line, next, m, seen.at);
-            line.retryAtOnce = true;
-            line.refusedOnce = true;
-            return false;
+            return refuse(true);
         }
     }
     const bool taken = takeIt();
@@ -1126,28 +1002,13 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     return taken;
 }
 
-// Bytes read beside a write's echo: unless a stream ran just now (its tail after the stop), a
-// whole frame there is a stray frame seen, and bytes that make none the rest of frames that
-// garbled each other; either puts the line on guard. Fewer than a reply has are line noise.
-void besideEcho(Line& line, const unsigned char* bytes, int length, Clock::time_point at) {
-    if (isNoise(length) || Clock::now() - line.streamAt <= milliseconds(kStreamTailMs))
-        return;
-    if (length >= 4 && CModbusRTU::CheckCrc(bytes, length))
-        strayFrame(line, bytes, length, at);
-    else
-        warn(line, Clock::now());
-}
-
-// A half-duplex adapter with local echo gives the request itself back ahead of the drive's reply.
-// A drive never answers a read so: a read's copy shows a line that echoes every request, until a
-// read's reply comes with no copy ahead, which shows one that echoes nothing. A write's copy on a
-// line that has shown neither is the adapter's when it came before the request could cross the
-// line and the same bytes come behind it; alone, it is the echo of a device that answers at once
-// (or of a drive that did not hear it, behind an echoing adapter: a line read once shows which).
-// The copy is dropped and the reply waited for behind it (the bytes after it in reply
-// begin the reply): a write is confirmed by the drive's own echo only. Bytes that make a frame
-// shorter than the request (a read's reply, an exception) are no copy. False when the bytes do
-// not begin with such a copy.
+// A half-duplex adapter with local echo gives the request back ahead of the drive's reply. A
+// drive never answers a read so: a read's copy shows a line that echoes every request, a read's
+// reply with none ahead one that echoes nothing. A write's copy on a line that has shown neither
+// is the adapter's when it came before the request could cross the line and the same bytes come
+// behind it; alone, it is the echo of a device that answers at once. The copy is dropped and the
+// reply read behind it. False when the bytes do not begin with such a copy (a frame shorter than
+// the request is none).
 bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                    Seen& firstSeen) {
     Line& line = port.m_line;
@@ -1164,10 +1025,8 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
         return false;
-    // A write's copy is the drive's echo on a line that echoes nothing, and one that came after
-    // the request crossed the line on a line not shown to echo. One that came sooner on such a
-    // line shows that it echoes when the same bytes come behind it, unless it repeats a frame
-    // heard (an identical write's echo, sent again as the request went out).
+    // A write's copy that came sooner than the request could cross, on a line not shown to echo,
+    // repeats the request unless it repeats a frame heard (an identical write's echo).
     const bool write = isWriteFunction(x.request[1]);
     const auto began = firstByteAt(port, firstSeen, n);
     const bool beforeReply = began - line.lastSend < wireTime(port, length);
@@ -1185,7 +1044,6 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     if (n == 0) {
         n = nextFrame(port, x, reply, capacity, deadline, &firstSeen);
     } else {
-        // The reply began behind the copy: read on until it is whole.
         firstSeen = {Clock::now(), n};
         const int whole =
             std::min(x.frameLength ? x.frameLength(reply, n, x.waitBytes) : x.waitBytes, capacity);
@@ -1196,8 +1054,7 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     }
     if (write && unknownLine && !repeatsHeard) {
         if (n <= 0) {
-            // Nothing behind it: the echo of a device that answers at once, which kEchoDoubts
-            // such writes in a row show.
+            // Nothing behind it: kEchoDoubts such writes in a row show a device that answers at once.
             std::memcpy(reply, x.request, static_cast<size_t>(length));
             n = length;
             firstSeen = copySeen;
@@ -1209,10 +1066,9 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         }
         line.echoesRequests = n == length && std::memcmp(reply, x.request, static_cast<size_t>(length)) == 0;
     }
-    // Writes that meet only a copy timed as the drive's echo, kEchoDoubts in a row, show a line
-    // that does not echo: its sign was an identical write's echo repeated as the request went
-    // out. (One such write is a drive that did not hear it, its copy seen late by a busy host.)
-    // Each fails, as its echo cannot be told from a copy.
+    // kEchoDoubts writes in a row that met only a copy timed as the drive's echo show a line that
+    // does not echo (its sign was an identical write's echo repeated). Each fails, as its echo
+    // cannot be told from a copy.
     line.echoDoubts = write && !beforeReply && n <= 0 ? line.echoDoubts + 1 : 0;
     if (line.echoDoubts >= kEchoDoubts) {
         line.echoesRequests = false;
@@ -1221,8 +1077,8 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     return true;
 }
 
-// Whether the bytes are noise (too few for any reply: an RS-485 adapter's direction switch) ahead
-// of a whole frame that names the request; its last bytes, held back by the noise, are read on.
+// Whether the bytes are noise ahead of a whole frame that names the request; its last bytes, held
+// back by the noise, are read on.
 bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     int k = 1;
     while (isNoise(k) && k + 2 < n && !namesRequest(reply + k, x.request[0], x.request[1]))
@@ -1237,9 +1093,8 @@ bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply
     return CModbusRTU::CheckCrc(reply + k, n - k);
 }
 
-// The exchange of a register request and the checks every reply to one takes. 0 when a reply with
-// a good CRC answers the request (the station and the function the request names), its length in
-// n; else the ERR_ code.
+// One exchange of a register request: 0 when a reply with a good CRC names the request's station
+// and function (its length in n), else the ERR_ code.
 unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Seen firstSeen;
     n = exchange(port, x, reply, capacity, &firstSeen);
@@ -1253,20 +1108,25 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return 0;
     }
     const bool copyDropped = dropLocalEcho(port, x, reply, capacity, n, firstSeen);
-    // A one-register write's echo behind other bytes (a stream's tail after a stop that the
-    // write made, or a stray frame): the echo is its reply, and the bytes before it are judged as
-    // those heard between requests. (Bytes behind an echo were left queued: see collect.)
+    // A one-register write's echo behind other bytes is its reply. A whole frame before it is a
+    // stray, other bytes the rest of frames that garbled each other; noise and a stream's tail
+    // are neither.
     if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
         std::memcmp(reply + n - 8, x.request, 8) == 0) {
-        besideEcho(line, reply, n - 8, firstSeen.at);
+        const int before = n - 8;
+        if (!isNoise(before) && Clock::now() - line.streamAt > milliseconds(kStreamTailMs)) {
+            if (before >= 4 && CModbusRTU::CheckCrc(reply, before))
+                strayFrame(line, reply, before, firstSeen.at);
+            else
+                warn(line, Clock::now());
+        }
         std::memmove(reply, reply + n - 8, 8);
         firstSeen = {Clock::now(), 8};
         n = 8;
     }
     if (!CModbusRTU::CheckCrc(reply, n)) {
         line.ownHeard = n > 0; // bytes in its window, garbled: perhaps its own reply
-        // Noise ahead of the whole reply spoilt it, but nothing of it is still in flight.
-        line.retryAtOnce = replyBehindNoise(port, x, reply, capacity, n);
+        line.retryAtOnce = replyBehindNoise(port, x, reply, capacity, n); // nothing of it in flight
         return ERR_CRC;
     }
     if (!answersRequest(reply, n, x.request[0], x.request[1])) {
@@ -1274,8 +1134,6 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return ERR_CRC;
     }
     line.ownHeard = true;
-    // A read answered with no copy of it ahead: the line does not echo requests (a write's copy
-    // that seemed to show it was an earlier frame of the same bytes).
     if (!copyDropped && !isWriteFunction(x.request[1])) {
         line.echoesRequests = false;
         line.echoesNothing = true;
@@ -1286,13 +1144,9 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     return 0;
 }
 
-// transactOnce, and once more at once where a frame was refused once for doubt (kept as this
-// request's reply): the request sent again takes the same bytes or its own reply, as a caller's
-// retry would, so that a caller that tries once (a page's refresh) does not fail for a host
-// held up or a stray seen lately.
-// A refused frame that the request sent again does not give back (its reply differs, or none
-// came) was stray: the line is put on guard. (One refused again gave it back: each refusal says
-// why.)
+// transactOnce, and once more at once where a frame was refused once, as a caller's retry would:
+// a caller that tries once (a page's refresh) does not fail for a host held up or a stray seen
+// lately. A refused frame that the request sent again does not give back was a stray.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
     int refusedLength = 0;
@@ -1325,10 +1179,6 @@ bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pau
         return false;
     std::this_thread::sleep_for(milliseconds(port.CalcDelayTime(port.m_nBaud, length) + pauseMs));
     return true;
-}
-
-bool isBlockReplyLength(int n) {
-    return n == 5 || n == 8 || n == 46 || n == 86 || n == 126;
 }
 
 } // namespace
