@@ -516,6 +516,12 @@ void driftingWithRepeats(drivesim::Config& c, unsigned seed) {
     c.twiceGapMs = 10;
     c.twiceGapMaxMs = 120;
 }
+// A 5 ms drive that sends every reply twice, the copy gapMs after the reply's last byte.
+void fiveMsEveryReplyTwice(drivesim::Config& c, int gapMs) {
+    fixedMs(c, 5);
+    c.twiceEvery = 1;
+    c.twiceGapMs = gapMs + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
+}
 // A 5 ms drive that sends 1 reply in twiceEvery again gapMs later and does not hear 1 request in
 // notHeardEvery.
 void fiveMsRepeatsUnheard(drivesim::Config& c, unsigned seed, int twiceEvery, int gapMs, int notHeardEvery) {
@@ -701,21 +707,13 @@ const Row kRows[] = {
     // Each copy 2 ms after the reply's last byte: two frames, sooner than the drive answers the
     // next request.
     {"EveryReplyTwice2MsApart", Work::Reads, 100, 40, 300, false,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.twiceEvery = 1;
-         c.twiceGapMs = 2 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
-     },
+     [](drivesim::Config& c) { fiveMsEveryReplyTwice(c, 2); },
      "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
      57600, 0.5},
     // Each copy 5 ms after the reply: it meets the next request where that one's reply is due. (A
     // line on guard refused each copy and lost count of them: 0.37 of the pace.)
     {"EveryReplyTwice5MsApart", Work::Reads, 100, 40, 300, false,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.twiceEvery = 1;
-         c.twiceGapMs = 5 + static_cast<int>(std::ceil(7 * 11000.0 / c.baud));
-     },
+     [](drivesim::Config& c) { fiveMsEveryReplyTwice(c, 5); },
      "5 ms drive answering every read twice, the copy 5 ms after the reply, 300 reads", Contents::DriveLike,
      57600, 0.45},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
