@@ -93,7 +93,8 @@ public:
         bool owedOthers = false;
         TimePoint owedSend{};
         // Owed replies in a row that never came: a drive that does not answer what it did not hear
-        // (one deaf while it stores a write). Once it showed so, a retry's reply leaves none owed.
+        // (one deaf while it stores a write). Once it showed so, a retry's reply leaves none owed;
+        // any frame heard unasked starts the count again.
         int lostReplies = 0;
         // The latest a late reply (one owed) came after its request, and when: a request's reply
         // is waited for that long too for a while (see CModbusRTU).

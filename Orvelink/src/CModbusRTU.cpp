@@ -313,8 +313,8 @@ bool isBlockReplyLength(int n) {
 //   Before another request to the station the line is waited quiet until it came or can no
 //   longer come; one heard meanwhile is the retry's, which is then not sent (a write is confirmed
 //   by its own echo only). Late replies within kLateWindowMaxMs have every reply waited that
-//   long, for a while. Once kLostToTrust owed replies in a row never came, a retry's reply leaves
-//   none owed.
+//   long, for a while. Once kLostToTrust owed replies in a row never came (and no frame came
+//   unasked since), a retry's reply leaves none owed.
 // - Strays: every frame between requests but an owed reply, and whole frames beside a write's echo,
 //   put the line on guard for a while (see warn), and while its drive shows a slow mode. A
 //   stream's tail after its stop is no stray.
@@ -485,12 +485,12 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere =
         line.owed > 0 && (!earlier || repeated(line, frame, length, at, &line.failedRequest));
-    // Any late reply shows that the drive's unanswered requests may still be answered.
-    if (owedHere || (earlier && earlier->request == line.failedRequest))
-        line.lostReplies = 0;
+    if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
+        return true;
+    // Any other frame may be a late reply (one a busy host read after its wait ended, too): the
+    // drive's unanswered requests may still be answered.
+    line.lostReplies = 0;
     if (!owedHere) {
-        if (copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
-            return true;
         warn(line, at);
         if (!earlier)
             remember(line, frame, length, at, line.lastRequest);
