@@ -1154,7 +1154,9 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
-        if (refusedLength > 0 &&
+        // (A reply that noise spoilt, sent again at once unrefused, shows neither.)
+        const bool spoilt = code != 0 && !line.refusedOnce && line.retryAtOnce;
+        if (refusedLength > 0 && !spoilt &&
             ((code != 0 && !line.refusedOnce) || n != refusedLength || frameCrc(reply, n) != refusedCrc))
             warn(line, Clock::now());
         if (line.refusedOnce) {
