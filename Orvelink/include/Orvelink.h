@@ -89,8 +89,10 @@ public:
         // Replies that may still come: one for every request that went unanswered, until one
         // came or it is too late (counted from owedSend, the last such request). owedOthers:
         // one of them may answer another request than failedRequest.
+        // owedAnswered: a retry got a reply since, so how late a frame then comes is not known.
         int owed = 0;
         bool owedOthers = false;
+        bool owedAnswered = false;
         TimePoint owedSend{};
         // Owed replies in a row that never came: a drive that does not answer what it did not hear
         // (one deaf while it stores a write). Once it showed so, a retry's reply leaves none owed;

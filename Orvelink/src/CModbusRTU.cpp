@@ -313,8 +313,8 @@ bool isBlockReplyLength(int n) {
 //   Before another request to the station the line is waited quiet until it came or can no
 //   longer come; one heard meanwhile is the retry's, which is then not sent (a write is confirmed
 //   by its own echo only). Late replies within kLateWindowMaxMs have every reply waited that
-//   long, for a while. Once kLostToTrust owed replies in a row never came (and no frame came
-//   unasked since), a retry's reply leaves none owed.
+//   long, for a while (one behind an answered retry tells no lateness). Once kLostToTrust owed
+//   replies in a row never came (and no frame came unasked since), a retry's reply leaves none owed.
 // - Strays: every frame between requests but an owed reply, and whole frames beside a write's echo,
 //   put the line on guard for a while (see warn), and while its drive shows a slow mode. A
 //   stream's tail after its stop is no stray.
@@ -498,7 +498,7 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     }
     remember(line, frame, length, at, line.failedRequest);
     const int lateMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
-    if (lateMs <= kLateWindowMaxMs) {
+    if (lateMs <= kLateWindowMaxMs && !line.owedAnswered) {
         line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
                                ? lateMs
                                : std::max(line.lateReplyMs, lateMs);
@@ -668,6 +668,7 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
             line.owedOthers = line.owedOthers || (line.owed > 0 && !isRetry(line));
             ++line.owed;
             line.owedSend = line.lastSend;
+            line.owedAnswered = false;
         }
         line.unsettled = !line.retryAtOnce;
         line.failedAt = now;
@@ -682,6 +683,7 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
         line.owed = 0;
     } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
         line.owedSend = line.lastSend;
+        line.owedAnswered = true;
         line.unsettled = true;
     }
 }
