@@ -140,6 +140,11 @@ public:
         int copyMisses = 0;
         std::chrono::microseconds copyGap{};
         Guard guardBeforeCopies;
+        // The guard as it was before the latest burst of strays (none kCopiesApart requests
+        // before it), and the requests sent when it began: a twice-sending drive's first copies
+        // may garble its replies before one is known as a copy.
+        Guard guardBeforeBurst;
+        long long burstFrom = 0;
         // Requests since the last reply taken that met a frame alone before they could have
         // crossed the line: a device answering at once whose first replies a busy host saw late.
         int earlyAlone = 0;

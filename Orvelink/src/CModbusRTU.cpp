@@ -364,6 +364,10 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
 // strays does not shorten that. Signs closer than a reply window are one stray's.
 void warn(Line& line, Clock::time_point at) {
     Line::Guard& g = line.guard;
+    if (g.lastStrayAt == Clock::time_point{} || line.sends - g.straySend > kCopiesApart) {
+        line.guardBeforeBurst = g;
+        line.burstFrom = line.sends;
+    }
     if (g.lastStrayAt != Clock::time_point{} && at - g.lastStrayAt >= milliseconds(kRegisterWindowMs)) {
         const int pause = static_cast<int>(std::min<long long>(line.sends - g.straySend, kWaryPauseMax));
         g.strayRequests = std::max(pause, g.strayRequests - g.strayRequests / 8);
@@ -455,10 +459,11 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
     // The copies were the drive's, not strays: once it shows its habit, the guard is what it was
-    // before the run began.
+    // before the run began, or before strays that began right ahead of it (its first copies,
+    // garbled with replies or dropped unknown).
     Line::Guard& before = line.guardBeforeCopies;
     if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
-        before = line.guard;
+        before = exchange - line.burstFrom <= 2 ? line.guardBeforeBurst : line.guard;
     } else if (line.copyRun == kCopiesToTrust) {
         line.guard = before;
     }

@@ -710,12 +710,14 @@ const Row kRows[] = {
      [](drivesim::Config& c) { fiveMsEveryReplyTwice(c, 2); },
      "5 ms drive answering every read twice, the copy 2 ms after the reply, 300 reads", Contents::DriveLike,
      57600, 0.5},
-    // Each copy 5 ms after the reply: it meets the next request where that one's reply is due. (A
-    // line on guard refused each copy and lost count of them: 0.37 of the pace.)
+    // Each copy 5 ms after the reply: it meets the next request where that one's reply is due, so
+    // it is waited for first (a half-duplex line cannot send while it comes), which holds the pace
+    // under 0.56 of the healthy one. (A line on guard refused each copy and lost count of them:
+    // 0.37 of the pace; the guard set by the first copies, before they were known, held 4 s: 0.38.)
     {"EveryReplyTwice5MsApart", Work::Reads, 100, 40, 300, false,
      [](drivesim::Config& c) { fiveMsEveryReplyTwice(c, 5); },
      "5 ms drive answering every read twice, the copy 5 ms after the reply, 300 reads", Contents::DriveLike,
-     57600, 0.45},
+     57600, 0.4},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
     {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
      [](drivesim::Config& c) {
