@@ -122,16 +122,14 @@ void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
         std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
 }
 
-// When the first byte of a frame was seen queued, and how many bytes were queued then: one, and
-// the frame was seen arriving; more, and it began earlier (a busy host sees it late).
+// When a frame's first byte was seen queued, and how many bytes were then (more: it began sooner).
 struct Seen {
     Clock::time_point at{};
     int queued = 0;
 };
 
-// Waits until count bytes are queued, the port fails or the deadline passes, waking as soon as
-// bytes arrive. False when the port failed. firstSeen, when given and not yet set, receives the
-// time bytes were first seen queued.
+// Waits until count bytes are queued or the deadline; false when the port failed. firstSeen, when
+// given and unset, receives when bytes were first seen queued.
 bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline, Seen* firstSeen = nullptr) {
     for (;;) {
         const int queued = port.QueryBuffer();
@@ -164,8 +162,7 @@ int objectReplyLength(const unsigned char* reply, int length, int fallback) {
 
 constexpr int kExceptionLength = 5; // station, function | 0x80, code, CRC
 
-// Whether the bytes are exactly an exception reply to the request: its station, its function
-// with bit 7 set, a code and a good CRC.
+// Whether the bytes are exactly an exception reply to the request (station, function | 0x80, CRC).
 bool isExceptionReply(const unsigned char* reply, int length, const unsigned char* request) {
     return length == kExceptionLength && reply[0] == request[0] && reply[1] == (request[1] | 0x80) &&
            CModbusRTU::CheckCrc(reply, length);
@@ -181,8 +178,7 @@ std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
     return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
 }
 
-// When the first byte of a frame came: a frame seen arriving behind queued bytes began that many
-// byte times sooner (a host held up); one seen whole, as a converter hands it over, when seen.
+// When a frame's first byte came: one seen arriving behind queued bytes began their wire time sooner.
 Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
     return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
                                            : Clock::duration{});
@@ -203,8 +199,7 @@ bool namesRequest(const unsigned char* header, unsigned char station, unsigned c
            (f == function || f == (function | 0x80) || (function == kReadObject && f == kObjectException));
 }
 
-// An even-length reply is a write's echo or a drive error frame, which name the request in front,
-// or a reply read one byte late, which names it one byte later.
+// An even-length reply (a write's echo, a drive error frame) may be read one byte late.
 bool answersRequest(const unsigned char* reply, int length, unsigned char station, unsigned char function) {
     return namesRequest(reply, station, function) ||
            (length % 2 == 0 && namesRequest(reply + 1, station, function));
@@ -224,21 +219,18 @@ struct Exchange {
     FrameLength frameLength = nullptr;
 };
 
-// Collects one reply into reply (capacity bytes) until the deadline. With a frame length, the wait
-// goes on until the frame that started to arrive is whole. firstSeen as in waitForBytes.
+// Collects one reply until the deadline, and on until a frame that began is whole.
 int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
             Clock::time_point deadline, Seen* firstSeen) {
     // A refusal is shorter than the reply: once its bytes are in, the window is not waited out.
     const int first = std::min(x.waitBytes, kExceptionLength);
     bool alive = waitForBytes(port, first, deadline, firstSeen);
-    // A one-register write's echo is read alone: the bytes behind it (the first frames of a stream
-    // the write started, on a host held up) stay queued for whoever reads the line next.
+    // A one-register write's echo is read alone: a stream it started stays queued for its reader.
     const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
     const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
     int n = port.ReadData(reply, firstRead);
     if (isExceptionReply(reply, n, x.request))
         return n;
-    // A frame that began within the window is read whole: its rest gets its wire time.
     if (n > 0 && n < x.waitBytes)
         deadline =
             std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
@@ -246,8 +238,7 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
         alive = waitForBytes(port, x.waitBytes - n, deadline);
         n += port.ReadData(reply + n, firstRead - n);
     }
-    // Such an echo may come behind other bytes (a stream's tail the write stopped): what fails its
-    // CRC is read on while bytes keep coming, for the echo at its end.
+    // Such an echo may come behind a stream's tail the write stopped: read on for it.
     if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
         while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
                port.QueryBuffer() > 0)
@@ -259,16 +250,14 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
     bool oneMore = false;
     for (;;) {
         int whole = std::min(x.frameLength(reply, n, x.waitBytes), capacity);
-        // A whole frame whose CRC fails may be the form one byte longer with a byte in front: its
-        // last byte is waited for a burst gap.
+        // A whole frame whose CRC fails may be one byte late: its last byte gets a burst gap.
         if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
             !CModbusRTU::CheckCrc(reply, n)) {
             oneMore = true;
             deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
             whole = n + 1;
         }
-        // A whole frame read with the start of the next (a host that read late): the next is put
-        // back, to be heard as a frame of its own.
+        // A whole frame read with the start of the next: the next is put back, a frame of its own.
         if (n > whole && CModbusRTU::CheckCrc(reply, whole) && !CModbusRTU::CheckCrc(reply, n)) {
             port.UnreadData(reply + whole, n - whole);
             return whole;
@@ -358,10 +347,8 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of stray frames at `at`. The line stays on guard kWaryMs after it, and for kWaryPauses
-// times the longest recent pause between strays in requests (each stray forgetting an eighth of
-// it): a line that keeps showing strays stays wary however slowly its requests go, and a burst of
-// strays does not shorten that. Signs closer than a reply window are one stray's.
+// A sign of strays at `at`: on guard kWaryMs, and kWaryPauses times the longest recent pause between
+// strays in requests (each forgets an eighth of it). Signs within a reply window are one stray's.
 void warn(Line& line, Clock::time_point at) {
     Line::Guard& g = line.guard;
     if (g.lastStrayAt == Clock::time_point{} || line.sends - g.straySend > kCopiesApart) {
@@ -382,10 +369,8 @@ bool onGuard(const Line& line, Clock::time_point at) {
            line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
 }
 
-// The station's reply times in microseconds, -1 while it answered too few requests: usual, the
-// shortest of its last replies (a busy host only makes replies later); latest, the longest but one
-// in eight (but two at most), so that a host held up now and then does not spread a steady
-// drive's times; longest.
+// The station's reply times in us (-1 while too few): usual, the shortest (a busy host only delays);
+// latest, the longest but one in eight (two at most: a host held up now and then); longest.
 struct ReplySpan {
     int usual = -1;
     int latest = -1;
@@ -423,8 +408,7 @@ void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_p
     remember(line, reply, length, at, line.lastRequest);
 }
 
-// The latest frame heard within kAgainLimitMs before `at` that the frame repeats byte for byte
-// (by its CRC and length), as the reply to `request` when given, or null.
+// The latest frame heard before `at` that this one repeats (CRC, length), to `request` if given.
 const Line::Taken* repeated(const Line& line, const unsigned char* frame, int length, Clock::time_point at,
                             const std::array<unsigned char, 16>* request = nullptr) {
     const unsigned short crc = frameCrc(frame, length);
@@ -441,9 +425,8 @@ bool isRetry(const Line& line) {
     return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
 }
 
-// How long after a frame its copy comes at the latest: kListenMarginMs, or from a drive that
-// sends every reply twice, twice its copies' gap (a copy read with its frame seems to come at
-// once), a burst gap at least.
+// How long after a frame its copy may come: kListenMarginMs, or a twice-sender's copies' gap twice
+// (a copy read with its frame seems to come at once), a burst gap at least.
 Clock::duration copyTime(const Line& line) {
     if (line.copyRun < kCopiesToTrust)
         return milliseconds(kListenMarginMs);
@@ -452,15 +435,13 @@ Clock::duration copyTime(const Line& line) {
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
-// kCopiesToTrust requests in a row show a drive that sends every reply twice.
 void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::duration gap) {
     if (exchange <= line.copiedExchange)
         return;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
-    // The copies were the drive's, not strays: once it shows its habit, the guard is what it was
-    // before the run began, or before strays that began right ahead of it (its first copies,
-    // garbled with replies or dropped unknown).
+    // Its copies were no strays: the guard goes back to before the run, or the burst right ahead
+    // of it (its first copies, garbled with replies).
     Line::Guard& before = line.guardBeforeCopies;
     if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
         before = exchange - line.burstFrom <= 2 ? line.guardBeforeBurst : line.guard;
@@ -481,19 +462,16 @@ bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point a
     return true;
 }
 
-// Judges a frame heard that the request in progress does not take, its first byte at `at`, and
-// keeps it to know its repeats by. While a reply is owed it is that reply (one fewer owed) unless
-// it repeats another request's: a late reply reads as its request's retry did. The owed reply of
-// the unanswered request alone is kept for its retry. True when it is no sign of strays: that
-// reply within the late window, or a twice-sending drive's copy of the last reply.
+// Judges and keeps a frame the request in progress does not take: an owed reply (unless it repeats
+// another request's) or a stray. True when no sign of strays: the unanswered request's own reply
+// within the late window, or a twice-sender's copy.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere =
         line.owed > 0 && (!earlier || repeated(line, frame, length, at, &line.failedRequest));
     if (!owedHere && copiesLastFrame(line, earlier, at) && line.copyRun >= kCopiesToTrust)
         return true;
-    // Any other frame may be a late reply (one a busy host read after its wait ended, too): the
-    // drive's unanswered requests may still be answered.
+    // Any other frame may be a late reply: the drive may still answer.
     line.lostReplies = 0;
     if (!owedHere) {
         warn(line, at);
@@ -527,14 +505,13 @@ bool isNoise(int length) {
     return length < kExceptionLength;
 }
 
-// Drops what came while no reply is waited for, judging every whole frame in it. The bytes dropped.
+// Drops what came while no reply is waited for, judging every whole frame in it.
 int dropStale(CSeriesPort& port, Clock::time_point now) {
     Line& line = port.m_line;
     unsigned char chunk[256];
     int dropped = 0;
     bool stray = false;
     const bool streamTail = now - line.streamAt <= milliseconds(kStreamTailMs);
-    // A frame read in part is read on while its bytes come, to be judged whole.
     const auto partEnd =
         now + wireTime(port, static_cast<int>(line.heard.size())) + milliseconds(kBurstGapMs);
     for (;;) {
@@ -562,7 +539,6 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
             }
         }
     }
-    // Bytes that make no frame are what was left of frames that garbled each other.
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
@@ -572,8 +548,7 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
     return dropped;
 }
 
-// Whether an owed reply may still come and answer `another` request than the unanswered one (or,
-// with another false, that one again while another request's reply is owed too).
+// Whether an owed reply may still come and answer another request (or any, if another's is owed).
 bool replyOwed(Line& line, bool another, Clock::time_point now) {
     if (line.owed > 0 && now - line.owedSend > milliseconds(kLateLimitMs)) {
         line.owed = 0;
@@ -583,9 +558,8 @@ bool replyOwed(Line& line, bool another, Clock::time_point now) {
     return line.owed > 0 && (another || line.owedOthers);
 }
 
-// Drops input until the line was quiet a reply window after a failure or the last byte and no
-// owed reply can still come, kSettleLimitMs at most (a lost reply cannot be told from a late
-// one). Ends as soon as the late reply of the request to be sent again came.
+// Drops input until the line was quiet a reply window and no owed reply can come (kSettleLimitMs
+// at most), or the late reply of the request to be sent again came.
 void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
@@ -604,9 +578,7 @@ void settle(CSeriesPort& port, bool another) {
     line.unsettled = false;
 }
 
-// Waits for a twice-sending drive's copy of the last frame, read whole so that dropStale drops it:
-// it must not meet the next request. A drive whose copies stopped coming answers once again. When
-// the copy's first byte came, or now.
+// Waits for a twice-sender's copy of the last frame for dropStale to drop: when it began, or now.
 Clock::time_point awaitCopy(CSeriesPort& port) {
     Line& line = port.m_line;
     if (line.copyRun < kCopiesToTrust || line.taken.empty() || line.copiedAt == line.taken.back().at ||
@@ -626,13 +598,11 @@ Clock::time_point awaitCopy(CSeriesPort& port) {
 
 enum class Sent { Failed, Sent, Confirmed };
 
-// Sends a request after dropping stale input and, where a reply may still come, waiting the line
-// quiet. Confirmed, unsent, when it is a retry whose late reply came meanwhile.
+// Sends a request once the line is quiet; Confirmed, unsent, for a retry whose late reply came.
 Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     Line& line = port.m_line;
     dropStale(port, awaitCopy(port));
-    // Another station's reply names its station: its requests (the port search's probes) wait for
-    // no one's late reply.
+    // Another station's reply names its station: the port search's probes wait for none.
     const bool sameStation = line.failedLength == 0 || request[0] == line.failedRequest[0];
     const int kept = std::min(length, static_cast<int>(line.lastRequest.size()));
     const bool another = kept != line.failedLength ||
@@ -656,8 +626,7 @@ Sent sendRequest(CSeriesPort& port, unsigned char* request, int length) {
     return Sent::Sent;
 }
 
-// The end of a request sent, with a valid reply (an answer or a refusal) or none. A write the
-// drive may have carried out (all but a refused one) may change what was read before it.
+// The end of a request sent, with a valid reply (an answer or a refusal) or none.
 void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     Line& line = port.m_line;
     if (isWriteFunction(line.lastRequest[1]) && !refusal) {
@@ -666,8 +635,7 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     }
     const auto now = Clock::now();
     if (!validReply) {
-        // A drive heard lately, or that answered every request since the last unanswered one,
-        // may answer late, unless what may be its reply came; one silent for longer has gone.
+        // A drive heard lately, or that answered since the last failure, may answer late.
         const bool answered = line.replyTimes[line.lastRequest[0]].count > 0 && line.lastByte > line.failedAt;
         if (!line.ownHeard && (now - line.lastByte <= milliseconds(kLateLimitMs) || answered)) {
             line.owedOthers = line.owedOthers || (line.owed > 0 && !isRetry(line));
@@ -682,8 +650,6 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
         return;
     }
     line.lastByte = now;
-    // A drive shown to lose its owed replies owes none once the retry got its reply: the first
-    // try's, should it come after all, reads as the retry's did.
     if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust) {
         line.owed = 0;
     } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
@@ -693,8 +659,7 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     }
 }
 
-// Notes on the port, once a request went out, whether it got a valid reply: an answer (the
-// caller says so) or a refusal (a Modbus exception or drive error code kept).
+// Ends a request that went out with its outcome: an answer (the caller says so), a refusal or none.
 class RequestScope {
 public:
     RequestScope(CSeriesPort& port, const unsigned long& code)
@@ -726,17 +691,14 @@ int lateWindowMs(const Line& line) {
                : 0;
 }
 
-// The wait for a reply: the fixed window, or longer for the reply's own wire time at this baud (a
-// 137-byte block takes 628 ms at 2400 baud) or for the late window.
+// The wait for a reply: the fixed window, or the reply's wire time, or the late window.
 int replyWindowMs(CSeriesPort& port, const Exchange& x) {
     const int late = lateWindowMs(port.m_line);
     return std::max({x.windowMs, port.CalcDelayTime(port.m_nBaud, x.replyBytes) + kWindowMarginMs,
                      late > 0 ? late + kWindowMarginMs : 0});
 }
 
-// Sends the request and collects the reply within the reply window: the bytes read, or -1 when
-// the request was not written. firstSeen, when given, times the reply's first byte. A retry
-// confirmed unsent gets its late reply.
+// Sends the request and collects the reply: the bytes read, or -1 when it was not written.
 int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
              Seen* firstSeen = nullptr) {
     const Sent sent = sendRequest(port, x.request, x.requestLength);
@@ -754,8 +716,7 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
     if (x.quarterDelay) {
         const auto waitEnd =
             port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
-        // Wakes at the first byte to time it, then sleeps the rest: a queued byte keeps the
-        // device readable, so watching on would spin.
+        // Times the first byte, then sleeps: a queued byte keeps the device readable.
         Seen seen;
         waitForBytes(port, 1, waitEnd, &seen);
         std::this_thread::sleep_until(waitEnd);
@@ -774,8 +735,7 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
     return collect(port, x, into, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), nullptr);
 }
 
-// How far past the latest reply time the request's own reply may still start: the times' spread,
-// between a frame's gap and kListenMarginMs (kListenMarginMs while they are not known).
+// How far past the latest reply time the own reply may start: the spread, a frame's gap at least.
 std::chrono::microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
     if (times.latest < 0)
         return milliseconds(kListenMarginMs);
@@ -797,8 +757,7 @@ bool readsLastWrite(const Line& line) {
     return line.lastWritten[0] == line.lastRequest[0] && readFrom < writeTo && writeFrom < readTo;
 }
 
-// Whether a frame that answers the last request may be another's; repeats, when given, receives
-// the frame heard that it repeats.
+// Whether a frame that answers the last request may be another's; repeats gets what it repeats.
 bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_point at, Clock::time_point now,
               const Line::Taken** repeats = nullptr) {
     const Line::Taken* t = repeated(line, frame, length, at);
@@ -815,17 +774,15 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     return t->request != line.lastRequest || (t->at < line.lastWriteAt && readsLastWrite(line));
 }
 
-// Gives the frame answering the request its outcome (see the section's head). May put a later
-// frame in its place. A reply taken counts for the reply times. False when the request has no
-// reply it can take; line.ownHeard then says whether what may be its own reply came.
+// Gives the frame answering the request its outcome (see the section's head); false when none is
+// taken (line.ownHeard: what may be its own reply came).
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                 Seen firstSeen) {
     Line& line = port.m_line;
     const unsigned char station = x.request[0];
     const ReplySpan times = replyTimesOf(line, station);
     const int usual = times.usual;
-    // On a UART line no reply's first byte is in before the request and that byte crossed it; a
-    // device that answers at once does so at any baud, and its reply times show it.
+    // On a UART line no reply begins before the request and a byte crossed it.
     const auto wire = wireTime(port, x.requestLength + 1);
     const bool behindTheWire =
         usual >= 0 && std::chrono::microseconds(usual) + std::chrono::microseconds(kHostSlackUs) >= wire;
@@ -844,14 +801,12 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // 2. Dropped as early.
     const bool firstDoubt = isEarly(took) && doubtful(line, reply, n, firstSeen.at, Clock::now());
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
-        // With no stray about, an early frame that stays alone is the drive answering sooner now
-        // (or a host held up while timing the request).
         const bool quiet = dropped == 0 && line.owed == 0 && !onGuard(line, firstSeen.at) && !firstDoubt &&
                            !beforeAnyReply(took);
         const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
-        line.unsettled = true; // the request's own reply may still come
+        line.unsettled = true;
         if (m <= 0 && quiet) {
             noteReplyTime(line, station, took);
             noteTaken(line, reply, n, firstSeen.at);
@@ -859,13 +814,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         }
         strayFrame(line, reply, n, firstSeen.at);
         if (m <= 0 || !isAnswer(next, m, x.request)) {
-            // The early frame may have been its own reply, or garbled bytes in its time: nothing
-            // is owed.
             line.ownHeard = true;
             if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
-            // Alone before the request crossed the line, again and again: a device answering at
-            // once whose first replies a busy host saw late. Its reply times are learnt anew.
             if (m <= 0 && line.owed == 0 && beforeAnyReply(took) && ++line.earlyAlone >= kEarlyAloneToRelearn) {
                 line.replyTimes[station] = {};
                 line.earlyAlone = 0;
@@ -881,20 +832,17 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const Line::Taken* earlier = nullptr;
     const bool doubt = doubtful(line, reply, n, firstSeen.at, now, &earlier);
     const auto margin = replyMargin(port, times);
-    // The latest a reply of this drive comes: its reply times, or the late window where its
-    // replies came past the fixed window lately (not counted in its times: see takeIt).
+    // The latest a reply comes: its reply times, or the late window past the fixed one.
     const int lateMs = lateWindowMs(line);
     const int reachUs =
         times.latest < 0
             ? -1
             : std::max(times.latest, lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0);
-    // A slow mode (a reply more than kListenMarginMs past the latest, or past the fixed window)
-    // may hold the own reply back while a repeat comes in the usual time.
+    // A slow mode may hold the own reply back while a repeat comes in the usual time.
     const bool slowMode = line.guard.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
     const bool wary = onGuard(line, now) || slowMode;
-    // A host's slack: a frame's gap for a frame seen arriving, timed as it came; kBurstGapMs for
-    // one seen whole, which may have come sooner.
+    // A host's slack: a frame's gap for a frame seen arriving; a burst gap for one seen whole.
     const auto slack =
         firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
     const bool pastReach =
@@ -908,9 +856,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         line.refusedOnce = true;
         return false;
     };
-    const auto takeIt = [&] { // 1. Taken.
-        // Timed to its first byte. A reply past the fixed window is the drive answering late now
-        // and then, not its reply times, which would make every doubtful reply wait that long.
+    const auto takeIt = [&] { // 1. Taken. A reply past the fixed window counts in no reply time.
         const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
             firstByteAt(port, firstSeen, n) - line.lastSend);
         if (took < 1000 * x.windowMs)
@@ -919,8 +865,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         line.earlyAlone = 0;
         return true;
     };
-    // 3. Refused once. A write that lands twice does no harm, one confirmed that never landed
-    // does; nothing is listened for after a write's echo (the write may have started a stream).
+    // 3. Refused once. A write that lands twice does no harm, one confirmed that never landed does.
     if (write && !(pastReach || (doubt && wary)))
         return takeIt();
     if (write || pastReach) {
@@ -928,14 +873,12 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return refuse(nothingInFlight);
     }
     const bool owedCase = line.owed > 0 && (!earlier || earlier->request != line.lastRequest);
-    // A one-register read of the register a one-register write last wrote, and whether its frame
-    // gives the value written: a drive keeps what it echoed.
+    // A one-register read back of a one-register write, and whether it gives the value written.
     const bool oneReadBack = readsLastWrite(line) && line.lastWritten[1] == kWriteSingle &&
                              line.lastRequest[1] == kReadHolding && word(line.lastRequest.data() + 4) == 1 &&
                              n == 7 && reply[2] == 2;
     const bool givesWritten = oneReadBack && word(reply + 3) == word(line.lastWritten.data() + 4);
-    // Any reply of this read from before the write (the latest frame of its bytes may be another
-    // register's reply of the same value).
+    // Any reply of this read from before the write (not just the latest frame of its bytes).
     const bool repeatsOldValue = doubt && readsLastWrite(line) &&
                                  std::any_of(line.taken.begin(), line.taken.end(), [&](const Line::Taken& t) {
                                      return t.request == line.lastRequest && t.at < line.lastWriteAt &&
@@ -955,9 +898,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     auto until = now;
     if (usual >= 0)
         until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
-    // Where the latest start lies within the frame's wire time, a frame's gap and a host's slack
-    // after a frame seen arriving, the own reply and the frame would have garbled each other: a
-    // steady drive, nothing more listened for. A frame seen whole gets its wire time more.
+    // Had the own reply started by the frame's end and a gap, they would have garbled each other.
     const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
     const bool steady = times.latest >= 0 && firstSeen.queued < n &&
                         latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) +
@@ -966,9 +907,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         until =
             std::max(until, latestStart + margin +
                                 (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
-    // A reply that fell due while the drive sent a repeat leaves right behind it. A read back that
-    // repeats its reply from before the write is listened past so on any drive (a twice-sending
-    // drive answers only behind its copy), unless it gives the value written.
+    // A reply due while the drive sent a repeat leaves right behind it; so may a read back's.
     const bool readsBack = !givesWritten && repeatsOldValue;
     const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
     const auto pastItsEnd = now + frameGap(port) + std::chrono::microseconds(kHostSlackUs);
@@ -1009,13 +948,10 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     return taken;
 }
 
-// A half-duplex adapter with local echo gives the request back ahead of the drive's reply. A
-// drive never answers a read so: a read's copy shows a line that echoes every request, a read's
-// reply with none ahead one that echoes nothing. A write's copy on a line that has shown neither
-// is the adapter's when it came before the request could cross the line and the same bytes come
-// behind it; alone, it is the echo of a device that answers at once. The copy is dropped and the
-// reply read behind it. False when the bytes do not begin with such a copy (a frame shorter than
-// the request is none).
+// Drops a half-duplex adapter's local echo of the request and reads the reply behind it. A read's
+// copy shows a line that echoes; a read's reply alone one that does not. A write's copy on a line
+// that showed neither is the adapter's when it came before the request crossed and the same bytes
+// follow; alone, a device answering at once. False when the bytes begin with no such copy.
 bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                    Seen& firstSeen) {
     Line& line = port.m_line;
@@ -1032,8 +968,6 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
         return false;
-    // A write's copy that came sooner than the request could cross, on a line not shown to echo,
-    // repeats the request unless it repeats a frame heard (an identical write's echo).
     const bool write = isWriteFunction(x.request[1]);
     const auto began = firstByteAt(port, firstSeen, n);
     const bool beforeReply = began - line.lastSend < wireTime(port, length);
@@ -1061,7 +995,6 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     }
     if (write && unknownLine && !repeatsHeard) {
         if (n <= 0) {
-            // Nothing behind it: kEchoDoubts such writes in a row show a device that answers at once.
             std::memcpy(reply, x.request, static_cast<size_t>(length));
             n = length;
             firstSeen = copySeen;
@@ -1073,9 +1006,7 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         }
         line.echoesRequests = n == length && std::memcmp(reply, x.request, static_cast<size_t>(length)) == 0;
     }
-    // kEchoDoubts writes in a row that met only a copy timed as the drive's echo show a line that
-    // does not echo (its sign was an identical write's echo repeated). Each fails, as its echo
-    // cannot be told from a copy.
+    // Writes in a row that met only a copy timed as the drive's echo show a line that does not echo.
     line.echoDoubts = write && !beforeReply && n <= 0 ? line.echoDoubts + 1 : 0;
     if (line.echoDoubts >= kEchoDoubts) {
         line.echoesRequests = false;
@@ -1084,8 +1015,7 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
     return true;
 }
 
-// Whether the bytes are noise ahead of a whole frame that names the request; its last bytes, held
-// back by the noise, are read on.
+// Whether the bytes are noise ahead of a whole frame that names the request, read on whole.
 bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     int k = 1;
     while (isNoise(k) && k + 2 < n && !namesRequest(reply + k, x.request[0], x.request[1]))
@@ -1100,8 +1030,7 @@ bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply
     return CModbusRTU::CheckCrc(reply + k, n - k);
 }
 
-// One exchange of a register request: 0 when a reply with a good CRC names the request's station
-// and function (its length in n), else the ERR_ code.
+// One exchange of a register request: 0 when a valid reply names the request (n bytes), else ERR_.
 unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Seen firstSeen;
     n = exchange(port, x, reply, capacity, &firstSeen);
@@ -1115,9 +1044,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return 0;
     }
     const bool copyDropped = dropLocalEcho(port, x, reply, capacity, n, firstSeen);
-    // A one-register write's echo behind other bytes is its reply. A whole frame before it is a
-    // stray, other bytes the rest of frames that garbled each other; noise and a stream's tail
-    // are neither.
+    // A one-register write's echo behind other bytes is its reply; a whole frame before it a stray.
     if (!CModbusRTU::CheckCrc(reply, n) && n > 8 && x.requestLength == 8 && isWriteFunction(x.request[1]) &&
         std::memcmp(reply + n - 8, x.request, 8) == 0) {
         const int before = n - 8;
@@ -1137,7 +1064,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return ERR_CRC;
     }
     if (!answersRequest(reply, n, x.request[0], x.request[1])) {
-        strayFrame(line, reply, n, firstSeen.at); // a whole frame of another request
+        strayFrame(line, reply, n, firstSeen.at);
         return ERR_CRC;
     }
     line.ownHeard = true;
@@ -1151,9 +1078,8 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     return 0;
 }
 
-// transactOnce, and once more at once where a frame was refused once, as a caller's retry would:
-// a caller that tries once (a page's refresh) does not fail for a host held up or a stray seen
-// lately. A refused frame that the request sent again does not give back was a stray.
+// transactOnce, and once more at once where a frame was refused once: a caller that tries once
+// does not fail for a stray. A refused frame the request sent again does not give back was a stray.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
     int refusedLength = 0;
@@ -1161,7 +1087,6 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     for (int sent = 1;; ++sent) {
         line.refusedOnce = false;
         const unsigned long code = transactOnce(port, x, reply, capacity, n);
-        // (A reply that noise spoilt, sent again at once unrefused, shows neither.)
         const bool spoilt = code != 0 && !line.refusedOnce && line.retryAtOnce;
         if (refusedLength > 0 && !spoilt &&
             ((code != 0 && !line.refusedOnce) || n != refusedLength || frameCrc(reply, n) != refusedCrc))
@@ -1181,8 +1106,7 @@ unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* repl
     }
 }
 
-// Writes the whole request, then sleeps its wire time and pauseMs more before the reply is read.
-// False when the request was not written.
+// Writes the request, then sleeps its wire time and pauseMs more; false when it was not written.
 bool sendAndPause(CSeriesPort& port, unsigned char* request, int length, int pauseMs) {
     if (sendRequest(port, request, length) == Sent::Failed)
         return false;
