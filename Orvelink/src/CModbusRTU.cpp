@@ -12,6 +12,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 constexpr int kBufferSize = 100;
@@ -137,9 +138,7 @@ bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline, Seen
             return false;
         if (queued > 0 && firstSeen && firstSeen->at == Clock::time_point{})
             *firstSeen = {Clock::now(), queued};
-        if (queued >= count)
-            return true;
-        if (Clock::now() >= deadline)
+        if (queued >= count || Clock::now() >= deadline)
             return true;
         waitForInput(port, deadline);
     }
@@ -155,9 +154,7 @@ int singleReadLength(const unsigned char* reply, int length, int fallback) {
 
 // An object reply is 7 or 9 bytes by its byte count; its exception form is 5.
 int objectReplyLength(const unsigned char* reply, int length, int fallback) {
-    if (length >= 2 && reply[1] == kObjectException)
-        return 5;
-    return length >= 3 ? 5 + reply[2] : fallback;
+    return length >= 2 && reply[1] == kObjectException ? 5 : length >= 3 ? 5 + reply[2] : fallback;
 }
 
 constexpr int kExceptionLength = 5; // station, function | 0x80, code, CRC
@@ -169,13 +166,13 @@ bool isExceptionReply(const unsigned char* reply, int length, const unsigned cha
 }
 
 // The gap that ends a frame: 3.5 characters of 11 bits.
-std::chrono::microseconds frameGap(const CSeriesPort& port) {
-    return std::chrono::microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
+microseconds frameGap(const CSeriesPort& port) {
+    return microseconds(port.m_nBaud > 0 ? 38500000LL / port.m_nBaud : 2000);
 }
 
 // How long length bytes take on the line: 11 bits each.
-std::chrono::microseconds wireTime(const CSeriesPort& port, int length) {
-    return std::chrono::microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
+microseconds wireTime(const CSeriesPort& port, int length) {
+    return microseconds(port.m_nBaud > 0 ? 11000000LL * length / port.m_nBaud : 0);
 }
 
 // When a frame's first byte came: one seen arriving behind queued bytes began their wire time sooner.
@@ -223,8 +220,7 @@ struct Exchange {
 int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity,
             Clock::time_point deadline, Seen* firstSeen) {
     // A refusal is shorter than the reply: once its bytes are in, the window is not waited out.
-    const int first = std::min(x.waitBytes, kExceptionLength);
-    bool alive = waitForBytes(port, first, deadline, firstSeen);
+    bool alive = waitForBytes(port, std::min(x.waitBytes, kExceptionLength), deadline, firstSeen);
     // A one-register write's echo is read alone: a stream it started stays queued for its reader.
     const bool oneWrite = x.requestLength == 8 && isWriteFunction(x.request[1]);
     const int firstRead = oneWrite ? std::min(capacity, x.waitBytes) : capacity;
@@ -343,7 +339,7 @@ constexpr int kCopyMisses = 3;            // ... until this many in a row came a
 constexpr int kCopiesApart = 16;          // requests between copies that make them no one drive's habit
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+    const auto us = std::chrono::duration_cast<microseconds>(to - from).count();
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
@@ -372,9 +368,7 @@ bool onGuard(const Line& line, Clock::time_point at) {
 // The station's reply times in us (-1 while too few): usual, the shortest (a busy host only delays);
 // latest, the longest but one in eight (two at most: a host held up now and then); longest.
 struct ReplySpan {
-    int usual = -1;
-    int latest = -1;
-    int longest = -1;
+    int usual = -1, latest = -1, longest = -1;
 };
 ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     const Line::ReplyTimes& t = line.replyTimes[station];
@@ -383,9 +377,7 @@ ReplySpan replyTimesOf(const Line& line, unsigned char station) {
     std::array<int, Line::kReplySamples> us = t.us;
     const auto end = us.begin() + t.count;
     std::sort(us.begin(), end, std::greater<>());
-    const int usual = *(end - 1);
-    const int latest = us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)];
-    return {usual, latest, us[0]};
+    return {*(end - 1), us[static_cast<size_t>(std::clamp(t.count / 8, 1, kLatestRank) - 1)], us[0]};
 }
 
 void noteReplyTime(Line& line, unsigned char station, int us) {
@@ -395,17 +387,14 @@ void noteReplyTime(Line& line, unsigned char station, int us) {
     t.count = std::min(t.count + 1, Line::kReplySamples);
 }
 
-// Keeps a frame heard as the reply to request, to know its repeats by.
-void remember(Line& line, const unsigned char* frame, int length, Clock::time_point at,
-              const std::array<unsigned char, 16>& request) {
+// Keeps a frame heard as the reply to request (the last one when not given), to know its repeats by.
+void noteTaken(Line& line, const unsigned char* frame, int length, Clock::time_point at,
+               const std::array<unsigned char, 16>* request = nullptr) {
     while (!line.taken.empty() &&
            (at - line.taken.front().at > milliseconds(kAgainLimitMs) || line.taken.size() >= kTakenLimit))
         line.taken.pop_front();
-    line.taken.push_back({at, length, frameCrc(frame, length), request, line.sends});
-}
-
-void noteTaken(Line& line, const unsigned char* reply, int length, Clock::time_point at) {
-    remember(line, reply, length, at, line.lastRequest);
+    line.taken.push_back(
+        {at, length, frameCrc(frame, length), request ? *request : line.lastRequest, line.sends});
 }
 
 // The latest frame heard before `at` that this one repeats (CRC, length), to `request` if given.
@@ -431,23 +420,22 @@ Clock::duration copyTime(const Line& line) {
     if (line.copyRun < kCopiesToTrust)
         return milliseconds(kListenMarginMs);
     return std::max<Clock::duration>(2 * line.copyGap, milliseconds(kBurstGapMs)) +
-           std::chrono::microseconds(kEarlyFloorUs);
+           microseconds(kEarlyFloorUs);
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
 void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::duration gap) {
     if (exchange <= line.copiedExchange)
         return;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(gap);
+    const auto us = std::chrono::duration_cast<microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
     // Its copies were no strays: the guard goes back to before the run, or the burst right ahead
     // of it (its first copies, garbled with replies).
     Line::Guard& before = line.guardBeforeCopies;
-    if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart) {
+    if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart)
         before = exchange - line.burstFrom <= 2 ? line.guardBeforeBurst : line.guard;
-    } else if (line.copyRun == kCopiesToTrust) {
+    else if (line.copyRun == kCopiesToTrust)
         line.guard = before;
-    }
     line.copyGap = line.copyRun == 1 ? us : std::max(us, (3 * line.copyGap + us) / 4);
     line.copiedAt = at;
     line.copiedExchange = exchange;
@@ -476,10 +464,10 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     if (!owedHere) {
         warn(line, at);
         if (!earlier)
-            remember(line, frame, length, at, line.lastRequest);
+            noteTaken(line, frame, length, at);
         return false;
     }
-    remember(line, frame, length, at, line.failedRequest);
+    noteTaken(line, frame, length, at, &line.failedRequest);
     const int lateMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
     if (lateMs <= kLateWindowMaxMs && !line.owedAnswered) {
         line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
@@ -736,11 +724,11 @@ int nextFrame(CSeriesPort& port, const Exchange& x, unsigned char* into, int cap
 }
 
 // How far past the latest reply time the own reply may start: the spread, a frame's gap at least.
-std::chrono::microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
+microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
     if (times.latest < 0)
         return milliseconds(kListenMarginMs);
-    const auto spread = std::chrono::microseconds(std::max(times.latest - times.usual, 0));
-    return std::clamp<std::chrono::microseconds>(spread, frameGap(port), milliseconds(kListenMarginMs));
+    const auto spread = microseconds(std::max(times.latest - times.usual, 0));
+    return std::clamp<microseconds>(spread, frameGap(port), milliseconds(kListenMarginMs));
 }
 
 // Whether the last request reads registers that the last write wrote, at the same station.
@@ -784,11 +772,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const int usual = times.usual;
     // On a UART line no reply begins before the request and a byte crossed it.
     const auto wire = wireTime(port, x.requestLength + 1);
-    const bool behindTheWire =
-        usual >= 0 && std::chrono::microseconds(usual) + std::chrono::microseconds(kHostSlackUs) >= wire;
+    const bool behindTheWire = usual >= 0 && microseconds(usual) + microseconds(kHostSlackUs) >= wire;
     const auto beforeAnyReply = [&](int took) {
-        return behindTheWire &&
-               std::chrono::microseconds(took) + std::chrono::microseconds(kHostSlackUs) < wire;
+        return behindTheWire && microseconds(took) + microseconds(kHostSlackUs) < wire;
     };
     const auto isEarly = [&](int took) {
         return beforeAnyReply(took) ||
@@ -803,7 +789,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     for (int dropped = 0; (!write || firstDoubt) && isEarly(took); ++dropped) {
         const bool quiet = dropped == 0 && line.owed == 0 && !onGuard(line, firstSeen.at) && !firstDoubt &&
                            !beforeAnyReply(took);
-        const auto due = line.lastSend + std::chrono::microseconds(usual) + milliseconds(kListenMarginMs);
+        const auto due = line.lastSend + microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
         line.unsettled = true;
@@ -817,7 +803,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             line.ownHeard = true;
             if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
-            if (m <= 0 && line.owed == 0 && beforeAnyReply(took) && ++line.earlyAlone >= kEarlyAloneToRelearn) {
+            if (m <= 0 && line.owed == 0 && beforeAnyReply(took) &&
+                ++line.earlyAlone >= kEarlyAloneToRelearn) {
                 line.replyTimes[station] = {};
                 line.earlyAlone = 0;
             }
@@ -843,11 +830,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
     const bool wary = onGuard(line, now) || slowMode;
     // A host's slack: a frame's gap for a frame seen arriving; a burst gap for one seen whole.
-    const auto slack =
-        firstSeen.queued < n ? std::chrono::microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
+    const auto slack = firstSeen.queued < n ? microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
     const bool pastReach =
-        doubt && reachUs >= 0 &&
-        std::chrono::microseconds(took) > std::chrono::microseconds(reachUs) + margin + slack;
+        doubt && reachUs >= 0 && microseconds(took) > microseconds(reachUs) + margin + slack;
     const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
     const auto refuse = [&](bool atOnce) {
         if (write)
@@ -857,8 +842,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     };
     const auto takeIt = [&] { // 1. Taken. A reply past the fixed window counts in no reply time.
-        const auto since = std::chrono::duration_cast<std::chrono::microseconds>(
-            firstByteAt(port, firstSeen, n) - line.lastSend);
+        const auto since =
+            std::chrono::duration_cast<microseconds>(firstByteAt(port, firstSeen, n) - line.lastSend);
         if (took < 1000 * x.windowMs)
             noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
         noteTaken(line, reply, n, firstSeen.at);
@@ -897,23 +882,22 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     // 4. Listened past.
     auto until = now;
     if (usual >= 0)
-        until = line.lastSend + std::chrono::microseconds(usual) + frameGap(port);
+        until = line.lastSend + microseconds(usual) + frameGap(port);
     // Had the own reply started by the frame's end and a gap, they would have garbled each other.
-    const auto latestStart = line.lastSend + std::chrono::microseconds(std::max(times.latest, took));
-    const bool steady = times.latest >= 0 && firstSeen.queued < n &&
-                        latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) +
-                                           std::chrono::microseconds(kEarlyFloorUs);
+    const auto latestStart = line.lastSend + microseconds(std::max(times.latest, took));
+    const bool steady =
+        times.latest >= 0 && firstSeen.queued < n &&
+        latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) + microseconds(kEarlyFloorUs);
     if (doubt && !steady)
-        until =
-            std::max(until, latestStart + margin +
-                                (firstSeen.queued < n ? std::chrono::microseconds(0) : wireTime(port, n)));
+        until = std::max(until,
+                         latestStart + margin + (firstSeen.queued < n ? microseconds(0) : wireTime(port, n)));
     // A reply due while the drive sent a repeat leaves right behind it; so may a read back's.
     const bool readsBack = !givesWritten && repeatsOldValue;
-    const auto spreadMargin = margin > frameGap(port) ? margin : std::chrono::microseconds(0);
-    const auto pastItsEnd = now + frameGap(port) + std::chrono::microseconds(kHostSlackUs);
-    if (doubt && (readsBack || times.latest < 0 ||
-                  firstSeen.at + wireTime(port, n) <
-                      line.lastSend + std::chrono::microseconds(times.latest) + spreadMargin))
+    const auto spreadMargin = margin > frameGap(port) ? margin : microseconds(0);
+    const auto pastItsEnd = now + frameGap(port) + microseconds(kHostSlackUs);
+    if (doubt &&
+        (readsBack || times.latest < 0 ||
+         firstSeen.at + wireTime(port, n) < line.lastSend + microseconds(times.latest) + spreadMargin))
         until = std::max({until, latestStart + margin, pastItsEnd});
     else if (doubt && line.guard.lastStrayAt != Clock::time_point{})
         until = std::max(until, pastItsEnd);
@@ -1022,8 +1006,8 @@ bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply
         ++k;
     if (!isNoise(k) || k + 2 >= n)
         return false;
-    const int whole = std::min(k + (x.frameLength ? x.frameLength(reply + k, n - k, x.waitBytes) : x.waitBytes),
-                               capacity);
+    const int whole =
+        std::min(k + (x.frameLength ? x.frameLength(reply + k, n - k, x.waitBytes) : x.waitBytes), capacity);
     if (n < whole &&
         waitForBytes(port, whole - n, Clock::now() + wireTime(port, whole - n) + milliseconds(kBurstGapMs)))
         n += port.ReadData(reply + n, whole - n);
@@ -1073,9 +1057,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         line.echoesNothing = true;
         line.echoDoubts = 0;
     }
-    if (!listenPast(port, x, reply, capacity, n, firstSeen))
-        return ERR_CRC;
-    return 0;
+    return listenPast(port, x, reply, capacity, n, firstSeen) ? 0 : static_cast<unsigned long>(ERR_CRC);
 }
 
 // transactOnce, and once more at once where a frame was refused once: a caller that tries once
