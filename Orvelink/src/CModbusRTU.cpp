@@ -638,9 +638,9 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
         return;
     }
     line.lastByte = now;
-    if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust) {
+    if (line.owed > 0 && !line.owedOthers && isRetry(line) && line.lostReplies >= kLostToTrust)
         line.owed = 0;
-    } else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
+    else if (line.owed > 0) { // it may have been the owed reply: this request's own is owed now
         line.owedSend = line.lastSend;
         line.owedAnswered = true;
         line.unsettled = true;
@@ -705,11 +705,8 @@ int exchange(CSeriesPort& port, const Exchange& x, unsigned char* reply, int cap
         const auto waitEnd =
             port.m_line.lastSend + milliseconds(port.CalcDelayTime(port.m_nBaud, x.requestLength) / 4);
         // Times the first byte, then sleeps: a queued byte keeps the device readable.
-        Seen seen;
-        waitForBytes(port, 1, waitEnd, &seen);
+        waitForBytes(port, 1, waitEnd, firstSeen);
         std::this_thread::sleep_until(waitEnd);
-        if (firstSeen)
-            *firstSeen = seen;
     }
     return collect(port, x, reply, capacity, Clock::now() + milliseconds(replyWindowMs(port, x)), firstSeen);
 }
@@ -803,8 +800,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             line.ownHeard = true;
             if (m <= 0 && line.owed == 0 && !beforeAnyReply(took))
                 noteReplyTime(line, station, took);
-            if (m <= 0 && line.owed == 0 && beforeAnyReply(took) &&
-                ++line.earlyAlone >= kEarlyAloneToRelearn) {
+            else if (m <= 0 && line.owed == 0 && ++line.earlyAlone >= kEarlyAloneToRelearn) {
                 line.replyTimes[station] = {};
                 line.earlyAlone = 0;
             }
@@ -842,10 +838,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return false;
     };
     const auto takeIt = [&] { // 1. Taken. A reply past the fixed window counts in no reply time.
-        const auto since =
-            std::chrono::duration_cast<microseconds>(firstByteAt(port, firstSeen, n) - line.lastSend);
         if (took < 1000 * x.windowMs)
-            noteReplyTime(line, station, static_cast<int>(std::max<long long>(since.count(), 0)));
+            noteReplyTime(line, station, usBetween(line.lastSend, firstByteAt(port, firstSeen, n)));
         noteTaken(line, reply, n, firstSeen.at);
         line.earlyAlone = 0;
         return true;
@@ -880,9 +874,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         return refuse(!owedCase && nothingInFlight);
     }
     // 4. Listened past.
-    auto until = now;
-    if (usual >= 0)
-        until = line.lastSend + microseconds(usual) + frameGap(port);
+    auto until = usual >= 0 ? line.lastSend + microseconds(usual) + frameGap(port) : now;
     // Had the own reply started by the frame's end and a gap, they would have garbled each other.
     const auto latestStart = line.lastSend + microseconds(std::max(times.latest, took));
     const bool steady =
@@ -926,10 +918,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
             return refuse(true);
         }
     }
-    const bool taken = takeIt();
     if (copied)
         countCopy(line, line.sends, firstSeen.at, copyAt - firstSeen.at);
-    return taken;
+    return takeIt();
 }
 
 // Drops a half-duplex adapter's local echo of the request and reads the reply behind it. A read's
