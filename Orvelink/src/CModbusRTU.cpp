@@ -513,11 +513,9 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
             line.heardLength = 0; // a frame starts
         dropped += n;
-        if (streamTail) {
+        if (streamTail)
             line.heardLength = 0;
-            continue;
-        }
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n && !streamTail; ++i) {
             if (line.heardLength == static_cast<int>(line.heard.size()))
                 line.heardLength = 0;
             line.heard[static_cast<size_t>(line.heardLength++)] = chunk[i];
@@ -655,10 +653,9 @@ public:
     RequestScope(const RequestScope&) = delete;
     RequestScope& operator=(const RequestScope&) = delete;
     ~RequestScope() {
-        if (m_port.m_line.lastSend == m_sentBefore)
-            return; // nothing was sent
         const bool refusal = m_code != 0 && (m_code < ERR_NO_REPLY || m_code > ERR_BAD_LENGTH);
-        endRequest(m_port, m_answered || refusal, refusal);
+        if (m_port.m_line.lastSend != m_sentBefore) // something was sent
+            endRequest(m_port, m_answered || refusal, refusal);
     }
     int answered() {
         m_answered = true;
