@@ -93,8 +93,7 @@ void putHead(unsigned char* request, unsigned char station, unsigned char functi
     putWord(request + 2, reg);
 }
 
-// The 8-byte request of most functions: the head, one more word (a count, a value, a sub-index or
-// a block index) and the CRC.
+// The 8-byte request of most functions: the head, one more word (count, value, sub-index, block) and CRC.
 void putRequest(unsigned char* request, unsigned char station, unsigned char function, unsigned int reg,
                 unsigned long field) {
     putHead(request, station, function, reg);
@@ -129,8 +128,7 @@ struct Seen {
     int queued = 0;
 };
 
-// Waits until count bytes are queued or the deadline; false when the port failed. firstSeen, when
-// given and unset, receives when bytes were first seen queued.
+// Waits until count bytes are queued or the deadline, false if the port failed; sets an unset firstSeen.
 bool waitForBytes(CSeriesPort& port, int count, Clock::time_point deadline, Seen* firstSeen = nullptr) {
     for (;;) {
         const int queued = port.QueryBuffer();
@@ -189,7 +187,6 @@ bool isWriteFunction(unsigned char f) {
     return f == kWriteSingle || f == kWriteMultiple || f == kWriteAxis;
 }
 
-// Whether a reply header names the station and the function (or its exception form).
 bool namesRequest(const unsigned char* header, unsigned char station, unsigned char function) {
     const unsigned char f = header[1];
     return header[0] == station &&
@@ -270,49 +267,44 @@ bool isBlockReplyLength(int n) {
 }
 
 // --- The line between requests ------------------------------------------------------------
-// A Modbus reply names no request: a reply a drive sends late or twice passes every check of a
-// later request that asks for as many bytes, and a read's reply names no register. So every frame
-// heard belongs to one request, and a frame two requests could own is taken by neither. A frame
-// that answers the request is doubtful (see doubtful) while a reply to another request is owed,
-// or when it repeats a frame heard within kAgainLimitMs other than this request's own reply since
-// the last write to its registers (for a write: an identical write's echo). The drive's reply
-// times (the shortest and latest of its last replies, request sent to first byte; a host sees a
-// frame late, never early) then give each frame one of four outcomes:
-// 1. Taken at once: one not doubtful and not early; a doubtful one that no second frame followed
-//    while it was listened past; an early one alone on a quiet line (a drive answering sooner).
-// 2. Dropped as early (before the request crossed the line, or sooner than the shortest time by
-//    more than the times' spread; a write's echo only when doubtful): the reply still waited for,
-//    twice at most. One left alone fails the request, which then owes no reply; three in a row
-//    alone before the request crossed the line have the reply times learnt anew.
-// 3. Refused once: kept as this request's reply and the request sent again, which takes the same
-//    bytes (a register answered later than the others) or its own reply. Refused are a doubtful
-//    frame after the longest time, its margin and a host's slack; a read's doubtful frame on
-//    guard, while a reply is owed, or a one-register read back giving the value the write
-//    replaced; a write's doubtful echo on guard. Sent again at once when nothing of it can be in
-//    flight, else after the line was waited quiet. A refused frame not given back was a stray.
-// 4. Listened past: a doubtful frame, to the longest time and its margin, and by a frame's gap and
-//    a host's slack past its end (where it ended before the longest time, or on a line that has
-//    shown a stray). A second frame refuses both, kept. A steady drive's equal replies pay nothing.
+// A Modbus reply names no request: a reply sent late or twice passes every check of a later request asking as
+// many bytes, and a read's reply names no register. So every frame heard belongs to one request, and one that
+// two requests could own is taken by neither. A frame answering the request is doubtful (see doubtful) while
+// another request's reply is owed, or when it repeats a frame heard within kAgainLimitMs other than this
+// request's own reply since the last write to its registers (for a write: an identical write's echo). The
+// drive's reply times (the shortest and latest of its last replies, send to first byte; a host sees a frame
+// late, never early) then give each frame one of four outcomes:
+// 1. Taken at once: one not doubtful and not early; a doubtful one that no second frame followed while it was
+//    listened past; an early one alone on a quiet line (a drive answering sooner).
+// 2. Dropped as early (before the request crossed the line, or sooner than the shortest time by over the
+//    spread; a write's echo only when doubtful): the reply still waited for, twice at most. One left alone
+//    fails the request, owing no reply; three in a row alone before it crossed have the times learnt anew.
+// 3. Refused once: kept as its reply and the request sent again, which takes the same bytes (a register
+//    answered later) or its own reply. Refused are a doubtful frame after the longest time, its margin and a
+//    host's slack; a read's doubtful frame on guard, while a reply is owed, or a one-register read back
+//    giving the value the write replaced; a write's doubtful echo on guard. Sent again at once when nothing
+//    of it can be in flight, else once the line is quiet. One not given back was a stray.
+// 4. Listened past: a doubtful frame, to the longest time and its margin, and a frame's gap and a host's
+//    slack past its end (where it ended before the longest time, or on a line that showed a stray). A second
+//    frame refuses both, kept. A steady drive's equal replies pay nothing.
 // Between requests:
-// - Owed replies: a request unanswered by a drive heard lately owes its reply for kLateLimitMs.
-//   Before another request to the station the line is waited quiet until it came or can no
-//   longer come; one heard meanwhile is the retry's, which is then not sent (a write is confirmed
-//   by its own echo only). Late replies within kLateWindowMaxMs have every reply waited that
-//   long, for a while (one behind an answered retry tells no lateness). Once kLostToTrust owed
-//   replies in a row never came (and no frame came unasked since), a retry's reply leaves none owed.
-// - Strays: every frame between requests but an owed reply, and whole frames beside a write's echo,
-//   put the line on guard for a while (see warn), and while its drive shows a slow mode. A
-//   stream's tail after its stop is no stray.
-// - Noise: bytes too few for any reply (an RS-485 adapter's direction switch) put it on no guard;
-//   a reply spoilt by noise ahead of it is asked again at once.
-// - A drive that sends every reply twice (see countCopy): its copy is no stray (refused where it
-//   meets the next request, it still counts); it is waited for before the next request and dropped.
+// - Owed replies: a request unanswered by a drive heard lately owes its reply for kLateLimitMs. Before
+//   another request to the station the line is waited quiet until it came or cannot come; one heard meanwhile
+//   is the retry's, then not sent (a write is confirmed by its own echo only). Late replies within
+//   kLateWindowMaxMs have every reply waited that long for a while (not one behind an answered retry). Once
+//   kLostToTrust owed replies in a row never came (no frame unasked since), a retry's reply leaves none owed.
+// - Strays: every frame between requests but an owed reply, and whole frames beside a write's echo, put the
+//   line on guard for a while (see warn), and so does its drive's slow mode. A stream's tail is no stray.
+// - Noise: bytes too few for any reply (an RS-485 adapter's direction switch) put it on no guard; a reply
+//   spoilt by noise ahead of it is asked again at once.
+// - A drive that sends every reply twice (see countCopy): its copy is no stray (refused where it meets the
+//   next request, it still counts); it is waited for and dropped before the next request.
 // - An adapter's local echo: the request's copy ahead of the reply is dropped (see dropLocalEcho).
-// - A device that answers at once (a drive's USB port, a virtual pair, a gateway) answers before
-//   the request crossed the line, as its reply times show; a write's copy alone is its echo.
-// What the line cannot show: a doubtful frame within the reply times on a line off guard while
-// the request's own reply is missing or held back past them, from a drive whose replies all came
-// within kListenMarginMs of the latest. A repeat equal to the own reply changes nothing.
+// - A device that answers at once (a drive's USB port, a virtual pair, a gateway) answers before the request
+//   crossed the line, as its reply times show; a write's copy alone is its echo.
+// What the line cannot show: a doubtful frame within the reply times on a line off guard while the own reply
+// is missing or held back past them, from a drive whose replies all came within kListenMarginMs of the
+// latest. A repeat equal to the own reply changes nothing.
 
 using Line = CSeriesPort::LineState;
 
@@ -343,8 +335,7 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of strays at `at`: on guard kWaryMs, and kWaryPauses times the longest recent pause between
-// strays in requests (each forgets an eighth of it). Signs within a reply window are one stray's.
+// A sign of strays: on guard kWaryMs and for kWaryPauses times the longest recent pause between strays.
 void warn(Line& line, Clock::time_point at) {
     Line::Guard& g = line.guard;
     if (g.lastStrayAt == Clock::time_point{} || line.sends - g.straySend > kCopiesApart) {
@@ -409,7 +400,6 @@ const Line::Taken* repeated(const Line& line, const unsigned char* frame, int le
     return found;
 }
 
-// Whether the last request is the last unanswered one sent again.
 bool isRetry(const Line& line) {
     return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
 }
@@ -429,8 +419,7 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
         return;
     const auto us = std::chrono::duration_cast<microseconds>(gap);
     line.copyRun = exchange == line.copiedExchange + 1 ? line.copyRun + 1 : 1;
-    // Its copies were no strays: the guard goes back to before the run, or the burst right ahead
-    // of it (its first copies, garbled with replies).
+    // Its copies were no strays: the guard goes back to before the run, or the burst right ahead of it.
     Line::Guard& before = line.guardBeforeCopies;
     if (line.copiedExchange == 0 || exchange - line.copiedExchange > kCopiesApart)
         before = exchange - line.burstFrom <= 2 ? line.guardBeforeBurst : line.guard;
@@ -450,9 +439,8 @@ bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point a
     return true;
 }
 
-// Judges and keeps a frame the request in progress does not take: an owed reply (unless it repeats
-// another request's) or a stray. True when no sign of strays: the unanswered request's own reply
-// within the late window, or a twice-sender's copy.
+// Judges and keeps a frame the request does not take: an owed reply (unless it repeats another request's) or
+// a stray. True when no sign of strays: the unanswered request's own reply in the late window, or a copy.
 bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_point at) {
     const Line::Taken* earlier = repeated(line, frame, length, at);
     const bool owedHere =
@@ -544,8 +532,7 @@ bool replyOwed(Line& line, bool another, Clock::time_point now) {
     return line.owed > 0 && (another || line.owedOthers);
 }
 
-// Drops input until the line was quiet a reply window and no owed reply can come (kSettleLimitMs
-// at most), or the late reply of the request to be sent again came.
+// Drops input until the line was quiet a reply window and no owed reply can come, or the retry's came.
 void settle(CSeriesPort& port, bool another) {
     Line& line = port.m_line;
     const auto start = Clock::now();
@@ -725,7 +712,6 @@ microseconds replyMargin(const CSeriesPort& port, const ReplySpan& times) {
     return std::clamp<microseconds>(spread, frameGap(port), milliseconds(kListenMarginMs));
 }
 
-// Whether the last request reads registers that the last write wrote, at the same station.
 bool readsLastWrite(const Line& line) {
     const auto registers = [](const unsigned char* request) {
         const unsigned long first = word(request + 2);
@@ -756,8 +742,7 @@ bool doubtful(Line& line, const unsigned char* frame, int length, Clock::time_po
     return t->request != line.lastRequest || (t->at < line.lastWriteAt && readsLastWrite(line));
 }
 
-// Gives the frame answering the request its outcome (see the section's head); false when none is
-// taken (line.ownHeard: what may be its own reply came).
+// Gives the frame answering the request its outcome; false when it takes none (see ownHeard).
 bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                 Seen firstSeen) {
     Line& line = port.m_line;
@@ -920,10 +905,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     return takeIt();
 }
 
-// Drops a half-duplex adapter's local echo of the request and reads the reply behind it. A read's
-// copy shows a line that echoes; a read's reply alone one that does not. A write's copy on a line
-// that showed neither is the adapter's when it came before the request crossed and the same bytes
-// follow; alone, a device answering at once. False when the bytes begin with no such copy.
+// Drops an adapter's local echo of the request, reading the reply behind it: a read's copy shows a line that
+// echoes, a read's reply alone one that does not. On a line that showed neither a write's copy is the
+// adapter's if it came before the request crossed and the same bytes follow. False if none.
 bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n,
                    Seen& firstSeen) {
     Line& line = port.m_line;
@@ -1048,8 +1032,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
     return listenPast(port, x, reply, capacity, n, firstSeen) ? 0 : static_cast<unsigned long>(ERR_CRC);
 }
 
-// transactOnce, and once more at once where a frame was refused once: a caller that tries once
-// does not fail for a stray. A refused frame the request sent again does not give back was a stray.
+// transactOnce, and once more at once where a frame was refused once; one not given back was a stray.
 unsigned long transact(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capacity, int& n) {
     Line& line = port.m_line;
     int refusedLength = 0;
@@ -1137,8 +1120,7 @@ int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned
         return Fail(error);
     if (Refused(reply))
         return 0;
-    // An even-length reply that passed the CRC is read one byte later, and must name the station
-    // and the function there: a write's echo is no read reply.
+    // An even-length reply is read one byte later and must name the request there: an echo is no read reply.
     const int k = n % 2 == 0 ? 1 : 0;
     if (n < expected + k || (k == 1 && !namesRequest(reply + 1, station, function)))
         return Fail(ERR_CRC);
@@ -1165,11 +1147,9 @@ int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length)
     int n = 0;
     if (const unsigned long error = transact(port, x, reply, kBufferSize, n))
         return Fail(error);
-    // A one-register write is answered with its echo, a 0x10 write with its first six bytes.
-    // The echo first: a write of 0x8001 to any register, or to register 0x8001, echoes bytes that
-    // look like a drive error frame.
-    // The echo must repeat the request's address and value (0x10: address and count); any other
-    // frame is the reply to another request, and the write is not confirmed.
+    // A one-register write is answered with its echo (a 0x10 write with its first six bytes), told before a
+    // drive error frame: a write of 0x8001, or to register 0x8001, echoes bytes that look like one. Any other
+    // frame is another request's reply, and the write is not confirmed.
     if (n == 8 && std::memcmp(reply, request, 6) == 0)
         return scope.answered();
     if (Refused(reply))
@@ -1384,17 +1364,15 @@ int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsign
     if (!sendAndPause(port, request, 8, kBlockPauseMs))
         return Fail(ERR_WRITE_FAILED);
 
-    // Poll until the bytes that arrived make up one of the reply lengths. A longer reply passes
-    // the shorter lengths on its way in, so a candidate whose CRC fails is only final once
-    // nothing more arrives for a while.
+    // Poll until the bytes make up one of the reply lengths. A longer reply passes the shorter lengths on its
+    // way in, so a candidate whose CRC fails is final only once nothing more arrives for a while.
     const auto start = Clock::now();
     auto lastGrowth = start;
     int n = 0;
     int lastTotal = -1;
     bool candidateFailed = false;
     for (;;) {
-        // The time before the look at the queue: a thread held up between the two must not take
-        // bytes that came meanwhile for a quiet line.
+        // Timed before the look at the queue: bytes that came while a thread was held up are no quiet line.
         const auto now = Clock::now();
         const int queued = std::max(port.QueryBuffer(), 0);
         const int total = n + queued;
