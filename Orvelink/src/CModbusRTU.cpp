@@ -40,8 +40,8 @@ constexpr int kSampleDataLength = 128;
 constexpr int kMaxRawBytes = 94;
 constexpr int kBlockWaitMs = 2000;
 constexpr int kBlockPollMs = 5;
-constexpr int kBlockIdleMs = 30; // a reply that stops growing this long has ended
-constexpr int kBurstGapMs = 5;   // bytes this far apart belong to different frames
+constexpr int kBlockIdleMs = 30;     // a reply that stops growing this long has ended
+constexpr milliseconds kBurstGap{5}; // bytes this far apart belong to different frames
 constexpr int kBlockReplyMax = 126;
 constexpr int kRawWritePauseMs = 32; // after the wire time of a raw write, before its reply is read
 constexpr int kBlockPauseMs = 30;    // after the wire time of a block request, before polling
@@ -117,8 +117,7 @@ void waitForInput(CSeriesPort& port, Clock::time_point deadline) {
     const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
                            static_cast<long>(left.count() % 1000000000)};
     pollfd p{port.m_hComm, POLLIN, 0};
-    const int ready = ::ppoll(&p, 1, &timeout, nullptr);
-    if (ready > 0 && !(p.revents & POLLIN))
+    if (::ppoll(&p, 1, &timeout, nullptr) > 0 && !(p.revents & POLLIN))
         std::this_thread::sleep_for(milliseconds(1)); // a hung-up line: do not spin
 }
 
@@ -225,16 +224,14 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
     if (isExceptionReply(reply, n, x.request))
         return n;
     if (n > 0 && n < x.waitBytes)
-        deadline =
-            std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + milliseconds(kBurstGapMs));
+        deadline = std::max(deadline, Clock::now() + wireTime(port, x.waitBytes - n) + kBurstGap);
     if (n < x.waitBytes && alive) {
         alive = waitForBytes(port, x.waitBytes - n, deadline);
         n += port.ReadData(reply + n, firstRead - n);
     }
     // Such an echo may come behind a stream's tail the write stopped: read on for it.
     if (oneWrite && alive && n >= x.waitBytes && !CModbusRTU::CheckCrc(reply, n)) {
-        while (n < capacity && waitForBytes(port, 1, Clock::now() + milliseconds(kBurstGapMs)) &&
-               port.QueryBuffer() > 0)
+        while (n < capacity && waitForBytes(port, 1, Clock::now() + kBurstGap) && port.QueryBuffer() > 0)
             n += port.ReadData(reply + n, capacity - n);
         return n;
     }
@@ -247,7 +244,7 @@ int collect(CSeriesPort& port, const Exchange& x, unsigned char* reply, int capa
         if (n >= whole && !oneMore && n % 2 == 1 && n < capacity && alive &&
             !CModbusRTU::CheckCrc(reply, n)) {
             oneMore = true;
-            deadline = std::min(deadline, Clock::now() + milliseconds(kBurstGapMs));
+            deadline = std::min(deadline, Clock::now() + kBurstGap);
             whole = n + 1;
         }
         // A whole frame read with the start of the next: the next is put back, a frame of its own.
@@ -310,32 +307,32 @@ using Line = CSeriesPort::LineState;
 
 constexpr int kLateLimitMs = 2500;          // later than this no reply is waited for
 constexpr int kAgainLimitMs = kLateLimitMs; // a frame heard may come again this long
-constexpr int kSettleLimitMs = 3000;      // a line that never goes quiet (a running stream) is not waited out
-constexpr int kWaryMs = 4000;             // a stray frame keeps the line on guard this long at least
-constexpr int kWaryPauses = 3;            // ... and this many of its longest recent pauses between strays,
-constexpr int kWaryPauseMax = 32;         // ... each counted up to this many requests
-constexpr int kStreamTailMs = 1000;       // a stream's bytes may still come this long after its last drain
-constexpr int kListenMarginMs = 20;       // the most the spread of reply times adds to the longest
-constexpr int kEarlyFloorUs = 1000;       // early: this much too soon (or usual/8, or the spread)
-constexpr int kHostSlackUs = 200;         // a host's delay in reading bytes that came on time
-constexpr int kLateWindowMaxMs = 400;     // late replies within this have every reply waited so long,
-constexpr int kLateWindowKeepMs = 30000;  // ... for this long after the last
-constexpr int kMinReplySamples = 3;       // replies seen before a station's reply times are trusted
-constexpr int kLatestRank = 3;            // the longest reply time but two is the latest
-constexpr std::size_t kTakenLimit = 4096; // replies kept at most, whatever the pace
-constexpr int kEchoDoubts = 3;            // writes that show a line echoes nothing, in a row
-constexpr int kEarlyAloneToRelearn = 3;   // requests that show a line is not timed by the wire
-constexpr int kLostToTrust = 2;           // owed replies lost in a row: a drive answers nothing late
-constexpr int kCopiesToTrust = 4;         // requests in a row whose frames came twice: a twice-sender
-constexpr int kCopyMisses = 3;            // ... until this many in a row came alone
-constexpr int kCopiesApart = 16;          // requests between copies that make them no one drive's habit
+constexpr int kSettleLimitMs = 3000;  // a line that never goes quiet (a running stream) is not waited out
+constexpr milliseconds kWary{4000};   // a stray frame keeps the line on guard this long at least
+constexpr int kWaryPauses = 3;        // ... and this many of its longest recent pauses between strays,
+constexpr int kWaryPauseMax = 32;     // ... each counted up to this many requests
+constexpr int kStreamTailMs = 1000;   // a stream's bytes may still come this long after its last drain
+constexpr int kListenMarginMs = 20;   // the most the spread of reply times adds to the longest
+constexpr int kEarlyFloorUs = 1000;   // early: this much too soon (or usual/8, or the spread)
+constexpr int kHostSlackUs = 200;     // a host's delay in reading bytes that came on time
+constexpr int kLateWindowMaxMs = 400; // late replies within this have every reply waited so long,
+constexpr milliseconds kLateWindowKeep{30000}; // ... for this long after the last
+constexpr int kMinReplySamples = 3;            // replies seen before a station's reply times are trusted
+constexpr int kLatestRank = 3;                 // the longest reply time but two is the latest
+constexpr std::size_t kTakenLimit = 4096;      // replies kept at most, whatever the pace
+constexpr int kEchoDoubts = 3;                 // writes that show a line echoes nothing, in a row
+constexpr int kEarlyAloneToRelearn = 3;        // requests that show a line is not timed by the wire
+constexpr int kLostToTrust = 2;                // owed replies lost in a row: a drive answers nothing late
+constexpr int kCopiesToTrust = 4;              // requests in a row whose frames came twice: a twice-sender
+constexpr int kCopyMisses = 3;                 // ... until this many in a row came alone
+constexpr int kCopiesApart = 16;               // requests between copies that make them no one drive's habit
 
 int usBetween(Clock::time_point from, Clock::time_point to) {
     const auto us = std::chrono::duration_cast<microseconds>(to - from).count();
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of strays: on guard kWaryMs and for kWaryPauses times the longest recent pause between strays.
+// A sign of strays: on guard kWary and for kWaryPauses times the longest recent pause between strays.
 void warn(Line& line, Clock::time_point at) {
     Line::Guard& g = line.guard;
     if (g.lastStrayAt == Clock::time_point{} || line.sends - g.straySend > kCopiesApart) {
@@ -351,8 +348,7 @@ void warn(Line& line, Clock::time_point at) {
 }
 
 bool onGuard(const Line& line, Clock::time_point at) {
-    return (line.guard.lastStrayAt != Clock::time_point{} &&
-            at < line.guard.lastStrayAt + milliseconds(kWaryMs)) ||
+    return (line.guard.lastStrayAt != Clock::time_point{} && at < line.guard.lastStrayAt + kWary) ||
            line.sends - line.guard.straySend < kWaryPauses * line.guard.strayRequests;
 }
 
@@ -409,8 +405,7 @@ bool isRetry(const Line& line) {
 Clock::duration copyTime(const Line& line) {
     if (line.copyRun < kCopiesToTrust)
         return milliseconds(kListenMarginMs);
-    return std::max<Clock::duration>(2 * line.copyGap, milliseconds(kBurstGapMs)) +
-           microseconds(kEarlyFloorUs);
+    return std::max<Clock::duration>(2 * line.copyGap, kBurstGap) + microseconds(kEarlyFloorUs);
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
@@ -458,9 +453,8 @@ bool strayFrame(Line& line, const unsigned char* frame, int length, Clock::time_
     noteTaken(line, frame, length, at, &line.failedRequest);
     const int lateMs = static_cast<int>(std::chrono::duration_cast<milliseconds>(at - line.owedSend).count());
     if (lateMs <= kLateWindowMaxMs && !line.owedAnswered) {
-        line.lateReplyMs = at - line.lateReplyAt > milliseconds(kLateWindowKeepMs)
-                               ? lateMs
-                               : std::max(line.lateReplyMs, lateMs);
+        line.lateReplyMs =
+            at - line.lateReplyAt > kLateWindowKeep ? lateMs : std::max(line.lateReplyMs, lateMs);
         line.lateReplyAt = at;
     }
     const bool itsOwn =
@@ -488,17 +482,16 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
     int dropped = 0;
     bool stray = false;
     const bool streamTail = now - line.streamAt <= milliseconds(kStreamTailMs);
-    const auto partEnd =
-        now + wireTime(port, static_cast<int>(line.heard.size())) + milliseconds(kBurstGapMs);
+    const auto partEnd = now + wireTime(port, static_cast<int>(line.heard.size())) + kBurstGap;
     for (;;) {
         int n = port.ReadData(chunk, sizeof chunk);
         if (n <= 0 && line.heardLength > 0 && dropped > 0 && Clock::now() < partEnd) {
-            waitForInput(port, std::min(partEnd, Clock::now() + milliseconds(kBurstGapMs)));
+            waitForInput(port, std::min(partEnd, Clock::now() + kBurstGap));
             n = port.ReadData(chunk, sizeof chunk);
         }
         if (n <= 0)
             break;
-        if (dropped == 0 && now - line.lastByte > milliseconds(kBurstGapMs))
+        if (dropped == 0 && now - line.lastByte > kBurstGap)
             line.heardLength = 0; // a frame starts
         dropped += n;
         if (streamTail)
@@ -565,7 +558,7 @@ Clock::time_point awaitCopy(CSeriesPort& port) {
         return Clock::now();
     }
     const int length = line.taken.back().length;
-    waitForBytes(port, length, seen.at + wireTime(port, length) + milliseconds(kBurstGapMs));
+    waitForBytes(port, length, seen.at + wireTime(port, length) + kBurstGap);
     return firstByteAt(port, seen, length);
 }
 
@@ -658,9 +651,7 @@ private:
 
 // How late the drive's late replies came lately, in ms; 0 when none did.
 int lateWindowMs(const Line& line) {
-    return line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= milliseconds(kLateWindowKeepMs)
-               ? line.lateReplyMs
-               : 0;
+    return line.lateReplyMs > 0 && Clock::now() - line.lateReplyAt <= kLateWindowKeep ? line.lateReplyMs : 0;
 }
 
 // The wait for a reply: the fixed window, or the reply's wire time, or the late window.
@@ -808,7 +799,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
     const bool wary = onGuard(line, now) || slowMode;
     // A host's slack: a frame's gap for a frame seen arriving; a burst gap for one seen whole.
-    const auto slack = firstSeen.queued < n ? microseconds(frameGap(port)) : milliseconds(kBurstGapMs);
+    const auto slack = firstSeen.queued < n ? microseconds(frameGap(port)) : kBurstGap;
     const bool pastReach =
         doubt && reachUs >= 0 && microseconds(took) > microseconds(reachUs) + margin + slack;
     const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
@@ -845,8 +836,8 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
                                      return t.request == line.lastRequest && t.at < line.lastWriteAt &&
                                             t.length == n && t.crc == frameCrc(reply, n);
                                  });
-    const bool contradictsWrite = oneReadBack && !givesWritten && repeatsOldValue;
-    if (doubt && (wary || owedCase || contradictsWrite)) {
+    const bool readsBack = !givesWritten && repeatsOldValue;
+    if (doubt && (wary || owedCase || (oneReadBack && readsBack))) {
         if (earlier) {
             copiesLastFrame(line, earlier, firstSeen.at); // a twice-sending drive's copy still counts
             noteTaken(line, reply, n, firstSeen.at);
@@ -865,10 +856,9 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     if (doubt && !steady)
         until = std::max(until,
                          latestStart + margin + (firstSeen.queued < n ? microseconds(0) : wireTime(port, n)));
-    // A reply due while the drive sent a repeat leaves right behind it; so may a read back's.
-    const bool readsBack = !givesWritten && repeatsOldValue;
     const auto spreadMargin = margin > frameGap(port) ? margin : microseconds(0);
     const auto pastItsEnd = now + frameGap(port) + microseconds(kHostSlackUs);
+    // A reply due while the drive sent a repeat leaves right behind it; so may a read back's.
     if (doubt &&
         (readsBack || times.latest < 0 ||
          firstSeen.at + wireTime(port, n) < line.lastSend + microseconds(times.latest) + spreadMargin))
@@ -917,9 +907,8 @@ bool dropLocalEcho(CSeriesPort& port, const Exchange& x, unsigned char* reply, i
         return false;
     const auto deadline = line.lastSend + milliseconds(replyWindowMs(port, x));
     while (n < length && !CModbusRTU::CheckCrc(reply, n) &&
-           waitForBytes(
-               port, length - n,
-               std::max(deadline, Clock::now() + wireTime(port, length - n) + milliseconds(kBurstGapMs))) &&
+           waitForBytes(port, length - n,
+                        std::max(deadline, Clock::now() + wireTime(port, length - n) + kBurstGap)) &&
            port.QueryBuffer() > 0)
         n += port.ReadData(reply + n, length - n);
     if (n < length || std::memcmp(reply, x.request, static_cast<size_t>(length)) != 0)
@@ -980,8 +969,7 @@ bool replyBehindNoise(CSeriesPort& port, const Exchange& x, unsigned char* reply
         return false;
     const int whole =
         std::min(k + (x.frameLength ? x.frameLength(reply + k, n - k, x.waitBytes) : x.waitBytes), capacity);
-    if (n < whole &&
-        waitForBytes(port, whole - n, Clock::now() + wireTime(port, whole - n) + milliseconds(kBurstGapMs)))
+    if (n < whole && waitForBytes(port, whole - n, Clock::now() + wireTime(port, whole - n) + kBurstGap))
         n += port.ReadData(reply + n, whole - n);
     return CModbusRTU::CheckCrc(reply + k, n - k);
 }
