@@ -174,8 +174,7 @@ microseconds wireTime(const CSeriesPort& port, int length) {
 
 // When a frame's first byte came: one seen arriving behind queued bytes began their wire time sooner.
 Clock::time_point firstByteAt(const CSeriesPort& port, const Seen& seen, int length) {
-    return seen.at - (seen.queued < length ? Clock::duration(wireTime(port, std::max(seen.queued - 1, 0)))
-                                           : Clock::duration{});
+    return seen.queued < length ? seen.at - wireTime(port, std::max(seen.queued - 1, 0)) : seen.at;
 }
 
 unsigned short frameCrc(const unsigned char* frame, int length) {
@@ -790,16 +789,16 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     const auto margin = replyMargin(port, times);
     // The latest a reply comes: its reply times, or the late window past the fixed one.
     const int lateMs = lateWindowMs(line);
-    const int reachUs =
-        times.latest < 0
-            ? -1
-            : std::max(times.latest, lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0);
+    const int lateUs = lateMs > x.windowMs ? 1000 * (lateMs + kWindowMarginMs) : 0;
+    const int reachUs = times.latest < 0 ? -1 : std::max(times.latest, lateUs);
     // A slow mode may hold the own reply back while a repeat comes in the usual time.
     const bool slowMode = line.guard.lastStrayAt != Clock::time_point{} && times.latest >= 0 &&
                           (times.longest > times.latest + 1000 * kListenMarginMs || lateMs > x.windowMs);
     const bool wary = onGuard(line, now) || slowMode;
+    const bool arriving = firstSeen.queued < n;
+    const auto frameEnd = firstSeen.at + wireTime(port, n);
     // A host's slack: a frame's gap for a frame seen arriving; a burst gap for one seen whole.
-    const auto slack = firstSeen.queued < n ? microseconds(frameGap(port)) : kBurstGap;
+    const auto slack = arriving ? microseconds(frameGap(port)) : kBurstGap;
     const bool pastReach =
         doubt && reachUs >= 0 && microseconds(took) > microseconds(reachUs) + margin + slack;
     const bool nothingInFlight = reachUs >= 0 && took >= reachUs;
@@ -850,18 +849,15 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
     auto until = usual >= 0 ? line.lastSend + microseconds(usual) + frameGap(port) : now;
     // Had the own reply started by the frame's end and a gap, they would have garbled each other.
     const auto latestStart = line.lastSend + microseconds(std::max(times.latest, took));
-    const bool steady =
-        times.latest >= 0 && firstSeen.queued < n &&
-        latestStart <= firstSeen.at + wireTime(port, n) + frameGap(port) + microseconds(kEarlyFloorUs);
+    const bool steady = times.latest >= 0 && arriving &&
+                        latestStart <= frameEnd + frameGap(port) + microseconds(kEarlyFloorUs);
     if (doubt && !steady)
-        until = std::max(until,
-                         latestStart + margin + (firstSeen.queued < n ? microseconds(0) : wireTime(port, n)));
+        until = std::max(until, latestStart + margin + (arriving ? microseconds(0) : wireTime(port, n)));
     const auto spreadMargin = margin > frameGap(port) ? margin : microseconds(0);
     const auto pastItsEnd = now + frameGap(port) + microseconds(kHostSlackUs);
     // A reply due while the drive sent a repeat leaves right behind it; so may a read back's.
-    if (doubt &&
-        (readsBack || times.latest < 0 ||
-         firstSeen.at + wireTime(port, n) < line.lastSend + microseconds(times.latest) + spreadMargin))
+    if (doubt && (readsBack || times.latest < 0 ||
+                  frameEnd < line.lastSend + microseconds(times.latest) + spreadMargin))
         until = std::max({until, latestStart + margin, pastItsEnd});
     else if (doubt && line.guard.lastStrayAt != Clock::time_point{})
         until = std::max(until, pastItsEnd);
