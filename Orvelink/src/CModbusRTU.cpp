@@ -331,7 +331,7 @@ int usBetween(Clock::time_point from, Clock::time_point to) {
     return static_cast<int>(std::clamp<long long>(us, 0, 1000LL * kLateLimitMs));
 }
 
-// A sign of strays: on guard kWary and for kWaryPauses times the longest recent pause between strays.
+// A sign of strays: on guard kWary, and for kWaryPauses times the longest recent stray pause in requests.
 void warn(Line& line, Clock::time_point at) {
     Line::Guard& g = line.guard;
     if (g.lastStrayAt == Clock::time_point{} || line.sends - g.straySend > kCopiesApart) {
@@ -761,7 +761,7 @@ bool listenPast(CSeriesPort& port, const Exchange& x, unsigned char* reply, int 
         const auto due = line.lastSend + microseconds(usual) + milliseconds(kListenMarginMs);
         Seen seen;
         const int m = dropped < 2 ? nextFrame(port, x, next, room, due, &seen) : 0;
-        line.unsettled = true;
+        line.unsettled = true; // the request's own reply may still come
         if (m <= 0 && quiet) {
             noteReplyTime(line, station, took);
             noteTaken(line, reply, n, firstSeen.at);
@@ -1004,7 +1004,7 @@ unsigned long transactOnce(CSeriesPort& port, const Exchange& x, unsigned char* 
         return ERR_CRC;
     }
     if (!answersRequest(reply, n, x.request[0], x.request[1])) {
-        strayFrame(line, reply, n, firstSeen.at);
+        strayFrame(line, reply, n, firstSeen.at); // a whole frame of another request
         return ERR_CRC;
     }
     line.ownHeard = true;
