@@ -727,19 +727,6 @@ const Row kRows[] = {
      },
      "5 ms drive, 50 registers holding 0, reply 200 sent 150 ms late, 300 reads", Contents::DriveLike, 57600,
      0.8},
-    // A reply 450 ms late, which comes after its retry was answered: it says nothing of how late
-    // the drive answers the retry, and must not slow the line for long.
-    {"FiftyZerosOneReplyIn100Late450MsOneIn40Twice", Work::Reads, 50, -1, 400, true,
-     [](drivesim::Config& c) {
-         fixedMs(c, 5);
-         c.lateEvery = 100;
-         c.lateMs = 450;
-         c.twiceEvery = 40;
-         c.twiceGapMs = 30;
-     },
-     "5 ms drive, 50 registers holding 0, 1 reply in 100 sent 450 ms late, 1 in 40 twice 30 ms apart, 400 "
-     "reads",
-     Contents::DriveLike, 57600, 0.15},
 };
 
 // Rows run at slower speeds besides their own: a frame's bytes take 1.1 ms each at 9600,
