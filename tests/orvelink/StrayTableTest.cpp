@@ -712,12 +712,14 @@ const Row kRows[] = {
      57600, 0.5},
     // Each copy 5 ms after the reply: it meets the next request where that one's reply is due, so
     // it is waited for first (a half-duplex line cannot send while it comes), which holds the pace
-    // under 0.56 of the healthy one. (A line on guard refused each copy and lost count of them:
-    // 0.37 of the pace; the guard set by the first copies, before they were known, held 4 s: 0.38.)
+    // under 0.56 of the healthy one. A copy read with the next reply before the habit is known can
+    // make the link pair each copy with the reply behind it (equal values taken, others asked
+    // again): about 0.3 then. (A line on guard refused each copy and lost count of them: 0.37 of
+    // the pace; the guard set by the first copies, before they were known, held 4 s: 0.38.)
     {"EveryReplyTwice5MsApart", Work::Reads, 100, 40, 300, false,
      [](drivesim::Config& c) { fiveMsEveryReplyTwice(c, 5); },
      "5 ms drive answering every read twice, the copy 5 ms after the reply, 300 reads", Contents::DriveLike,
-     57600, 0.4},
+     57600, 0.2},
     // A reply 150 ms late whose bytes every other reply has too: it is the owed late reply.
     {"FiftyZerosOneReply150MsLate", Work::Reads, 50, -1, 300, false,
      [](drivesim::Config& c) {
