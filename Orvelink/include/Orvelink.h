@@ -171,9 +171,11 @@ public:
         };
         std::deque<Taken> taken;
         long long sends = 0; // requests sent
-        // The bytes heard while no reply is waited for, up to a whole frame.
+        // The bytes heard while no reply is waited for, up to a whole frame; heardFrom: where
+        // the bytes after a pause begin (a frame, or the rest of one a busy host read in parts).
         std::array<unsigned char, 256> heard{};
         int heardLength = 0;
+        int heardFrom = 0;
         // The last reply times of each station, from the request leaving to the reply's first
         // byte, in microseconds: the shortest is its usual reply time, the longest its latest.
         static constexpr int kReplySamples = 24;

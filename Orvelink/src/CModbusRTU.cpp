@@ -294,7 +294,8 @@ bool isBlockReplyLength(int n) {
 // - Noise: bytes too few for any reply (an RS-485 adapter's direction switch) put it on no guard; a reply
 //   spoilt by noise ahead of it is asked again at once.
 // - A drive that sends every reply twice (see countCopy): its copy is no stray (refused where it meets the
-//   next request, it still counts); it is waited for and dropped before the next request.
+//   next request, it still counts), however late a host or adapter handed it over (see copiesLastFrame); it
+//   is waited for and dropped before the next request.
 // - An adapter's local echo: the request's copy ahead of the reply is dropped (see dropLocalEcho).
 // - A device that answers at once (a drive's USB port, a virtual pair, a gateway) answers before the request
 //   crossed the line, as its reply times show; a write's copy alone is its echo.
@@ -399,12 +400,12 @@ bool isRetry(const Line& line) {
     return line.lastLength == line.failedLength && line.lastRequest == line.failedRequest;
 }
 
-// How long after a frame its copy may come: kListenMarginMs, or a twice-sender's copies' gap twice
-// (a copy read with its frame seems to come at once), a burst gap at least.
+// How long after a frame its copy may come: kListenMarginMs, or a twice-sender's copies' gap twice (a copy
+// read with its frame seems to come at once) where longer: a host held up sees a copy late.
 Clock::duration copyTime(const Line& line) {
-    if (line.copyRun < kCopiesToTrust)
-        return milliseconds(kListenMarginMs);
-    return std::max<Clock::duration>(2 * line.copyGap, kBurstGap) + microseconds(kEarlyFloorUs);
+    const Clock::duration margin = milliseconds(kListenMarginMs);
+    return line.copyRun < kCopiesToTrust ? margin
+                                         : std::max<Clock::duration>(2 * line.copyGap + microseconds(kEarlyFloorUs), margin);
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
@@ -425,11 +426,16 @@ void countCopy(Line& line, long long exchange, Clock::time_point at, Clock::dura
     line.copyMisses = 0;
 }
 
-// Whether a frame heard at `at`, repeating `earlier`, is the copy of the last frame heard (counted).
+// Whether a frame heard at `at`, repeating `earlier`, is a copy (counted): of the last frame heard, or for a
+// twice-sender of a frame of the last two requests, however late a busy host saw it.
 bool copiesLastFrame(Line& line, const Line::Taken* earlier, Clock::time_point at) {
-    if (!earlier || earlier != &line.taken.back() || at <= earlier->at || at - earlier->at > copyTime(line))
+    if (!earlier || at <= earlier->at)
         return false;
-    countCopy(line, earlier->exchange, earlier->at, at - earlier->at);
+    const bool timed = earlier == &line.taken.back() && at - earlier->at <= copyTime(line);
+    if (!timed && (line.copyRun < kCopiesToTrust || line.sends - earlier->exchange > 1))
+        return false;
+    // A copy seen late says nothing of the drive's gap.
+    countCopy(line, earlier->exchange, earlier->at, timed ? at - earlier->at : Clock::duration(line.copyGap));
     return true;
 }
 
@@ -491,24 +497,26 @@ int dropStale(CSeriesPort& port, Clock::time_point now) {
         if (n <= 0)
             break;
         if (dropped == 0 && now - line.lastByte > kBurstGap)
-            line.heardLength = 0; // a frame starts
+            line.heardFrom = line.heardLength; // a frame starts, or the bytes before go on
         dropped += n;
-        if (streamTail)
-            line.heardLength = 0;
+        if (streamTail || line.heardLength + n > static_cast<int>(line.heard.size()))
+            line.heardLength = line.heardFrom = 0;
         for (int i = 0; i < n && !streamTail; ++i) {
-            if (line.heardLength == static_cast<int>(line.heard.size()))
-                line.heardLength = 0;
             line.heard[static_cast<size_t>(line.heardLength++)] = chunk[i];
-            if (line.heardLength >= 4 && CModbusRTU::CheckCrc(line.heard.data(), line.heardLength)) {
-                stray = !strayFrame(line, line.heard.data(), line.heardLength, now) || stray;
-                line.heardLength = 0;
+            for (const int from : {0, line.heardFrom}) {
+                const int length = line.heardLength - from;
+                if (length >= 4 && CModbusRTU::CheckCrc(line.heard.data() + from, length)) {
+                    stray = !strayFrame(line, line.heard.data() + from, length, now) || stray;
+                    line.heardLength = line.heardFrom = 0;
+                    break;
+                }
             }
         }
     }
     if (dropped > 0) {
         port.m_dwDiscarded += static_cast<unsigned long>(dropped);
         line.lastByte = now;
-        if ((stray || !isNoise(line.heardLength)) && !streamTail)
+        if ((stray || !isNoise(line.heardLength - line.heardFrom)) && !streamTail)
             warn(line, now);
     }
     return dropped;
@@ -558,7 +566,8 @@ Clock::time_point awaitCopy(CSeriesPort& port) {
     }
     const int length = line.taken.back().length;
     waitForBytes(port, length, seen.at + wireTime(port, length) + kBurstGap);
-    return firstByteAt(port, seen, length);
+    // Came after that frame, however late a busy host saw the frame.
+    return std::max(firstByteAt(port, seen, length), line.taken.back().at + microseconds(1));
 }
 
 enum class Sent { Failed, Sent, Confirmed };

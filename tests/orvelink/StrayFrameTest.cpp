@@ -263,20 +263,25 @@ TEST(FrameBeforeTheRequestCrossedTheLine, IsNotTheReadsReply) {
 // A drive that sends every reply twice, the copy right behind it, among registers holding one
 // value, so that every reply repeats another register's: once the link has seen a few copies it
 // waits for each before the next request, and every read takes its own reply asked once. A copy
-// that comes with the reply, read together with it, is heard as a frame of its own.
+// that comes with the reply, read together with it, is heard as a frame of its own; so is one a
+// USB adapter hands over late, with the next reply or in parts (its latency timer).
 TEST(DoubleReply, ADriveSendingEveryReplyTwiceIsAskedOncePerRead) {
     const struct {
         const char* name;
         int baud;
         int gapMs; // from the reply's start
+        int handOverMs = 0;
     } cases[] = {
         {"the copy 2.7 ms after the reply", 57600, 4},
         // The link first reads 5 ms after the request: reply and copy are in by then.
         {"the copy right behind the reply", 921600, 1},
+        {"behind an adapter handing bytes over every 4 ms", 57600, 4, 4},
+        {"behind an adapter handing bytes over every 16 ms", 57600, 4, 16},
     };
     for (const auto& c : cases) {
         Config config;
         config.baud = c.baud;
+        config.handOverMs = c.handOverMs;
         config.turnaroundMs = 4;
         config.twiceEvery = 1;
         config.twiceGapMs = c.gapMs;

@@ -691,7 +691,11 @@ void DriveSim::transmit(const Frame& bytes, Clock::time_point firstDue, std::siz
     // Byte i is on the wire at its due time; a split reply pauses before byte splitAt.
     const auto due = [&](std::size_t i) {
         const double pause = splitAt > 0 && i >= splitAt ? gapMs : 0;
-        return firstDue + fromMs(static_cast<double>(i) * byteMs() + pause);
+        const auto onLine = firstDue + fromMs(static_cast<double>(i) * byteMs() + pause);
+        if (m_config.handOverMs <= 0)
+            return onLine;
+        const auto tick = std::chrono::milliseconds(m_config.handOverMs);
+        return m_startedAt + ((onLine - m_startedAt) + tick - Clock::duration(1)) / tick * tick;
     };
     std::size_t sent = 0;
     Clock::time_point lastWrite{};

@@ -138,6 +138,9 @@ struct Config {
     // as a serial port, a virtual serial pair, a serial gateway. Nothing is paced at the baud: the
     // reply leaves whole turnaroundMs after the request is in (set it to a fraction of a ms).
     bool atOnce = false;
+    // A USB adapter that hands the bytes it heard to the host only every handOverMs (its latency
+    // timer), from the drive's start: a frame may reach the host late, with the next, or in parts.
+    int handOverMs = 0;
 };
 
 // A stray fault the drive put on the line, in the order they were struck.
