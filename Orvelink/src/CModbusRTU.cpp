@@ -404,8 +404,9 @@ bool isRetry(const Line& line) {
 // read with its frame seems to come at once) where longer: a host held up sees a copy late.
 Clock::duration copyTime(const Line& line) {
     const Clock::duration margin = milliseconds(kListenMarginMs);
-    return line.copyRun < kCopiesToTrust ? margin
-                                         : std::max<Clock::duration>(2 * line.copyGap + microseconds(kEarlyFloorUs), margin);
+    return line.copyRun < kCopiesToTrust
+               ? margin
+               : std::max<Clock::duration>(2 * line.copyGap + microseconds(kEarlyFloorUs), margin);
 }
 
 // Counts, once per request `exchange`, the copy come `gap` after a frame heard at `at`.
