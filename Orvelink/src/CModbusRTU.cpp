@@ -634,27 +634,22 @@ void endRequest(CSeriesPort& port, bool validReply, bool refusal) {
     }
 }
 
-// Ends a request that went out with its outcome: an answer (the caller says so), a refusal or none.
+// Ends a request that went out with its outcome: an answer (the caller says so), a refusal or none. The
+// caller's error code starts at 0.
 class RequestScope {
 public:
-    RequestScope(CSeriesPort& port, const unsigned long& code)
-        : m_port(port), m_code(code), m_sentBefore(port.m_line.lastSend) {}
-    RequestScope(const RequestScope&) = delete;
-    RequestScope& operator=(const RequestScope&) = delete;
+    RequestScope(CSeriesPort& port, unsigned long& code) : m_port(port), m_code(code = 0) {}
     ~RequestScope() {
         const bool refusal = m_code != 0 && (m_code < ERR_NO_REPLY || m_code > ERR_BAD_LENGTH);
         if (m_port.m_line.lastSend != m_sentBefore) // something was sent
             endRequest(m_port, m_answered || refusal, refusal);
     }
-    int answered() {
-        m_answered = true;
-        return 1;
-    }
+    int answered() { return m_answered = true; }
 
 private:
     CSeriesPort& m_port;
     const unsigned long& m_code;
-    CSeriesPort::LineState::TimePoint m_sentBefore;
+    const Line::TimePoint m_sentBefore = m_port.m_line.lastSend;
     bool m_answered = false;
 };
 
@@ -1088,20 +1083,14 @@ int CModbusRTU::Fail(unsigned long code) {
 }
 
 bool CModbusRTU::Refused(const unsigned char* reply) {
-    if (isDriveError(reply)) {
-        m_dwLastError = driveErrorCode(reply);
-        return true;
-    }
-    if (reply[1] & 0x80) {
-        m_dwLastError = reply[2];
-        return true;
-    }
-    return false;
+    if (!isDriveError(reply) && !(reply[1] & 0x80))
+        return false;
+    m_dwLastError = isDriveError(reply) ? driveErrorCode(reply) : reply[2];
+    return true;
 }
 
 int CModbusRTU::ReadRegisters(CSeriesPort& port, unsigned char station, unsigned char function,
                               unsigned int reg, unsigned int count, unsigned long* value, int wordOrder) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
@@ -1134,7 +1123,6 @@ int CModbusRTU::WriteRegister(CSeriesPort& port, unsigned char station, unsigned
 }
 
 int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char reply[kBufferSize] = {};
     const Exchange x{request, length, true, 8, 8, kRegisterWindowMs};
@@ -1153,7 +1141,6 @@ int CModbusRTU::SendWrite(CSeriesPort& port, unsigned char* request, int length)
 
 int CModbusRTU::ReadObject(CSeriesPort& port, unsigned char station, unsigned int reg, unsigned int subIndex,
                            unsigned long* value) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
@@ -1189,7 +1176,6 @@ int CModbusRTU::ReadDoubleRegister(CSeriesPort& port, unsigned char station, uns
 
 int CModbusRTU::ReadMultipleRegisters(CSeriesPort& port, unsigned char station, unsigned int reg,
                                       unsigned int count, unsigned long* values) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[kMultiBufferSize] = {};
     unsigned char reply[kMultiBufferSize] = {};
@@ -1253,7 +1239,6 @@ int CModbusRTU::WriteDoubleRegisterSubAddress(CSeriesPort& port, unsigned char s
                                               unsigned int subIndex) {
     if (!useSubAddress)
         return WriteDoubleRegister(port, station, reg, value, wordOrder);
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[kBufferSize] = {};
@@ -1278,7 +1263,6 @@ int CModbusRTU::WriteSingleRegisterSubAddress(CSeriesPort& port, unsigned char s
 
 int CModbusRTU::SingleSampling128(CSeriesPort& port, unsigned char station, unsigned short blockIndex,
                                   unsigned char* const out) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[8] = {};
     unsigned char reply[200] = {};
@@ -1324,7 +1308,6 @@ unsigned long CModbusRTU::ContinuousSampling(CSeriesPort& port, unsigned char /*
 
 int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg,
                                 unsigned char* const data, int count) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     if (count < 0 || count > kMaxRawBytes || (count > 0 && !data))
         return Fail(ERR_BAD_LENGTH);
@@ -1349,7 +1332,6 @@ int CModbusRTU::DumpSpecialData(CSeriesPort& port, unsigned char station, unsign
 
 int CModbusRTU::AggrSpecialData(CSeriesPort& port, unsigned char station, unsigned int reg, int blockIndex,
                                 unsigned char* const out, int& dataLength) {
-    m_dwLastError = 0;
     RequestScope scope(port, m_dwLastError);
     unsigned char request[kBufferSize] = {};
     unsigned char reply[200] = {};
